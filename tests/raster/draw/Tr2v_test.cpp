@@ -228,5 +228,239 @@ TEST_F(Tr2vTest, CornerPassErasesStaircaseCornersAndMarksJunctions) {
     }
 }
 
+// Distance from a point to a polyline.
+double distanceTo(const Txyvalues& line, double x, double y) {
+    double best = HUGE_VAL;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const xyrec& a = line[i];
+        const xyrec& b = i + 1 < line.size() ? line[i + 1] : line[i];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+    }
+    return best;
+}
+
+std::string describe(TgobArray& g) {
+    std::ostringstream s;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* o = g.getItem(i);
+        s << "object " << i << " type " << o->obType() << " parts " << o->xy.size();
+        for (const auto& part : o->xy) {
+            s << " [";
+            for (const auto& p : part)
+                s << " " << p.x << "," << p.y;
+            s << " ]";
+        }
+        s << "\n";
+    }
+    return s.str();
+}
+
+// One line three pixels thick, a closed ring, a tree, a lone pixel, an empty image; the image
+// is 1 m a pixel with its top-left corner at (0, 0).
+TEST_F(Tr2vTest, ConvertTracesLinesRingsAndDropsDangles) {
+    const std::vector<std::string> bar = {"....................", "....................",
+                                          "..################..", "..################..",
+                                          "..################..", "....................",
+                                          "...................."};
+    // One pixel wide with cut corners: no pixel of it has three neighbours, so no junction.
+    const std::vector<std::string> ring = {"..........", "...####...", "..#....#..", "..#....#..",
+                                           "..#....#..", "...####...", ".........."};
+    const std::vector<std::string> tree = {
+        ".............", ".#.........#.", "..#.......#..", "...#.....#...", "....#...#....",
+        ".....#.#.....", "......#......", "......#......", "......#......", "............."};
+    struct Case {
+        const char* name;
+        std::vector<std::string> image;
+        bool deleteDangles;
+        int32_t objects;
+        bool closed;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"a thick line without deleting dangles", bar, false, 1, false, Tr2v::kOk},
+        {"a thick line with its dangles deleted", bar, true, 0, false, Tr2v::kNoObjects},
+        {"a closed ring", ring, true, 1, true, Tr2v::kOk},
+        {"a tree with its dangles deleted", tree, true, 0, false, Tr2v::kNoObjects},
+        {"a lone pixel", {".....", "..#..", "....."}, false, 0, false, Tr2v::kNoObjects},
+        {"no ink", {".....", ".....", "....."}, false, 0, false, Tr2v::kNoObjects},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bm = mono(c.image);
+        Tr2v r;
+        r.deleteDangles = c.deleteDangles;
+        TgobArray g;
+        EXPECT_EQ(r.convert(bm, 0, 0, 1, &g), c.error == Tr2v::kOk);
+        EXPECT_EQ(r.error, c.error);
+        ASSERT_EQ(g.getcount(), c.objects) << describe(g);
+        if (c.objects == 0)
+            continue;
+        Tgob* o = g.getItem(0);
+        EXPECT_EQ(o->obType(), obLine);
+        ASSERT_EQ(o->xy.size(), 1u);
+        const Txyvalues& l = o->xy[0];
+        EXPECT_EQ(l.front().x == l.back().x && l.front().y == l.back().y, c.closed) << describe(g);
+    }
+}
+
+TEST_F(Tr2vTest, ThickLineBecomesItsCentreLine) {
+    // Rows 2 to 4 inked, so the skeleton runs along row 3: y = -(3 + 1/2) with the image's top
+    // at 0; the ends shrink inwards by at most the line's half width.
+    Bitmap bm = mono({"....................", "....................", "..################..",
+                      "..################..", "..################..", "....................",
+                      "...................."});
+    Tr2v r;
+    r.deleteDangles = false;
+    TgobArray g;
+    ASSERT_TRUE(r.convert(bm, 100, 50, 1, &g));
+    ASSERT_EQ(g.getcount(), 1);
+    const Txyvalues& l = g.getItem(0)->xy[0];
+    for (const xyrec& p : l) {
+        EXPECT_DOUBLE_EQ(p.y, 50 - 3.5);
+        EXPECT_GE(p.x, 102);
+        EXPECT_LE(p.x, 117);
+    }
+    EXPECT_GE(std::fabs(l.back().x - l.front().x), 10);
+}
+
+TEST_F(Tr2vTest, ColourTableWithBlackFirstIsInvertedAndSwapped) {
+    // A line one pixel wide survives thinning, so only the polarity changes it.
+    const std::vector<std::string> rows = {"........", ".######.", "........"};
+    for (bool blackFirst : {true, false}) {
+        SCOPED_TRACE(blackFirst ? "black first" : "white first");
+        Bitmap bm = mono(rows);
+        if (blackFirst) {
+            // The same picture stored the other way round: ink is bit 0.
+            for (int32_t y = 0; y < bm.height(); ++y)
+                bm.scanLine(y)[0] = static_cast<uint8_t>(~bm.scanLine(y)[0]);
+            bm.palette()[0] = RGBQuad{0, 0, 0, 0};
+            bm.palette()[1] = RGBQuad{255, 255, 255, 0};
+        }
+        Tr2v r;
+        r.Thin(bm, 1);
+        EXPECT_EQ(joined(rowsOf(bm)), joined(rows));
+        EXPECT_EQ(bm.palette()[0], (RGBQuad{255, 255, 255, 0}));
+        EXPECT_EQ(bm.palette()[1], (RGBQuad{0, 0, 0, 0}));
+    }
+}
+
+TEST_F(Tr2vTest, NilCollectionThinsOnlyAndEscapeAborts) {
+    const std::vector<std::string> bar = {"..........", ".########.", ".########.", ".########.",
+                                          ".........."};
+    {
+        SCOPED_TRACE("no collection");
+        Bitmap bm = mono(bar);
+        Tr2v r;
+        EXPECT_FALSE(r.convert(bm, 0, 0, 1, nullptr));
+        EXPECT_EQ(r.error, Tr2v::kAborted);
+        // Thinned to one row, its ends shortened; junction bits made.
+        int32_t inked = 0;
+        for (int32_t y = 0; y < bm.height(); ++y)
+            for (int32_t x = 0; x < bm.width(); ++x)
+                if (ink(bm, x, y)) {
+                    EXPECT_EQ(y, 2) << "ink left at " << x << "," << y;
+                    ++inked;
+                }
+        EXPECT_GE(inked, 4);
+        EXPECT_EQ(r.buf.size(), 5u);
+    }
+    {
+        SCOPED_TRACE("Escape held down while thinning");
+        Bitmap bm = mono(bar);
+        Tr2v r;
+        int32_t calls = 0;
+        plat::TObject* seen = nullptr;
+        struct Press : plat::TObject {
+            plat::backend::HeadlessBackend* hb = nullptr;
+            int32_t* calls = nullptr;
+            plat::TObject** seen = nullptr;
+            void on(plat::TObject* sender) {
+                if ((*calls)++ == 0)
+                    hb->keyDown(plat::ui::VK_ESCAPE);
+                *seen = sender;
+            }
+        } press;
+        press.hb = hb.get();
+        press.calls = &calls;
+        press.seen = &seen;
+        r.onPercent = TNotifyEvent(&press, &Press::on);
+        TgobArray g;
+        EXPECT_FALSE(r.convert(bm, 0, 0, 1, &g));
+        hb->keyUp(plat::ui::VK_ESCAPE);
+        EXPECT_EQ(r.error, Tr2v::kAborted);
+        EXPECT_EQ(g.getcount(), 0);
+        EXPECT_GE(calls, 1);
+        EXPECT_EQ(seen, &r);
+    }
+}
+
+// Points every half pixel along a polyline.
+Txyvalues samples(const Txyvalues& line, double step) {
+    Txyvalues out;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const xyrec a = line[i], b = line[i + 1];
+        const int n =
+            std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / step)));
+        for (int k = 0; k <= n; ++k)
+            out.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n});
+    }
+    return out;
+}
+
+// A temporary line burnt into an empty image comes back within one pixel of where it was
+// drawn: traced as a skeleton, and as the outline of the burnt pixels. Its runs are level,
+// upright and at 45 degrees, so that the burnt pixels lie on it exactly.
+TEST_F(Tr2vTest, TemporaryLineComesBackWhereItWasDrawn) {
+    const double leftx = 1000, topy = 2000, mp = 2;
+    // Whole-pixel positions of the colour-region view (pixel corners) and a quarter pixel
+    // off them, so that no coordinate rounds from a half.
+    auto at = [&](double px, double py) {
+        return xyrec{leftx + (px + 0.25) * mp, topy - (py + 0.25) * mp};
+    };
+    const Txyvalues drawn = {at(5, 6), at(25, 6), at(35, 16), at(35, 24)};
+    TgobArray temp;
+    temp.add(obLine, drawn);
+    const std::vector<std::string> empty(30, std::string(40, '.'));
+
+    for (int method = 0; method < 2; ++method) {
+        SCOPED_TRACE(method == 0 ? "thinning" : "colour regions");
+        Bitmap bm = mono(empty);
+        Tr2v r;
+        r.tempLines = &temp;
+        r.deleteDangles = false;
+        r.tidyLines = false;
+        TgobArray g;
+        double shift = 0;
+        if (method == 0) {
+            ASSERT_TRUE(r.convert(bm, leftx, topy, mp, &g)) << r.error;
+        } else {
+            ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
+            // The outline of the burnt pixels runs half a pixel either side of their centres,
+            // which lie a quarter pixel right of and below the drawn points (a world point
+            // falls on the pixel whose top-left corner is nearest).
+            shift = 0.25;
+        }
+        ASSERT_GT(g.getcount(), 0);
+        Txyvalues all;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            for (const auto& part : g.getItem(i)->xy)
+                for (const xyrec& p : part) {
+                    EXPECT_LE(distanceTo(drawn, p.x - shift * mp, p.y + shift * mp), mp)
+                        << p.x << "," << p.y;
+                    all.push_back(p);
+                }
+        for (const xyrec& p : samples(drawn, mp / 2)) {
+            double best = HUGE_VAL;
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                for (const auto& part : g.getItem(i)->xy)
+                    best = std::min(best, distanceTo(part, p.x + shift * mp, p.y - shift * mp));
+            EXPECT_LE(best, mp) << p.x << "," << p.y;
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::test::tr2v_test
