@@ -1,6 +1,7 @@
 // Raster to vector: thinning against OpenCV's Zhang-Suen thinning, the corner pass and its
 // junction bits on small hand-worked images, tracing into lines and polygons, aborting, and
 // colour regions to polygons against gdal_polygonize.
+#include "raster/draw/TpolyPts.h"
 #include "raster/draw/Tr2v.h"
 
 #include "foundation/Tos.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -460,6 +462,170 @@ TEST_F(Tr2vTest, TemporaryLineComesBackWhereItWasDrawn) {
             EXPECT_LE(best, mp) << p.x << "," << p.y;
         }
     }
+}
+
+double totalArea(TgobArray& g) {
+    double a = 0;
+    for (int32_t i = 0; i < g.getcount(); ++i)
+        a += g.getItem(i)->getarea();
+    return a;
+}
+
+TEST_F(Tr2vTest, PolygonsFromTracedLines) {
+    {
+        SCOPED_TRACE("a line from edge to edge closes two regions only with the frame");
+        std::vector<std::string> rows(12, std::string(16, '.'));
+        for (auto& r : rows)
+            r[7] = '#';
+        for (bool bounds : {false, true}) {
+            Bitmap bm = mono(rows);
+            Tr2v r;
+            r.asPolys = true;
+            r.withBounds = bounds;
+            // Where the line meets the frame the junction pixels leave a triangle of one square
+            // metre, which joins its neighbour.
+            r.smallestPolyPixels = 8;
+            TgobArray g;
+            EXPECT_EQ(r.convert(bm, 0, 0, 1, &g), bounds);
+            ASSERT_EQ(g.getcount(), bounds ? 2 : 0) << describe(g);
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                EXPECT_EQ(g.getItem(i)->obType(), obPolygon);
+        }
+    }
+    {
+        SCOPED_TRACE("a closed chain of 8 square metres or less is dropped");
+        // A diamond of 2 m2 and a ring of about 18 m2.
+        const std::vector<std::string> rows = {"....................", "..#.......####......",
+                                               ".#.#.....#....#.....", "..#......#....#.....",
+                                               ".........#....#.....", "..........####......",
+                                               "...................."};
+        for (int32_t pixels : {0, 8}) {
+            Bitmap bm = mono(rows);
+            Tr2v r;
+            r.smallestPolyPixels = pixels;
+            TgobArray g;
+            ASSERT_TRUE(r.convert(bm, 0, 0, 1, &g));
+            EXPECT_EQ(g.getcount(), pixels == 0 ? 2 : 1) << describe(g);
+            EXPECT_DOUBLE_EQ(r.smallestPoly, pixels);
+        }
+    }
+    {
+        SCOPED_TRACE("polygons under 8 m2 join their largest neighbours");
+        // Two cells of a frame, the left one with a small cell in its top-left corner; where
+        // lines meet, the junction pixels leave triangles of one square metre.
+        std::vector<std::string> rows(13, std::string(21, '.'));
+        for (int32_t x = 0; x < 21; ++x)
+            rows[0][static_cast<size_t>(x)] = rows[12][static_cast<size_t>(x)] = '#';
+        for (auto& r : rows)
+            r[0] = r[8] = r[20] = '#';
+        for (int32_t k = 0; k <= 3; ++k)
+            rows[3][static_cast<size_t>(k)] = rows[static_cast<size_t>(k)][3] = '#';
+        int32_t counts[2] = {0, 0}, small[2] = {0, 0};
+        double areas[2] = {0, 0}, largest[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            Bitmap bm = mono(rows);
+            Tr2v r;
+            r.asPolys = true;
+            r.smallestPolyPixels = pass == 0 ? 0 : 8;
+            TgobArray g;
+            ASSERT_TRUE(r.convert(bm, 0, 0, 1, &g)) << r.error;
+            counts[pass] = g.getcount();
+            areas[pass] = totalArea(g);
+            for (int32_t i = 0; i < g.getcount(); ++i) {
+                const double a = g.getItem(i)->getarea();
+                largest[pass] = std::max(largest[pass], a);
+                small[pass] += a < 8;
+            }
+            if (pass == 1) {
+                EXPECT_EQ(small[1], 0) << describe(g);
+            }
+        }
+        EXPECT_GE(small[0], 2);
+        EXPECT_EQ(counts[1], counts[0] - small[0]);
+        EXPECT_NEAR(areas[1], areas[0], 1e-9);
+        EXPECT_GT(largest[1], largest[0]);
+    }
+}
+
+// Without tidying, every pixel left by the corner pass lies within half a pixel of a traced
+// line (judged by shapely), except the pixels of the tiny loops the tracer drops on purpose and
+// those within one pixel of a chain's end node, where the chain's end is moved onto the node
+// (which collapses a chain of two pixels to nothing).
+TEST_F(Tr2vTest, UntidiedLinesPassThroughEverySkeletonPixel) {
+    const double leftx = 300, topy = 700, mp = 0.5;
+    std::mt19937 rng(4242);
+    std::ostringstream data;
+    int32_t pixels = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::vector<std::string> rows = blobs(rng, 40, 30);
+        Bitmap skeleton = mono(rows);
+        Tr2v thinOnly;
+        thinOnly.Thin(skeleton, 1);
+        thinOnly.Thin(skeleton, 2);
+        Bitmap bm = mono(rows);
+        Tr2v r;
+        r.tidyLines = false;
+        r.deleteDangles = false;
+        TgobArray g;
+        if (!r.convert(bm, leftx, topy, mp, &g))
+            continue;
+        // Pixels of the dropped tiny loops.
+        std::set<std::pair<int, int>> dropped;
+        for (int32_t row = 0; row < r.a->frows; ++row)
+            if (r.a->a[static_cast<size_t>(row)].deleted)
+                for (uint32_t k = 0; k < r.a->getRlength(row); ++k) {
+                    uint16_t x = 0, y = 0;
+                    r.a->getXY(row, k, x, y);
+                    dropped.insert({x, y});
+                }
+        auto nearNode = [&](int32_t x, int32_t y) {
+            for (const TpolyPts* store : {r.a.get(), r.b.get()})
+                for (const TpolyPts::NodeRec& n : store->node)
+                    if (std::abs(n.x - x) <= 1 && std::abs(n.y - y) <= 1)
+                        return true;
+            return false;
+        };
+        data << "image " << i << "\n";
+        for (int32_t k = 0; k < g.getcount(); ++k) {
+            data << "line";
+            for (const xyrec& p : g.getItem(k)->xy[0])
+                data << " " << p.x << " " << p.y;
+            data << "\n";
+        }
+        for (int32_t y = 0; y < skeleton.height(); ++y)
+            for (int32_t x = 0; x < skeleton.width(); ++x)
+                if (ink(skeleton, x, y) && !dropped.count({x, y}) && !nearNode(x, y)) {
+                    data << "point " << leftx + x * mp << " " << topy - (y + 0.5) * mp << "\n";
+                    ++pixels;
+                }
+    }
+    ASSERT_GT(pixels, 200);
+    const std::string dir = home->path();
+    writeBytes(dir + "skeleton.txt", data.str());
+    writeBytes(dir + "far.py",
+               "import sys\n"
+               "from shapely.geometry import LineString, Point, MultiLineString\n"
+               "from shapely.ops import unary_union\n"
+               "lines, points, worst = [], [], []\n"
+               "def check():\n"
+               "    if not points: return\n"
+               "    geoms = [LineString(l) if len(l) > 1 else Point(l[0]) for l in lines]\n"
+               "    u = unary_union(geoms)\n"
+               "    for p in points:\n"
+               "        d = u.distance(Point(p))\n"
+               "        if d > 0.25 + 1e-9: worst.append((d, p))\n"
+               "for row in open(sys.argv[1]):\n"
+               "    w = row.split()\n"
+               "    if w[0] == 'image':\n"
+               "        check(); lines, points = [], []\n"
+               "    elif w[0] == 'line':\n"
+               "        v = list(map(float, w[1:]))\n"
+               "        lines.append(list(zip(v[0::2], v[1::2])))\n"
+               "    else:\n"
+               "        points.append((float(w[1]), float(w[2])))\n"
+               "check()\n"
+               "print(len(worst), worst[:3])\n");
+    EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "far.py' '" + dir + "skeleton.txt'"), "0 []\n");
 }
 
 } // namespace
