@@ -628,5 +628,141 @@ TEST_F(Tr2vTest, UntidiedLinesPassThroughEverySkeletonPixel) {
     EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "far.py' '" + dir + "skeleton.txt'"), "0 []\n");
 }
 
+// A classified raster: random rectangles of a few values over a background value.
+std::vector<std::vector<int32_t>> classes(std::mt19937& rng, int32_t w, int32_t h, int32_t values) {
+    std::vector<std::vector<int32_t>> v(static_cast<size_t>(h),
+                                        std::vector<int32_t>(static_cast<size_t>(w), 0));
+    std::uniform_int_distribution<int> count(3, 9), px(0, w - 1), py(0, h - 1), side(1, 8),
+        value(0, values - 1);
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+        const int x0 = px(rng), y0 = py(rng), sw = side(rng), sh = side(rng), c = value(rng);
+        for (int y = y0; y < std::min(h, y0 + sh); ++y)
+            for (int x = x0; x < std::min(w, x0 + sw); ++x)
+                v[static_cast<size_t>(y)][static_cast<size_t>(x)] = c;
+    }
+    return v;
+}
+
+constexpr int32_t kColours[4] = {0x00FF00, 0x1020F0, 0xC08040, 0xFFFFFF};
+
+// The raster in the bit depth, and each pixel's colour as the converter reports it.
+Bitmap rasterOf(const std::vector<std::vector<int32_t>>& v, int32_t depth,
+                std::vector<std::vector<int32_t>>& colour) {
+    const auto h = static_cast<int32_t>(v.size()), w = static_cast<int32_t>(v[0].size());
+    Bitmap bm(w, h,
+              depth == 1   ? PixelFormat::Mono1
+              : depth == 8 ? PixelFormat::Pal8
+                           : PixelFormat::Bgr24);
+    bm.fillBytes(0);
+    if (depth == 8)
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t c = kColours[i];
+            bm.palette()[static_cast<size_t>(i)] =
+                RGBQuad{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                        static_cast<uint8_t>(c), 0};
+        }
+    colour = v;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t k = v[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            uint8_t* row = bm.scanLine(y);
+            int32_t& c = colour[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            if (depth == 1) {
+                if (k % 2)
+                    row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                c = k % 2 ? 16777215 : 0;
+            } else if (depth == 8) {
+                row[x] = static_cast<uint8_t>(k);
+                c = kColours[k];
+            } else {
+                c = kColours[k];
+                row[3 * x] = static_cast<uint8_t>(c >> 16);
+                row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(c);
+            }
+        }
+    return bm;
+}
+
+std::string wkt(const Tgob& o) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "POLYGON (";
+    for (size_t r = 0; r < o.xy.size(); ++r) {
+        s << (r ? ", (" : "(");
+        for (size_t i = 0; i < o.xy[r].size(); ++i)
+            s << (i ? ", " : "") << o.xy[r][i].x << " " << o.xy[r][i].y;
+        s << ")";
+    }
+    s << ")";
+    return s.str();
+}
+
+std::string colourOf(Tgob& o, TgobArray& g) {
+    return o.getcol(g.getColumns().indexOf(std::string_view("colour")));
+}
+
+// Per colour, the union of our polygons equals the union of gdal_polygonize's (4-connected) on
+// the same raster written as a GeoTIFF, and the polygons are as many.
+TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
+    const double leftx = 400000, topy = 300000, mp = 2.5;
+    const std::string dir = home->path();
+    writeBytes(
+        dir + "compare.py",
+        "import sys, json, subprocess\n"
+        "from osgeo import gdal\n"
+        "from shapely import wkt\n"
+        "from shapely.geometry import shape\n"
+        "from shapely.ops import unary_union\n"
+        "d, n = sys.argv[1], int(sys.argv[2])\n"
+        "for i in range(n):\n"
+        "    gdal.Translate(d + 'r%d.tif' % i, d + 'r%d.asc' % i, outputType=gdal.GDT_Int32)\n"
+        "    subprocess.run(['gdal_polygonize.py', '-q', d + 'r%d.tif' % i, '-f', 'GeoJSON',\n"
+        "                    d + 'r%d.json' % i, 'out', 'DN'], check=True)\n"
+        "    theirs, ours = {}, {}\n"
+        "    for f in json.load(open(d + 'r%d.json' % i))['features']:\n"
+        "        theirs.setdefault(int(f['properties']['DN']), []).append(shape(f['geometry']))\n"
+        "    for row in open(d + 'o%d.txt' % i):\n"
+        "        c, w = row.split(' ', 1)\n"
+        "        ours.setdefault(int(c), []).append(wkt.loads(w))\n"
+        "    a = sum(len(v) for v in theirs.values()); b = sum(len(v) for v in ours.values())\n"
+        "    if a != b: print(i, 'counts', a, b)\n"
+        "    for c in set(theirs) | set(ours):\n"
+        "        x = unary_union(theirs.get(c, [])).symmetric_difference(unary_union(ours.get(c, "
+        "[])))\n"
+        "        if x.area > 1e-9: print(i, 'colour', c, 'differs by', x.area)\n");
+    std::mt19937 rng(777);
+    int32_t n = 0;
+    for (int32_t depth : {1, 8, 24}) {
+        for (int i = 0; i < 5; ++i, ++n) {
+            const auto v = classes(rng, 30, 22, depth == 1 ? 2 : 4);
+            std::vector<std::vector<int32_t>> colour;
+            Bitmap bm = rasterOf(v, depth, colour);
+            std::ostringstream asc;
+            asc.precision(17);
+            asc << "ncols " << bm.width() << "\nnrows " << bm.height() << "\nxllcorner " << leftx
+                << "\nyllcorner " << topy - bm.height() * mp << "\ncellsize " << mp << "\n";
+            for (const auto& row : colour) {
+                for (int32_t c : row)
+                    asc << c << " ";
+                asc << "\n";
+            }
+            writeBytes(dir + "r" + std::to_string(n) + ".asc", asc.str());
+            Tr2v r;
+            r.asPolys = true;
+            r.withBounds = true;
+            TgobArray g;
+            ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
+            std::string ours;
+            for (int32_t k = 0; k < g.getcount(); ++k)
+                ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
+            writeBytes(dir + "o" + std::to_string(n) + ".txt", ours);
+        }
+    }
+    EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "compare.py' '" + dir + "' " + std::to_string(n)),
+              "");
+}
+
 } // namespace
 } // namespace qv::test::tr2v_test
