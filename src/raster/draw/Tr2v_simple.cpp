@@ -167,6 +167,24 @@ private:
     int32_t row_ = 0;
 };
 
+// Half a pixel to the right of the middle of the outer ring's first edge of some length.
+bool insideAlongFirstEdge(const TpolyXyValues& rings, double mp, double& x, double& y) {
+    if (rings.empty())
+        return false;
+    const Txyvalues& r = rings[0];
+    for (size_t i = 0; i + 1 < r.size(); ++i) {
+        const double dx = r[i + 1].x - r[i].x;
+        const double dy = r[i + 1].y - r[i].y;
+        const double len = std::hypot(dx, dy);
+        if (len <= 0)
+            continue;
+        x = (r[i].x + r[i + 1].x) / 2 + dy / len * mp / 2;
+        y = (r[i].y + r[i + 1].y) / 2 - dx / len * mp / 2;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g) {
@@ -279,11 +297,20 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
         Tgob* p = g.getItem(i);
         if (!p)
             continue;
-        g.getseed(*p);
-        // The seed's pixel, kept inside the image: a seed on the image's edge must not read
-        // the pixel beyond it.
-        auto px = static_cast<int32_t>(std::trunc((p->seedx - leftx) / mp));
-        auto py = static_cast<int32_t>(std::trunc((topy - p->seedy) / mp));
+        // The colour is read at one pixel inside the polygon: the pixel on the right of the
+        // outer ring's first edge (the ring runs clockwise, so the polygon lies on its right).
+        // A seed point could fall on a pixel edge, where the pixel it rounds to may belong to
+        // a neighbour or a hole.
+        double sx = 0;
+        double sy = 0;
+        if (!insideAlongFirstEdge(p->xy, mp, sx, sy)) {
+            g.getseed(*p);
+            sx = p->seedx;
+            sy = p->seedy;
+        }
+        // Kept inside the image: a point on the image's edge must not read the pixel beyond it.
+        auto px = static_cast<int32_t>(std::trunc((sx - leftx) / mp));
+        auto py = static_cast<int32_t>(std::trunc((topy - sy) / mp));
         px = std::clamp(px, 0, std::max(0, w - 1));
         py = std::clamp(py, 0, std::max(0, h - 1));
         const int32_t v = reader.pixel(px, py);

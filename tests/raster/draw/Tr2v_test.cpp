@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -762,6 +764,174 @@ TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
     }
     EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "compare.py' '" + dir + "' " + std::to_string(n)),
               "");
+}
+
+// A 1-bit image from text with the colour table black, white: '#' is black (bit 0).
+Bitmap blackFirst(const std::vector<std::string>& rows) {
+    Bitmap bm = mono(rows);
+    for (int32_t y = 0; y < bm.height(); ++y)
+        for (size_t j = 0; j < bm.stride(); ++j)
+            bm.scanLine(y)[j] = static_cast<uint8_t>(~bm.scanLine(y)[j]);
+    bm.palette()[0] = RGBQuad{0, 0, 0, 0};
+    bm.palette()[1] = RGBQuad{255, 255, 255, 0};
+    return bm;
+}
+
+TEST_F(Tr2vTest, ColourRegionEdgeCases) {
+    const std::vector<std::string> square = {".......", ".......", "..###..", "..###..",
+                                             "..###..", ".......", "......."};
+    {
+        SCOPED_TRACE("a black square with the image border: the square and the white around it");
+        Bitmap bm = blackFirst(square);
+        Tr2v r;
+        r.asPolys = true;
+        r.withBounds = true;
+        TgobArray g;
+        ASSERT_TRUE(r.simple(bm, 0, 7, 1, g));
+        ASSERT_EQ(g.getcount(), 2) << describe(g);
+        std::map<std::string, Tgob*> byColour;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            byColour[colourOf(*g.getItem(i), g)] = g.getItem(i);
+        ASSERT_TRUE(byColour.count("0") && byColour.count("16777215")) << describe(g);
+        EXPECT_DOUBLE_EQ(byColour["0"]->getarea(), 9);
+        EXPECT_EQ(byColour["0"]->xy.size(), 1u);
+        EXPECT_DOUBLE_EQ(byColour["16777215"]->getarea(), 49 - 9);
+        EXPECT_EQ(byColour["16777215"]->xy.size(), 2u);
+    }
+    {
+        SCOPED_TRACE("the same without the border: one closed line, one polygon");
+        for (bool polys : {false, true}) {
+            Bitmap bm = blackFirst(square);
+            Tr2v r;
+            r.asPolys = polys;
+            TgobArray g;
+            ASSERT_TRUE(r.simple(bm, 0, 7, 1, g));
+            ASSERT_EQ(g.getcount(), 1) << describe(g);
+            const Txyvalues& l = g.getItem(0)->xy[0];
+            EXPECT_EQ(l.front().x == l.back().x && l.front().y == l.back().y, true);
+            EXPECT_EQ(g.getItem(0)->obType(), polys ? obPolygon : obLine);
+            if (polys) {
+                EXPECT_DOUBLE_EQ(g.getItem(0)->getarea(), 9);
+                EXPECT_EQ(colourOf(*g.getItem(0), g), "0");
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("three colours meeting at one corner: three lines end there");
+        // Left half red, right half green above and blue below, meeting at corner (3, 2).
+        Bitmap bm(6, 4, PixelFormat::Bgr24);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                bm.setPixel(x, y, x < 3 ? 0x0000FF : y < 2 ? 0x00FF00 : 0xFF0000);
+        Tr2v r;
+        TgobArray g;
+        ASSERT_TRUE(r.simple(bm, 0, 0, 1, g));
+        ASSERT_EQ(g.getcount(), 3) << describe(g);
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            const Txyvalues& l = g.getItem(i)->xy[0];
+            const bool ends =
+                (l.front().x == 3 && l.front().y == -2) || (l.back().x == 3 && l.back().y == -2);
+            EXPECT_TRUE(ends) << describe(g);
+        }
+    }
+    {
+        SCOPED_TRACE("8-bit: the colour is the palette entry; an index past the palette is 0");
+        Bitmap bm(4, 3, PixelFormat::Pal8);
+        bm.palette().resize(3);
+        bm.palette()[0] = RGBQuad{1, 2, 3, 0};    // red 3, green 2, blue 1
+        bm.palette()[1] = RGBQuad{30, 20, 10, 0}; // red 10, green 20, blue 30
+        bm.fillBytes(0);
+        bm.scanLine(0)[0] = 1;
+        bm.scanLine(2)[3] = 7;
+        Tr2v r;
+        r.asPolys = true;
+        r.withBounds = true;
+        TgobArray g;
+        ASSERT_TRUE(r.simple(bm, 0, 3, 1, g));
+        std::map<std::string, double> area;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            area[colourOf(*g.getItem(i), g)] += g.getItem(i)->getarea();
+        EXPECT_EQ(area,
+                  (std::map<std::string, double>{{std::to_string(3 + 256 * 2 + 65536 * 1), 10},
+                                                 {std::to_string(10 + 256 * 20 + 65536 * 30), 1},
+                                                 {"0", 1}}));
+    }
+    {
+        SCOPED_TRACE("smallest polygon 8 pixels: 7 pixels go, 8 stay, a hole of 7 is filled");
+        const std::vector<std::string> rows = {"....................", ".###.....####.......",
+                                               ".####....####.......", "....................",
+                                               "....................", "..#########.........",
+                                               "..#.......#.........", "..#########.........",
+                                               "....................", "...................."};
+        Bitmap bm = blackFirst(rows);
+        Tr2v r;
+        r.asPolys = true;
+        r.withBounds = true;
+        r.smallestPolyPixels = 8;
+        TgobArray g;
+        ASSERT_TRUE(r.simple(bm, 0, 10, 1, g));
+        std::vector<double> black, white;
+        size_t whiteRings = 0;
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            Tgob* o = g.getItem(i);
+            if (colourOf(*o, g) == "0") {
+                black.push_back(o->getarea());
+            } else {
+                white.push_back(o->getarea());
+                whiteRings += o->xy.size();
+            }
+        }
+        std::sort(black.begin(), black.end());
+        // The 7-pixel blob is gone; the 8-pixel one and the frame stay, the frame's 7-pixel
+        // hole (a white polygon of its own, also gone) filled.
+        EXPECT_EQ(black, (std::vector<double>{8, 20 + 7})) << describe(g);
+        // The background drops its hole of 7 pixels too, so it covers the blob's place; it
+        // keeps the holes of the 8-pixel blob and the frame.
+        ASSERT_EQ(white.size(), 1u) << describe(g);
+        EXPECT_EQ(whiteRings, 3u);
+        EXPECT_DOUBLE_EQ(white[0], 200 - 8 - 27);
+    }
+    {
+        SCOPED_TRACE("32-bit images are refused");
+        Bitmap bm(4, 4, PixelFormat::Bgrx32);
+        Tr2v r;
+        TgobArray g;
+        g.add(obLine, Txyvalues{{0, 0}, {1, 1}});
+        EXPECT_FALSE(r.simple(bm, 0, 0, 1, g));
+        EXPECT_EQ(g.getcount(), 0);
+    }
+    {
+        SCOPED_TRACE("one colour without the border has no boundary");
+        Bitmap bm = mono({"....", "...."});
+        Tr2v r;
+        TgobArray g;
+        EXPECT_FALSE(r.simple(bm, 0, 0, 1, g));
+    }
+}
+
+// Boundary segments are matched through the last points of the active lines, not by a scan of
+// them: on a checkerboard every pixel edge is a boundary, and twice the width takes about twice
+// the time, where a scan per segment would take four times.
+TEST_F(Tr2vTest, CheckerboardTimeGrowsWithTheWidth) {
+    auto timeFor = [&](int32_t w) {
+        Bitmap bm(w, 6, PixelFormat::Mono1);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if ((x + y) % 2)
+                    bm.scanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        double best = HUGE_VAL;
+        for (int k = 0; k < 3; ++k) {
+            Tr2v r;
+            TgobArray g;
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_TRUE(r.simple(bm, 0, 0, 1, g));
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double small = timeFor(500), large = timeFor(1000);
+    EXPECT_LT(large / small, 3.0) << small << " s for 500, " << large << " s for 1000";
 }
 
 } // namespace
