@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
-#include "platform/base/Geometry.h"
+#include "foundation/r_types.h"
 
 #include <cstdint>
 #include <memory>
