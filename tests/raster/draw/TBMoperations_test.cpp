@@ -9,11 +9,13 @@
 #include "platform/base/DelphiMath.h"
 #include "raster/RasterTestSupport.h"
 #include "raster/draw/TbmTriangle.h"
+#include "raster/draw/TimageMan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -138,7 +140,21 @@ TEST_F(TbmTriangleTest, OpacityRoundsHalvesToEvenAndDraftSkipsEveryOtherPixel) {
     }
 }
 
-using TBMoperationsTest = FoundationFixture;
+// The image manager that saves the results is the test's own.
+class TBMoperationsTest : public FoundationFixture {
+protected:
+    void SetUp() override {
+        FoundationFixture::SetUp();
+        man = std::make_unique<TimageMan>();
+        imageMan = man.get();
+    }
+    void TearDown() override {
+        imageMan = nullptr;
+        man.reset();
+        FoundationFixture::TearDown();
+    }
+    std::unique_ptr<TimageMan> man;
+};
 
 // Control points at image pixels, placed in the world by a turn, a scale and a shift.
 struct Frame {
