@@ -486,6 +486,17 @@ void Tr2v::ThinnedToVec(Bitmap& bm, double leftx, double topy, double mp, TgobAr
     InkGrid ink(bm);
     std::vector<std::string> failures;
     bool stopped = false;
+    // A failed step is noted with its row and step mark; the chain store keeps what it had and
+    // tracing goes on with the next start pixel.
+    auto traceStart = [&](Tracer& tracer, int32_t x, int32_t y) {
+        try {
+            tracer.traceFrom(x, y);
+        } catch (const std::exception& e) {
+            fabort = true;
+            failures.push_back("row " + std::to_string(y) + " step " + tracer.step + ": " +
+                               e.what());
+        }
+    };
 
     // Pass 1: chains from the junction pixels.
     {
@@ -502,13 +513,7 @@ void Tr2v::ThinnedToVec(Bitmap& bm, double leftx, double topy, double mp, TgobAr
                     const int32_t x = static_cast<int32_t>(8 * j) + k;
                     if (x >= w || !(row[j] & (0x80 >> k)))
                         continue;
-                    try {
-                        tracer.traceFrom(x, y);
-                    } catch (const std::exception& e) {
-                        fabort = true;
-                        failures.push_back("row " + std::to_string(y) + " step " + tracer.step +
-                                           ": " + e.what());
-                    }
+                    traceStart(tracer, x, y);
                 }
             }
         }
@@ -535,15 +540,7 @@ void Tr2v::ThinnedToVec(Bitmap& bm, double leftx, double topy, double mp, TgobAr
                 for (int32_t k = 0; k < 8; ++k) {
                     if (!(byte & (0x80 >> k)))
                         continue;
-                    try {
-                        tracer.traceFrom(x0 + k, y);
-                    } catch (const std::exception& e) {
-                        // The chain store keeps what it had; tracing goes on with the next
-                        // start pixel.
-                        fabort = true;
-                        failures.push_back("row " + std::to_string(y) + " step " + tracer.step +
-                                           ": " + e.what());
-                    }
+                    traceStart(tracer, x0 + k, y);
                 }
             }
         }

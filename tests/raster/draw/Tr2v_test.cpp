@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "raster/RasterTestSupport.h"
 #include "storage/Tcolumns.h"
+#include "topology/TopologyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,37 +40,24 @@ using plat::gfx::Bitmap;
 using plat::gfx::PixelFormat;
 using plat::gfx::RGBQuad;
 
-// A services object on a headless application (for the Escape key), and the geometry engine.
-class Tr2vTest : public ::testing::Test {
+// The topology fixture's services and geometry engine on a headless application, whose key
+// table answers the abort flag's Escape.
+class Tr2vTest : public TopologyFixture {
 protected:
     void SetUp() override {
-        home = std::make_unique<TestHome>();
         hb = std::make_unique<plat::backend::HeadlessBackend>(
             plat::backend::HeadlessBackend::defaultMonitors());
         app = std::make_unique<plat::ui::Application>(*hb);
-        os = new Tos();
-        ownTrig = !trig;
-        if (ownTrig)
-            trig = new Ttrig();
-        if (!lineman)
-            lineman = new TlineMan();
+        TopologyFixture::SetUp();
     }
     void TearDown() override {
-        r_Geom::finalization();
-        if (ownTrig) {
-            delete trig;
-            trig = nullptr;
-        }
-        r_base::finalization();
+        TopologyFixture::TearDown();
         app.reset();
         hb.reset();
-        home.reset();
     }
 
-    std::unique_ptr<TestHome> home;
     std::unique_ptr<plat::backend::HeadlessBackend> hb;
     std::unique_ptr<plat::ui::Application> app;
-    bool ownTrig = false;
 };
 
 // A 1-bit image from rows of text: '#' is ink (bit 1), the colour table white then black.
