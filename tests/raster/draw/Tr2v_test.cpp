@@ -489,14 +489,16 @@ TEST_F(Tr2vTest, PolygonsFromTracedLines) {
                                                ".#.#.....#....#.....", "..#......#....#.....",
                                                ".........#....#.....", "..........####......",
                                                "...................."};
-        for (int32_t pixels : {0, 8}) {
+        // A negative count counts as 0 (it would drop every anticlockwise closed line).
+        for (int32_t pixels : {0, 8, -8}) {
+            SCOPED_TRACE(pixels);
             Bitmap bm = mono(rows);
             Tr2v r;
             r.smallestPolyPixels = pixels;
             TgobArray g;
             ASSERT_TRUE(r.convert(bm, 0, 0, 1, &g));
-            EXPECT_EQ(g.getcount(), pixels == 0 ? 2 : 1) << describe(g);
-            EXPECT_DOUBLE_EQ(r.smallestPoly, pixels);
+            EXPECT_EQ(g.getcount(), pixels == 8 ? 1 : 2) << describe(g);
+            EXPECT_DOUBLE_EQ(r.smallestPoly, std::max(pixels, 0));
         }
     }
     {
@@ -920,6 +922,33 @@ TEST_F(Tr2vTest, CheckerboardTimeGrowsWithTheWidth) {
     };
     const double small = timeFor(500), large = timeFor(1000);
     EXPECT_LT(large / small, 3.0) << small << " s for 500, " << large << " s for 1000";
+}
+
+TEST_F(Tr2vTest, ImagesTheChainStoreCannotHoldAreRefused) {
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {"wider than 65,535 pixels", 65536, 2, PixelFormat::Mono1},
+        {"taller than 65,535 pixels", 2, 65536, PixelFormat::Mono1},
+        {"not 1-bit", 8, 8, PixelFormat::Bgr24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bm(c.w, c.h, c.format);
+        bm.fillBytes(0xFF);
+        Tr2v r;
+        TgobArray g;
+        g.add(obLine, Txyvalues{{0, 0}, {1, 1}});
+        EXPECT_FALSE(r.convert(bm, 0, 0, 1, &g));
+        EXPECT_EQ(r.error, Tr2v::kRefused);
+        EXPECT_FALSE(r.ferr.empty());
+        EXPECT_EQ(g.getcount(), 0);
+        // Nothing was thinned.
+        EXPECT_EQ(bm.scanLine(0)[0], 0xFF);
+    }
 }
 
 } // namespace
