@@ -194,12 +194,10 @@ void TpagePage::doOpen(plat::TObject* sender) {
     if (!item)
         return;
     fbar->prompt = item->code == 1 ? wd("page", "Click on a box to select it") : std::string();
-    if (item->code != 2) {
-        // The design view is shown for every item but the tokens.
-        if (tokenPage)
-            tokenPage->setVisible(false);
-        templatePage->setVisible(true);
-    }
+    // The design view is shown for every item but the tokens.
+    templatePage->setVisible(item->code != 2 || !tokenPage);
+    if (tokenPage)
+        tokenPage->setVisible(item->code == 2);
     if (item->code == 4 && printPanel)
         printPanel->reenter();
     if (item->code == 2)
