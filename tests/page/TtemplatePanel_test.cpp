@@ -368,6 +368,7 @@ TEST_F(TtemplatePanelTest, SnapMovesEveryOffsetAndSizeButThePagesToTheGrid) {
 
 TEST_F(TtemplatePanelTest, PropertyTabsByBoxType) {
     using T = TtemplatePanel;
+    const auto added = [this](int32_t type) { return f->root->getItem(f->root->add(type)); };
     const struct {
         const char* what;
         Tpageitem* box;
@@ -378,6 +379,10 @@ TEST_F(TtemplatePanelTest, PropertyTabsByBoxType) {
         {"text", text, {T::tabText, T::tabArrow, T::tabPanel}, 0},
         {"plain panel", panel, {T::tabArrow, T::tabPanel}, 0},
         {"image", image, {T::tabImage, T::tabRtf, T::tabArrow, T::tabPanel}, 0},
+        {"north point", added(piNorth), {T::tabNorth, T::tabPanel}, T::tabNorth},
+        {"scale bar", added(piScaleBar), {T::tabScale, T::tabPanel}, T::tabScale},
+        {"legend", added(piLegend), {T::tabLegend, T::tabPanel}, 0},
+        {"document", added(piWord), {T::tabDoc, T::tabArrow, T::tabPanel}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,6 +394,7 @@ TEST_F(TtemplatePanelTest, PropertyTabsByBoxType) {
         }
         EXPECT_EQ(page->fp, b) << "the panel page is bound to every box";
     }
+    select(image);
     EXPECT_EQ(sp->rtfT->shownName(), "Caption") << "an image's rich text";
     const int32_t rich = f->root->add(piRichText);
     select(f->root->getItem(rich));
