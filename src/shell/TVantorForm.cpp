@@ -438,6 +438,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writeDataDialogs(probe);
                     r_testLayout::writeUtilities(probe,
                                                  dynamic_cast<const TutilityPage*>(utilityPage));
+                    r_testLayout::writePage(probe, dynamic_cast<const TpagePage*>(pagepage));
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -1030,6 +1031,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writeImageSize(out);
     r_testLayout::writeDataDialogs(out);
     r_testLayout::writeUtilities(out, dynamic_cast<const TutilityPage*>(utilityPage));
+    r_testLayout::writePage(out, dynamic_cast<const TpagePage*>(pagepage));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

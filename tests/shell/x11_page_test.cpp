@@ -1,0 +1,128 @@
+// The Page tab of the built program under Xvfb, as a new user meets it: a new page with the
+// default map collar, a scale bar and a north point added from the side menu, the scale bar
+// dragged 20 mm with the mouse, and the design saved as a template that python3's configparser
+// and our own reader both read.
+
+#include "LayerEditorX11.h"
+
+#include "page/Tfurniture.h"
+#include "page/Tpageitem.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test::x11_page_test {
+namespace {
+
+class PageX11 : public LayerEditorX11 {
+protected:
+    void startNew() {
+        xvfb = &x11::sharedServer();
+        ASSERT_TRUE(xvfb->running());
+        runHome = std::make_unique<TrunHome>(home->path());
+        layoutFile = runHome->layoutFile;
+        std::filesystem::create_directories(runHome->run + "Documents/Quorvane/My Maps/");
+        program = std::make_unique<Program>(runHome->run + "stderr.txt", true);
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(layoutFile);
+                return l.boxes.count("view") && l.boxes.count("form tab 2");
+            },
+            x11::kWaitLimit))
+            << plat::readWholeFile(layoutFile).value_or("") << "\n"
+            << stderrText();
+    }
+    // Rests the pointer on a side-menu entry, which opens its sub-menu, and clicks the sub-entry.
+    bool menu(const std::string& entry, const std::string& sub) {
+        const std::optional<TRect> r = await(entry);
+        if (!r)
+            return false;
+        const TPoint at = centre(*r);
+        return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
+               clickKey(sub);
+    }
+    bool move(TPoint p) {
+        return x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+    }
+    // The first file of that name under the program's home.
+    std::string findFile(const std::string& name) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(runHome->run))
+            if (e.path().filename() == name)
+                return e.path().string();
+        return {};
+    }
+};
+
+TEST_F(PageX11, ANewPageGetsBoxesADragAndIsSavedAsATemplate) {
+    startNew();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(clickKey("form tab 2"));
+    ASSERT_TRUE(await("page box 0 type 0")) << stderrText();
+
+    // New page design, Page with default map collar; a scale bar and a north point.
+    ASSERT_TRUE(menu("menu page.11", "quick 20"));
+    ASSERT_TRUE(await("page box 1 type 3"));
+    ASSERT_TRUE(menu("menu page.4", "quick 6"));
+    ASSERT_TRUE(await("page box 2 type 6"));
+    ASSERT_TRUE(menu("menu page.4", "quick 5"));
+    ASSERT_TRUE(await("page box 3 type 5"));
+
+    // The scale bar dragged 20 mm to the right: press, move in steps, release.
+    Tlayout l;
+    ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, l));
+    const TRect sheet = l.boxes.at("page box 0 type 0");
+    const TRect bar = l.boxes.at("page box 2 type 6");
+    const double pxPerMM = sheet.width() / 297.0;
+    const int32_t dx = static_cast<int32_t>(std::lround(20 * pxPerMM));
+    // Pressed on its left end: the north point, added last, lies over its middle.
+    const TPoint from{bar.left + bar.width() / 8, (bar.top + bar.bottom) / 2};
+    ASSERT_TRUE(move(from));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(x11::xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(move({from.x + dx * i / 10, from.y}));
+        std::this_thread::sleep_for(30ms);
+    }
+    ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, l));
+    const TRect moved = l.boxes.at("page box 2 type 6");
+    EXPECT_NEAR(moved.left - bar.left, dx, 2) << "20 mm on the page";
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_page_design.png");
+
+    // Save as template: a name typed in the picker.
+    ASSERT_TRUE(clickKey("menu page.3"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(typeAndReturn("t"));
+    std::string file;
+    ASSERT_TRUE(waitFor([&] { return !(file = findFile("t.template")).empty(); }, x11::kWaitLimit))
+        << stderrText();
+    ASSERT_TRUE(programCaughtUp(runHome->run));
+    const std::string out = home->path() + "py.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import configparser,sys\n"
+                          "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                          "c.read_string(open(sys.argv[1],encoding='cp1252').read())\n"
+                          "print(len([s for s in c.sections() if s.startswith('furniture-')]))\n",
+                          file},
+                         out),
+              0)
+        << plat::readWholeFile(out).value_or("");
+    EXPECT_EQ(plat::readWholeFile(out).value_or(""), "3\n");
+    Tfurniture f;
+    ASSERT_TRUE(f.LoadFromFile(file));
+    const std::vector<Tpageitem*> boxes = f.root->subtree();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1]->ftype, piMap);
+    EXPECT_EQ(boxes[2]->ftype, piScaleBar);
+    EXPECT_EQ(boxes[3]->ftype, piNorth);
+}
+
+} // namespace
+} // namespace qv::test::x11_page_test
