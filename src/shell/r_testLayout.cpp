@@ -67,6 +67,8 @@
 #include "page/Tpageitem.h"
 #include "page/panels/TimagePage.h"
 #include "page/panels/TpagePage.h"
+#include "page/panels/TprintPanel.h"
+#include "page/panels/TsavePanel.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplatePanel.h"
 #include "page/panels/TtemplateView.h"
@@ -896,6 +898,10 @@ void writePage(std::ostream& out, const TpagePage* page) {
     if (!sp)
         return;
     menu(out, "page", sp->sidemenu);
+    if (page->savePanel)
+        menu(out, "page save", page->savePanel->sidemenu);
+    if (page->printPanel)
+        control(out, "page print", page->printPanel->printBut);
     control(out, "page paper", sp->paperBox);
     control(out, "page snap", sp->snapBox);
     TtemplateView* tv = page->templatePage ? page->templatePage->tv.get() : nullptr;

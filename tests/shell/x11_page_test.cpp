@@ -1,16 +1,19 @@
 // The Page tab of the built program under Xvfb, as a new user meets it: a new page with the
 // default map collar, a scale bar and a north point added from the side menu, the scale bar
-// dragged 20 mm with the mouse, and the design saved as a template that python3's configparser
-// and our own reader both read.
+// dragged 20 mm with the mouse, the design saved as a template that python3's configparser and
+// our own reader both read, the page saved as a PDF that qpdf and pdfinfo accept, and printed
+// on a queue of the test's own print server.
 
 #include "LayerEditorX11.h"
 
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
+#include "support/PrivateCups.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -60,7 +63,11 @@ protected:
     }
 };
 
-TEST_F(PageX11, ANewPageGetsBoxesADragAndIsSavedAsATemplate) {
+TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
+    // A print server of the test's own with a capturing default queue, before the program.
+    PrivateCups cups(home->path());
+    ASSERT_TRUE(cups.running()) << cups.error();
+    ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
     startNew();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(clickKey("form tab 2"));
@@ -122,6 +129,35 @@ TEST_F(PageX11, ANewPageGetsBoxesADragAndIsSavedAsATemplate) {
     EXPECT_EQ(boxes[1]->ftype, piMap);
     EXPECT_EQ(boxes[2]->ftype, piScaleBar);
     EXPECT_EQ(boxes[3]->ftype, piNorth);
+
+    // Save as an image, a PDF: a sound file the size of the page.
+    ASSERT_TRUE(clickKey("page side 3"));
+    ASSERT_TRUE(clickKey("menu page save.33"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(typeAndReturn("p"));
+    std::string pdf;
+    ASSERT_TRUE(waitFor([&] { return !(pdf = findFile("p.pdf")).empty(); }, x11::kWaitLimit))
+        << stderrText();
+    ASSERT_TRUE(programCaughtUp(runHome->run));
+    EXPECT_EQ(runProgram({"qpdf", "--check", pdf}, out), 0)
+        << plat::readWholeFile(out).value_or("");
+    ASSERT_EQ(runProgram({"pdfinfo", pdf}, out), 0);
+    const std::string info = plat::readWholeFile(out).value_or("");
+    const auto at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    double wpt = 0, hpt = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &wpt, &hpt), 2) << info;
+    EXPECT_NEAR(wpt / 72 * 25.4, f.root->fwidth, 0.1);
+    EXPECT_NEAR(hpt / 72 * 25.4, f.root->fheight, 0.1);
+
+    // Print: one job on the queue, a sound PDF.
+    ASSERT_TRUE(clickKey("page side 4"));
+    ASSERT_TRUE(clickKey("page print"));
+    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+    ASSERT_EQ(jobs.size(), 1u) << stderrText();
+    EXPECT_EQ(runProgram({"qpdf", "--check", jobs[0]}, out), 0)
+        << plat::readWholeFile(out).value_or("");
+    cups.waitIdle();
 }
 
 } // namespace
