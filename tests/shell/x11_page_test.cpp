@@ -25,32 +25,6 @@ namespace {
 
 class PageX11 : public LayerEditorX11 {
 protected:
-    void startNew() {
-        xvfb = &x11::sharedServer();
-        ASSERT_TRUE(xvfb->running());
-        runHome = std::make_unique<TrunHome>(home->path());
-        layoutFile = runHome->layoutFile;
-        std::filesystem::create_directories(runHome->run + "Documents/Quorvane/My Maps/");
-        program = std::make_unique<Program>(runHome->run + "stderr.txt", true);
-        ASSERT_TRUE(program->started());
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const Tlayout l = Tlayout::read(layoutFile);
-                return l.boxes.count("view") && l.boxes.count("form tab 2");
-            },
-            x11::kWaitLimit))
-            << plat::readWholeFile(layoutFile).value_or("") << "\n"
-            << stderrText();
-    }
-    // Rests the pointer on a side-menu entry, which opens its sub-menu, and clicks the sub-entry.
-    bool menu(const std::string& entry, const std::string& sub) {
-        const std::optional<TRect> r = await(entry);
-        if (!r)
-            return false;
-        const TPoint at = centre(*r);
-        return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
-               clickKey(sub);
-    }
     bool move(TPoint p) {
         return x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
     }
@@ -68,7 +42,7 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     PrivateCups cups(home->path());
     ASSERT_TRUE(cups.running()) << cups.error();
     ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
-    startNew();
+    startNew("form tab 2");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(clickKey("form tab 2"));
     ASSERT_TRUE(await("page box 0 type 0")) << stderrText();

@@ -317,12 +317,10 @@ void TpanelPage::paint() {
 void TpanelPage::paintControls() {
     Canvas& c = canvas();
     const auto leftOf = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left() - c.textWidth(text) - gp(6),
-                  ctl.top() + (ctl.height() - c.textHeight(text)) / 2, text);
+        print_panels::captionLeftOf(c, ctl, text);
     };
     const auto rightOf = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left() + ctl.width() + gp(4),
-                  ctl.top() + (ctl.height() - c.textHeight(text)) / 2, text);
+        print_panels::captionRightOf(c, ctl, text);
     };
     const auto above = [&c](const plat::ui::TControl& ctl, const std::string& text) {
         if (ctl.visible())

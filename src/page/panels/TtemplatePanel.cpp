@@ -702,12 +702,10 @@ void TtemplatePanel::paint() {
         asTemplate ? w("print", "Panel or page size") : w("print", "Page size");
     c.textOut(paperBox->left(), paperBox->top() - c.textHeight(above) - gp(2), above);
     const auto leftOf = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left() - c.textWidth(text) - gp(6),
-                  ctl.top() + (ctl.height() - c.textHeight(text)) / 2, text);
+        print_panels::captionLeftOf(c, ctl, text);
     };
     const auto rightOf = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left() + ctl.width() + gp(4),
-                  ctl.top() + (ctl.height() - c.textHeight(text)) / 2, text);
+        print_panels::captionRightOf(c, ctl, text);
     };
     leftOf(*widedit, w("print", "width"));
     rightOf(*widedit, "mm");
