@@ -467,7 +467,6 @@ TEST_F(TtemplatePanelTest, DeleteSelectAndOrderCommands) {
 
 TEST_F(TtemplatePanelTest, AFreedBoxDropsThePendingEditOfItsPage) {
     select(text);
-    const double left = text->leftmm;
     page->leftedit->settext("33");
     page->leftedit->ForceChange();
     choose(5, 5);
@@ -476,7 +475,6 @@ TEST_F(TtemplatePanelTest, AFreedBoxDropsThePendingEditOfItsPage) {
     // The edit's change comes due with nothing to change (ASan catches a freed box).
     wait(1500);
     EXPECT_EQ(page->fp, nullptr);
-    (void)left;
 
     // A change of type: the box stays, its old settings go, and the pages are bound again.
     select(map);
@@ -593,15 +591,17 @@ TEST_F(TtemplatePanelTest, ATemplateAddedAsABoxIsCentredOnTheView) {
         std::ofstream(file) << "[page]\r\npaper width=" << c.w << "\r\npaper height=" << c.h
                             << "\r\n";
         viewAt(800, 600, 0.3, 100, 150);
-        const int32_t before = f->root->getCount();
         nextPick = file;
         choose(4, 1);
-        ASSERT_EQ(f->root->getCount() + (f->root->getCount() > before ? 0 : 1), before + 1);
+        // One template box, wherever containment put it.
         Tpageitem* b = nullptr;
+        int found = 0;
         for (Tpageitem* it : boxes())
-            if (it->ftype == 1)
+            if (it->ftype == 1) {
                 b = it;
-        ASSERT_NE(b, nullptr);
+                ++found;
+            }
+        ASSERT_EQ(found, 1);
         EXPECT_DOUBLE_EQ(b->fwidth, c.width);
         EXPECT_DOUBLE_EQ(b->fheight, c.height);
         EXPECT_DOUBLE_EQ(b->getx() + b->fwidth / 2, 100);

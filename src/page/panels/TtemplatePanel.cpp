@@ -298,7 +298,6 @@ void TtemplatePanel::setTp(TtemplatePage* host) {
         return;
     tv->onCoord = {this, &TtemplatePanel::doCoord};
     tv->onChanged = {this, &TtemplatePanel::doChangeSize};
-    tv->arrowT = nullptr;
     tv->onForceArrow = {this, &TtemplatePanel::doForceTab};
     if (Tfurniture* f = furniture()) {
         f->onSelChange = {this, &TtemplatePanel::doClick};
