@@ -31,6 +31,8 @@
 #include "objects/TgobArray.h"
 #include "page/Tfurniture.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TpagePage.h"
+#include "page/panels/TtemplatePanel.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/FileIO.h"
@@ -436,6 +438,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writeDataDialogs(probe);
                     r_testLayout::writeUtilities(probe,
                                                  dynamic_cast<const TutilityPage*>(utilityPage));
+                    r_testLayout::writePage(probe, dynamic_cast<const TpagePage*>(pagepage));
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -443,7 +446,13 @@ void TVantorForm::doNeedpage(TObject* sender) {
         break;
     }
     case 2:
-        pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
+        if (project && project->furniture) {
+            auto* pages = new TpagePage(this, sys ? sys->ms.get() : nullptr, *project);
+            pages->templatePanel->onRStatus = [this](const std::string& text) { setRStatus(text); };
+            pagepage = page = pages;
+        } else {
+            pagepage = page = new TemptyPage(this, "The page designer needs an open project.");
+        }
         break;
     case 5: {
         auto* resources = new TresourcePage(this, sys ? sys->ms.get() : nullptr);
@@ -506,6 +515,13 @@ void TVantorForm::doSelect(TObject* sender) {
     if (tab->id == 8) {
         if (auto* help = dynamic_cast<ThelpPage2*>(helpPage2))
             help->reenter();
+    }
+    if (tab->id == 2) {
+        if (auto* pages = dynamic_cast<TpagePage*>(pagepage)) {
+            pages->doResize(pages);
+            const Tview* v = mapPage ? mapPage->view : nullptr;
+            pages->reenter(v ? v->centrex : 0, v ? v->centrey : 0, v ? v->fscale : 0);
+        }
     }
 }
 
@@ -715,6 +731,11 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
     case 38:
     case 39:
     case 40:
+        if (selected() && selected()->id == 2) {
+            if (auto* pages = dynamic_cast<TpagePage*>(pagepage))
+                pages->doKeyUp(key, shift);
+            return;
+        }
         if (project && project->currentTool == 12 && mapPage->drawman->toolMan->snapper &&
             mapPage->drawman->toolMan->snapper->snapType == 10)
             return;
@@ -882,6 +903,9 @@ void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
     resourcePage = nullptr;
     delete utilityPage;
     utilityPage = nullptr;
+    // The Page tab designs the project's page: it goes before the project.
+    delete pagepage;
+    pagepage = nullptr;
     step("close b2 project");
     // The map page's tools work on the project's live layer: they go first.
     if (mapPage)
@@ -1007,6 +1031,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writeImageSize(out);
     r_testLayout::writeDataDialogs(out);
     r_testLayout::writeUtilities(out, dynamic_cast<const TutilityPage*>(utilityPage));
+    r_testLayout::writePage(out, dynamic_cast<const TpagePage*>(pagepage));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

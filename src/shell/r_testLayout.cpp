@@ -53,6 +53,7 @@
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TresourcePage.h"
 #include "editors/resources/TstylesPage.h"
+#include "foundation/Tview.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base.h"
 #include "navigation/TactionPage.h"
@@ -63,7 +64,15 @@
 #include "navigation/TselPage2.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "page/Tfurniture.h"
+#include "page/Tpageitem.h"
 #include "page/panels/TimagePage.h"
+#include "page/panels/TpagePage.h"
+#include "page/panels/TprintPanel.h"
+#include "page/panels/TsavePanel.h"
+#include "page/panels/TtemplatePage.h"
+#include "page/panels/TtemplatePanel.h"
+#include "page/panels/TtemplateView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -930,6 +939,36 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
         out << "ll y text=" << c->yEdit->gettext() << "\n";
         control(out, "ll copy latlong", c->copyLLBut);
         control(out, "ll copy xy", c->copyXYbut);
+    }
+}
+
+void writePage(std::ostream& out, const TpagePage* page) {
+    if (!page || !shown(page) || !page->fbar)
+        return;
+    for (const TsideItem* item : page->fbar->a)
+        if (item && shown(item))
+            box(out, "page side " + std::to_string(item->code), *item,
+                {0, 0, item->width(), item->capHt});
+    const TtemplatePanel* sp = page->templatePanel;
+    if (!sp)
+        return;
+    menu(out, "page", sp->sidemenu);
+    if (page->savePanel)
+        menu(out, "page save", page->savePanel->sidemenu);
+    if (page->printPanel)
+        control(out, "page print", page->printPanel->printBut);
+    control(out, "page paper", sp->paperBox);
+    control(out, "page snap", sp->snapBox);
+    TtemplateView* tv = page->templatePage ? page->templatePage->tv.get() : nullptr;
+    if (!tv || !shown(tv) || !tv->f || !tv->f->root || !(tv->view->fscale > 0))
+        return;
+    out << "page snapgrid=" << tv->f->snapGrid << "\n";
+    int32_t n = 0;
+    for (Tpageitem* b : tv->f->root->subtree()) {
+        const TRect r = b->screenBox(*tv->view);
+        box(out, "page box " + std::to_string(n) + " type " + std::to_string(n == 0 ? 0 : b->ftype),
+            *tv, r);
+        ++n;
     }
 }
 

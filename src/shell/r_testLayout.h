@@ -15,6 +15,7 @@ class TmapPage2;
 class TresourcePage;
 class TtabForm;
 class TutilityPage;
+class TpagePage;
 
 namespace plat::ui {
 class TComponent;
@@ -134,6 +135,12 @@ void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe
 // box ("ll west"), its easting and northing ("ll x", "ll y", each with "... text=<text>") and copy
 // buttons ("ll copy latlong", "ll copy xy"); the pop-out's caption ("ll popout caption=<text>").
 void writeUtilities(std::ostream& out, const TutilityPage* page);
+// The Page tab: "page side <code>" items, the side panel's menu ("menu page.<id>" with its
+// quick entries), the save panel's ("menu page save.<id>"), the print button ("page print"),
+// "page paper" and "page snap", and while
+// the design view shows the page each box's screen rectangle as "page box <pre-order number> type
+// <type>" (the page itself 0).
+void writePage(std::ostream& out, const TpagePage* page);
 
 } // namespace r_testLayout
 } // namespace qv

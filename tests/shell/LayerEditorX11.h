@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -175,6 +176,35 @@ protected:
     [[nodiscard]] std::string stderrText() const {
         return runHome ? plat::readWholeFile(runHome->run + "stderr.txt").value_or("")
                        : std::string();
+    }
+    // Starts the program without a project, as a new user does, with `dir` its maps folder, and
+    // waits for its map page and the tab of `tabKey`.
+    void startNew(const std::string& tabKey) {
+        xvfb = &x11::sharedServer();
+        ASSERT_TRUE(xvfb->running());
+        runHome = std::make_unique<TrunHome>(home->path());
+        layoutFile = runHome->layoutFile;
+        dir = runHome->run + "Documents/Quorvane/My Maps/";
+        std::filesystem::create_directories(dir);
+        program = std::make_unique<Program>(runHome->run + "stderr.txt", true);
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(layoutFile);
+                return l.boxes.count("view") && l.boxes.count(tabKey);
+            },
+            x11::kWaitLimit))
+            << plat::readWholeFile(layoutFile).value_or("") << "\n"
+            << stderrText();
+    }
+    // Rests the pointer on a side-menu entry, which opens its sub-menu, and clicks the sub-entry.
+    bool menu(const std::string& entry, const std::string& sub) {
+        const std::optional<TRect> r = await(entry);
+        if (!r)
+            return false;
+        const TPoint at = centre(*r);
+        return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
+               clickKey(sub);
     }
 
     x11::Xvfb* xvfb = nullptr;

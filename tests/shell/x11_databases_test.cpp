@@ -33,34 +33,6 @@ for r in dbfread.DBF(sys.argv[1], char_decode_errors="strict"):
 
 class DatabasesX11 : public LayerEditorX11 {
 protected:
-    // Starts the program without a project, as a new user does, and waits for its map page.
-    void startNew() {
-        xvfb = &x11::sharedServer();
-        ASSERT_TRUE(xvfb->running());
-        runHome = std::make_unique<TrunHome>(home->path());
-        layoutFile = runHome->layoutFile;
-        dir = runHome->run + "Documents/Quorvane/My Maps/";
-        std::filesystem::create_directories(dir);
-        program = std::make_unique<Program>(runHome->run + "stderr.txt", true);
-        ASSERT_TRUE(program->started());
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const Tlayout l = Tlayout::read(layoutFile);
-                return l.boxes.count("view") && l.boxes.count("form tab 6");
-            },
-            x11::kWaitLimit))
-            << plat::readWholeFile(layoutFile).value_or("") << "\n"
-            << stderrText();
-    }
-    // Rests the pointer on a side-menu entry, which opens its sub-menu, and clicks the sub-entry.
-    bool menu(const std::string& entry, const std::string& sub) {
-        const std::optional<TRect> r = await(entry);
-        if (!r)
-            return false;
-        const TPoint at = centre(*r);
-        return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
-               clickKey(sub);
-    }
     // Chooses a file in the open picker.
     bool pickFile(const std::string& name) {
         return clickKey("pick file " + name) && clickKey("pick ok");
@@ -81,7 +53,7 @@ protected:
 };
 
 TEST_F(DatabasesX11, ATableIsEditedAndUpdatedAndFieldsAreImportedIntoADrawing) {
-    startNew();
+    startNew("form tab 6");
     ASSERT_FALSE(HasFatalFailure());
     // The data tables' fixtures, written by Python: parcels.dbf holds the owners Ann, Bob and
     // Dup of parcels P1, p2 and P1.
