@@ -4,7 +4,10 @@
 
 #include "PanelsFixture.h"
 
+#include "foundation/r_colour.h"
+
 #include "controls/TsideBar.h"
+#include "foundation/r_colour.h"
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
@@ -53,6 +56,8 @@ protected:
         pages = nullptr;
         tokenman = kept;
         tokens.reset();
+        // Drawing a map box makes the shared colour list on first need.
+        r_colour::finalization();
         PanelsFixture::TearDown();
     }
     void wait(uint32_t ms) {
