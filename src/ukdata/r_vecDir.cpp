@@ -64,15 +64,24 @@ std::string takeName(const std::string& line, std::string& rest) {
             return name;
         }
     }
-    // Unquoted, or a quote never closed: up to the first comma, as the plain field reader takes
-    // it.
+    if (i < line.size() && line[i] == '"') {
+        // A quote never closed: the field as it stands, up to the first comma, so that the
+        // index written again reads back the same name.
+        const std::size_t comma = line.find(',', i);
+        rest = comma == std::string::npos ? std::string() : line.substr(comma + 1);
+        return line.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+    }
+    // Unquoted: up to the first comma, as the plain field reader takes it.
     rest = line;
     return Tos::getnext(rest);
 }
 
+// Quoted when the plain field reader would not give the name back: commas, quotes, and blanks
+// or control characters at either end (which it trims).
 bool needsQuotes(const std::string& name) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     return name.find_first_of(",\"") != std::string::npos ||
-           (!name.empty() && (name.front() == ' ' || name.back() == ' '));
+           (!name.empty() && (blank(name.front()) || blank(name.back())));
 }
 
 std::string quotedName(const std::string& name) {
