@@ -8,6 +8,7 @@
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
 #include "editors/resources/TcopyPanel.h"
+#include "editors/resources/TlegendPage.h"
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TstylesPage.h"
 #include "foundation/Tos.h"
@@ -121,9 +122,8 @@ void TresourcePage::setOnCaption(plat::TNotifyEvent handler) {
 }
 
 void TresourcePage::reenter() {
-    // The legend editor's own re-entry comes with the legend editor.
-    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends)
-        log("reenter legends");
+    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends && legendPage)
+        legendPage->reenter();
 }
 
 void TresourcePage::leave() {
@@ -166,7 +166,8 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             panel = stylesPage;
             break;
         case codeLegends:
-            legendPanel = missing(item->caption, "Editing legends is not built yet.");
+            legendPanel =
+                missing(item->caption, "Saving, opening and exporting legends is not built yet.");
             legendPanel->item = item;
             item->sidebar = fbar;
             panel = legendPanel;
@@ -249,6 +250,12 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
     if (!item || item->fpage)
         return;
     switch (item->code) {
+    case codeLegends:
+        log("doNeedpage a");
+        legendPage = new TlegendPage(this, ms);
+        legendPage->setParent(this);
+        item->setPage(legendPage);
+        break;
     case codeColours:
         colourPage = new TcolourPage(this);
         colourPage->setParent(this);

@@ -11,6 +11,7 @@ class TcolourPage;
 class TcolourPanel;
 class TcopyPanel;
 class TgazPage;
+class TlegendPage;
 class Tgazpanel;
 class TmicroStyle;
 class TmissingPanel;
@@ -62,6 +63,7 @@ public:
     Tgazpanel* gazpanel = nullptr;
     TgazPage* gazPage = nullptr;
     TstylesPage* stylesPage = nullptr;
+    TlegendPage* legendPage = nullptr;
     // The page designer's legend box whose legend is to be edited; set before doCommand(3).
     TQVcontrol* legendControl = nullptr;
     TcolourPanel* colourPanel = nullptr;
