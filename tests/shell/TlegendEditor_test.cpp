@@ -1,17 +1,24 @@
 // The legend editor of the Resources tab: the legend page (drops from the source lists, row
-// sizes, the buttons, the sources and their search values) and the legend image export.
+// sizes, the buttons, the sources and their search values), the legend panel (its settings,
+// menu, files and the page designer's legend box) and the legend image export.
 #include "PanelsFixture.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
+#include "controls/TcheckBox.h"
+#include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
+#include "controls/TfontPick.h"
 #include "controls/TlistBox.h"
 #include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
+#include "controls/TsliderLite.h"
 #include "controls/Ttabs.h"
 #include "editors/TmicroSearch.h"
 #include "editors/resources/TlegendImage.h"
 #include "editors/resources/TlegendPage.h"
+#include "editors/resources/TlegendPanel.h"
 #include "editors/resources/TresourcePage.h"
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
@@ -25,8 +32,12 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -421,6 +432,434 @@ TEST_F(LegendImageTest, SavesEachTypeAndTheBmpHoldsTheLegendAsDrawn) {
     });
     EXPECT_EQ(failed, "");
     EXPECT_EQ(slurp(old), before);
+}
+
+// The Legends item of the Resources tab, its panel wired to its page as the tab wires them.
+class LegendPanelTest : public LegendTest {
+protected:
+    void SetUp() override {
+        LegendTest::SetUp();
+        entry(obPolygon, "Woodland", 10).legLabel = "Abc";
+        entry(obPolygon, "Water", 11);
+        lib->fname = home->path() + "system.styles";
+        ASSERT_TRUE(lib->savetofile(lib->fname));
+        resources = new TresourcePage(form.get(), ms.get());
+        resources->setBounds(0, 0, 1000, 700);
+    }
+    void TearDown() override {
+        delete resources;
+        resources = nullptr;
+        LegendTest::TearDown();
+    }
+    TlegendPanel& open() {
+        resources->fbar->open(TresourcePage::codeLegends);
+        app->processMessages();
+        panel = resources->legendPanel;
+        page = nullptr; // owned by the tab
+        EXPECT_NE(panel, nullptr);
+        EXPECT_EQ(panel->legendpage, resources->legendPage);
+        hook(*panel);
+        return *panel;
+    }
+    void hook(TlegendPanel& p) {
+        p.onPickFile = [this](bool save, const std::vector<int32_t>& types) {
+            offered.push_back(types);
+            saved.push_back(save);
+            return answer;
+        };
+        p.onMessage = [this](const std::string& m) { messages.push_back(m); };
+    }
+    TlegendPage& lp() const { return *resources->legendPage; }
+    // Drops the system styles into the legend and makes row `row` current and selected.
+    void fill(int32_t row = 0) {
+        lp().tabs->setSel(lp().tabs->getIDtab(TlegendPage::srcSystem));
+        lp().doClick(lp().tabs);
+        lp().listBox2->clearSelection();
+        for (int32_t r = 0; r < lp().listBox2->count(); ++r)
+            lp().listBox2->setSelected(r, true);
+        lp().dropAt(0);
+        select(row);
+    }
+    void select(int32_t row) {
+        lp().listBox->clearSelection();
+        if (row >= 0)
+            lp().listBox->setSelected(row, true);
+        lp().listBox->setItemIndex(row);
+        lp().doClick(lp().listBox);
+    }
+    void click(int32_t top, int32_t id = 0, const std::string& value = {}) {
+        panel->sidemenu->ftopid = top;
+        panel->sidemenu->fid = id == 0 ? top : id;
+        panel->sidemenu->fvalue = value;
+        panel->doClick(panel->sidemenu);
+    }
+    bool on(int32_t id) const { return panel->sidemenu->find(id)->fenabled; }
+    std::string menuStates() const {
+        std::string out;
+        for (const int32_t id : {TlegendPanel::idClear, TlegendPanel::idChoose,
+                                 TlegendPanel::idSave, TlegendPanel::idSaveAs})
+            out += on(id) ? '1' : '0';
+        return out;
+    }
+    int32_t rowPixels(int32_t row) const { return lp().listBox->itemRect(row).height(); }
+
+    TresourcePage* resources = nullptr;
+    TlegendPanel* panel = nullptr;
+    std::string answer;
+    std::vector<std::vector<int32_t>> offered;
+    std::vector<bool> saved;
+    std::vector<std::string> messages;
+};
+
+TEST_F(LegendPanelTest, EveryControlChangesItsFieldAndRebuildsWhereRowsChange) {
+    TlegendPanel& p = open();
+    fill(0);
+    TmicroLibrary* t = lp().target.get();
+    TmicroLibraryItem& e = *lp().rowEntry(0);
+    t->legTitle = "Key";
+    using Get = std::function<double()>;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Get field;
+        double expected;
+        bool rowsChange;
+    };
+    const Case cases[] = {
+        {"heiBox", [&] { p.heiBox->setPos(30); }, [&] { return e.heightmm; }, 30, true},
+        {"gapBox", [&] { p.gapBox->setPos(4.5); }, [&] { return e.legGap; }, 4.5, true},
+        {"spaceBox", [&] { p.spaceBox->setPos(3.2); }, [&] { return t->legSpace; }, 3.2, true},
+        {"titleBox", [&] { p.titleBox->setPos(9); }, [&] { return t->legTitleSize; }, 9, true},
+        {"fontBox", [&] { p.fontBox->setPos(4.1); }, [&] { return t->legFontSize; }, 4.1, false},
+        {"patchBox", [&] { p.patchBox->setPos(33); }, [&] { return t->legPatchWidth; }, 33, false},
+        {"widBox", [&] { p.widBox->setPos(100); }, [&] { return t->legColumnWidth; }, 100, false},
+        {"borderBox", [&] { p.borderBox->setselid(3); }, [&] { return e.legBorder; }, 3, false},
+        {"lineBox", [&] { p.lineBox->setchecked(true); }, [&] { return e.withLine; }, 1, false},
+        {"breakBox", [&] { p.breakBox->setchecked(true); }, [&] { return e.withBreak; }, 1, false},
+        {"updateBox", [&] { p.updateBox->setchecked(false); }, [&] { return e.legAutoUpdate; }, 0,
+         false},
+        {"boldBox", [&] { p.boldBox->setchecked(true); }, [&] { return t->legTitleBold; }, 1,
+         false},
+        {"italicBox", [&] { p.italicBox->setchecked(true); }, [&] { return t->legTitleItalic; }, 1,
+         false},
+        {"labelEdit", [&] { p.labelEdit->settext("Xyz"); },
+         [&] { return e.legLabel == "Xyz" ? 1.0 : 0.0; }, 1, false},
+    };
+    const std::map<std::string, plat::TObject*> senders = {
+        {"heiBox", p.heiBox},       {"gapBox", p.gapBox},       {"spaceBox", p.spaceBox},
+        {"titleBox", p.titleBox},   {"fontBox", p.fontBox},     {"patchBox", p.patchBox},
+        {"widBox", p.widBox},       {"borderBox", p.borderBox}, {"lineBox", p.lineBox},
+        {"breakBox", p.breakBox},   {"updateBox", p.updateBox}, {"boldBox", p.boldBox},
+        {"italicBox", p.italicBox}, {"labelEdit", p.labelEdit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The measured height of row 0 before, and the list's own height of it after.
+        const int32_t before = rowPixels(0);
+        const int32_t listWidth = lp().listBox->width();
+        c.change();
+        p.doClick(senders.at(c.name));
+        EXPECT_DOUBLE_EQ(c.field(), c.expected);
+        int32_t measured = 0;
+        lp().doMeasureItem(lp().listBox, 0, measured);
+        EXPECT_EQ(rowPixels(0), measured) << "the rows were not measured again";
+        if (c.rowsChange) {
+            EXPECT_NE(rowPixels(0), before);
+        }
+        if (std::string(c.name) == "widBox") {
+            EXPECT_GT(lp().listBox->width(), listWidth) << "the list follows the column width";
+        }
+    }
+    // Only the selected items change: row 1 kept its options.
+    EXPECT_EQ(lp().rowEntry(1)->heightmm, 12);
+    EXPECT_FALSE(lp().rowEntry(1)->withLine);
+
+    // Fonts come from the font lists.
+    p.fp->setname("Arial");
+    p.doClick(p.fp);
+    EXPECT_EQ(t->legFont, p.fp->fontname());
+    p.fpT->setname("Arial");
+    p.doClick(p.fpT);
+    EXPECT_EQ(t->legTitleFont, p.fpT->fontname());
+
+    // Removing the title disables its controls and takes the title's margin off row 0.
+    const int32_t titled = rowPixels(0);
+    p.titleEdit->settext("");
+    p.doClick(p.titleEdit);
+    EXPECT_EQ(t->legTitle, "");
+    EXPECT_FALSE(p.boldBox->enabled() || p.italicBox->enabled() || p.fpT->enabled());
+    EXPECT_FALSE(p.titleBox->fenable);
+    EXPECT_LT(rowPixels(0), titled);
+    p.titleEdit->settext("Map key");
+    p.doClick(p.titleEdit);
+    EXPECT_EQ(rowPixels(0), titled);
+    EXPECT_TRUE(p.boldBox->enabled() && p.titleBox->fenable);
+}
+
+TEST_F(LegendPanelTest, SelectionMenuStatesAndClear) {
+    TlegendPanel& p = open();
+    // Clear, Choose, Save, Save as.
+    EXPECT_EQ(menuStates(), "0100");
+    EXPECT_FALSE(p.heiBox->fenable || p.lineBox->enabled() || p.borderBox->enabled());
+    EXPECT_FALSE(p.boldBox->enabled()) << "no title yet";
+    fill(1);
+    EXPECT_TRUE(on(TlegendPanel::idSaveAs)) << "the page's change enables Save as";
+    EXPECT_TRUE(on(TlegendPanel::idExport));
+    EXPECT_EQ(menuStates(), "1101");
+    // The item controls show the current row's options.
+    lp().rowEntry(1)->heightmm = 22;
+    lp().rowEntry(1)->legBorder = 4;
+    lp().rowEntry(1)->withBreak = true;
+    select(1);
+    EXPECT_TRUE(p.heiBox->fenable && p.lineBox->enabled() && p.borderBox->enabled());
+    EXPECT_DOUBLE_EQ(p.heiBox->position(), 22);
+    EXPECT_EQ(p.borderBox->getselId(), 4);
+    EXPECT_TRUE(p.breakBox->fchecked);
+    select(-1);
+    EXPECT_FALSE(p.heiBox->fenable || p.updateBox->enabled());
+
+    // Clear empties the legend, its settings and the file name; Save stays off until a save.
+    answer = home->path() + "a.legend";
+    click(TlegendPanel::idSaveAs);
+    ASSERT_EQ(p.fname, answer);
+    EXPECT_EQ(menuStates(), "1111");
+    EXPECT_EQ(resources->fbar->find(TresourcePage::codeLegends)->fStatus, answer);
+    lp().target->legSpace = 4;
+    click(TlegendPanel::idClear);
+    EXPECT_EQ(lp().listBox->count(), 0);
+    EXPECT_EQ(lp().target->getcount(), 0);
+    EXPECT_EQ(lp().target->legSpace, 0);
+    EXPECT_EQ(p.fname, "");
+    EXPECT_EQ(menuStates(), "0100");
+    fill(0);
+    EXPECT_FALSE(on(TlegendPanel::idSave));
+
+    // Exporting an image leaves the file name and Save alone; a cancelled pop-up writes nothing.
+    click(TlegendPanel::idChoose, TlegendPanel::subRecent, home->path() + "a.legend");
+    ASSERT_EQ(p.fname, home->path() + "a.legend");
+    int32_t runs = 0;
+    p.onRunImage = [&](TlegendImage&) { return ++runs > 1; };
+    answer = home->path() + "key.jpg";
+    click(TlegendPanel::idExport);
+    EXPECT_FALSE(os->FileExists(answer));
+    click(TlegendPanel::idExport);
+    EXPECT_TRUE(os->FileExists(answer));
+    EXPECT_EQ(offered.back(), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(p.fname, home->path() + "a.legend");
+    EXPECT_EQ(menuStates(), "1111");
+}
+
+TEST_F(LegendPanelTest, SavedLegendsReadBackInOtherReadersAndOurs) {
+    TlegendPanel& p = open();
+    fill(0);
+    TmicroLibrary& t = *lp().target;
+    t.legTitle = "Key to the map";
+    t.legSpace = 2.5;
+    t.legColumnWidth = 90;
+    t.legTitleBold = true;
+    t.getItem(0)->legName = "Broadleaved|woodland";
+    t.getItem(0)->withLine = true;
+    t.getItem(1)->heightmm = 20;
+    t.getItem(1)->legBorder = 3;
+    answer = home->path() + "my.legend";
+    click(TlegendPanel::idSaveAs);
+    EXPECT_TRUE(saved.back());
+    EXPECT_EQ(offered.back(), std::vector<int32_t>{TlegendPanel::kLegendType});
+    ASSERT_EQ(p.fname, answer);
+    EXPECT_TRUE(messages.empty());
+
+    // Another reader finds the legend section and one section a row.
+    const std::string script = home->path() + "read.py";
+    {
+        std::ofstream py(script);
+        py << "import configparser,sys\n"
+              "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+              "c.read(sys.argv[1])\n"
+              "print(c.has_section('legend'))\n"
+              "print(len([s for s in c.sections() if s.isdigit()]))\n"
+              "print([k for k in c['legend'] if 'title' in k][:1])\n";
+    }
+    const std::string out = home->path() + "py.out", err = home->path() + "py.err";
+    ASSERT_EQ(runProgramSplit({"python3", script, answer}, out, err), 0) << slurp(err);
+    const std::string py = slurp(out);
+    EXPECT_EQ(py.substr(0, py.find('[')), "True\n2\n") << py;
+
+    // Ours reads back equal settings, entries and item options.
+    TmicroLibrary back(std::string(), ms.get());
+    back.clearAll();
+    ASSERT_TRUE(back.loadfromfile(answer));
+    const TmicroLibrary& now = *lp().target;
+    ASSERT_EQ(back.getcount(), now.getcount());
+    EXPECT_EQ(back.legTitle, "Key to the map");
+    EXPECT_DOUBLE_EQ(back.legSpace, 2.5);
+    EXPECT_DOUBLE_EQ(back.legColumnWidth, 90);
+    EXPECT_TRUE(back.legTitleBold);
+    for (int32_t i = 0; i < now.getcount(); ++i) {
+        const TmicroLibraryItem &a = *back.getItem(i), &b = *now.getItem(i);
+        EXPECT_EQ(a.uid, b.uid);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.legName, b.legName);
+        EXPECT_DOUBLE_EQ(a.heightmm, b.heightmm);
+        EXPECT_EQ(a.legBorder, b.legBorder);
+        EXPECT_EQ(a.withLine, b.withLine);
+        EXPECT_EQ(a.legStylefile, b.legStylefile);
+        EXPECT_EQ(a.legAutoUpdate, b.legAutoUpdate);
+    }
+    EXPECT_EQ(now.getItem(0)->legName, "Broadleaved|woodland") << "read back after the save";
+
+    // Save writes the changes to the same file.
+    lp().target->legTitle = "Second";
+    click(TlegendPanel::idSave);
+    back.loadfromfile(answer);
+    EXPECT_EQ(back.legTitle, "Second");
+
+    // A folder the user cannot write: the legend on screen and its name stay, and the user is
+    // told; nothing is read back over the unsaved legend.
+    const std::string locked = home->path() + "locked/";
+    ASSERT_TRUE(os->MakeDirectory(locked));
+    lp().target->legTitle = "Unsaved";
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string fname = p.fname;
+    const std::string failed = runUnprivileged([&]() -> std::string {
+        messages.clear();
+        answer = locked + "new.legend";
+        click(TlegendPanel::idSaveAs);
+        if (p.fname != fname)
+            return "Save as changed the file name to " + p.fname;
+        if (lp().target->legTitle != "Unsaved" || lp().listBox->count() != 2)
+            return "the unsaved legend was replaced";
+        if (messages.empty())
+            return "the user was not told";
+        if (os->FileExists(answer))
+            return "a file was written";
+        return {};
+    });
+    EXPECT_EQ(failed, "");
+}
+
+TEST_F(LegendPanelTest, FilesThatDoNotReadKeepTheLegend) {
+    TlegendPanel& p = open();
+    fill(0);
+    answer = home->path() + "kept.legend";
+    click(TlegendPanel::idSaveAs);
+    lp().target->legTitle = "Being edited";
+    const std::string garbage = home->path() + "garbage.legend";
+    {
+        std::ofstream f(garbage, std::ios::binary);
+        f << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << std::string(200, '\xff');
+    }
+    struct Case {
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {home->path() + "missing.legend", "a missing file"},
+        {garbage, "a file that is not a legend"},
+        {std::string(), "no name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        messages.clear();
+        EXPECT_FALSE(p.loadfile(c.file));
+        EXPECT_EQ(p.fname, home->path() + "kept.legend");
+        EXPECT_EQ(lp().target->legTitle, "Being edited");
+        EXPECT_EQ(lp().listBox->count(), 2);
+        EXPECT_FALSE(messages.empty());
+    }
+    // The recent-file entry reads the file again.
+    click(TlegendPanel::idChoose, TlegendPanel::subRecent, home->path() + "kept.legend");
+    EXPECT_EQ(lp().target->legTitle, "");
+    EXPECT_EQ(lp().listBox->count(), 2);
+    EXPECT_EQ(lp().listBox->itemIndex(), -1);
+}
+
+TEST_F(LegendPanelTest, AnAutoUpdatingItemFollowsOnlyANewerStyleFile) {
+    TlegendPanel& p = open();
+    fill(0);
+    // The item comes from a style file of its own, not the source the page shows.
+    const std::string styles = home->path() + "shared.styles";
+    ASSERT_TRUE(lib->savetofile(styles));
+    lp().rowEntry(0)->legStylefile = styles;
+    answer = home->path() + "auto.legend";
+    click(TlegendPanel::idSaveAs);
+    ASSERT_TRUE(lp().rowEntry(0)->legAutoUpdate);
+    const auto restyle = [&](const std::string& from, const std::string& to) {
+        lib->getItem(lib->find(from, obPolygon))->name = to;
+        ASSERT_TRUE(lib->savetofile(styles));
+    };
+    const auto stamp = [](const std::string& f, int64_t secs) {
+        struct timespec ts[2] = {{secs, 0}, {secs, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), ts, 0), 0);
+    };
+    // A style file newer than the legend renames the item; its legend options stay.
+    lp().rowEntry(0)->legLabel = "Kept";
+    click(TlegendPanel::idSave);
+    restyle("Woodland", "Forest");
+    stamp(answer, 1'600'000'000);
+    stamp(styles, 1'700'000'000);
+    ASSERT_TRUE(p.loadfile(answer));
+    EXPECT_EQ(lp().rowEntry(0)->name, "Forest");
+    EXPECT_EQ(lp().rowEntry(0)->legLabel, "Kept");
+    // An older one leaves the item as the legend file holds it.
+    restyle("Forest", "Wood");
+    stamp(answer, 1'700'000'000);
+    stamp(styles, 1'600'000'000);
+    ASSERT_TRUE(p.loadfile(answer));
+    EXPECT_EQ(lp().rowEntry(0)->name, "Woodland");
+}
+
+TEST_F(LegendPanelTest, TheLegendBoxLegendIsOpenedAndWrittenBackOnlyForItsBox) {
+    // A legend chosen from the menu before any legend box asked is not written on leaving.
+    TlegendPanel& p = open();
+    fill(0);
+    answer = home->path() + "menu.legend";
+    click(TlegendPanel::idSaveAs);
+    const std::string menuFile = slurp(answer);
+    lp().target->legTitle = "Changed";
+    resources->leave();
+    EXPECT_EQ(slurp(answer), menuFile);
+
+    // The box's legend file opens through command 3 and is written back on leaving.
+    TmicroLibrary boxLegend(std::string(), ms.get());
+    boxLegend.clearAll();
+    boxLegend.legTitle = "Box legend";
+    const std::string boxFile = home->path() + "box.legend";
+    ASSERT_TRUE(boxLegend.savetofile(boxFile));
+    auto* box = new TQVcontrol(form.get());
+    box->key = boxFile;
+    resources->setLegendControl(box);
+    resources->doCommand(3);
+    EXPECT_EQ(p.fname, boxFile);
+    EXPECT_EQ(lp().target->legTitle, "Box legend");
+    EXPECT_EQ(resources->fbar->getSel()->code, TresourcePage::codeLegends);
+    lp().target->legTitle = "Edited for the box";
+    resources->leave();
+    TmicroLibrary back(std::string(), ms.get());
+    ASSERT_TRUE(back.loadfromfile(boxFile));
+    EXPECT_EQ(back.legTitle, "Edited for the box");
+
+    // The page designer frees its box: nothing holds it and leaving writes nothing.
+    delete box;
+    EXPECT_EQ(resources->legendControl(), nullptr);
+    EXPECT_EQ(p.legendControl(), nullptr);
+    lp().target->legTitle = "After the box went";
+    resources->leave();
+    ASSERT_TRUE(back.loadfromfile(boxFile));
+    EXPECT_EQ(back.legTitle, "Edited for the box");
+}
+
+TEST_F(LegendPanelTest, CommandThreeBeforeTheItemWasOpenedBuildsIt) {
+    auto* box = new TQVcontrol(form.get());
+    resources->setLegendControl(box);
+    resources->doCommand(3);
+    app->processMessages();
+    ASSERT_NE(resources->legendPanel, nullptr);
+    ASSERT_NE(resources->legendPage, nullptr);
+    EXPECT_EQ(resources->legendPanel->legendpage, resources->legendPage);
+    EXPECT_EQ(resources->legendPanel->legendControl(), box);
+    EXPECT_EQ(resources->legendPanel->fname, "") << "an empty key loads nothing";
+    EXPECT_EQ(resources->fbar->getSel()->code, TresourcePage::codeLegends);
+    delete box;
 }
 
 } // namespace
