@@ -23,6 +23,7 @@
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "page/Tlegend.h"
+#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
 #include "styles/TmicroLibrary.h"
@@ -413,6 +414,19 @@ TEST_F(LegendImageTest, SavesEachTypeAndTheBmpHoldsTheLegendAsDrawn) {
         }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(ink, 100) << "the legend drew nothing";
+    // It is the legend drawn again into a fresh bitmap of that size, inside the margin (5 mm at
+    // 12.5 px/mm: 62.5 px, rounded to the even 62).
+    TcanvasBitmap fresh(saved.width(), saved.height());
+    fresh.fill(0xFFFFFF);
+    const int32_t m = plat::round32(im.margin * im.widpix / im.widmm);
+    ASSERT_EQ(m, 62);
+    Tlegend(ms.get()).doDraw(fresh.canvas(), {m, m, saved.width() - m, saved.height() - m}, *legend,
+                             im.widpix / im.widmm);
+    differ = 0;
+    for (int32_t y = 0; y < saved.height(); ++y)
+        for (int32_t x = 0; x < saved.width(); ++x)
+            differ += saved.pixel(x, y) != fresh.bitmap().pixel(x, y);
+    EXPECT_EQ(differ, 0);
 
     // A folder the user cannot write keeps the old file and says so; "DONE" does not show.
     const std::string locked = home->path() + "locked/";
