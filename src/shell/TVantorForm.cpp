@@ -479,6 +479,18 @@ void TVantorForm::doNeedpage(TObject* sender) {
     log("TvantorForm.doNeedPage end " + std::to_string(tab->id));
 }
 
+void TVantorForm::doGoToLegend(TObject* sender) {
+    for (int32_t i = 0; i < tabCount(); ++i)
+        if (getTab(i)->id == 5) {
+            selectTab(i);
+            break;
+        }
+    if (auto* resources = dynamic_cast<TresourcePage*>(resourcePage)) {
+        resources->setLegendControl(dynamic_cast<TQVcontrol*>(sender));
+        resources->doCommand(3);
+    }
+}
+
 void TVantorForm::doSelect(TObject* sender) {
     auto* tab = dynamic_cast<TformTab*>(sender);
     if (!tab) {

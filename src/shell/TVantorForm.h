@@ -71,6 +71,9 @@ public:
     // by "   [not saved]" while it has unsaved changes ("New project" for a project without a
     // file of its own); with the project, its file name; with none, empty.
     void doCaption(TObject* sender);
+    // The page designer's go-to-legend event: opens the Resources tab's legend editor on the
+    // legend of the sender, a legend box's property page (its key names the legend file).
+    void doGoToLegend(TObject* sender);
     // Opens the project named by the sender's key (a layer list or a layer's click choice).
     void doOpenProject2(TObject* sender);
     // Opens a project by file name; false (with a message) when it cannot be opened. Unsaved

@@ -10,6 +10,7 @@
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TfileButton.h"
+#include "controls/TfontPick.h"
 #include "controls/TlistBox.h"
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
@@ -22,6 +23,7 @@
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
 #include "controls/Tsidemenu.h"
+#include "controls/TsliderLite.h"
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
 #include "coords/panels/TLLpanel.h"
@@ -50,6 +52,8 @@
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
 #include "editors/resources/TcopyPanel.h"
+#include "editors/resources/TlegendPage.h"
+#include "editors/resources/TlegendPanel.h"
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TresourcePage.h"
 #include "editors/resources/TstylesPage.h"
@@ -585,6 +589,35 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
             {"listBox", c->listBox}};
         for (const auto& [field, ctl] : fields)
             control(std::string("colour ") + field, ctl);
+    }
+    if (const auto* p = dynamic_cast<const TlegendPanel*>(panel)) {
+        menu(out, "resource", p->sidemenu);
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"widBox", p->widBox},       {"patchBox", p->patchBox},
+            {"spaceBox", p->spaceBox},   {"fp", p->fp},
+            {"fontBox", p->fontBox},     {"heiBox", p->heiBox},
+            {"gapBox", p->gapBox},       {"borderBox", p->borderBox},
+            {"lineBox", p->lineBox},     {"breakBox", p->breakBox},
+            {"labelEdit", p->labelEdit}, {"updateBox", p->updateBox},
+            {"titleEdit", p->titleEdit}, {"fpT", p->fpT},
+            {"titleBox", p->titleBox},   {"boldBox", p->boldBox},
+            {"italicBox", p->italicBox}};
+        for (const auto& [field, c] : fields)
+            control(std::string("resource control ") + field, c);
+    }
+    if (const TlegendPage* l = page->legendPage; l && shown(l)) {
+        // The legend's rows and the source list's rows in view.
+        for (const auto& [key, list] :
+             {std::pair{"legend row ", l->listBox}, std::pair{"legend source ", l->listBox2}}) {
+            if (!shown(list))
+                continue;
+            const TRect inside = list->clientRect();
+            for (int32_t i = 0; i < list->count(); ++i) {
+                const TRect r = list->itemRect(i);
+                if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
+                    box(out, key + std::to_string(i) + " " + list->items().strings(i), *list, r);
+            }
+        }
     }
     if (const TstyleSetEdit* e = page->sse; e && shown(e)) {
         box(out, "resource style set editor", *e, e->clientRect());

@@ -7,6 +7,9 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "drawman/TdrawMan.h"
+#include "editors/resources/TlegendPage.h"
+#include "editors/resources/TlegendPanel.h"
+#include "editors/resources/TresourcePage.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
@@ -19,6 +22,7 @@
 #include "shell/TmacroCommands.h"
 #include "shell/TsidePanel.h"
 #include "shell/TutilityPage.h"
+#include "styles/TmicroLibrary.h"
 #include "view/TbackUpLive.h"
 #include "view/TviewPanel.h"
 
@@ -140,6 +144,41 @@ TEST_F(MainWindow, UtilitiesAndHelpTabsMakeTheirPagesOnce) {
     runFor(50);
     EXPECT_EQ(f.utilityPage, utility);
     EXPECT_EQ(f.helpPage2, help);
+    closeWindow();
+}
+
+// A legend box of the page designer opens its legend in the Resources tab, which writes it back
+// when the tab is left.
+TEST_F(MainWindow, GoToLegendOpensTheBoxLegendInTheResourcesTab) {
+    TVantorForm& f = open();
+    runFor(50);
+    const std::string file = home->path() + "box.legend";
+    {
+        TmicroLibrary legend;
+        legend.clearAll();
+        legend.legTitle = "Box key";
+        ASSERT_TRUE(legend.savetofile(file));
+    }
+    auto* box = new TQVcontrol(&f);
+    box->key = file;
+    f.doGoToLegend(box);
+    runFor(50);
+    auto* resources = dynamic_cast<TresourcePage*>(f.resourcePage);
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(f.selected()->id, 5);
+    EXPECT_EQ(resources->fbar->getSel()->code, TresourcePage::codeLegends);
+    ASSERT_NE(resources->legendPanel, nullptr);
+    EXPECT_EQ(resources->legendPanel->fname, file);
+    ASSERT_NE(resources->legendPage, nullptr);
+    EXPECT_EQ(resources->legendPage->target->legTitle, "Box key");
+    resources->legendPage->target->legTitle = "Edited";
+    f.selectTab(0);
+    runFor(50);
+    TmicroLibrary back;
+    ASSERT_TRUE(back.loadfromfile(file));
+    EXPECT_EQ(back.legTitle, "Edited");
+    delete box;
+    EXPECT_EQ(resources->legendControl(), nullptr);
     closeWindow();
 }
 

@@ -21,6 +21,7 @@
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
 #include "editors/resources/TcopyPanel.h"
+#include "editors/resources/TlegendPanel.h"
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TresourcePage.h"
 #include "editors/resources/TstylesPage.h"
@@ -189,8 +190,17 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
     EXPECT_EQ(page->colourPanel, colours);
     EXPECT_EQ(page->colourPage, colourPage);
     EXPECT_FALSE(page->colourPage->visible());
+    // The Legends item gets its panel linked to its page, once.
+    open(TresourcePage::codeLegends);
+    ASSERT_NE(page->legendPanel, nullptr);
+    EXPECT_EQ(page->fbar->find(TresourcePage::codeLegends)->fpanel, page->legendPanel);
+    EXPECT_EQ(page->legendPanel->legendpage, page->legendPage);
+    TlegendPanel* legends = page->legendPanel;
+    open(TresourcePage::codeColours);
+    open(TresourcePage::codeLegends);
+    EXPECT_EQ(page->legendPanel, legends);
     // The items whose editors are not built show what is missing.
-    for (int32_t code : {TresourcePage::codeLegends, TresourcePage::codeTemplates}) {
+    for (int32_t code : {TresourcePage::codeTemplates}) {
         open(code);
         auto* missing = dynamic_cast<TmissingPanel*>(page->fbar->find(code)->fpanel);
         ASSERT_NE(missing, nullptr) << code;

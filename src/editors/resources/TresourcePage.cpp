@@ -8,6 +8,8 @@
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
 #include "editors/resources/TcopyPanel.h"
+#include "editors/resources/TlegendPage.h"
+#include "editors/resources/TlegendPanel.h"
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TstylesPage.h"
 #include "foundation/Tos.h"
@@ -99,8 +101,25 @@ TresourcePage::~TresourcePage() {
         os->unassign(symbolPanel);
         os->unassign(gbPanel);
     }
+    setLegendControl(nullptr);
     if (resourcePage == this)
         resourcePage = nullptr;
+}
+
+void TresourcePage::setLegendControl(TQVcontrol* control) {
+    if (control == fLegendControl)
+        return;
+    if (fLegendControl)
+        removeFreeNotification(fLegendControl);
+    fLegendControl = control;
+    if (fLegendControl)
+        freeNotification(fLegendControl);
+}
+
+void TresourcePage::notification(plat::ui::TComponent* component, plat::ui::TOperation operation) {
+    TsidePage::notification(component, operation);
+    if (operation == plat::ui::TOperation::opRemove && component == fLegendControl)
+        fLegendControl = nullptr;
 }
 
 void TresourcePage::freeEditor() {
@@ -121,15 +140,13 @@ void TresourcePage::setOnCaption(plat::TNotifyEvent handler) {
 }
 
 void TresourcePage::reenter() {
-    // The legend editor's own re-entry comes with the legend editor.
-    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends)
-        log("reenter legends");
+    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends && legendPage)
+        legendPage->reenter();
 }
 
 void TresourcePage::leave() {
-    // The legend panel's own leave comes with the legend editor.
-    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends)
-        log("leave legends");
+    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends && legendPanel)
+        legendPanel->leave();
 }
 
 void TresourcePage::doCommand(int32_t command) {
@@ -138,10 +155,15 @@ void TresourcePage::doCommand(int32_t command) {
     TsideItem* item = fbar->find(codeLegends);
     if (!item)
         return;
-    // Loading the legend box's legend file comes with the legend editor; until then the item
-    // opens on its stand-in.
-    if (!item->fpanel)
-        doNeedPanel(item);
+    if (legendPanel) {
+        legendPanel->setLegendControl(fLegendControl);
+    } else {
+        makeLegendPanel(item);
+        item->setPanel(legendPanel);
+        doNeedPage(item);
+    }
+    if (fLegendControl && !fLegendControl->key.empty())
+        (void)legendPanel->loadfile(fLegendControl->key);
     fbar->setSel(item);
 }
 
@@ -150,6 +172,16 @@ TmissingPanel* TresourcePage::missing(const std::string& title, const std::strin
     panel->setParent(this);
     panel->setVisible(false);
     return panel;
+}
+
+void TresourcePage::makeLegendPanel(TsideItem* item) {
+    legendPanel = new TlegendPanel(this);
+    legendPanel->setParent(this);
+    legendPanel->setVisible(false);
+    legendPanel->setWidth(fbar->width());
+    legendPanel->setLegendControl(fLegendControl);
+    item->sidebar = fbar;
+    legendPanel->si = item;
 }
 
 void TresourcePage::doNeedPanel(plat::TObject* sender) {
@@ -166,9 +198,7 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             panel = stylesPage;
             break;
         case codeLegends:
-            legendPanel = missing(item->caption, "Editing legends is not built yet.");
-            legendPanel->item = item;
-            item->sidebar = fbar;
+            makeLegendPanel(item);
             panel = legendPanel;
             break;
         case codeSymbols:
@@ -249,6 +279,19 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
     if (!item || item->fpage)
         return;
     switch (item->code) {
+    case codeLegends:
+        log("doNeedpage a");
+        legendPage = new TlegendPage(this, ms);
+        legendPage->setParent(this);
+        item->setPage(legendPage);
+        if (legendPanel) {
+            legendPanel->legendpage = legendPage;
+            legendPage->onChange = {legendPanel, &TlegendPanel::doClick};
+            legendPage->onItem = {legendPanel, &TlegendPanel::doClick};
+            legendPanel->doClick(legendPage);
+            legendPanel->doClick(legendPage->listBox);
+        }
+        break;
     case codeColours:
         colourPage = new TcolourPage(this);
         colourPage->setParent(this);

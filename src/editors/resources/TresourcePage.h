@@ -11,6 +11,8 @@ class TcolourPage;
 class TcolourPanel;
 class TcopyPanel;
 class TgazPage;
+class TlegendPage;
+class TlegendPanel;
 class Tgazpanel;
 class TmicroStyle;
 class TmissingPanel;
@@ -62,8 +64,8 @@ public:
     Tgazpanel* gazpanel = nullptr;
     TgazPage* gazPage = nullptr;
     TstylesPage* stylesPage = nullptr;
-    // The page designer's legend box whose legend is to be edited; set before doCommand(3).
-    TQVcontrol* legendControl = nullptr;
+    TlegendPage* legendPage = nullptr;
+    TlegendPanel* legendPanel = nullptr;
     TcolourPanel* colourPanel = nullptr;
     TcopyPanel* copyPanel = nullptr;
     ToptionsPanel* optPanel = nullptr;
@@ -73,15 +75,18 @@ public:
     TtokenPage* tokenpage = nullptr;
     TpickListPanel* pickpanel = nullptr;
     TpicklistPage* pickPage = nullptr;
-    // Stand-ins for the items whose editors are not built yet: the legend editor, the page
-    // template designer, the attribute table, the symbol panel and the UK basemap library.
-    TmissingPanel* legendPanel = nullptr;
+    // Stand-ins for the items whose editors are not built yet: the page template designer, the
+    // attribute table, the symbol panel and the UK basemap library.
     TmissingPanel* templatePanel = nullptr;
     TmissingPanel* dataControl = nullptr;
     TmissingPanel* symbolPanel = nullptr;
     TmissingPanel* gbPanel = nullptr;
 
     void setOnCaption(plat::TNotifyEvent handler);
+    // The page designer's legend box whose legend is to be edited; set before doCommand(3) and
+    // forgotten when the control is freed.
+    [[nodiscard]] TQVcontrol* legendControl() const { return fLegendControl; }
+    void setLegendControl(TQVcontrol* control);
     // The main window calls these as the tab is entered and left; they act only while the
     // Legends item is the open one.
     void reenter();
@@ -95,7 +100,13 @@ public:
     // Frees the floating style-set editor, if one is open.
     void freeEditor();
 
+protected:
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
+
 private:
+    TQVcontrol* fLegendControl = nullptr;
+
+    void makeLegendPanel(TsideItem* item);
     [[nodiscard]] TmissingPanel* missing(const std::string& title, const std::string& what);
 };
 
