@@ -992,6 +992,7 @@ void writePage(std::ostream& out, const TpagePage* page) {
         control(out, "page print", page->printPanel->printBut);
     control(out, "page paper", sp->paperBox);
     control(out, "page snap", sp->snapBox);
+    openList(out, sp->snapBox, "page snap list");
     TtemplateView* tv = page->templatePage ? page->templatePage->tv.get() : nullptr;
     if (!tv || !shown(tv) || !tv->f || !tv->f->root || !(tv->view->fscale > 0))
         return;

@@ -137,7 +137,7 @@ void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe
 void writeUtilities(std::ostream& out, const TutilityPage* page);
 // The Page tab: "page side <code>" items, the side panel's menu ("menu page.<id>" with its
 // quick entries), the save panel's ("menu page save.<id>"), the print button ("page print"),
-// "page paper" and "page snap", and while
+// "page paper" and "page snap" (its open list "page snap list <hundredths of a mm>"), and while
 // the design view shows the page each box's screen rectangle as "page box <pre-order number> type
 // <type>" (the page itself 0).
 void writePage(std::ostream& out, const TpagePage* page);

@@ -1,20 +1,31 @@
-// The Page tab of the built program under Xvfb, as a new user meets it: a new page with the
-// default map collar, a scale bar and a north point added from the side menu, the scale bar
-// dragged 20 mm with the mouse, the design saved as a template that python3's configparser and
-// our own reader both read, the page saved as a PDF that qpdf and pdfinfo accept, and printed
-// on a queue of the test's own print server.
+// The Page tab of the built program under Xvfb, as a new user meets it on a project with one
+// drawing layer: a new page with the default map collar, a scale bar and a north point added from
+// the side menu, the scale bar dragged 20 mm with the mouse, a 5 mm snap chosen, the design saved
+// as a template that python3's configparser and our own reader both read, the page saved as a PDF
+// that qpdf, pdfinfo, poppler and GDAL read (the map inside its box, the georeferencing true to
+// the map's scale), printed on a queue of the test's own print server, and the project saved and
+// opened again with its page.
 
 #include "LayerEditorX11.h"
 
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "page/OutputPeers.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
+#include "project/Tlayers.h"
+#include "project/Tproject.h"
 #include "support/PrivateCups.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 // Last: the X11 headers define macros of common names.
@@ -42,7 +53,25 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     PrivateCups cups(home->path());
     ASSERT_TRUE(cups.running()) << cups.error();
     ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
-    startNew("form tab 2");
+    // A project with one drawing layer: a square of lines 400 m across at 1:5000.
+    const std::string maps = home->path() + "maps/";
+    std::filesystem::create_directories(maps);
+    {
+        TgobArray g;
+        for (int32_t i = 0; i <= 4; ++i) {
+            g.add(2, Txyvalues{{500100, 200000 + 100.0 * i}, {500500, 200000 + 100.0 * i}})
+                ->updateBounds();
+            g.add(2, Txyvalues{{500100 + 100.0 * i, 200000}, {500100 + 100.0 * i, 200400}})
+                ->updateBounds();
+        }
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, maps + "lines.dra"));
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(maps + "lines.dra"), 0);
+        ASSERT_TRUE(saveInView(p, maps + "p.geo", 500300, 200200, 5000));
+    }
+    xvfb = &x11::sharedServer();
+    ASSERT_TRUE(xvfb->running());
+    startOn(maps + "p.geo", [](const Tlayout&, const plat::gfx::Bitmap&) { return true; });
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(clickKey("form tab 2"));
     ASSERT_TRUE(await("page box 0 type 0")) << stderrText();
@@ -75,6 +104,14 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, l));
     const TRect moved = l.boxes.at("page box 2 type 6");
     EXPECT_NEAR(moved.left - bar.left, dx, 2) << "20 mm on the page";
+
+    // A 5 mm snap chosen from its list: every box's offsets and sizes move onto it.
+    // The snap list shows while the page itself is selected: a click on its margin.
+    ASSERT_TRUE(clickAt(
+        {(sheet.left + l.boxes.at("page box 1 type 3").left) / 2, (sheet.top + sheet.bottom) / 2}));
+    ASSERT_TRUE(clickKey("page snap"));
+    ASSERT_TRUE(clickKey("page snap list 500"));
+    ASSERT_TRUE(awaitText("page snapgrid", "5"));
     (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_page_design.png");
 
     // Save as template: a name typed in the picker.
@@ -103,6 +140,10 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     EXPECT_EQ(boxes[1]->ftype, piMap);
     EXPECT_EQ(boxes[2]->ftype, piScaleBar);
     EXPECT_EQ(boxes[3]->ftype, piNorth);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        for (const double v : {boxes[i]->leftmm, boxes[i]->topmm}) {
+            EXPECT_NEAR(std::remainder(v, 5.0), 0, 1e-6) << "box " << i << " at " << v;
+        }
 
     // Save as an image, a PDF: a sound file the size of the page.
     ASSERT_TRUE(clickKey("page side 3"));
@@ -123,6 +164,57 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &wpt, &hpt), 2) << info;
     EXPECT_NEAR(wpt / 72 * 25.4, f.root->fwidth, 0.1);
     EXPECT_NEAR(hpt / 72 * 25.4, f.root->fheight, 0.1);
+    std::filesystem::copy_file(pdf, outputFolder() + "/quorvane_page.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // Drawn by poppler at 100 dots an inch: the map's lines inside the map box (its inner part,
+    // clear of the collar and of the two small boxes).
+    {
+        const plat::gfx::Bitmap bm = renderPdf(pdf, 100, home->path());
+        ASSERT_GT(bm.width(), 0);
+        const double dpmm = 100 / 25.4;
+        Tpageitem& map = *boxes[1];
+        auto dark = [&](int32_t x, int32_t y) {
+            const auto c = static_cast<uint32_t>(bm.pixel(x, y));
+            return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 160;
+        };
+        // Box offsets run from the page's top left; gety() gives the top edge above the bottom.
+        auto inside = [&](Tpageitem& b, int32_t x, int32_t y, double shrink) {
+            const double top = f.root->fheight - b.gety();
+            return x >= (b.getx() + shrink) * dpmm && x < (b.getx() + b.fwidth - shrink) * dpmm &&
+                   y >= (top + shrink) * dpmm && y < (top + b.fheight - shrink) * dpmm;
+        };
+        int64_t inMap = 0;
+        for (int32_t y = 0; y < bm.height(); ++y)
+            for (int32_t x = 0; x < bm.width(); ++x)
+                if (dark(x, y) && inside(map, x, y, 15) && !inside(*boxes[2], x, y, -2) &&
+                    !inside(*boxes[3], x, y, -2))
+                    ++inMap;
+        EXPECT_GT(inMap, 100) << "the map's lines are not drawn inside the map box";
+    }
+
+    // GDAL finds the page's georeferencing; two points 100 mm apart across the page and 50 mm
+    // up it lie as far apart on the ground as the map's scale says, within 0.1 %.
+    {
+        const std::string gi = peer({"gdalinfo", pdf}, home->path());
+        std::vector<std::array<double, 4>> gcps;
+        const std::regex re(
+            R"(GCP\[\s*\d+\]: Id=[^,]*, Info=[^\n]*\n\s*\(([-\d.e+]+),([-\d.e+]+)\) -> \(([-\d.e+]+),([-\d.e+]+),)");
+        for (auto it = std::sregex_iterator(gi.begin(), gi.end(), re); it != std::sregex_iterator();
+             ++it)
+            gcps.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                            std::stod((*it)[4])});
+        ASSERT_EQ(gcps.size(), 2u) << gi;
+        const double mx = (gcps[1][2] - gcps[0][2]) / (gcps[1][0] - gcps[0][0]);
+        const double my = (gcps[1][3] - gcps[0][3]) / (gcps[1][1] - gcps[0][1]);
+        int32_t pw = 0, ph = 0;
+        ASSERT_EQ(std::sscanf(gi.c_str() + gi.find("Size is"), "Size is %d, %d", &pw, &ph), 2);
+        const double pxPerMm = pw / f.root->fwidth;
+        // The map box follows the project's view: 1:5000.
+        const double scale = 5000;
+        EXPECT_NEAR(std::fabs(100 * pxPerMm * mx) / (100 * scale / 1000), 1.0, 0.001) << gi;
+        EXPECT_NEAR(std::fabs(50 * pxPerMm * my) / (50 * scale / 1000), 1.0, 0.001) << gi;
+    }
 
     // Print: one job on the queue, a sound PDF.
     ASSERT_TRUE(clickKey("page side 4"));
@@ -131,7 +223,48 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     ASSERT_EQ(jobs.size(), 1u) << stderrText();
     EXPECT_EQ(runProgram({"qpdf", "--check", jobs[0]}, out), 0)
         << plat::readWholeFile(out).value_or("");
+    {
+        const std::string printed = peer({"pdfinfo", jobs[0]}, home->path());
+        const auto size = printed.find("Page size:");
+        ASSERT_NE(size, std::string::npos) << printed;
+        double pw = 0, ph = 0;
+        ASSERT_EQ(std::sscanf(printed.c_str() + size, "Page size: %lf x %lf", &pw, &ph), 2);
+        // The queue's paper, turned to the page's orientation.
+        EXPECT_NEAR(std::max(pw, ph) / 72 * 25.4, 297, 0.5) << printed;
+        EXPECT_NEAR(std::min(pw, ph) / 72 * 25.4, 210, 0.5) << printed;
+        EXPECT_EQ(pw > ph, f.root->fwidth > f.root->fheight) << printed;
+    }
     cups.waitIdle();
+
+    // Save project; the program closed and started again on it shows the same page.
+    ASSERT_TRUE(clickKey("page side 1"));
+    const auto before = std::filesystem::last_write_time(maps + "p.geo");
+    ASSERT_TRUE(clickKey("menu page.2"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::last_write_time(maps + "p.geo") != before; },
+                        x11::kWaitLimit))
+        << stderrText();
+    ASSERT_TRUE(programCaughtUp(runHome->run));
+    Tlayout designed;
+    ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, designed));
+    closeProgram(program, runHome);
+    startOn(maps + "p.geo", [](const Tlayout&, const plat::gfx::Bitmap&) { return true; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(clickKey("form tab 2"));
+    ASSERT_TRUE(await("page box 3 type 5")) << stderrText();
+    Tlayout again;
+    ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, again));
+    for (const char* key :
+         {"page box 0 type 0", "page box 1 type 3", "page box 2 type 6", "page box 3 type 5"}) {
+        ASSERT_TRUE(again.boxes.count(key)) << key;
+        const TRect a = designed.boxes.at(key), b = again.boxes.at(key);
+        // The same boxes, placed alike on the page (the view may zoom differently).
+        EXPECT_NEAR(static_cast<double>(a.width()) / designed.boxes.at("page box 0 type 0").width(),
+                    static_cast<double>(b.width()) / again.boxes.at("page box 0 type 0").width(),
+                    0.01)
+            << key;
+    }
+    EXPECT_FALSE(again.boxes.count("page box 4 type 5"));
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_page_reopened.png");
 }
 
 } // namespace
