@@ -24,6 +24,7 @@
 #include "controls/TsidePage.h"
 #include "controls/Tsidemenu.h"
 #include "controls/TsliderLite.h"
+#include "controls/TstrEdit.h"
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
 #include "coords/panels/TLLpanel.h"
@@ -52,6 +53,7 @@
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
 #include "editors/resources/TcopyPanel.h"
+#include "editors/resources/TlegendImage.h"
 #include "editors/resources/TlegendPage.h"
 #include "editors/resources/TlegendPanel.h"
 #include "editors/resources/ToptionsPanel.h"
@@ -104,6 +106,7 @@
 #include "shell/TsidePanel.h"
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
+#include "styles/TmicroLibrary.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
 #include "web/panels/TwmsEdit.h"
@@ -604,9 +607,22 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
             {"italicBox", p->italicBox}};
         for (const auto& [field, c] : fields)
             control(std::string("resource control ") + field, c);
+        if (p->titleEdit)
+            out << "resource title text=" << oneLine(p->titleEdit->gettext()) << "\n";
     }
     if (const TlegendPage* l = page->legendPage; l && shown(l)) {
-        // The legend's rows and the source list's rows in view.
+        // The source and object-type tabs, the row buttons, then the legend's rows and the
+        // source list's rows in view.
+        for (const auto& [key, tabs] :
+             {std::pair{"legend tab ", l->tabs}, std::pair{"legend type ", l->subTabs}})
+            for (int32_t i = 0; tabs && shown(tabs) && i < tabs->getcount(); ++i)
+                if (const Ttab* t = tabs->gettab(i); t && !t->tabbox.isEmpty())
+                    box(out, key + std::to_string(t->id), *tabs, t->tabbox);
+        control("legend list", l->listBox);
+        control("legend up", l->upBut);
+        control("legend down", l->downBut);
+        control("legend delete", l->delBut);
+        control("legend rename", l->renameBut);
         for (const auto& [key, list] :
              {std::pair{"legend row ", l->listBox}, std::pair{"legend source ", l->listBox2}}) {
             if (!shown(list))
@@ -614,8 +630,14 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
             const TRect inside = list->clientRect();
             for (int32_t i = 0; i < list->count(); ++i) {
                 const TRect r = list->itemRect(i);
-                if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
-                    box(out, key + std::to_string(i) + " " + list->items().strings(i), *list, r);
+                if (r.top < inside.top || r.bottom > inside.bottom || r.height() <= 0)
+                    continue;
+                // A legend row by the text it shows: its legend name once renamed.
+                std::string name = list->items().strings(i);
+                if (const TmicroLibraryItem* e = list == l->listBox ? l->rowEntry(i) : nullptr;
+                    e && !e->legName.empty())
+                    name = oneLine(e->legName);
+                box(out, key + std::to_string(i) + " " + name, *list, r);
             }
         }
     }
@@ -789,6 +811,10 @@ void writeDataDialogs(std::ostream& out) {
             control(out, "dialog column name", named->nameEdit);
         } else if (const auto* field = dynamic_cast<const TnewField*>(d)) {
             control(out, "dialog field name", field->nameedit);
+        } else if (const auto* memo = dynamic_cast<const TmemoEdit*>(d)) {
+            control(out, "dialog memo", memo->memo);
+        } else if (dynamic_cast<const TlegendImage*>(d)) {
+            out << "dialog legend image=1\n";
         } else {
             continue;
         }

@@ -76,12 +76,13 @@ protected:
         app->processMessages();
         // The system styles, polygons first.
         page->tabs->setSel(page->tabs->getIDtab(TlegendPage::srcSystem));
-        page->doClick(page->tabs);
+        page->doClick(page->tabs->getIDtab(TlegendPage::srcSystem));
         return *page;
     }
     void showType(int32_t type) {
+        // As the strip reports a click: the tab is the sender.
         page->subTabs->setSel(page->subTabs->getIDtab(type));
-        page->doClick(page->subTabs);
+        page->doClick(page->subTabs->getIDtab(type));
     }
     // Selects the source rows with these names.
     void pick(const std::vector<std::string>& names) {
@@ -269,7 +270,7 @@ TEST_F(LegendTest, SourcesAndTheirSearchValues) {
     TlegendPage& p = makePage();
     // The style-file tab shows no list, types or search until a file was read.
     p.tabs->setSel(p.tabs->getIDtab(TlegendPage::srcFile));
-    p.doClick(p.tabs);
+    p.doClick(p.tabs->getIDtab(TlegendPage::srcFile));
     EXPECT_TRUE(p.openBut->visible());
     EXPECT_FALSE(p.listBox2->visible() || p.subTabs->visible() || p.search->visible());
 
@@ -291,7 +292,7 @@ TEST_F(LegendTest, SourcesAndTheirSearchValues) {
 
     // Each object type keeps its own search range and name.
     p.tabs->setSel(p.tabs->getIDtab(TlegendPage::srcSystem));
-    p.doClick(p.tabs);
+    p.doClick(p.tabs->getIDtab(TlegendPage::srcSystem));
     p.search->min = 10;
     p.search->max = 99;
     p.doClick(p.search);
@@ -487,7 +488,7 @@ protected:
     // Drops the system styles into the legend and makes row `row` current and selected.
     void fill(int32_t row = 0) {
         lp().tabs->setSel(lp().tabs->getIDtab(TlegendPage::srcSystem));
-        lp().doClick(lp().tabs);
+        lp().doClick(lp().tabs->getIDtab(TlegendPage::srcSystem));
         lp().listBox2->clearSelection();
         for (int32_t r = 0; r < lp().listBox2->count(); ++r)
             lp().listBox2->setSelected(r, true);

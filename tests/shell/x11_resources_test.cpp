@@ -1,8 +1,9 @@
 // The built program under Xvfb, driven as a person would through the Resources tab: the live
 // layer options, the copyright text, the default live-layer fields, the colour list and the
 // system style set's editor. The files the program writes at its end are read by python3's
-// configparser, and a new map started afterwards shows the chosen grid. Screenshots go to the
-// build's test output.
+// configparser, and a new map started afterwards shows the chosen grid. A legend is made from
+// dragged styles, titled, renamed, saved, exported as a picture and opened again after a restart.
+// Screenshots go to the build's test output.
 
 #include "X11ProgramSupport.h"
 #include "foundation/UiFixture.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -86,6 +88,47 @@ protected:
         const std::string err = home->path() + "py.err";
         EXPECT_EQ(runProgramSplit({"python3", "-c", script}, out, err), 0) << slurp(err);
         return slurp(out);
+    }
+    // The key of the first box whose key starts with the prefix; empty when none shows.
+    std::string firstKey(const std::string& prefix) const {
+        const Tlayout l = Tlayout::read(lf);
+        const auto it = l.boxes.lower_bound(prefix);
+        return it != l.boxes.end() && it->first.rfind(prefix, 0) == 0 ? it->first : std::string();
+    }
+    std::string awaitKey(const std::string& prefix) {
+        std::string key;
+        if (!waitFor([&] { return !(key = firstKey(prefix)).empty(); }, x11::kWaitLimit))
+            ADD_FAILURE() << "nothing shows as " << prefix << "\n" << programOutput(*runHome_);
+        return key;
+    }
+    // Presses on a box, moves in steps to a point and lets go, as a person drags.
+    bool drag(const std::string& fromKey, TPoint to) {
+        const std::optional<TRect> r = await(fromKey);
+        if (!r)
+            return false;
+        const TPoint from{(r->left + r->right) / 2, (r->top + r->bottom) / 2};
+        const auto move = [](TPoint p) {
+            return x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+        };
+        if (!move(from) || !x11::xdotool({"mousedown", "1"}))
+            return false;
+        for (int step = 1; step <= 10; ++step)
+            if (!move({from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10}))
+                return false;
+        return move({to.x + 1, to.y}) && x11::xdotool({"mouseup", "1"}) &&
+               programCaughtUp(runHome_->run);
+    }
+    std::string findFile(const std::string& name) const {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(runHome_->run))
+            if (e.path().filename() == name)
+                return e.path().string();
+        return {};
+    }
+    std::string awaitFile(const std::string& name) {
+        std::string file;
+        if (!waitFor([&] { return !(file = findFile(name)).empty(); }, x11::kWaitLimit))
+            ADD_FAILURE() << name << " was not written\n" << programOutput(*runHome_);
+        return file;
     }
     std::unique_ptr<Program> running;
     std::unique_ptr<TrunHome> runHome_;
@@ -186,6 +229,94 @@ TEST_F(ResourcesX11, ThePanelsWriteWhatANewProjectStartsWith) {
         inLine = ink;
     }
     EXPECT_GE(lines, 10) << "grid lines along the middle row";
+}
+
+TEST_F(ResourcesX11, ALegendIsMadeSavedExportedAndOpenedAgain) {
+    ASSERT_TRUE(start()) << (runHome_ ? programOutput(*runHome_) : "");
+    const std::string display = x11::sharedServer().display();
+    ASSERT_TRUE(clickKey("form tab 5"));
+    ASSERT_TRUE(item(3));
+
+    // System styles: a polygon style dragged into the empty legend, then a line style below it.
+    ASSERT_TRUE(clickKey("legend tab 1"));
+    std::string source = awaitKey("legend source 0 ");
+    ASSERT_FALSE(source.empty());
+    const std::string polygon = source.substr(std::string("legend source 0 ").size());
+    std::optional<TRect> list = await("legend list");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(drag(source, {(list->left + list->right) / 2, list->top + 20}));
+    ASSERT_FALSE(awaitKey("legend row 0 ").empty());
+    ASSERT_TRUE(clickKey("legend type 2"));
+    // The line styles' list replaces the polygons'.
+    ASSERT_TRUE(
+        waitFor([&] { return firstKey("legend source 0 " + polygon).empty(); }, x11::kWaitLimit));
+    source = awaitKey("legend source 0 ");
+    ASSERT_FALSE(source.empty());
+    ASSERT_TRUE(drag(source, {(list->left + list->right) / 2, list->bottom - 10}));
+    ASSERT_FALSE(awaitKey("legend row 1 ").empty());
+
+    // A title typed into its box.
+    ASSERT_TRUE(clickKey("resource control titleEdit"));
+    ASSERT_TRUE(type("Parish paths"));
+    ASSERT_TRUE(x11::xdotool({"key", "Tab"}));
+    ASSERT_TRUE(awaitText("resource title text", "Parish paths"));
+
+    // The line's row renamed through its pop-up editor.
+    ASSERT_TRUE(clickKey(awaitKey("legend row 1 ")));
+    ASSERT_TRUE(awaitText("legend rename enabled", "1"));
+    ASSERT_TRUE(clickKey("legend rename"));
+    ASSERT_TRUE(clickKey("dialog memo"));
+    ASSERT_TRUE(x11::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(type("Footpaths"));
+    ASSERT_TRUE(clickKey("dialog ok"));
+    ASSERT_FALSE(awaitKey("legend row 1 Footpaths").empty());
+    (void)settledScreenshot(display, runHome_->run, "resources_legend.png");
+
+    // Save as my.legend.
+    ASSERT_TRUE(clickKey("menu resource.4"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(type("my"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string legendFile = awaitFile("my.legend");
+    ASSERT_FALSE(legendFile.empty());
+
+    // Export as an image: the size page's OK, then a JPEG named legend.
+    ASSERT_TRUE(clickKey("menu resource.5"));
+    ASSERT_TRUE(awaitText("dialog legend image", "1"));
+    ASSERT_TRUE(clickKey("dialog ok"));
+    ASSERT_TRUE(clickKey("pick type 5"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(type("legend"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string jpg = awaitFile("legend.jpg");
+    ASSERT_FALSE(jpg.empty());
+    ASSERT_TRUE(programCaughtUp(runHome_->run));
+    const std::string out = home->path() + "identify.txt";
+    ASSERT_EQ(runProgram({"identify", "-format", "%m %w", jpg}, out), 0) << slurp(out);
+    EXPECT_EQ(slurp(out), "JPEG 1000");
+
+    // Started again: "Choose legend file" lists my.legend and opens it with both rows and the
+    // title.
+    closeProgram(running, runHome_);
+    ASSERT_TRUE(start()) << programOutput(*runHome_);
+    ASSERT_TRUE(clickKey("form tab 5"));
+    ASSERT_TRUE(item(3));
+    {
+        // The pointer rests on the entry once the panel has settled where it shows.
+        Tlayout settled;
+        ASSERT_TRUE(awaitSettled(runHome_->run, lf, settled));
+        const std::optional<TRect> choose = await("menu resource.2");
+        ASSERT_TRUE(choose);
+        const int32_t x = (choose->left + choose->right) / 2;
+        const int32_t y = (choose->top + choose->bottom) / 2;
+        for (const int32_t dx : {0, 2})
+            ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)}));
+        ASSERT_TRUE(clickKey("quick 1"));
+    }
+    EXPECT_FALSE(awaitKey("legend row 0 " + polygon).empty());
+    EXPECT_FALSE(awaitKey("legend row 1 Footpaths").empty());
+    EXPECT_TRUE(awaitText("resource title text", "Parish paths"));
+    (void)settledScreenshot(display, runHome_->run, "resources_legend_reopened.png");
 }
 
 } // namespace

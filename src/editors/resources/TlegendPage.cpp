@@ -342,6 +342,9 @@ void TlegendPage::styleFileChosen() {
 }
 
 void TlegendPage::doClick(TObject* sender) {
+    // A tab strip names the tab clicked: its strip stands for it.
+    if (const auto* tab = dynamic_cast<const Ttab*>(sender))
+        sender = tab->fhost;
     if (sender == tabs) {
         sourceTab();
     } else if (sender == subTabs) {
