@@ -158,7 +158,7 @@ std::string TvecParam::pickFile(bool save, const TpickTypes& types, const std::s
 bool TvecParam::writeResult(TgobArray& g, const std::string& file) {
     TwriteDra writer;
     if (!writer.write(g, file)) {
-        const std::string why = writer.err.empty() ? file : writer.err;
+        const std::string why = file + (writer.err.empty() ? "" : " (" + writer.err + ")");
         log("save failed: " + why);
         message(word("general", "The file could not be written") + ": " + why);
         return false;

@@ -10,6 +10,7 @@
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/TlistBox.h"
+#include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
@@ -25,6 +26,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -125,6 +128,20 @@ protected:
         put(g, obPolygon, box(100, 0, 100, 100), "A2").setcol(0, "south");
         put(g, obLine, {{0, 200}, {200, 200}}, "road");
         put(g, obPoint, {{50, 300}}, "well");
+    }
+
+    static double area(TgobArray& g) {
+        double a = 0;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            if (g.getItem(i)->obType() == obPolygon)
+                a += g.getItem(i)->getarea();
+        return a;
+    }
+    static int32_t countOf(TgobArray& g, int32_t type) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            n += g.getItem(i)->obType() == type ? 1 : 0;
+        return n;
     }
 
     bool ownTrig = false;
@@ -260,6 +277,414 @@ TEST_F(VecParamTest, EachGroupBuildsItsControlsWithTheirDefaults) {
     ASSERT_NE(panel->duplicateBox, nullptr);
     EXPECT_EQ(panel->duplicateBox->getselId(), 1);
     EXPECT_FALSE(panel->fieldBox2->enabled());
+}
+
+TEST_F(VecParamTest, PolygonTopologyRefreshesAndSaves) {
+    // Two squares that overlap by a sliver of 100 x 2 along their shared side.
+    TgobArray g;
+    g.addColumn("name", "", 1U);
+    put(g, obPolygon, box(0, 0, 100, 100), "A").setcol(0, "same");
+    put(g, obPolygon, box(98, 0, 100, 100), "B").setcol(0, "same");
+    put(g, obPolygon, box(0, 200, 50, 50), "C").setcol(0, "other");
+
+    // 501: edits are read when the preview is refreshed; what is not a number counts as 0.
+    open(5, 501, g);
+    type(panel->snapEdit, "abc");
+    EXPECT_TRUE(panel->refreshBut->enabled());
+    type(panel->minEdit, "1e999");
+    type(panel->maxEdit, "1000");
+    type(panel->narrowEdit, "nan");
+    redraws = 0;
+    panel->doClick(panel->refreshBut);
+    EXPECT_EQ(engine->snap, 0);
+    EXPECT_EQ(engine->minsize, 0);
+    EXPECT_EQ(engine->maxsize, 1000);
+    EXPECT_EQ(engine->narrowness, 0);
+    EXPECT_FALSE(panel->refreshBut->enabled());
+    EXPECT_GT(redraws, 0);
+    ASSERT_TRUE(engine->fg2);
+    const std::string s501 = file("slivers.dra");
+    saveAs(s501);
+    EXPECT_EQ(dones, 1);
+    auto back = readBack(s501);
+    EXPECT_EQ(back->getcount(), engine->fg2->getcount());
+    // The sliver went to a neighbour: the squares' union is left, without overlap.
+    EXPECT_NEAR(area(*back), 198 * 100 + 2500, 1e-3);
+
+    // Saving before any refresh computes with the edits as they stand.
+    open(5, 501, g);
+    ASSERT_FALSE(engine->fg2);
+    saveAs(file("slivers2.dra"));
+    EXPECT_EQ(dones, 2);
+    EXPECT_NEAR(area(*readBack(file("slivers2.dra"))), 198 * 100 + 2500, 1e-3);
+
+    // 505 and 504 on neighbours that share a side.
+    TgobArray n;
+    n.addColumn("name", "", 1U);
+    put(n, obPolygon, box(0, 0, 100, 100), "A").setcol(0, "same");
+    put(n, obPolygon, box(100, 0, 100, 100), "B").setcol(0, "same");
+    put(n, obPolygon, box(200, 0, 100, 100), "C").setcol(0, "other");
+    // 505: the outline of the polygons, from step 1.
+    open(5, 505, n);
+    saveAs(file("outline.dra"));
+    back = readBack(file("outline.dra"));
+    EXPECT_EQ(countOf(*back, obPolygon), 1);
+    EXPECT_NEAR(area(*back), 30000, 1e-3);
+
+    // 504: merged on the checked column when saved, whether refreshed or not.
+    open(5, 504, n);
+    panel->fieldBox->setSelected(0, false);
+    panel->fieldBox->setSelected(3, true);
+    panel->doClick(panel->fieldBox);
+    EXPECT_EQ(engine->colList, (TiList{0}));
+    EXPECT_TRUE(panel->refreshBut->enabled());
+    panel->doClick(panel->refreshBut);
+    ASSERT_TRUE(engine->fg2);
+    EXPECT_EQ(engine->fg2->getcount(), 2);
+    saveAs(file("merged.dra"));
+    back = readBack(file("merged.dra"));
+    ASSERT_EQ(back->getcount(), 2);
+    EXPECT_NEAR(area(*back), 30000, 1e-3);
+    std::vector<std::string> names{back->getItem(0)->getcol(0), back->getItem(1)->getcol(0)};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other", "same"}));
+}
+
+TEST_F(VecParamTest, HierarchyMenuSavesEveryLevelItOffers) {
+    // Twelve level parts each; the second and third share eleven, so the network reaches 12.
+    TgobArray g;
+    put(g, obPolygon, box(0, 0, 100, 100), "B1a1A1a1A1a1");
+    put(g, obPolygon, box(100, 0, 100, 100), "A1a1A1a1A1a1");
+    put(g, obPolygon, box(200, 0, 100, 100), "A1a1A1a1A1a2");
+    open(5, 502, g);
+    ASSERT_TRUE(engine->lil);
+    ASSERT_EQ(engine->lil->maxLevel, 12);
+    const auto menu = panel->hierarchyMenu();
+    ASSERT_EQ(menu.size(), 14U);
+    EXPECT_EQ(menu[0].second, TvecParam::kSaveBoundaries);
+    EXPECT_EQ(menu[1].second, TvecParam::kSaveOutline);
+    EXPECT_EQ(menu.back().second, 22);
+
+    struct Row {
+        int32_t menuId;
+        int32_t objects;
+        int32_t type;
+    };
+    // Level 1 splits off B, level 12 keeps all three; levels 2 to 11 join the two A polygons.
+    const Row rows[] = {{1, 0, obLine},     {10, 1, obPolygon}, {11, 2, obPolygon},
+                        {20, 2, obPolygon}, {21, 2, obPolygon}, {22, 3, obPolygon}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.menuId);
+        const std::string out = file("level" + std::to_string(r.menuId) + ".dra");
+        dones = 0;
+        EXPECT_TRUE(panel->saveHierarchy(r.menuId, out));
+        EXPECT_EQ(dones, 1);
+        auto back = readBack(out);
+        if (r.type == obLine) {
+            EXPECT_GT(countOf(*back, obLine), 0);
+        } else {
+            EXPECT_EQ(countOf(*back, obPolygon), r.objects);
+            EXPECT_NEAR(area(*back), 30000, 1e-3);
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+
+    // The quick button's menu is filled from the same entries, and a cancelled pick writes
+    // nothing.
+    panel->quickBut->root->clear();
+    panel->quickBut->onPopulate(panel->quickBut);
+    EXPECT_EQ(panel->quickBut->root->getcount(), 14);
+    panel->quickBut->resultId = 13;
+    nextPick.clear();
+    dones = 0;
+    panel->quickBut->onresult(panel->quickBut);
+    EXPECT_EQ(dones, 0);
+    nextPick = file("quick.dra");
+    panel->quickBut->onresult(panel->quickBut);
+    EXPECT_EQ(dones, 1);
+    EXPECT_TRUE(exists(nextPick));
+
+    // Captions missing on one polygon: saved with a note; on all: refused, nothing written.
+    TgobArray partly;
+    put(partly, obPolygon, box(0, 0, 100, 100), "A1");
+    put(partly, obPolygon, box(100, 0, 100, 100), "A2");
+    put(partly, obPolygon, box(200, 0, 100, 100), "");
+    open(5, 502, partly);
+    ASSERT_GE(engine->lil->maxLevel, 1);
+    messages.clear();
+    EXPECT_TRUE(panel->saveHierarchy(11, file("partly.dra")));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Not all of the polygons had captions"}));
+    EXPECT_TRUE(exists(file("partly.dra")));
+    // With no column chosen no polygon has level parts.
+    panel->fieldBox->setSelected(0, false);
+    messages.clear();
+    dones = 0;
+    EXPECT_FALSE(panel->saveHierarchy(11, file("none.dra")));
+    EXPECT_EQ(messages, (std::vector<std::string>{"No valid captions were found"}));
+    EXPECT_FALSE(exists(file("none.dra")));
+    EXPECT_EQ(dones, 0);
+}
+
+TEST_F(VecParamTest, ClipEditsKeepTheBoxInsideTheSource) {
+    TgobArray g;
+    put(g, obPolygon, box(0, 0, 100, 100), "field");
+    open(6, 601, g);
+    struct Row {
+        const char* name;
+        int32_t edit; // 0 min X, 1 min Y, 2 max X, 3 max Y
+        const char* text;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"min X inside", 0, "10", true},
+        {"min X below the left edge", 0, "-1", false},
+        {"max X beyond the right edge", 2, "100.5", false},
+        {"max X back on the edge", 2, "100", true},
+        {"max X moved in", 2, "50", true},
+        {"min X equal to max X", 0, "50", false},
+        {"min X above max X", 0, "60", false},
+        {"max Y on the top edge", 3, "100", true},
+        {"min Y equal to max Y", 1, "100", false},
+        {"min Y on the bottom edge", 1, "0", true},
+        {"not a number", 1, "ten", false},
+        {"infinite", 3, "1e999", false},
+        {"not-a-number word", 3, "nan", false},
+        {"infinity word", 3, "inf", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Tedit* edits[] = {panel->xedit, panel->yedit, panel->x2edit, panel->y2edit};
+        double* fields[] = {&engine->clipx1, &engine->clipy1, &engine->clipx2, &engine->clipy2};
+        const double before = *fields[r.edit];
+        type(edits[r.edit], r.text);
+        if (r.taken)
+            EXPECT_EQ(*fields[r.edit], std::stod(r.text));
+        else
+            EXPECT_EQ(*fields[r.edit], before);
+    }
+    // The box is now 10..50 x 0..100; the saved clip covers it.
+    saveAs(file("clip.dra"));
+    EXPECT_EQ(dones, 1);
+    auto back = readBack(file("clip.dra"));
+    EXPECT_NEAR(area(*back), 40 * 100, 1e-3);
+    EXPECT_NEAR(back->x1, 10, 1e-6);
+    EXPECT_NEAR(back->x2, 50, 1e-6);
+}
+
+TEST_F(VecParamTest, BufferApplyAndItsWidth) {
+    TgobArray g;
+    mixed(g);
+    open(9, 902, g);
+    // A width of 0 or less, or one that is not a finite number, is not taken.
+    for (const char* bad : {"0", "-5", "1e999", "nan", "x"}) {
+        type(panel->widEdit, bad);
+        EXPECT_EQ(engine->dw, 0) << bad;
+        EXPECT_FALSE(panel->refreshBut->enabled()) << bad;
+    }
+    type(panel->widEdit, "10");
+    EXPECT_EQ(engine->dw, 10);
+    EXPECT_TRUE(panel->refreshBut->enabled());
+    // Choosing a column disables the width; the fixed entry enables it again.
+    panel->fieldBox->setItemIndex(3);
+    panel->doClick(panel->fieldBox);
+    EXPECT_FALSE(panel->widEdit->enabled());
+    EXPECT_TRUE(panel->refreshBut->enabled());
+    panel->fieldBox->setItemIndex(0);
+    panel->doClick(panel->fieldBox);
+    EXPECT_TRUE(panel->widEdit->enabled());
+
+    // Inner bands among lines and points: only the polygons are banded, and no message shows.
+    panel->doClick(panel->refreshBut);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(panel->refreshBut->enabled());
+    EXPECT_TRUE(panel->saveBut->enabled());
+    ASSERT_TRUE(engine->fg2);
+    saveAs(file("bands.dra"));
+    auto back = readBack(file("bands.dra"));
+    EXPECT_EQ(countOf(*back, obPolygon), back->getcount());
+    EXPECT_NEAR(area(*back), 20000, 1e-3); // bands plus the residual cores
+
+    // No polygon: nothing to band; said so, and the empty result can still be saved.
+    TgobArray lines;
+    put(lines, obLine, {{0, 0}, {100, 0}});
+    open(9, 902, lines);
+    type(panel->widEdit, "5");
+    panel->doClick(panel->refreshBut);
+    EXPECT_EQ(messages, (std::vector<std::string>{"no valid buffer zones found"}));
+    saveAs(file("none.dra"));
+    EXPECT_EQ(readBack(file("none.dra"))->getcount(), 0);
+}
+
+TEST_F(VecParamTest, OverlayAndInheritSteps) {
+    TgobArray a, b, points;
+    put(a, obPolygon, box(0, 0, 100, 100), "first");
+    b.addColumn("kind", "", 1U);
+    put(b, obPolygon, box(50, 0, 100, 100), "second").setcol(0, "wood");
+    put(points, obPoint, {{10, 10}});
+
+    open(7, 7, a);
+    panel->secondBut->fname = write(points, "points.dra");
+    panel->doClick(panel->secondBut);
+    EXPECT_EQ(messages, (std::vector<std::string>{"this file does not contain any polygons"}));
+    EXPECT_FALSE(engine->fg2);
+    EXPECT_FALSE(panel->saveBut->enabled());
+
+    panel->secondBut->fname = write(b, "b.dra");
+    panel->doClick(panel->secondBut);
+    EXPECT_EQ(engine->step(), 2);
+    EXPECT_EQ(panel->step(), 2);
+    EXPECT_TRUE(panel->saveBut->enabled());
+    EXPECT_TRUE(panel->bothBox->fenabled);
+    // The radio boxes choose the view; the inherit boxes are independent.
+    panel->bothBox->setchecked(true);
+    panel->doClick(panel->bothBox);
+    EXPECT_FALSE(panel->allbox->checked());
+    EXPECT_EQ(engine->pieceChoice, (std::array<bool, 6>{false, true, false, false, false, false}));
+    saveAs(file("both.dra"));
+    EXPECT_NEAR(area(*readBack(file("both.dra"))), 5000, 1e-3);
+    panel->inheritBbox->setchecked(true);
+    panel->doClick(panel->inheritBbox);
+    EXPECT_TRUE(panel->bothBox->checked());
+    saveAs(file("both_b.dra"));
+    auto back = readBack(file("both_b.dra"));
+    ASSERT_EQ(back->getcount(), 1);
+    ASSERT_TRUE(back->hasColumns());
+    EXPECT_EQ(back->getItem(0)->getcol(back->columns().getcount() - 1), "wood");
+
+    // 801: step 2 offers the second file's columns, all chosen; saving carries them.
+    TgobArray target;
+    put(target, obPolygon, box(60, 10, 10, 10), "plot");
+    open(8, 801, target);
+    EXPECT_FALSE(panel->fieldBox->enabled());
+    panel->secondBut->fname = file("b.dra");
+    panel->doClick(panel->secondBut);
+    EXPECT_EQ(panel->step(), 2);
+    EXPECT_EQ(ids(*panel->fieldBox), (std::vector<int32_t>{-10, -4, -2, 0}));
+    EXPECT_EQ(engine->colList, (TiList{-10, -4, -2, 0}));
+    EXPECT_TRUE(panel->saveBut->enabled());
+    panel->fieldBox->setSelected(0, false);
+    saveAs(file("inherit.dra"));
+    back = readBack(file("inherit.dra"));
+    ASSERT_EQ(back->getcount(), 1);
+    EXPECT_EQ(back->getItem(0)->fcaption, "plot");
+    ASSERT_TRUE(back->hasColumns());
+    EXPECT_EQ(back->getItem(0)->getcol(0), "wood");
+}
+
+TEST_F(VecParamTest, DuplicatesAndMergeTwoFiles) {
+    TgobArray g;
+    g.addColumn("name", "", 1U);
+    put(g, obPoint, {{0, 0}}, "1").setcol(0, "x");
+    put(g, obPoint, {{1, 0}}, "2").setcol(0, "X");
+    put(g, obPoint, {{2, 0}}, "3").setcol(0, "y");
+
+    open(12, 12, g);
+    panel->firstBox->setchecked(true);
+    panel->doClick(panel->firstBox);
+    EXPECT_FALSE(panel->lastBox->checked());
+    EXPECT_EQ(engine->iValue, 1);
+    panel->fieldBox2->setItemIndex(2);
+    panel->doClick(panel->fieldBox2);
+    EXPECT_TRUE(panel->saveBut->enabled());
+    EXPECT_EQ(engine->colList, (TiList{0}));
+    saveAs(file("dups.dra"));
+    auto back = readBack(file("dups.dra"));
+    ASSERT_EQ(back->getcount(), 2);
+    EXPECT_EQ(back->getItem(0)->fcaption, "1");
+    EXPECT_EQ(back->getItem(1)->fcaption, "3");
+
+    // 13: the shared columns of both files; "Allow duplicates" appends everything.
+    TgobArray second;
+    second.addColumn("other", "", 1U);
+    second.addColumn("name", "", 1U);
+    put(second, obPoint, {{5, 5}}, "4").setcol(1, "y");
+    open(13, 13, g);
+    EXPECT_FALSE(panel->saveBut->enabled());
+    panel->secondBut->fname = write(second, "second.dra");
+    panel->doClick(panel->secondBut);
+    EXPECT_TRUE(panel->saveBut->enabled());
+    EXPECT_EQ(ids(*panel->fieldBox2), (std::vector<int32_t>{-10, -4, 0}));
+    EXPECT_EQ(panel->fieldBox2->items().strings(2), "name");
+    panel->duplicateBox->setselid(3);
+    panel->doClick(panel->duplicateBox);
+    EXPECT_TRUE(panel->fieldBox2->enabled());
+    panel->duplicateBox->setselid(1);
+    panel->doClick(panel->duplicateBox);
+    EXPECT_FALSE(panel->fieldBox2->enabled());
+    panel->fieldBox2->setItemIndex(2);
+    panel->doClick(panel->fieldBox2);
+    saveAs(file("merged.dra"));
+    EXPECT_EQ(readBack(file("merged.dra"))->getcount(), 4);
+    // Keeping the last of each name drops the first file's "y".
+    open(13, 13, g);
+    panel->secondBut->fname = file("second.dra");
+    panel->doClick(panel->secondBut);
+    panel->duplicateBox->setselid(3);
+    panel->doClick(panel->duplicateBox);
+    panel->fieldBox2->setItemIndex(2);
+    panel->doClick(panel->fieldBox2);
+    saveAs(file("merged_last.dra"));
+    back = readBack(file("merged_last.dra"));
+    std::vector<std::string> captions;
+    for (int32_t i = 0; i < back->getcount(); ++i)
+        captions.push_back(back->getItem(i)->fcaption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"2", "4"}));
+}
+
+TEST_F(VecParamTest, ChangingTheSourceKeepsTheControls) {
+    TgobArray g;
+    mixed(g);
+    open(9, 901, g);
+    type(panel->widEdit, "25");
+    Tedit* edit = panel->widEdit;
+    int changed = 0;
+    struct Hit {
+        int* n;
+        void hit(plat::TObject*) { ++*n; }
+    } hit{&changed};
+    panel->onFileChanged = {&hit, &Hit::hit};
+    TgobArray other;
+    put(other, obLine, {{0, 0}, {10, 0}});
+    panel->openBut->fname = write(other, "other.dra");
+    panel->doClick(panel->openBut);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(panel->widEdit, edit);
+    EXPECT_EQ(panel->widEdit->gettext(), "25");
+    ASSERT_NE(engine->fg, nullptr);
+    EXPECT_EQ(engine->fg->getcount(), 1);
+    EXPECT_TRUE(panel->refreshBut->enabled());
+}
+
+TEST_F(VecParamTest, ASaveIntoAReadOnlyFolderSaysWhyAndWritesNothing) {
+    TgobArray g;
+    mixed(g);
+    const std::string src = write(g, "src.dra");
+    const std::string dir = file("locked");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    giveTreeToUnprivileged(home->path());
+    const std::string failure = runUnprivileged([&]() -> std::string {
+        if (::chmod(dir.c_str(), 0555) != 0)
+            return "chmod";
+        std::string out;
+        struct Route {
+            int32_t top, op;
+        };
+        for (const Route r : {Route{5, 505}, Route{6, 601}, Route{12, 12}}) {
+            if (!engine->step1(r.top, r.op, source, src))
+                return "step1";
+            messages.clear();
+            dones = 0;
+            saveAs(dir + "/out.dra");
+            if (dones != 0)
+                out += "DONE after " + std::to_string(r.op) + "; ";
+            if (messages.size() != 1 || messages[0].find(dir) == std::string::npos)
+                out += "no reason for " + std::to_string(r.op) + "; ";
+            if (exists(dir + "/out.dra"))
+                out += "written by " + std::to_string(r.op) + "; ";
+        }
+        return out;
+    });
+    EXPECT_EQ(failure, "");
 }
 
 } // namespace
