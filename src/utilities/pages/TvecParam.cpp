@@ -10,6 +10,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsidePage.h"
+#include "controls/TsliderLite.h"
 #include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -23,6 +24,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
+#include "styles/r_fancyStyle.h"
 #include "topology/TpolyNet.h"
 #include "topology/TtwoFiles.h"
 #include "topology/r_nodesLinks.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 namespace qv {
 
@@ -114,7 +117,9 @@ void TvecParam::clear() {
     openBut = secondBut = nullptr;
     saveBut = nullptr;
     fieldBox = fieldBox2 = nullptr;
-    duplicateBox = nullptr;
+    duplicateBox = numBox = fieldCombo = Hcombo = Vcombo = nullptr;
+    lineslider = percentSlider = nullptr;
+    fEdit = Redit = nullptr;
     xedit = yedit = x2edit = y2edit = widEdit = nullptr;
     minEdit = maxEdit = narrowEdit = snapEdit = nullptr;
     firstBox = lastBox = allbox = bothBox = Abox = Bbox = notAbox = notBbox = nullptr;
@@ -209,9 +214,11 @@ void TvecParam::buildStep1() {
         y += gp(44);
         return b;
     };
-    auto edit = [&](const std::string& text, const std::string& caption, const std::string& unit) {
+    auto edit = [&](const std::string& text, const std::string& caption, const std::string& unit,
+                    int32_t delay = 0) {
         auto* ed = new Tedit(this);
         ed->setParent(this);
+        ed->delay = delay;
         ed->settext(text);
         ed->setBounds(gp(kEditLeft), y, gp(80), gp(20));
         ed->onChange = {this, &TvecParam::doClick};
@@ -251,6 +258,29 @@ void TvecParam::buildStep1() {
         b->setEnabled(enabled);
         b->onClick = {this, &TvecParam::doClick};
         return b;
+    };
+    auto combo = [&](const std::string& caption) {
+        auto* c = new TcomboBox(this);
+        c->setParent(this);
+        c->setBounds(gp(kEditLeft), y, gp(170), gp(20));
+        c->onChange = {this, &TvecParam::doClick};
+        captions_.push_back({c, caption, "", false});
+        y += gp(24);
+        return c;
+    };
+    auto slider = [&](const std::string& caption, double lo, double hi, double pos) {
+        y += gp(16);
+        auto* sl = new TsliderLite(this);
+        sl->setParent(this);
+        sl->min = lo;
+        sl->max = hi;
+        sl->units = "%";
+        sl->setPos(pos);
+        sl->setBounds(margin, y, gp(280), gp(24));
+        sl->onChange = {this, &TvecParam::doClick};
+        captions_.push_back({sl, caption, "", true});
+        y += gp(28);
+        return sl;
     };
     auto saveButton = [&](bool enabled) {
         saveBut = new TsaveFileButton(this, drawingTypes(), kDrawing, "utility");
@@ -397,15 +427,158 @@ void TvecParam::buildStep1() {
         y = fieldBox2->top() + gp(120);
         saveButton(e.fg2 != nullptr);
         break;
+    case 10:
+        if (id == 1011) {
+            height = 142;
+            xedit = edit(twoDecimals(e.dx), uword("shift east by"), "m");
+            yedit = edit(twoDecimals(e.dy), uword("shift north by"), "m");
+        } else if (id == 1012) {
+            height = 190;
+            xedit = edit(twoDecimals(e.dx), uword("centre X"), "m");
+            yedit = edit(twoDecimals(e.dy), uword("centre Y"), "m");
+            fEdit = edit(twoDecimals(e.df), uword("multiply by"), "");
+            Redit = edit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("rotate clockwise by"),
+                         uword("degrees"));
+        } else if (id == 1021) {
+            height = 142;
+            xedit = edit(twoDecimals(e.dx), uword("spacing of points"), "m");
+            refreshBut = button(uword("Refresh preview"), false);
+            y += gp(28);
+        } else {
+            height = 90;
+        }
+        saveButton(true);
+        break;
+    case 14:
+        height = 142;
+        xedit = edit(twoDecimals(e.dx), uword("maximum spacing of vertices"), "m");
+        refreshBut = button(uword("Refresh preview"), false);
+        y += gp(28);
+        saveButton(true);
+        break;
+    case 11:
+        switch (id) {
+        case 1101:
+            height = 142;
+            Redit = edit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("clockwise rotation"),
+                         uword("degrees"), 500);
+            fieldCombo = combo(uword("set from data field"));
+            break;
+        case 1102:
+            height = 136;
+            xedit = edit(twoDecimals(e.dx), uword("X shift"), "m", 500);
+            yedit = edit(twoDecimals(e.dy), uword("Y shift"), "m", 500);
+            break;
+        case 1103: {
+            fieldBox = list(uword("horizontal justification"), false);
+            fieldBox->add(uword("style's justification"), 99);
+            fieldBox->add(uword("left justify"), 0);
+            fieldBox->add(uword("centre justify"), 6);
+            fieldBox->add(uword("right justify"), 2);
+            fieldBox->setItemID(6);
+            fieldBox->setHeight(fieldBox->getNheight());
+            y = fieldBox->top() + fieldBox->height() + gp(4);
+            fieldBox2 = list(uword("vertical justification"), false);
+            fieldBox2->add(uword("style's justification"), 99);
+            fieldBox2->add(uword("top justify"), 0);
+            fieldBox2->add(uword("centre justify"), 6);
+            fieldBox2->add(uword("bottom justify"), 8);
+            fieldBox2->setItemID(6);
+            fieldBox2->setHeight(fieldBox2->getNheight());
+            y = fieldBox2->top() + fieldBox2->height() + gp(8);
+            e.iValue = 6;
+            e.iValue2 = 6;
+            break;
+        }
+        case 1104:
+            height = 112;
+            numBox = combo(uword("keep 1 caption in"));
+            for (int32_t i = 1; i <= 10; ++i)
+                numBox->add(std::to_string(i), i);
+            numBox->setIndex(e.iValue - 1);
+            break;
+        case 1105:
+            height = 160;
+            snapEdit = edit(e.strValue, uword("new caption"), "", 1000);
+            fieldCombo = combo(uword("set from data field"));
+            break;
+        case 1108:
+            height = 152;
+            lineslider = slider(uword("label position above or below line"), -500, 500, 0);
+            percentSlider = slider(uword("label position along line"), 0, 100, 50);
+            e.iValue2 = 50;
+            break;
+        case 1111:
+            height = 120;
+            fieldCombo = combo(uword("arrow type"));
+            fieldCombo->add(word("style", "Use style definition"), -1);
+            for (const int32_t tip : {8, 1, 3, 4, 5, 6})
+                fieldCombo->add(r_fancyStyle::codeToEnumerationStr(97, tip), tip);
+            fieldCombo->add(word("style", "grocer's label"), 7);
+            fieldCombo->setIndex(0);
+            break;
+        default:
+            height = 90;
+            break;
+        }
+        y += gp(4);
+        saveButton(true);
+        break;
+    case 16:
+        switch (id) {
+        case 1603:
+            height = 142;
+            Redit = edit(twoDecimals(e.dr), uword("fixed height"), "m", 500);
+            fieldCombo = combo(uword("set from data field"));
+            break;
+        case 1604:
+            height = 142;
+            Redit = edit(twoDecimals(e.dr), uword("fixed angle"), uword("degrees"), 500);
+            fieldCombo = combo(uword("set from data field"));
+            break;
+        case 1605: {
+            height = 142;
+            Hcombo = combo(uword("horizontal"));
+            Vcombo = combo(uword("vertical"));
+            Hcombo->add("center", 1006);
+            Hcombo->add("left", 1000);
+            Hcombo->add("right", 1002);
+            Hcombo->add("stretch", 1032);
+            Vcombo->add("center", 1006);
+            Vcombo->add("top", 1000);
+            Vcombo->add("bottom", 1008);
+            if (e.fg && e.fg->hasColumns()) {
+                Tcolumns& cols = e.fg->columns();
+                for (int32_t i = 0; i < cols.getcount(); ++i) {
+                    Hcombo->add("data: " + cols.getName(i), i);
+                    Vcombo->add("data: " + cols.getName(i), i);
+                }
+            }
+            Hcombo->setIndex(0);
+            Vcombo->setIndex(0);
+            break;
+        }
+        default:
+            height = 90;
+            break;
+        }
+        y += gp(4);
+        saveButton(true);
+        break;
     default:
         saveButton(true);
         break;
     }
+    if (fieldCombo && id != 1111)
+        refreshFields();
     for (TlistBox* l : {fieldBox, fieldBox2})
         if (l)
             l->setHeight(std::max(gp(20), std::min(l->getNheight(), gp(240))));
     design_ = height > 0 ? gp(height) : y + gp(4);
-    setHeight(std::max(design_, y + gp(4)));
+    if (id == 1103 && fieldBox && fieldBox2)
+        design_ = gp(96 + 18) + fieldBox->getNheight() + fieldBox2->getNheight();
+    // The table heights of the operations; the others take their controls' height.
+    setHeight(height > 0 || id == 1103 ? design_ : y + gp(4));
 }
 
 void TvecParam::enableStep2() {
@@ -486,6 +659,17 @@ void TvecParam::refreshFields() {
         size(fieldBox);
     } else if (topid == 9 && fieldBox) {
         size(fieldBox);
+    } else if (fieldCombo && id != 1111) {
+        // The value source. "fixed value" is always offered, so that a source without columns
+        // still takes the typed value.
+        fieldCombo->clear();
+        fieldCombo->add("fixed value", 999);
+        if (e.fg && e.fg->hasColumns()) {
+            Tcolumns& cols = e.fg->columns();
+            for (int32_t i = 0; i < cols.getcount(); ++i)
+                fieldCombo->add(cols.getName(i), i);
+        }
+        fieldCombo->setIndex(0);
     }
 }
 
@@ -536,6 +720,19 @@ void TvecParam::doClick(plat::TObject* sender) {
         if (sender && sender == duplicateBox) {
             const int32_t rule = duplicateBox->getselId();
             fieldBox2->setEnabled(rule == 2 || rule == 3);
+            return;
+        }
+        if (auto* c = dynamic_cast<TcomboBox*>(sender)) {
+            comboChanged(c);
+            return;
+        }
+        if (sender && (sender == lineslider || sender == percentSlider)) {
+            sliderChanged();
+            return;
+        }
+        if (id == 1103 && sender && (sender == fieldBox || sender == fieldBox2)) {
+            (sender == fieldBox ? e.iValue : e.iValue2) = static_cast<TlistBox*>(sender)->selId();
+            redraw();
             return;
         }
         if (sender && sender == fieldBox) {
@@ -632,8 +829,46 @@ void TvecParam::editChanged(Tedit* ed) {
         refreshBut->setEnabled(ok);
         return;
     }
-    if (ed == xedit || ed == yedit || ed == x2edit || ed == y2edit)
+    if (topid == 6) {
         clipEdit(ed);
+        return;
+    }
+    double v = 0;
+    const bool isNumber = typedNumber(ed->gettext(), v);
+    if ((id == 1021 || topid == 14) && ed == xedit) {
+        // A spacing of 0 or less is never taken while typing.
+        if (isNumber && v > 0) {
+            e.dx = v;
+            refreshBut->setEnabled(true);
+        }
+        return;
+    }
+    if (id == 1101 && ed == Redit) {
+        if (isNumber) {
+            e.dr = v * std::numbers::pi / 180;
+            redraw();
+        }
+        return;
+    }
+    if (id == 1102) {
+        if (isNumber) {
+            (ed == xedit ? e.dx : e.dy) = v;
+            redraw();
+        }
+        return;
+    }
+    if (id == 1105 && ed == snapEdit) {
+        e.strValue = ed->gettext();
+        redraw();
+        return;
+    }
+    if ((id == 1603 || id == 1604) && ed == Redit) {
+        if (isNumber) {
+            e.dr = v;
+            previewTexts();
+        }
+        return;
+    }
 }
 
 void TvecParam::clipEdit(Tedit* ed) {
@@ -671,6 +906,11 @@ void TvecParam::refresh() {
         e.narrowness = numberOrZero(narrowEdit->gettext());
         if (e.fg)
             (void)e.Transform(*e.fg, 501);
+    } else if (id == 1021 || topid == 14) {
+        e.dx = numberOrZero(xedit->gettext());
+        restoreOriginal();
+        if (e.fg)
+            (void)e.Transform(*e.fg, id);
     } else if (id == 504) {
         e.fg2 = std::make_unique<TgobArray>();
         if (e.fg1) {
@@ -737,6 +977,115 @@ void TvecParam::radioClick(TcheckBox* b) {
 
 // ---- saving
 
+void TvecParam::restoreOriginal() {
+    TutilityVec& e = *utilVec;
+    if (e.fg && e.fOriginal) {
+        e.fg->copy(*e.fOriginal);
+        e.fg->updateBounds();
+    }
+}
+
+void TvecParam::comboChanged(TcomboBox* c) {
+    TutilityVec& e = *utilVec;
+    if (c == numBox) {
+        e.iValue = numBox->getselId();
+        redraw();
+    } else if (c == Hcombo || c == Vcombo) {
+        e.iValue = Hcombo->getselId();
+        e.iValue2 = Vcombo->getselId();
+        if (e.fg)
+            (void)e.Transform(*e.fg, 1605);
+        redraw();
+    } else if (c == fieldCombo) {
+        e.iValue = fieldCombo->getselId();
+        const bool fixed = e.iValue == 999;
+        if (id == 1105)
+            snapEdit->setEnabled(fixed);
+        else if (Redit)
+            Redit->setEnabled(fixed);
+        if (id == 1603 || id == 1604)
+            previewTexts();
+        else
+            redraw();
+    }
+}
+
+void TvecParam::sliderChanged() {
+    TutilityVec& e = *utilVec;
+    e.iValue = static_cast<int32_t>(std::lround(lineslider->position()));
+    e.iValue2 = static_cast<int32_t>(std::lround(percentSlider->position()));
+    redraw();
+}
+
+void TvecParam::previewTexts() {
+    TutilityVec& e = *utilVec;
+    if (e.fg && (id == 1604 || e.dr > 0 || e.iValue != 999))
+        (void)e.Transform(*e.fg, id);
+    redraw();
+}
+
+void TvecParam::prepareSave() {
+    TutilityVec& e = *utilVec;
+    auto value = [](Tedit* ed) { return ed ? numberOrZero(ed->gettext()) : 0.0; };
+    switch (topid) {
+    case 10:
+        if (id == 1011 || id == 1012) {
+            e.dx = value(xedit);
+            e.dy = value(yedit);
+        }
+        if (id == 1012) {
+            e.dr = value(Redit) * std::numbers::pi / 180;
+            e.df = value(fEdit);
+        }
+        if (id == 1021) {
+            e.dx = value(xedit);
+            restoreOriginal();
+        }
+        if (id == 1011 || id == 1012 || id == 1021) {
+            if (TgobArray* g = e.getG())
+                (void)e.Transform(*g, id);
+        }
+        break;
+    case 14:
+        e.dx = value(xedit);
+        restoreOriginal();
+        if (e.fg)
+            (void)e.Transform(*e.fg, id);
+        break;
+    case 11:
+        if (id == 1101) {
+            // The preview turns labels the way the user reads the angle; stored rotations run
+            // the other way.
+            e.dr = -value(Redit) * std::numbers::pi / 180;
+            e.iValue = fieldCombo->getselId();
+        } else if (id == 1102) {
+            e.dx = value(xedit);
+            e.dy = value(yedit);
+        } else if (id == 1105) {
+            e.strValue = snapEdit->gettext();
+            e.iValue = fieldCombo->getselId();
+        } else if (id == 1111) {
+            e.iValue = fieldCombo->getselId();
+        }
+        if (e.fg)
+            (void)e.Transform(*e.fg, id);
+        break;
+    case 16:
+        if (id == 1603 || id == 1604) {
+            e.iValue = fieldCombo->getselId();
+            e.dr = value(Redit);
+        } else if (id == 1605) {
+            e.iValue = Hcombo->getselId();
+            e.iValue2 = Vcombo->getselId();
+        }
+        if (TgobArray* g = e.getG())
+            (void)e.Transform(*g, id);
+        break;
+    default:
+        break;
+    }
+}
+
 void TvecParam::save(const std::string& file) {
     if (file.empty())
         return;
@@ -800,6 +1149,24 @@ void TvecParam::save(const std::string& file) {
             (void)e.Transform(*e.fg, 12);
         if (TgobArray* g = e.getG())
             (void)writeResult(*g, file);
+        return;
+    case 10:
+    case 14:
+    case 16: {
+        prepareSave();
+        if (TgobArray* g = e.getG())
+            (void)writeResult(*g, file);
+        // The preview shows the untransformed source again, and a further save starts from it.
+        if (id == 1011 || id == 1012 || id == 1021)
+            restoreOriginal();
+        redraw();
+        return;
+    }
+    case 11:
+        prepareSave();
+        if (e.fg1)
+            (void)writeResult(*e.fg1, file);
+        redraw();
         return;
     case 13:
         if (e.fg && e.fg2)

@@ -23,6 +23,7 @@ class TQVbutton;
 class TquickButton;
 class TsaveFileButton;
 class TsidePopOut;
+class TsliderLite;
 class Tview;
 class TviewPanelBox;
 
@@ -54,6 +55,15 @@ public:
     TlistBox* fieldBox = nullptr;
     TlistBox* fieldBox2 = nullptr;
     TcomboBox* duplicateBox = nullptr;
+    TcomboBox* numBox = nullptr;
+    // The value source of 1101, 1105, 1603 and 1604, or the arrow type of 1111.
+    TcomboBox* fieldCombo = nullptr;
+    TcomboBox* Hcombo = nullptr;
+    TcomboBox* Vcombo = nullptr;
+    TsliderLite* lineslider = nullptr;
+    TsliderLite* percentSlider = nullptr;
+    Tedit* fEdit = nullptr;
+    Tedit* Redit = nullptr;
     Tedit* xedit = nullptr;
     Tedit* yedit = nullptr;
     Tedit* x2edit = nullptr;
@@ -130,6 +140,14 @@ private:
     void clipEdit(Tedit* edit);
     void refresh();
     void applyBuffer();
+    // The current collection made a copy of the source as step 1 read it.
+    void restoreOriginal();
+    void comboChanged(TcomboBox* combo);
+    void sliderChanged();
+    // Group 16's height and angle as the edit and the value source stand, shown at once.
+    void previewTexts();
+    // Reads the edits into the engine and runs the operation before a save.
+    void prepareSave();
     void radioClick(TcheckBox* box);
     void fillColumns(TlistBox& list, std::initializer_list<std::pair<const char*, int32_t>> words,
                      const char* group, TgobArray* columnsOf);

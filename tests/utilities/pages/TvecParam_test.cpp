@@ -12,6 +12,7 @@
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
+#include "controls/TsliderLite.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -230,7 +232,7 @@ TEST_F(VecParamTest, EachGroupBuildsItsControlsWithTheirDefaults) {
         EXPECT_EQ(panel->step(), 1);
         ASSERT_NE(panel->openBut, nullptr);
         if (r.height > 0) {
-            EXPECT_GE(panel->height(), os->gp(r.height));
+            EXPECT_EQ(panel->height(), os->gp(r.height));
         }
         TlistBox* list = panel->fieldBox ? panel->fieldBox : panel->fieldBox2;
         if (r.listIds.empty()) {
@@ -653,6 +655,235 @@ TEST_F(VecParamTest, ChangingTheSourceKeepsTheControls) {
     ASSERT_NE(engine->fg, nullptr);
     EXPECT_EQ(engine->fg->getcount(), 1);
     EXPECT_TRUE(panel->refreshBut->enabled());
+}
+
+TEST_F(VecParamTest, TransformLabelAndTextControls) {
+    struct Row {
+        const char* name;
+        int32_t top, op;
+        int32_t height;
+        std::vector<std::pair<const char*, std::string>> edits; // field, text shown
+        bool refresh;                                           // has "Refresh preview"
+        std::vector<int32_t> comboIds;                          // the combo it has, if any
+    };
+    const std::vector<int32_t> valueSource{999, 0};
+    const Row rows[] = {
+        {"shift", 10, 1011, 142, {{"x", "0.00"}, {"y", "0.00"}}, false, {}},
+        {"stretch",
+         10,
+         1012,
+         190,
+         {{"x", "50.00"}, {"y", "50.00"}, {"f", "1.00"}, {"R", "0.00"}},
+         false,
+         {}},
+        {"spacing", 10, 1021, 142, {{"x", "200.00"}}, true, {}},
+        {"no parameters", 10, 1001, 90, {}, false, {}},
+        {"resample", 14, 1401, 142, {{"x", "100.00"}}, true, {}},
+        {"rotate labels", 11, 1101, 142, {{"R", "0.00"}}, false, valueSource},
+        {"shift labels", 11, 1102, 136, {{"x", "0.00"}, {"y", "0.00"}}, false, {}},
+        {"thin captions", 11, 1104, 112, {}, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"new caption", 11, 1105, 160, {{"snap", ""}}, false, valueSource},
+        {"arrows", 11, 1111, 120, {}, false, {-1, 8, 1, 3, 4, 5, 6, 7}},
+        {"text height", 16, 1603, 142, {{"R", "10.00"}}, false, valueSource},
+        {"text angle", 16, 1604, 142, {{"R", "10.00"}}, false, valueSource},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TgobArray g;
+        g.addColumn("angle", "", 1U);
+        put(g, obPolygon, box(0, 0, 100, 100), "field").setcol(0, "45");
+        open(r.top, r.op, g);
+        EXPECT_EQ(panel->height(), os->gp(r.height));
+        for (const auto& [field, text] : r.edits) {
+            const std::string f = field;
+            Tedit* e = f == "x"   ? panel->xedit
+                       : f == "y" ? panel->yedit
+                       : f == "f" ? panel->fEdit
+                       : f == "R" ? panel->Redit
+                                  : panel->snapEdit;
+            ASSERT_NE(e, nullptr) << f;
+            EXPECT_EQ(e->gettext(), text) << f;
+        }
+        EXPECT_EQ(panel->refreshBut != nullptr, r.refresh);
+        if (r.refresh) {
+            EXPECT_FALSE(panel->refreshBut->enabled());
+        }
+        TcomboBox* c = panel->fieldCombo ? panel->fieldCombo : panel->numBox;
+        if (r.comboIds.empty()) {
+            EXPECT_EQ(c, nullptr);
+        } else {
+            ASSERT_NE(c, nullptr);
+            std::vector<int32_t> got;
+            for (int32_t i = 0; i < c->count(); ++i)
+                got.push_back(c->getID(i));
+            EXPECT_EQ(got, r.comboIds);
+            EXPECT_EQ(c->getIndex(), r.op == 1104 ? 2 : 0);
+        }
+    }
+
+    // 1103: two lists with "centre justify" chosen; 1108: two sliders; 1605: two combos.
+    TgobArray g;
+    g.addColumn("v", "", 1U);
+    put(g, obPolygon, box(0, 0, 100, 100), "field").setcol(0, "bottom");
+    open(11, 1103, g);
+    EXPECT_EQ(ids(*panel->fieldBox), (std::vector<int32_t>{99, 0, 6, 2}));
+    EXPECT_EQ(ids(*panel->fieldBox2), (std::vector<int32_t>{99, 0, 6, 8}));
+    EXPECT_EQ(panel->fieldBox->selId(), 6);
+    EXPECT_EQ(panel->fieldBox2->selId(), 6);
+    EXPECT_EQ(panel->height(),
+              os->gp(96 + 18) + panel->fieldBox->getNheight() + panel->fieldBox2->getNheight());
+    open(11, 1108, g);
+    ASSERT_NE(panel->lineslider, nullptr);
+    EXPECT_EQ(panel->lineslider->min, -500);
+    EXPECT_EQ(panel->lineslider->max, 500);
+    EXPECT_EQ(panel->percentSlider->position(), 50);
+    EXPECT_EQ(engine->iValue2, 50);
+    panel->lineslider->setPos(120);
+    panel->percentSlider->setPos(30);
+    panel->doClick(panel->lineslider);
+    EXPECT_EQ(engine->iValue, 120);
+    EXPECT_EQ(engine->iValue2, 30);
+    open(16, 1605, g);
+    ASSERT_NE(panel->Hcombo, nullptr);
+    EXPECT_EQ(panel->Hcombo->count(), 5);
+    EXPECT_EQ(panel->Vcombo->count(), 4);
+    EXPECT_EQ(panel->Vcombo->gettext(), "center");
+}
+
+TEST_F(VecParamTest, LabelRotationPreviewsOneWayAndSavesTheOther) {
+    TgobArray g;
+    g.addColumn("angle", "", 1U);
+    put(g, obPolygon, box(0, 0, 100, 100), "field").setcol(0, "12.5");
+    Tgob& t = put(g, obText, {{10, 10}}, "label");
+    t.setcol(0, "12.5");
+    open(11, 1101, g);
+    type(panel->Redit, "30");
+    EXPECT_NEAR(engine->dr, 30 * std::numbers::pi / 180, 1e-12);
+    // Words that read as numbers only in a lax reader are not taken.
+    type(panel->Redit, "inf");
+    EXPECT_NEAR(engine->dr, 30 * std::numbers::pi / 180, 1e-12);
+    panel->Redit->settext("30");
+    saveAs(file("turned.dra"));
+    EXPECT_EQ(dones, 1);
+    auto back = readBack(file("turned.dra"));
+    ASSERT_EQ(back->getcount(), 2);
+    EXPECT_NEAR(back->getItem(0)->labelRotation, -30, 1e-9);
+    EXPECT_NEAR(back->getItem(1)->textrotation, -30, 1e-9);
+
+    // From a column: the column's value, and the fixed edit disabled.
+    panel->fieldCombo->setselid(0);
+    panel->doClick(panel->fieldCombo);
+    EXPECT_FALSE(panel->Redit->enabled());
+    EXPECT_EQ(engine->iValue, 0);
+    saveAs(file("column.dra"));
+    back = readBack(file("column.dra"));
+    EXPECT_NEAR(back->getItem(0)->labelRotation, 12.5, 1e-9);
+
+    // 1103: "style's justification" gives the objects back to their style.
+    TgobArray j;
+    Tgob& own = put(j, obPolygon, box(0, 0, 10, 10), "own");
+    own.setHjustify(0);
+    own.setVjustify(8);
+    open(11, 1103, j);
+    panel->fieldBox->setItemID(99);
+    panel->doClick(panel->fieldBox);
+    panel->fieldBox2->setItemID(99);
+    panel->doClick(panel->fieldBox2);
+    saveAs(file("style.dra"));
+    back = readBack(file("style.dra"));
+    EXPECT_EQ(back->getItem(0)->justifyFlags & 3, 0);
+    // Left and bottom set them again.
+    panel->fieldBox->setItemID(0);
+    panel->doClick(panel->fieldBox);
+    panel->fieldBox2->setItemID(8);
+    panel->doClick(panel->fieldBox2);
+    saveAs(file("own.dra"));
+    back = readBack(file("own.dra"));
+    EXPECT_EQ(back->getItem(0)->hJustify(), 0);
+    EXPECT_EQ(back->getItem(0)->vJustify(), 8);
+}
+
+TEST_F(VecParamTest, ShiftSavesStartFromTheUnshiftedSource) {
+    TgobArray g;
+    put(g, obPolygon, box(0, 0, 100, 100), "field");
+    open(10, 1011, g);
+    panel->xedit->settext("100");
+    panel->yedit->settext("-20");
+    saveAs(file("east.dra"));
+    auto back = readBack(file("east.dra"));
+    EXPECT_NEAR(back->x1, 100, 1e-9);
+    EXPECT_NEAR(back->y1, -20, 1e-9);
+    // The preview shows the source again.
+    EXPECT_NEAR(engine->fg->x1, 0, 1e-9);
+    panel->xedit->settext("50");
+    panel->yedit->settext("junk"); // read as 0 when saved
+    saveAs(file("east2.dra"));
+    back = readBack(file("east2.dra"));
+    EXPECT_NEAR(back->x1, 50, 1e-9);
+    EXPECT_NEAR(back->y1, 0, 1e-9);
+
+    // 1021: the spacing edit takes only positive numbers; the preview restarts from the source.
+    TgobArray line;
+    put(line, obLine, {{0, 0}, {1000, 0}});
+    open(10, 1021, line);
+    for (const char* bad : {"0", "-3", "1e999"}) {
+        type(panel->xedit, bad);
+        EXPECT_EQ(engine->dx, 200) << bad;
+        EXPECT_FALSE(panel->refreshBut->enabled()) << bad;
+    }
+    type(panel->xedit, "250");
+    EXPECT_TRUE(panel->refreshBut->enabled());
+    panel->doClick(panel->refreshBut);
+    EXPECT_FALSE(panel->refreshBut->enabled());
+    EXPECT_EQ(engine->fg->getcount(), 5); // 0, 250, ... 1000
+    saveAs(file("points.dra"));
+    EXPECT_EQ(readBack(file("points.dra"))->getcount(), 5);
+    EXPECT_EQ(engine->fg->getcount(), 1); // the line again
+}
+
+TEST_F(VecParamTest, TextJustificationFromTheListOrAColumn) {
+    TgobArray g;
+    g.addColumn("v", "", 1U);
+    put(g, obText, {{0, 0}}, "one").setcol(0, "bottom");
+    put(g, obText, {{5, 5}}, "two").setcol(0, "top");
+    open(16, 1605, g);
+    panel->Vcombo->setselid(1008);
+    panel->doClick(panel->Vcombo);
+    EXPECT_EQ(engine->fg->getItem(0)->vJustify(), 8);
+    EXPECT_EQ(engine->fg->getItem(1)->vJustify(), 8);
+    saveAs(file("bottom.dra"));
+    auto back = readBack(file("bottom.dra"));
+    EXPECT_EQ(back->getItem(1)->vJustify(), 8);
+    // "data: v" reads "bottom" as 8 too.
+    panel->Vcombo->setselid(0);
+    panel->doClick(panel->Vcombo);
+    EXPECT_EQ(engine->fg->getItem(0)->vJustify(), 8);
+    EXPECT_EQ(engine->fg->getItem(1)->vJustify(), 0);
+
+    // 1603: a positive height reaches every text at once; the column gives each its own.
+    TgobArray h;
+    h.addColumn("size", "", 1U);
+    put(h, obText, {{0, 0}}, "a").setcol(0, "7.5");
+    open(16, 1603, h);
+    type(panel->Redit, "4");
+    EXPECT_EQ(engine->fg->getItem(0)->textheight, 4);
+    type(panel->Redit, "nan");
+    EXPECT_EQ(engine->fg->getItem(0)->textheight, 4);
+    panel->fieldCombo->setselid(0);
+    panel->doClick(panel->fieldCombo);
+    EXPECT_EQ(engine->fg->getItem(0)->textheight, 7.5);
+    saveAs(file("heights.dra"));
+    EXPECT_NEAR(readBack(file("heights.dra"))->getItem(0)->textheight, 7.5, 1e-4);
+
+    // Without columns the value source still offers the fixed value.
+    TgobArray bare;
+    put(bare, obText, {{0, 0}}, "b");
+    open(16, 1603, bare);
+    ASSERT_EQ(panel->fieldCombo->count(), 1);
+    EXPECT_EQ(panel->fieldCombo->getselId(), 999);
+    panel->Redit->settext("3");
+    saveAs(file("bare.dra"));
+    EXPECT_NEAR(readBack(file("bare.dra"))->getItem(0)->textheight, 3, 1e-4);
 }
 
 TEST_F(VecParamTest, ASaveIntoAReadOnlyFolderSaysWhyAndWritesNothing) {
