@@ -211,7 +211,7 @@ void TvecParam::buildStep1() {
         b->setBounds(margin, y, gp(180), gp(20));
         b->onResult = {this, &TvecParam::doClick};
         // The chosen file's name is written under the button.
-        y += gp(44);
+        y += gp(40);
         return b;
     };
     auto edit = [&](const std::string& text, const std::string& caption, const std::string& unit,
@@ -269,7 +269,7 @@ void TvecParam::buildStep1() {
         return c;
     };
     auto slider = [&](const std::string& caption, double lo, double hi, double pos) {
-        y += gp(16);
+        y += gp(14);
         auto* sl = new TsliderLite(this);
         sl->setParent(this);
         sl->min = lo;
@@ -279,7 +279,7 @@ void TvecParam::buildStep1() {
         sl->setBounds(margin, y, gp(280), gp(24));
         sl->onChange = {this, &TvecParam::doClick};
         captions_.push_back({sl, caption, "", true});
-        y += gp(28);
+        y += gp(26);
         return sl;
     };
     auto saveButton = [&](bool enabled) {
