@@ -7,6 +7,7 @@
 
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/TlistBox.h"
 #include "coords/panels/TepsgPanel.h"
@@ -17,9 +18,11 @@
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom.h"
 #include "navigation/TfieldSelectPage.h"
+#include "navigation/TgobSelectItem.h"
 #include "navigation/TgobSelectPage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TgobFilter.h"
 #include "objects/TreadDra2.h"
 #include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TextractPanel.h"
@@ -345,6 +348,21 @@ TEST_F(ExtractPanelTest, ByCriteriaByBoxAndByValue) {
         captions.push_back(back->getItem(i)->fcaption);
     EXPECT_EQ(captions, (std::vector<std::string>{"field one"}));
 
+    // 301 by criteria: the objects whose column equals "road".
+    extract->setG(&g);
+    TgobSelectItem* row = extract->selectPage->addCriterion();
+    ASSERT_TRUE(row->chooseAttribute(0));
+    row->operatorBox->setselid(filterop::equal);
+    row->valEdit->settext("road");
+    updates = 0;
+    extract->selectPage->refresh();
+    EXPECT_GE(updates, 1);
+    extract->saveBut->fname = file("road.dra");
+    extract->doClick(extract->saveBut);
+    back = readBack("road.dra");
+    ASSERT_EQ(back->getcount(), 1);
+    EXPECT_EQ(back->getItem(0)->fcaption, "lane");
+
     // 302: one file per value of the chosen field, named after the save name.
     extract->setcode(302);
     EXPECT_TRUE(extract->selectPage2->visible());
@@ -353,7 +371,7 @@ TEST_F(ExtractPanelTest, ByCriteriaByBoxAndByValue) {
     ASSERT_EQ(extract->selectPage2->field(), 0);
     extract->saveBut->fname = file("split.dra");
     extract->doClick(extract->saveBut);
-    EXPECT_EQ(dones, 2);
+    EXPECT_EQ(dones, 3);
     for (const char* value : {"wood", "grass", "road", "water"}) {
         auto part = readBack(std::string("split-") + value + ".dra");
         ASSERT_EQ(part->getcount(), 1) << value;
