@@ -3,6 +3,8 @@
 
 #include "controls/ControlsFixture.h"
 #include "support/AsUser.h"
+#include "support/ShapelyBatch.h"
+#include "support/Wkt.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
@@ -13,6 +15,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsliderLite.h"
+#include "foundation/Tview.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom.h"
@@ -24,6 +27,7 @@
 #include "topology/r_nodesLinks.h"
 #include "utilities/pages/TvecParam.h"
 #include "utilities/r_utilityVec.h"
+#include "view/r_viewEx.h"
 
 #include <sys/stat.h>
 
@@ -471,6 +475,79 @@ TEST_F(VecParamTest, ClipEditsKeepTheBoxInsideTheSource) {
     EXPECT_NEAR(area(*back), 40 * 100, 1e-3);
     EXPECT_NEAR(back->x1, 10, 1e-6);
     EXPECT_NEAR(back->x2, 50, 1e-6);
+}
+
+TEST_F(VecParamTest, ClipByFileAgainstShapelyAndTheBoxView) {
+    // 602: an L-shaped field clipped by a diamond; the saved pieces are shapely's intersection.
+    TgobArray g;
+    const Txyvalues field{{0, 0}, {0, 100}, {40, 100}, {40, 40}, {100, 40}, {100, 0}, {0, 0}};
+    put(g, obPolygon, field, "L");
+    TgobArray clip;
+    const Txyvalues diamond{{50, -10}, {-10, 50}, {50, 110}, {110, 50}, {50, -10}};
+    put(clip, obPolygon, diamond);
+    open(6, 602, g);
+    redraws = 0;
+    panel->secondBut->fname = write(clip, "clip.dra");
+    panel->doClick(panel->secondBut);
+    ASSERT_TRUE(engine->fg2);
+    EXPECT_GT(redraws, 0);
+    saveAs(file("clipped.dra"));
+    EXPECT_EQ(dones, 1);
+    auto back = readBack(file("clipped.dra"));
+    TpolyPolyXYvalues ours;
+    for (int32_t i = 0; i < back->getcount(); ++i)
+        ours.push_back(back->getItem(i)->xy);
+    TshapelyBatch batch(home->path() + "/");
+    const size_t q = batch.overlay("intersection", 0.01, wkt::polygonWkt({field}),
+                                   wkt::polygonWkt({diamond}), wkt::collectionWkt(ours));
+    ASSERT_TRUE(batch.run()) << batch.error();
+    const ToverlayAnswer a = overlayAnswer(batch, q);
+    EXPECT_GT(a.expectedArea, 0);
+    // The drawing file keeps coordinates to the centimetre.
+    EXPECT_LT(a.symDifferenceArea, 1e-3) << a.reason;
+    EXPECT_LE(a.depth, 0.01);
+    EXPECT_EQ(a.invalid, 0);
+
+    // 601 with the page's box view: a typed edge moves the box's side; dragging the box shows its
+    // sides in the edits.
+    open(6, 601, g);
+    auto* box = new TviewPanelBox(form.get());
+    box->extent = {0, 100, 100, 0};
+    panel->vpb = box;
+    box->onChanged = {panel, &TvecParam::doClick};
+    type(panel->xedit, "20");
+    EXPECT_EQ(box->extent.left, 20);
+    box->extent = {10, 90, 80, 5};
+    panel->doClick(box);
+    EXPECT_EQ(engine->clipx1, 10);
+    EXPECT_EQ(engine->clipy2, 90);
+    EXPECT_EQ(panel->x2edit->gettext(), "80.00");
+    EXPECT_EQ(panel->yedit->gettext(), "5.00");
+    panel->vpb = nullptr;
+    delete box;
+}
+
+TEST_F(VecParamTest, SliverPanelShowsTheViewsScale) {
+    TgobArray g;
+    put(g, obPolygon, box(0, 0, 100, 100), "A");
+    open(5, 501, g);
+    panel->setBounds(0, 0, 300, panel->height());
+    app->processMessages();
+    // The row beside the open button's bottom edge, right of the area edits.
+    const TRect band{panel->minEdit->left(), panel->openBut->top() + panel->openBut->height() - 2,
+                     300, panel->openBut->top() + panel->openBut->height() + 20};
+    const plat::gfx::Bitmap without = shotPart(band);
+    Tview view;
+    view.setscale(2500);
+    panel->setView(&view);
+    app->processMessages();
+    const plat::gfx::Bitmap with = shotPart(band);
+    int differing = 0;
+    for (int32_t y = 0; y < band.height(); ++y)
+        for (int32_t x = 0; x < band.width(); ++x)
+            differing += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 20);
+    panel->setView(nullptr);
 }
 
 TEST_F(VecParamTest, BufferApplyAndItsWidth) {
