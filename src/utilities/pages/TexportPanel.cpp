@@ -1,5 +1,7 @@
 #include "utilities/pages/TexportPanel.h"
 
+#include "utilities/pages/pages_p.h"
+
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
 #include "controls/TfileButton.h"
@@ -35,11 +37,17 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using pages::gp;
 
 constexpr TColor kBlue = 16711680;
+
+// Writes an exchange writer's document; false with its reason when it could not.
+template <class Writer> bool saved(Writer& writer, std::string& why) {
+    if (writer.save())
+        return true;
+    why = writer.error;
+    return false;
+}
 
 } // namespace
 
@@ -348,31 +356,19 @@ bool TexportPanel::write(std::string& why) {
         TkmlWrite writer(fname);
         writer.LL = &r_LL::LL2();
         writer.write(*fg, featCol, zCol, descCol);
-        if (!writer.save()) {
-            why = writer.error;
-            return false;
-        }
-        return true;
+        return saved(writer, why);
     }
     case kGpx: {
         TgpxWrite writer(fname);
         writer.LL = &r_LL::LL2();
         writer.write(*fg, featCol, zCol, descCol);
-        if (!writer.save()) {
-            why = writer.error;
-            return false;
-        }
-        return true;
+        return saved(writer, why);
     }
     case kOsm: {
         TosmWrite writer(fname);
         writer.LL = &r_LL::LL2();
         writer.write(*fg);
-        if (!writer.save()) {
-            why = writer.error;
-            return false;
-        }
-        return true;
+        return saved(writer, why);
     }
     case kGpkg: {
         TwriteGpkg writer;

@@ -1,5 +1,7 @@
 #include "utilities/pages/TextractPanel.h"
 
+#include "utilities/pages/pages_p.h"
+
 #include "controls/TfileButton.h"
 #include "controls/r_edit.h"
 #include "foundation/Tos.h"
@@ -18,11 +20,9 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kDrawing = 1;
+using pages::gp;
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+constexpr int32_t kDrawing = 1;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "utilities/pages/TgeneratePanel.h"
 
+#include "utilities/pages/pages_p.h"
+
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
@@ -22,16 +24,12 @@ namespace qv {
 
 namespace {
 
+using pages::gp;
+using pages::typedNumber;
+using pages::uword;
+
 constexpr int32_t kDrawing = 1;
 const double kRoot3 = std::numbers::sqrt3;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
-
-std::string uword(const std::string& term) {
-    return word("utility", term);
-}
 
 // A count of columns or rows: truncated toward zero, none below 0.
 int64_t countOf(double v) {
@@ -152,10 +150,7 @@ int64_t TgeneratePanel::cellCount() const {
 
 void TgeneratePanel::takeEdit(Tedit* ed) {
     double v = 0;
-    const bool ok =
-        (os ? os->StrToDouble(ed->gettext(), v) : Tos::StrToDoubleUK(ed->gettext(), v)) &&
-        std::isfinite(v);
-    if (!ok)
+    if (!typedNumber(ed->gettext(), v))
         return;
     double* field = ed == xedit            ? &xc
                     : ed == yedit          ? &yc

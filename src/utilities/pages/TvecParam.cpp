@@ -1,5 +1,7 @@
 #include "utilities/pages/TvecParam.h"
 
+#include "utilities/pages/pages_p.h"
+
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
@@ -39,34 +41,19 @@ namespace qv {
 
 namespace {
 
+using pages::gp;
+using pages::typedNumber;
+using pages::uword;
+
 constexpr int32_t kDrawing = 1;
 constexpr TColor kBlue = 16711680;
 // Left edge of the edits; their captions stand left of it.
 constexpr int32_t kEditLeft = 120;
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
-
-std::string uword(const std::string& term) {
-    return word("utility", term);
-}
-
 TpickTypes drawingTypes() {
     TpickTypes t;
     t.set(kDrawing);
     return t;
-}
-
-// A number typed in the user's format; false for anything else, infinities and not-a-number
-// included.
-bool typedNumber(const std::string& text, double& value) {
-    double v = 0;
-    const bool ok = os ? os->StrToDouble(text, v) : Tos::StrToDoubleUK(text, v);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
 }
 
 // A typed number where a value is taken: anything that is not one counts as 0.

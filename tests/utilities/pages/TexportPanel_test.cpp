@@ -1,7 +1,7 @@
 // The export and extract panels of the vector page: every export target written and read back
 // by ogrinfo or python3's csv module, the options each target offers, and the extracts read back.
 
-#include "controls/ControlsFixture.h"
+#include "PagesFixture.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
 
@@ -41,15 +41,10 @@ Txyvalues square(double x, double y, double w) {
     return {{x, y}, {x, y + w}, {x + w, y + w}, {x + w, y}, {x, y}};
 }
 
-class ExportPanelTest : public ControlsFixture {
+class ExportPanelTest : public PagesFixture {
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
-        ownTrig = !trig;
-        if (ownTrig)
-            trig = new Ttrig();
-        if (!lineman)
-            lineman = new TlineMan();
+        PagesFixture::SetUp();
         os->epsgDir = home->path() + "/epsg/";
         std::filesystem::create_directories(os->epsgDir);
         home->writeFile("epsg/29902.prj", kIrishPrj);
@@ -73,12 +68,7 @@ protected:
     void TearDown() override {
         delete panel;
         r_LL::freeLL2();
-        r_Geom::finalization();
-        if (ownTrig) {
-            delete trig;
-            trig = nullptr;
-        }
-        ControlsFixture::TearDown();
+        PagesFixture::TearDown();
     }
     Tgob& add(int32_t type, const Txyvalues& ring, const std::string& caption,
               const std::string& use) {
@@ -87,9 +77,6 @@ protected:
         gob->setcol(0, use);
         gob->updateBounds();
         return *gob;
-    }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return home->path() + "/" + name;
     }
     bool exportTo(int32_t type, const std::string& name) {
         panel->setType(type);
@@ -118,11 +105,8 @@ protected:
     }
 
     static constexpr const char* kIrishPrj = "PROJCS[\"made here for the Irish grid\"]";
-    bool ownTrig = false;
     TgobArray g;
     TexportPanel* panel = nullptr;
-    std::vector<std::string> messages;
-    int dones = 0;
 };
 
 TEST_F(ExportPanelTest, EveryTargetIsWrittenAndReadBack) {

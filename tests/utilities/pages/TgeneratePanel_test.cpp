@@ -1,7 +1,7 @@
 // The cell grid generator: the defining grids of each shape, every cell valid and apart as
 // python3-shapely sees them, the edits that are taken or refused, and the saved drawing.
 
-#include "controls/ControlsFixture.h"
+#include "PagesFixture.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
 
@@ -27,10 +27,10 @@
 namespace qv::test {
 namespace {
 
-class GeneratePanelTest : public ControlsFixture {
+class GeneratePanelTest : public PagesFixture {
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
+        PagesFixture::SetUp();
         panel = new TgeneratePanel(form.get());
         panel->setParent(form.get());
         panel->onMessage = [this](const std::string& t) { messages.push_back(t); };
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         delete panel;
-        ControlsFixture::TearDown();
+        PagesFixture::TearDown();
     }
     void type(Tedit* e, const std::string& text) {
         e->settext(text);
@@ -47,9 +47,6 @@ protected:
     void shape(TcheckBox* b) {
         b->setchecked(true);
         panel->doClick(b);
-    }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return home->path() + "/" + name;
     }
     // The cells as one WKT polygon a line.
     [[nodiscard]] std::string wkt() const {
@@ -83,8 +80,6 @@ protected:
     }
 
     TgeneratePanel* panel = nullptr;
-    std::vector<std::string> messages;
-    int dones = 0;
 };
 
 TEST_F(GeneratePanelTest, TheDefiningGridsOfEachShape) {

@@ -1,7 +1,7 @@
 // The parameter panel of the vector operations on the headless backend with the engine: the
 // controls of each group, the edits and buttons that drive the engine, and every save read back.
 
-#include "controls/ControlsFixture.h"
+#include "PagesFixture.h"
 #include "support/AsUser.h"
 #include "support/ShapelyBatch.h"
 #include "support/Wkt.h"
@@ -46,15 +46,10 @@ Txyvalues box(double x, double y, double w, double h) {
     return {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
 }
 
-class VecParamTest : public ControlsFixture {
+class VecParamTest : public PagesFixture {
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
-        ownTrig = !trig;
-        if (ownTrig)
-            trig = new Ttrig();
-        if (!lineman)
-            lineman = new TlineMan();
+        PagesFixture::SetUp();
         installVecParam();
         engine = std::make_unique<TutilityVec>(form.get());
         panel = dynamic_cast<TvecParam*>(engine->paramPanel());
@@ -70,18 +65,10 @@ protected:
     void TearDown() override {
         engine.reset();
         r_utilityVec::installPanelFactory(nullptr);
-        r_Geom::finalization();
-        if (ownTrig) {
-            delete trig;
-            trig = nullptr;
-        }
-        ControlsFixture::TearDown();
+        PagesFixture::TearDown();
     }
     void redrawn(plat::TObject*) { ++redraws; }
 
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return home->path() + "/" + name;
-    }
     std::string write(TgobArray& g, const std::string& name) {
         g.updateBounds();
         TwriteDra w;
@@ -150,12 +137,9 @@ protected:
         return n;
     }
 
-    bool ownTrig = false;
     std::unique_ptr<TutilityVec> engine;
     std::unique_ptr<TgobArray> source;
     TvecParam* panel = nullptr;
-    std::vector<std::string> messages;
-    int dones = 0;
     int redraws = 0;
     std::string nextPick;
 };
