@@ -363,5 +363,33 @@ TEST_F(ExtractPanelTest, ByCriteriaByBoxAndByValue) {
     }
 }
 
+TEST_F(ExtractPanelTest, AnExtractIntoAReadOnlyFolderSaysWhyAndWritesNothing) {
+    const std::string dir = file("locked");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    giveTreeToUnprivileged(home->path());
+    const std::string failure = runUnprivileged([&]() -> std::string {
+        if (::chmod(dir.c_str(), 0555) != 0)
+            return "chmod";
+        std::string out;
+        for (const int32_t code : {301, 302}) {
+            extract->setcode(code);
+            messages.clear();
+            reports.clear();
+            dones = 0;
+            extract->saveBut->fname = dir + "/part.dra";
+            extract->doClick(extract->saveBut);
+            if (dones != 0)
+                out += "DONE for " + std::to_string(code) + "; ";
+            const std::vector<std::string>& said = code == 301 ? messages : reports;
+            if (said.empty() || said[0].find(dir) == std::string::npos)
+                out += "no reason for " + std::to_string(code) + "; ";
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                out += "left " + e.path().filename().string() + "; ";
+        }
+        return out;
+    });
+    EXPECT_EQ(failure, "");
+}
+
 } // namespace
 } // namespace qv::test

@@ -97,6 +97,11 @@ TEST_F(GeneratePanelTest, TheDefiningGridsOfEachShape) {
     EXPECT_NEAR(panel->g->getItem(5)->x1 - panel->g->getItem(0)->x1, c / 2, 1e-9);
     EXPECT_EQ(shapely("hex"), "30 30 0.0 9566.987298 9525.000000 10519.615242 10475.000000\n");
 
+    // Narrower, the slack (900 - 5 x 173.2) is less than half a step: the odd rows hold 4.
+    type(panel->widEdit, "900");
+    EXPECT_EQ(panel->g->getcount(), 3 * 5 + 3 * 4);
+    type(panel->widEdit, "1000");
+
     // Rectangles of 100 x 100: 10 x 10 cells with the outer edges on the area's edges.
     shape(panel->rectBox);
     EXPECT_TRUE(panel->cellHeightEdit->enabled());
