@@ -83,6 +83,20 @@ void TexportPanel::message(const std::string& text) {
         r_base::yo(text);
 }
 
+void TexportPanel::setPopOut(TsidePopOut* popOut) {
+    if (sidePopOut)
+        sidePopOut->removeFreeNotification(this);
+    sidePopOut = popOut;
+    if (popOut)
+        popOut->freeNotification(this);
+}
+
+void TexportPanel::notification(plat::ui::TComponent* component, plat::ui::TOperation operation) {
+    TQVcontrol::notification(component, operation);
+    if (operation == plat::ui::TOperation::opRemove && component == sidePopOut)
+        sidePopOut = nullptr;
+}
+
 void TexportPanel::setG(TgobArray* objects) {
     fg = objects;
     for (TcomboBox* c : {featBox, descBox, zBox}) {

@@ -55,6 +55,7 @@ public:
     int32_t linecnt = 0;
     int32_t pointcnt = 0;
     int32_t textcnt = 0;
+    // The fly-out panel that hosts the panel; set through setPopOut, which hears when it is freed.
     TsidePopOut* sidePopOut = nullptr;
     TsaveFileButton* saveBut = nullptr;
     TcomboBox* typeBox = nullptr;
@@ -74,6 +75,7 @@ public:
     // Shows the "DONE" notice; the program's badge when not set.
     std::function<void()> onDone;
 
+    void setPopOut(TsidePopOut* popOut);
     void setG(TgobArray* objects);
     void setType(int32_t target);
     [[nodiscard]] bool isW3w() const;
@@ -89,6 +91,7 @@ public:
 protected:
     void paint() override;
     void resize() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     [[nodiscard]] bool withProjection() const;

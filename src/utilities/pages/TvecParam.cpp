@@ -91,6 +91,40 @@ TvecParam::~TvecParam() {
         vpb->onChanged = {};
 }
 
+void TvecParam::setPopOut(TsidePopOut* popOut) {
+    if (sidepopOut)
+        sidepopOut->removeFreeNotification(this);
+    sidepopOut = popOut;
+    if (popOut)
+        popOut->freeNotification(this);
+}
+
+void TvecParam::setBoxView(TviewPanelBox* box) {
+    if (vpb) {
+        vpb->onChanged = {};
+        vpb->removeFreeNotification(this);
+    }
+    vpb = box;
+    if (!box)
+        return;
+    box->freeNotification(this);
+    box->onChanged = {this, &TvecParam::doClick};
+    if (utilVec && topid == 6) {
+        box->extent = {utilVec->clipx1, utilVec->clipy2, utilVec->clipx2, utilVec->clipy1};
+        box->refresh();
+    }
+}
+
+void TvecParam::notification(plat::ui::TComponent* component, plat::ui::TOperation operation) {
+    TQVcontrol::notification(component, operation);
+    if (operation != plat::ui::TOperation::opRemove)
+        return;
+    if (component == vpb)
+        vpb = nullptr;
+    if (component == sidepopOut)
+        sidepopOut = nullptr;
+}
+
 void TvecParam::setView(Tview* view) {
     fview = view;
     if (topid == 5)

@@ -87,6 +87,8 @@ public:
     TcheckBox* mergeBox = nullptr;
     TQVbutton* refreshBut = nullptr;
     TquickButton* quickBut = nullptr;
+    // The fly-out panel that hosts the panel and the page's box view of the clip to a box; set
+    // through setPopOut and setBoxView, which hear when they are freed.
     TsidePopOut* sidepopOut = nullptr;
     TviewPanelBox* vpb = nullptr;
     // Tells the page that the source collection was reloaded (sender: the panel).
@@ -106,6 +108,9 @@ public:
     [[nodiscard]] int32_t step() const { return fstep; }
     void setStep(int32_t step) override;
     void setView(Tview* view);
+    void setPopOut(TsidePopOut* popOut);
+    // The box view reports its drags to the panel, and the clip edits move its sides.
+    void setBoxView(TviewPanelBox* box);
     // Frees every child control and empties every control field.
     void clear();
     void doClick(plat::TObject* sender);
@@ -122,6 +127,7 @@ public:
 protected:
     void paint() override;
     void resize() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     // Writes the collection to the file: true and "DONE" when it was written completely, else

@@ -10,6 +10,7 @@
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/TlistBox.h"
+#include "controls/TsidePage.h"
 #include "coords/panels/TepsgPanel.h"
 #include "coords/panels/r_LL.h"
 #include "coords/r_coords.h"
@@ -244,6 +245,20 @@ TEST_F(ExportPanelTest, TargetOptions) {
 }
 
 TEST_F(ExportPanelTest, UndefinedXYIsRefusedWhereItMustConvert) {
+    // A written export ends the route through the fly-out panel's close event; a refused one
+    // leaves it open.
+    auto* popOut = new TsidePopOut(form.get());
+    struct Ends {
+        std::vector<plat::TObject*> senders;
+        void close(plat::TObject* sender) { senders.push_back(sender); }
+    } ends;
+    popOut->onClose = {&ends, &Ends::close};
+    panel->setPopOut(popOut);
+    panel->setType(TexportPanel::kGpkg);
+    choose(panel->projBox, 0);
+    ASSERT_TRUE(save("ok.gpkg"));
+    EXPECT_EQ(ends.senders, (std::vector<plat::TObject*>{panel}));
+
     for (const int32_t type : {TexportPanel::kGpkg, TexportPanel::kKml, TexportPanel::kGpx,
                                TexportPanel::kOsm, TexportPanel::kMif}) {
         SCOPED_TRACE(type);
@@ -255,9 +270,12 @@ TEST_F(ExportPanelTest, UndefinedXYIsRefusedWhereItMustConvert) {
         EXPECT_EQ(messages.size(), 1U);
         EXPECT_FALSE(std::filesystem::exists(file(name)));
     }
+    EXPECT_EQ(ends.senders.size(), 1U);
     // The choice is stored, so the next export offers it again.
     panel->setType(TexportPanel::kGpkg);
     EXPECT_EQ(panel->projBox->getselId(), TexportPanel::kUndefinedXY);
+    delete popOut;
+    EXPECT_EQ(panel->sidePopOut, nullptr);
 }
 
 TEST_F(ExportPanelTest, AnExportIntoAReadOnlyFolderSaysWhyAndWritesNothing) {

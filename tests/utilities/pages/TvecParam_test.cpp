@@ -496,19 +496,19 @@ TEST_F(VecParamTest, ClipByFileAgainstShapelyAndTheBoxView) {
     // sides in the edits.
     open(6, 601, g);
     auto* box = new TviewPanelBox(form.get());
-    box->extent = {0, 100, 100, 0};
-    panel->vpb = box;
-    box->onChanged = {panel, &TvecParam::doClick};
+    panel->setBoxView(box);
+    EXPECT_EQ(box->extent, (boxrec{0, 100, 100, 0}));
     type(panel->xedit, "20");
     EXPECT_EQ(box->extent.left, 20);
     box->extent = {10, 90, 80, 5};
-    panel->doClick(box);
+    box->onChanged(box);
     EXPECT_EQ(engine->clipx1, 10);
     EXPECT_EQ(engine->clipy2, 90);
     EXPECT_EQ(panel->x2edit->gettext(), "80.00");
     EXPECT_EQ(panel->yedit->gettext(), "5.00");
-    panel->vpb = nullptr;
+    // The panel hears when the page frees its box view.
     delete box;
+    EXPECT_EQ(panel->vpb, nullptr);
 }
 
 TEST_F(VecParamTest, SliverPanelShowsTheViewsScale) {
