@@ -25,6 +25,7 @@
 #include "shell/TVantorForm.h"
 #include "shell/Tinstances.h"
 #include "shell/Tsystem.h"
+#include "utilities/pages/TvecParam.h"
 #include "web/TwebTilesDb.h"
 
 #include <cstdio>
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
             // Layers, imports and panels below the coordinate subsystem make their converters
             // through the factory.
             qv::installLatLongConverter();
+            // The vector operations engine makes its parameter panel through the factory.
+            qv::installVecParam();
             {
                 qv::TVantorForm form(*log2, &registry);
                 app.setMainForm(&form);

@@ -325,9 +325,28 @@ void labelInside(Tgob& polygon) {
 
 } // namespace r_utilityVec
 
+namespace {
+TvecPanelFactory panelFactory = nullptr;
+} // namespace
+
+void r_utilityVec::installPanelFactory(TvecPanelFactory factory) {
+    panelFactory = factory;
+}
+
 TutilityVec::TutilityVec() = default;
 
-TutilityVec::~TutilityVec() = default;
+TutilityVec::TutilityVec(plat::ui::TComponent* owner) {
+    if (owner && panelFactory)
+        fparam = panelFactory(owner, *this);
+}
+
+TutilityVec::~TutilityVec() {
+    try {
+        fparam.reset();
+    } catch (const std::exception& e) {
+        log(std::string("TutilityVec except ") + e.what());
+    }
+}
 
 namespace {
 
@@ -376,6 +395,10 @@ bool TutilityVec::step1(int32_t atopid, int32_t aid, std::unique_ptr<TgobArray>&
     ftitle = r_utilityVec::VecCodetoStr(aid);
     topid = atopid;
     id = aid;
+    if (fparam) {
+        fparam->topid = atopid;
+        fparam->id = aid;
+    }
     fstep = 1;
     filename = name;
     g = std::make_unique<TgobArray>();
@@ -502,6 +525,8 @@ bool TutilityVec::step1(int32_t atopid, int32_t aid, std::unique_ptr<TgobArray>&
     default:
         break;
     }
+    if (fparam)
+        fparam->setStep(1);
     setproc("");
     return true;
 }
@@ -513,10 +538,15 @@ void TutilityVec::step2() {
         if (!twoFiles)
             twoFiles = std::make_unique<TtwoFiles>();
         twoFiles->onPercent = onPercent;
-        if (twoFiles->intersect(*fg1, *fg2))
+        if (twoFiles->intersect(*fg1, *fg2)) {
             onNeedRedraw.raise(this);
-        else
+            if (fparam)
+                fparam->setStep(2);
+        } else {
             fstep = 1;
+        }
+    } else if (topid == 8 && fparam) {
+        fparam->setStep(2);
     }
     setproc("");
 }

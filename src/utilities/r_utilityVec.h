@@ -2,7 +2,8 @@
 
 // The vector operations engine: the caption of every operation code, and the operations that
 // rewrite a whole collection, chosen by code and parameterised through the engine's fields.
-// The parameter panel, and the engine's preview marks drawn with it, come with the vector page.
+// Created with an owner, the engine brings its parameter panel, which a higher layer makes through
+// the installed panel factory (this layer knows only the little it asks of the panel).
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
@@ -38,6 +39,29 @@ void labelInside(Tgob& polygon);
 
 class TlinksLite;
 class TlinkLite;
+class TutilityVec;
+namespace plat::ui {
+class TComponent;
+}
+
+// What the engine asks of its parameter panel: the group and operation that step 1 prepared, and
+// the step reached, at which the panel builds (1) or enables (2) its controls. The panel of the
+// overlay (group 7) keeps the engine's pieceChoice in step with its six radio boxes.
+class TvecPanelLink {
+public:
+    virtual ~TvecPanelLink() = default;
+    int32_t topid = 0;
+    int32_t id = 0;
+    virtual void setStep(int32_t step) = 0;
+};
+
+// Makes the parameter panel of an engine created with an owner.
+using TvecPanelFactory = std::unique_ptr<TvecPanelLink> (*)(plat::ui::TComponent* owner,
+                                                            TutilityVec& engine);
+namespace r_utilityVec {
+// The factory that makes the engine's panel; none installed: engines have no panel.
+void installPanelFactory(TvecPanelFactory factory);
+} // namespace r_utilityVec
 class TtwoFiles;
 class Tview;
 namespace plat::gfx {
@@ -55,6 +79,9 @@ public:
     QV_CLASS_NAMES(TutilityVec, "r_utilityVec")
 
     TutilityVec();
+    // With its parameter panel on the owner (when a panel factory is installed). The engine must
+    // be freed before the owner.
+    explicit TutilityVec(plat::ui::TComponent* owner);
     ~TutilityVec() override;
     TutilityVec(const TutilityVec&) = delete;
     TutilityVec& operator=(const TutilityVec&) = delete;
@@ -117,6 +144,9 @@ public:
     [[nodiscard]] int32_t step() const { return fstep; }
     [[nodiscard]] TgobArray* original() const { return fOriginal.get(); }
     [[nodiscard]] const std::string& title() const { return ftitle; }
+    [[nodiscard]] TvecPanelLink* paramPanel() const { return fparam.get(); }
+    // The parameter panel; only for an engine created with an owner.
+    std::unique_ptr<TvecPanelLink> fparam;
 
     // Reads the drawing file into a new collection in g (what g held before is freed) and
     // prepares the operation (group topid, operation id). Every object's own style codes are
