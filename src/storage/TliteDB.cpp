@@ -394,6 +394,14 @@ bool TliteDB::reset(sqlite3_stmt* stmt) {
     return stmt != nullptr && sqlite3_reset(stmt) == SQLITE_OK;
 }
 
+bool TliteDB::restart(sqlite3_stmt* stmt, const TsqlParams& params) {
+    if (stmt == nullptr)
+        return false;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return bindParams(stmt, params) == SQLITE_OK;
+}
+
 bool TliteDB::validSQL(const std::string& sql) {
     if (fDB == nullptr)
         return false;
