@@ -341,17 +341,7 @@ void TzoomStack::doRoad(Tview& view, Tgob& gob, bool casing) {
     canvas.pen().setStyle(TPenStyle::psSolid);
     canvas.pen().setColor(casing ? edge : fill);
     canvas.pen().setWidth(width);
-    points_.clear();
-    rings_.clear();
-    Tpoints part;
-    for (const Txyvalues& p : gob.xy) {
-        if (!view.screenXY(p, part))
-            continue;
-        points_.insert(points_.end(), part.begin(), part.end());
-        rings_.push_back(static_cast<int32_t>(part.size()));
-    }
-    if (!rings_.empty())
-        ::qv::TosDraw::polyline(canvas, points_, rings_);
+    TosDraw::polylines(view, gob.xy, points_, rings_);
 }
 
 void TzoomStack::Draw(Tview& view) {
@@ -376,16 +366,7 @@ void TzoomStack::Draw(Tview& view) {
             canvas.pen().setStyle(TPenStyle::psSolid);
             canvas.pen().setColor(rgb(100, 100, 255));
             canvas.pen().setWidth(mmAtLeast(view, 0.3, 1));
-            points_.clear();
-            rings_.clear();
-            Tpoints part;
-            for (const Txyvalues& p : gob.xy)
-                if (view.screenXY(p, part)) {
-                    points_.insert(points_.end(), part.begin(), part.end());
-                    rings_.push_back(static_cast<int32_t>(part.size()));
-                }
-            if (!rings_.empty())
-                ::qv::TosDraw::polyline(canvas, points_, rings_);
+            TosDraw::polylines(view, gob.xy, points_, rings_);
             continue;
         }
         if (gob.fobtype != 6 || !view.screenXY(gob.xy, points_, rings_))

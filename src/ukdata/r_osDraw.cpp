@@ -63,6 +63,30 @@ std::vector<int32_t> codeList(const std::string& codes) {
     return list;
 }
 
+// The ground width in metres of a road centre line by its class, before any product's factor.
+double roadBase(int32_t code) {
+    switch (code) {
+    case 15710:
+    case 15723:
+    case 15726:
+    case 15729:
+    case 15740:
+        return 15;
+    case 15720:
+    case 15743:
+    case 15750:
+    case 15760:
+    case 15770:
+        return 13.7;
+    case 15780:
+    case 15782:
+    case 15790:
+        return 7.1;
+    default:
+        return 8;
+    }
+}
+
 bool isRoadCentre(uint32_t code) {
     return code >= 15710 && code <= 15790;
 }
@@ -124,30 +148,7 @@ int32_t TosDraw::groundPixels(const Tview& view, double metres) {
 }
 
 int32_t TosDraw::roadwidth(const Tview& view, int32_t code, bool fill) {
-    double base = 8;
-    switch (code) {
-    case 15710:
-    case 15723:
-    case 15726:
-    case 15729:
-    case 15740:
-        base = 15;
-        break;
-    case 15720:
-    case 15743:
-    case 15750:
-    case 15760:
-    case 15770:
-        base = 13.7;
-        break;
-    case 15780:
-    case 15782:
-    case 15790:
-        base = 7.1;
-        break;
-    default:
-        break;
-    }
+    const double base = roadBase(code);
     int32_t w = groundPixels(view, 0.8 * base);
     w = std::max(w, mmPixels(view, 0.6));
     if (fill)
@@ -202,30 +203,7 @@ TColor TosDraw::fillcolour(int32_t code) {
 }
 
 int32_t TosDraw::vmlRoadwidth(const Tview& view, int32_t code, bool fill) {
-    double base = 8;
-    switch (code) {
-    case 15710:
-    case 15723:
-    case 15726:
-    case 15729:
-    case 15740:
-        base = 15;
-        break;
-    case 15720:
-    case 15743:
-    case 15750:
-    case 15760:
-    case 15770:
-        base = 13.7;
-        break;
-    case 15780:
-    case 15782:
-    case 15790:
-        base = 7.1;
-        break;
-    default:
-        break;
-    }
+    const double base = roadBase(code);
     int32_t w = groundPixels(view, base);
     if (fill)
         w -= mmPixels(view, 0.6);
@@ -435,6 +413,20 @@ void TosDraw::DrawText(Tview& view, Tgob& gob, const std::string& fontname, TCol
 
 // ---- the feature pass
 
+void TosDraw::polylines(Tview& view, const TpolyXyValues& parts, Tpoints& points, TiList& rings) {
+    points.clear();
+    rings.clear();
+    Tpoints part;
+    for (const Txyvalues& p : parts) {
+        if (!view.screenXY(p, part))
+            continue;
+        points.insert(points.end(), part.begin(), part.end());
+        rings.push_back(static_cast<int32_t>(part.size()));
+    }
+    if (!rings.empty())
+        ::qv::TosDraw::polyline(*view.canvas, points, rings);
+}
+
 void TosDraw::drawObject(Tview& view, Tgob& gob, int32_t obType) {
     Canvas& canvas = *view.canvas;
     switch (obType) {
@@ -464,20 +456,9 @@ void TosDraw::drawObject(Tview& view, Tgob& gob, int32_t obType) {
         gob.fVjustify = v;
         break;
     }
-    case obLine: {
-        points_.clear();
-        rings_.clear();
-        Tpoints part;
-        for (const Txyvalues& p : gob.xy) {
-            if (!view.screenXY(p, part))
-                continue;
-            points_.insert(points_.end(), part.begin(), part.end());
-            rings_.push_back(static_cast<int32_t>(part.size()));
-        }
-        if (!rings_.empty())
-            ::qv::TosDraw::polyline(canvas, points_, rings_);
+    case obLine:
+        polylines(view, gob.xy, points_, rings_);
         break;
-    }
     case obPolygon:
         if (view.screenXY(gob.xy, points_, rings_))
             ::qv::TosDraw::polygon(canvas, points_, rings_);

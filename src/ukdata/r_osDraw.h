@@ -128,6 +128,10 @@ public:
     // The symbol number and colour of a feature code for osType; false when it is not drawn.
     [[nodiscard]] bool symbolOf(int32_t code, int32_t& symbol, TColor& colour) const;
 
+    // Every part of a line as one multi-part polyline in the canvas's pen; the buffers are the
+    // caller's, reused.
+    static void polylines(Tview& view, const TpolyXyValues& parts, Tpoints& points, TiList& rings);
+
     // ---- the size rules
     [[nodiscard]] static int32_t mmPixels(const Tview& view, double mm);
     [[nodiscard]] static int32_t groundPixels(const Tview& view, double metres);
