@@ -6,6 +6,7 @@
 #include "objects/TgobArray.h"
 #include "storage/TliteDB.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 #include "ukdata/TzoomStack.h"
 #include "ukdata/UkTiles.h"
 
@@ -297,6 +298,7 @@ TEST_F(ZoomStackTest, AreasRoadsAndWaterAreDrawnInTheirColours) {
     EXPECT_EQ(at(10200, 10020), rgb(180, 140, 40)) << "motorway";
     EXPECT_EQ(at(10200, 9950), rgb(100, 100, 255)) << "river";
     EXPECT_EQ(at(10200, 10950), sea);
+    expectGolden(v->bitmap(), "ukdata/zoomstack_scene.png", 0, 0);
 }
 
 TEST_F(ZoomStackTest, HostileFilesLoseOnlyTheirBrokenLayersAndShowNothing) {

@@ -951,6 +951,35 @@ TEST_F(OsDrawTest, MasterMapFromAReaderOrACollectionDrawsAsFromTheFolder) {
     EXPECT_EQ(collectionDiff, 0);
 }
 
+// Synthetic views of VectorMap Local (with the terrain's shading and contours on) and MasterMap
+// (at 1 m a pixel, so that its trees show). Both hold antialiased texts: a few of their pixels
+// may differ.
+TEST_F(OsDrawTest, SyntheticVectorLocalAndMasterMapViewsMatchTheirGoldenImages) {
+    ostiles::Tscene scene;
+    std::string error;
+    ASSERT_TRUE(ostiles::writeScene(path("scene/"), scene, error)) << error;
+    struct Case {
+        const char* golden;
+        int32_t product;
+        std::string folder;
+        double mp;
+    };
+    for (const Case& c : {Case{"ukdata/vml_scene.png", 111, scene.vml, 2},
+                          Case{"ukdata/mastermap_scene.png", 112, scene.mastermap, 1}}) {
+        ostiles::Trender options;
+        options.product = c.product;
+        options.cx = scene.x0 + scene.size / 2;
+        options.cy = scene.y0 + scene.size / 2;
+        options.mp = c.mp;
+        options.terrain = scene.terrain;
+        options.shading = true;
+        options.contours = true;
+        Tbm24 picture;
+        ASSERT_TRUE(ostiles::render(c.folder, options, picture, error)) << error;
+        expectGolden(*picture.getBitmap(), c.golden, 48, 150);
+    }
+}
+
 } // namespace
 } // namespace r_osDraw_test
 } // namespace qv::test
