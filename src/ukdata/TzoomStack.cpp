@@ -12,6 +12,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "storage/TliteDB.h"
+#include "storage/TsqlBase.h"
 #include "ukdata/r_osDraw.h"
 
 #include <algorithm>
@@ -27,17 +28,6 @@ using plat::gfx::TPenStyle;
 
 constexpr TColor rgb(int r, int g, int b) {
     return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
-
-// A table name as an SQL identifier: in backticks, inner backticks doubled.
-std::string quoted(const std::string& name) {
-    std::string out = "`";
-    for (char c : name) {
-        out += c;
-        if (c == '`')
-            out += '`';
-    }
-    return out + "`";
 }
 
 bool startsWith(const std::string& s, const char* prefix) {
@@ -208,14 +198,16 @@ void TzoomStack::doLayer(const std::string& table, const std::string& label,
     for (int32_t i = 0; i < columns.count(); ++i)
         if (columns[i] == "type")
             layer.typeColumn = i;
-    sqlite3_stmt* index = db->start("SELECT * FROM " + quoted("rtree_" + table + "_" + geomColumn) +
-                                        " WHERE minx < ? AND miny < ? AND maxx > ? AND maxy > ?",
-                                    {x2, y2, x1, y1});
+    sqlite3_stmt* index =
+        db->start("SELECT * FROM " + TsqlBase::quoteName("rtree_" + table + "_" + geomColumn) +
+                      " WHERE minx < ? AND miny < ? AND maxx > ? AND maxy > ?",
+                  {x2, y2, x1, y1});
     if (!index) {
         failed("the spatial index of " + table);
         return;
     }
-    layer.row = db1->start("SELECT * FROM " + quoted(table) + " WHERE id = ?", {int64_t{0}});
+    layer.row =
+        db1->start("SELECT * FROM " + TsqlBase::quoteName(table) + " WHERE id = ?", {int64_t{0}});
     if (!layer.row) {
         db->finish(index);
         failed("the table " + table);
