@@ -120,7 +120,10 @@ void TliteDB::setfile(const std::string& value) {
         fvalid = true;
         return;
     }
-    r_base::yo("prepare " + value);
+    // Callers that report failures their own way (a renderer drawing inside a paint) are not
+    // interrupted by a notice.
+    if (!suppressErrorMessages)
+        r_base::yo("prepare " + value);
     close();
     fname.clear();
     fvalid = false;

@@ -92,6 +92,8 @@ TzoomStack::TzoomStack(const std::string& fileName)
         d->suppressErrorMessages = true;
         d->setfile(fileName);
     }
+    if (!db->valid() || !db1->valid())
+        r_base::log("Zoomstack " + fileName + ": not a database that can be read");
     g1->addColumn("feature", "", 1);
     g2->addColumn("feature", "", 1);
     g2->addColumn("name", "", 1);

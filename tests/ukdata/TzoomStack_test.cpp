@@ -357,8 +357,16 @@ TEST_F(ZoomStackTest, HostileFilesLoseOnlyTheirBrokenLayersAndShowNothing) {
     EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
                             [](const std::string& l) { return l.find("Zoomstack") != l.npos; }),
               1);
-    EXPECT_EQ(reports, 0);
     EXPECT_EQ(countPixels(v->bitmap(), sea), 200 * 200);
+    // A file cut short is no database: logged, nothing loaded, nothing shown.
+    std::filesystem::resize_file(path("hostile.gpkg"), 1000);
+    TzoomStack cut(path("hostile.gpkg"));
+    cut.Draw(v->view);
+    TgobArray none;
+    cut.MakeExtract(nullptr, none, 8000, 8000, 12000, 12000);
+    EXPECT_EQ(none.getcount(), 0);
+    EXPECT_TRUE(logged("not a database"));
+    EXPECT_EQ(reports, 0);
 }
 
 TEST_F(ZoomStackTest, TableNamesWithQuotesAndBackticksAreNamesOnly) {
