@@ -87,6 +87,34 @@ double roadBase(int32_t code) {
     }
 }
 
+// The colours both products give road classes (black for any other code) and land covers
+// (-1 for any other code).
+TColor roadClassColour(int32_t code) {
+    if (code == 15720 || code == 15726 || code == 15729)
+        return rgb(255, 135, 138);
+    if (code == 15723)
+        return rgb(55, 195, 91);
+    if (code == 15740 || code == 15743)
+        return rgb(255, 192, 115);
+    if (code == 15750)
+        return rgb(255, 243, 181);
+    if (code >= 15710 && code <= 15799)
+        return rgb(255, 255, 255);
+    return rgb(0, 0, 0);
+}
+
+TColor landCoverFill(int32_t code) {
+    if (code == 15014)
+        return rgb(254, 222, 183);
+    if (code >= 15500 && code <= 15506)
+        return rgb(209, 240, 206);
+    if (code >= 15507 && code <= 15528)
+        return rgb(235, 255, 245);
+    if (code >= 15529 && code <= 15538)
+        return rgb(250, 250, 250);
+    return -1;
+}
+
 bool isRoadCentre(uint32_t code) {
     return code >= 15710 && code <= 15790;
 }
@@ -173,28 +201,12 @@ TColor TosDraw::roadColour(int32_t code) {
         return rgb(220, 220, 255);
     if (code == 15605)
         return r_colour::FadeColour(rgb(255, 255, 220), rgb(0, 0, 255), 20);
-    if (code == 15720 || code == 15726 || code == 15729)
-        return rgb(255, 135, 138);
-    if (code == 15723)
-        return rgb(55, 195, 91);
-    if (code == 15740 || code == 15743)
-        return rgb(255, 192, 115);
-    if (code == 15750)
-        return rgb(255, 243, 181);
-    if (code >= 15710 && code <= 15799)
-        return rgb(255, 255, 255);
-    return rgb(0, 0, 0);
+    return roadClassColour(code);
 }
 
 TColor TosDraw::fillcolour(int32_t code) {
-    if (code == 15014)
-        return rgb(254, 222, 183);
-    if (code >= 15500 && code <= 15506)
-        return rgb(209, 240, 206);
-    if (code >= 15507 && code <= 15528)
-        return rgb(235, 255, 245);
-    if (code >= 15529 && code <= 15538)
-        return rgb(250, 250, 250);
+    if (const TColor c = landCoverFill(code); c >= 0)
+        return c;
     if (code == 15601 || code == 15602 || code == 15608 || code == 15609)
         return rgb(213, 244, 248);
     if (code == 15999)
@@ -221,28 +233,12 @@ TColor TosDraw::vmlRoadColour(int32_t code) {
         return rgb(140, 0, 0);
     if (code >= 15600 && code <= 15610)
         return rgb(0, 0, 255);
-    if (code == 15720 || code == 15726 || code == 15729)
-        return rgb(255, 135, 138);
-    if (code == 15723)
-        return rgb(55, 195, 91);
-    if (code == 15740 || code == 15743)
-        return rgb(255, 192, 115);
-    if (code == 15750)
-        return rgb(255, 243, 181);
-    if (code >= 15710 && code <= 15799)
-        return rgb(255, 255, 255);
-    return rgb(0, 0, 0);
+    return roadClassColour(code);
 }
 
 TColor TosDraw::vmlFillcolour(int32_t code) {
-    if (code == 15014)
-        return rgb(254, 222, 183);
-    if (code >= 15500 && code <= 15506)
-        return rgb(209, 240, 206);
-    if (code >= 15507 && code <= 15528)
-        return rgb(235, 255, 245);
-    if (code >= 15529 && code <= 15538)
-        return rgb(250, 250, 250);
+    if (const TColor c = landCoverFill(code); c >= 0)
+        return c;
     if (code == 15601 || code == 15602 || code == 15609)
         return rgb(213, 244, 248);
     return rgb(255, 255, 220);

@@ -94,6 +94,22 @@ protected:
         return path("forest.shp");
     }
 
+    // A terrain set of rolling ground about the view, for the shading.
+    std::unique_ptr<TterSet> hill() {
+        const std::string ter = path("ter/");
+        writeTile(ter, "hill", 0, 0, 40, 40, 25,
+                  [](double x, double y) { return 40 * std::sin(x / 60) * std::cos(y / 45); });
+        return std::make_unique<TterSet>(ter, "ter");
+    }
+    // How many pixels of the 78 m square inside the 80 m square from (x0, y0) have the colour.
+    static int count(UkView& v, double x0, double y0, int32_t colour) {
+        int n = 0;
+        for (double x = x0 + 1; x < x0 + 79; x += 1)
+            for (double y = y0 + 1; y < y0 + 79; y += 1)
+                n += at(v, x, y) == colour;
+        return n;
+    }
+
     std::unique_ptr<TosDraw> osd;
     std::unique_ptr<TvecDir> dir;
 };
@@ -645,10 +661,7 @@ TEST_F(OsDrawTest, VectorLocalLinesTakeTheirWidthsWhateverCameBefore) {
 }
 
 TEST_F(OsDrawTest, VectorLocalWaterLiesOverTheShadingAndTextsHaveHalosBut15701) {
-    const std::string ter = path("ter/");
-    writeTile(ter, "hill", 0, 0, 40, 40, 25,
-              [](double x, double y) { return 40 * std::sin(x / 60) * std::cos(y / 45); });
-    TterSet terrain(ter, "ter");
+    const auto terrain = hill();
     TvecDir& d = omlFolder(
         {obj(6, 15500, squareRing(410, 410, 80)), obj(6, 15609, squareRing(510, 410, 80)),
          obj(6, 15601, squareRing(410, 510, 180)), obj(20, 15701, {{430, 570}}, "Mill Lane"),
@@ -656,18 +669,11 @@ TEST_F(OsDrawTest, VectorLocalWaterLiesOverTheShadingAndTextsHaveHalosBut15701) 
         "SU55.dra");
     UkView v(200, 200, 1, 500, 500);
     TosDraw& r = renderer();
-    r.osTer = &terrain;
+    r.osTer = terrain.get();
     r.withShading = true;
     r.DrawVectorLocal(v.view, d);
-    int land = 0;
-    int water = 0;
-    for (double x = 411; x < 489; x += 1)
-        for (double y = 411; y < 489; y += 1) {
-            land += at(v, x, y) == rgb(209, 240, 206);
-            water += at(v, x + 100, y) == rgb(213, 244, 248);
-        }
-    EXPECT_LT(land, 78 * 78 / 2) << "the land is shaded";
-    EXPECT_EQ(water, 78 * 78) << "the water is not";
+    EXPECT_LT(count(v, 410, 410, rgb(209, 240, 206)), 78 * 78 / 2) << "the land is shaded";
+    EXPECT_EQ(count(v, 510, 410, rgb(213, 244, 248)), 78 * 78) << "the water is not";
     // The halo's colour appears about the second text only.
     auto halo = [&](double y) {
         int n = 0;
@@ -837,27 +843,17 @@ TEST_F(OsDrawTest, MasterMapTreesAreSixGroundMetresAndVanishBelowFourPixels) {
 }
 
 TEST_F(OsDrawTest, MasterMapInlandWaterLiesOverTheShadingAndTidalWaterUnder) {
-    const std::string ter = path("ter/");
-    writeTile(ter, "hill", 0, 0, 40, 40, 25,
-              [](double x, double y) { return 40 * std::sin(x / 60) * std::cos(y / 45); });
-    TterSet terrain(ter, "ter");
+    const auto terrain = hill();
     writeMasterMapTile(path("mm/SU55.dra"), {obj(6, 10, squareRing(410, 410, 80)),
                                              obj(6, 45, squareRing(510, 410, 80))});
     TvecDir d(path("mm/"), 1, false);
     UkView v(200, 200, 1, 500, 500);
     TosDraw& r = renderer();
-    r.osTer = &terrain;
+    r.osTer = terrain.get();
     r.withShading = true;
     r.DrawMasterMap(v.view, d);
-    int inland = 0;
-    int tidal = 0;
-    for (double x = 411; x < 489; x += 1)
-        for (double y = 411; y < 489; y += 1) {
-            inland += at(v, x, y) == rgb(213, 244, 248);
-            tidal += at(v, x + 100, y) == rgb(213, 244, 248);
-        }
-    EXPECT_EQ(inland, 78 * 78);
-    EXPECT_LT(tidal, 78 * 78 / 2);
+    EXPECT_EQ(count(v, 410, 410, rgb(213, 244, 248)), 78 * 78);
+    EXPECT_LT(count(v, 510, 410, rgb(213, 244, 248)), 78 * 78 / 2);
 }
 
 TEST_F(OsDrawTest, MasterMapTextsFollowTheirThemeAndTheImportersAnchors) {
