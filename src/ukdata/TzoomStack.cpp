@@ -423,8 +423,11 @@ void TzoomStack::Draw(Tview& view) {
     TfontMan::align(canvas, align);
     canvas.brush().setStyle(TBrushStyle::bsSolid);
     canvas.pen().setWidth(1);
-    if (dc)
+    if (dc) {
+        // The clip goes; the canvas selects its own pen, brush and font again.
         dc->restoreDC(saved);
+        canvas.refresh();
+    }
 }
 
 void TzoomStack::MakeExtract(Tview* view, TgobArray& target, double x1, double y1, double x2,

@@ -299,6 +299,20 @@ TEST_F(ZoomStackTest, AreasRoadsAndWaterAreDrawnInTheirColours) {
     EXPECT_EQ(at(10200, 9950), rgb(100, 100, 255)) << "river";
     EXPECT_EQ(at(10200, 10950), sea);
     expectGolden(v->bitmap(), "ukdata/zoomstack_scene.png", 0, 0);
+    // A view that is part of its bitmap: nothing is drawn outside its box, though the roads
+    // run on.
+    auto part = view(20000, 10000, 10000);
+    part->view.box = {50, 50, 150, 150};
+    z.Draw(part->view);
+    int outside = 0;
+    int inside = 0;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const bool out = x < 50 || x >= 150 || y < 50 || y >= 150;
+            (out ? outside : inside) += part->at(x, y) != rgb(255, 255, 255);
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 100 * 100 * 9 / 10);
 }
 
 TEST_F(ZoomStackTest, HostileFilesLoseOnlyTheirBrokenLayersAndShowNothing) {
