@@ -99,6 +99,8 @@ fuzz shp 10
 fuzz gpkg_blob 5
 # The national GML products and plain GML, the first byte picking the products accepted.
 fuzz gml 5
+# The Zoomstack renderer over mutated GeoPackages of the product's layers.
+fuzz zoomstack 10
 # The DXF reader: sections, blocks with attributes, inserts nested and looping.
 fuzz dxf 5
 # The KML, OSM XML and GeoJSON readers, and the KML and OSM writers over what they read.

@@ -28,6 +28,7 @@
 #include "topology/Tcrop.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
+#include "ukdata/TzoomStack.h"
 #include "web/TWebTiles.h"
 #include "web/Twms2.h"
 
@@ -347,8 +348,11 @@ void Tlayer::saveExtract(Tview& view, TgobArray& g) {
     double y2 = 0;
     view.bounds(x1, y1, x2, y2);
     if (predefined == 17) {
-        if (projection)
-            projection->zoomStack->MakeExtract(view, g, x1, y1, x2, y2);
+        r_osDraw::TzoomStack* zoom = projection ? projection->getZoomStack() : nullptr;
+        if (zoom)
+            zoom->MakeExtract(&view, g, x1, y1, x2, y2);
+        else
+            g.clearObjects();
         return;
     }
     if (ftype != 1 && ftype != 6 && ftype != 146 && ftype != 211)

@@ -120,7 +120,10 @@ void TliteDB::setfile(const std::string& value) {
         fvalid = true;
         return;
     }
-    r_base::yo("prepare " + value);
+    // Callers that report failures their own way (a renderer drawing inside a paint) are not
+    // interrupted by a notice.
+    if (!suppressErrorMessages)
+        r_base::yo("prepare " + value);
     close();
     fname.clear();
     fvalid = false;
@@ -392,6 +395,14 @@ void TliteDB::finish(sqlite3_stmt*& stmt) {
 
 bool TliteDB::reset(sqlite3_stmt* stmt) {
     return stmt != nullptr && sqlite3_reset(stmt) == SQLITE_OK;
+}
+
+bool TliteDB::restart(sqlite3_stmt* stmt, const TsqlParams& params) {
+    if (stmt == nullptr)
+        return false;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return bindParams(stmt, params) == SQLITE_OK;
 }
 
 bool TliteDB::validSQL(const std::string& sql) {

@@ -126,6 +126,9 @@ public:
     bool getnext(sqlite3_stmt* stmt);
     void finish(sqlite3_stmt*& stmt);
     bool reset(sqlite3_stmt* stmt);
+    // Resets a statement of start and binds new values to its parameters, so that one prepared
+    // query serves many rows; false when it cannot be bound.
+    bool restart(sqlite3_stmt* stmt, const TsqlParams& params);
     [[nodiscard]] bool validSQL(const std::string& sql);
     // Opens a transaction, or joins the open one. False (after a report) when BEGIN failed.
     bool beginUpdate();

@@ -2,9 +2,11 @@
 
 #include "coords/r_coords.h"
 
+#include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "objects/TlatLongConverter.h"
 #include "ukdata/TpredefinedOptions.h"
+#include "ukdata/TzoomStack.h"
 #include "ukdata/r_basemap2.h"
 
 #include <algorithm>
@@ -18,17 +20,18 @@ void TukRender::Draw(const TpredefinedOptions& options, Tview& /*view*/) {
     log("basemap drawing is not built yet (library " + std::to_string(options.predefined) + ")");
 }
 
-void TzoomStack::MakeExtract(Tview& /*view*/, TgobArray& g, double /*x1*/, double /*y1*/,
-                             double /*x2*/, double /*y2*/) {
-    g.clear();
-    log("Zoomstack extracts are not built yet");
-}
-
 TprojectionBase::TprojectionBase()
     : fLL(TlatLongConverter::create()), fukenabled(r_basemap2::ukEnabled()),
-      ukRender(std::make_unique<TukRender>()), zoomStack(std::make_unique<TzoomStack>()) {}
+      ukRender(std::make_unique<TukRender>()) {}
 
 TprojectionBase::~TprojectionBase() = default;
+
+r_osDraw::TzoomStack* TprojectionBase::getZoomStack() {
+    if (!zoomStack && r_basemap2::UKdataPresent(17))
+        zoomStack = std::make_unique<r_osDraw::TzoomStack>(
+            r_base::settings().readString("libraries", "zoomstack", ""));
+    return zoomStack.get();
+}
 
 std::string TprojectionBase::projectionString(int32_t code, int32_t epsg) {
     return projString(code, epsg);

@@ -12,6 +12,9 @@ class TgobArray;
 class TlatLongConverter;
 class TpredefinedOptions;
 class Tview;
+namespace r_osDraw {
+class TzoomStack;
+} // namespace r_osDraw
 
 // The UK basemap renderer. Drawing the national datasets is not built yet: a predefined basemap
 // layer draws nothing and says so in the log.
@@ -20,14 +23,6 @@ public:
     QV_CLASS_NAMES(TukRender, "r_basemap2")
     // Stand-in: draws nothing, logs "basemap drawing is not built yet".
     void Draw(const TpredefinedOptions& options, Tview& view);
-};
-
-// The Zoomstack data of the library. Reading it is not built yet: an extract is empty.
-class TzoomStack : public TqvObject {
-public:
-    QV_CLASS_NAMES(TzoomStack, "r_basemap2")
-    // Stand-in: leaves `g` empty and logs that the extract is not built yet.
-    void MakeExtract(Tview& view, TgobArray& g, double x1, double y1, double x2, double y2);
 };
 
 // The project's coordinate base: its converter, the names of projections, the default start view
@@ -46,7 +41,10 @@ public:
     // The UK datasets are offered (r_basemap2::ukEnabled, taken when the base is made).
     bool fukenabled = false;
     std::unique_ptr<TukRender> ukRender;
-    std::unique_ptr<TzoomStack> zoomStack;
+    // The Zoomstack renderer over the file named under "libraries"/"zoomstack", made on first
+    // need while that file exists (the UK data library will own it); none without the file.
+    std::unique_ptr<r_osDraw::TzoomStack> zoomStack;
+    r_osDraw::TzoomStack* getZoomStack();
 
     // The name of a projection code, or of the EPSG code for code 10000.
     [[nodiscard]] static std::string projectionString(int32_t code, int32_t epsg);

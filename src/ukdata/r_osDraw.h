@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/gfx/Pen.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,9 @@
 
 namespace qv {
 
+class TfastDra;
 class Tgob;
+class TgobArray;
 class TmicroStyle;
 class TpolyClip;
 class TreadShp2;
@@ -40,8 +43,8 @@ namespace r_osDraw {
 // for the pass's mode (0 plain, 1 road casing, 2 road fill). The renderer keeps no state between
 // views: every drawing reads the tiles meeting the view again.
 //
-// VectorMap Local and MasterMap drawing are not built yet: this renderer draws Open Map Local,
-// forestry, forest roads, Land Registry, water bodies and terrain.
+// MasterMap objects carry the feature class codes 1 to 114 of the MasterMap importer, the other
+// products the agency's five-digit feature codes.
 class TosDraw : public TqvObject {
 public:
     QV_CLASS_NAMES(TosDraw, "r_osDraw")
@@ -94,6 +97,18 @@ public:
     static void initOpenMap(TvecDir& dir);
     static void initOpenMap(TvecDir& dir, TvecDir& extras);
 
+    // VectorMap Local over what the view holds, with the terrain's shading (never its contours)
+    // under the water areas. Leaves the text drawer's height factor at 0.55 and its spacing at
+    // 12 percent.
+    void DrawVectorLocal(Tview& view, TvecDir& dir);
+    // MasterMap on white: area fills and natural-environment patterns, the terrain's shading and
+    // contours with inland water again over them, lines, symbols and texts. From a tile folder,
+    // from one drawing-file reader (filtered by the view's box and the code lists) or from an
+    // object collection (by object type only).
+    void DrawMasterMap(Tview& view, TvecDir& dir);
+    void DrawMasterMap(Tview& view, TfastDra& reader);
+    void DrawMasterMap(Tview& view, TgobArray& g);
+
     void DrawTerrain(Tview& view, TterSet* terrain);
     // The forestry woodland from the reader given or, with none, the renderer's own.
     void DrawForest(Tview& view, TreadShp2* reader);
@@ -113,6 +128,10 @@ public:
     // The symbol number and colour of a feature code for osType; false when it is not drawn.
     [[nodiscard]] bool symbolOf(int32_t code, int32_t& symbol, TColor& colour) const;
 
+    // Every part of a line as one multi-part polyline in the canvas's pen; the buffers are the
+    // caller's, reused.
+    static void polylines(Tview& view, const TpolyXyValues& parts, Tpoints& points, TiList& rings);
+
     // ---- the size rules
     [[nodiscard]] static int32_t mmPixels(const Tview& view, double mm);
     [[nodiscard]] static int32_t groundPixels(const Tview& view, double metres);
@@ -121,17 +140,55 @@ public:
     [[nodiscard]] static int32_t roadwidth(const Tview& view, int32_t code, bool fill);
     [[nodiscard]] static TColor roadColour(int32_t code);
     [[nodiscard]] static TColor fillcolour(int32_t code);
+    // ---- VectorMap Local's tables (ground metres at full size, no minimum width)
+    [[nodiscard]] static int32_t vmlRoadwidth(const Tview& view, int32_t code, bool fill);
+    [[nodiscard]] static TColor vmlRoadColour(int32_t code);
+    [[nodiscard]] static TColor vmlFillcolour(int32_t code);
+    // ---- MasterMap: the plain fill of a feature class (-1: a pattern fill instead) and the
+    // symbol colour of a natural-environment pattern.
+    [[nodiscard]] static TColor mmFillcolour(int32_t code);
+    struct Tpattern {
+        TColor ground = 0;
+        int32_t pattern = 0;
+        TColor symbol = 0;
+        double size = 0;
+        double spacing = 0;
+    };
+    // False for a code without a pattern.
+    [[nodiscard]] static bool mmPattern(int32_t code, Tpattern& pattern);
+
     // The forest roads' casing width in pixels (no minimum: 5 ground metres).
     [[nodiscard]] static int32_t forestRoadCasing(const Tview& view);
 
 private:
+    enum class Tproduct { openMap, vectorLocal, masterMap };
+    // Where a feature pass reads its objects: a tile folder, one drawing-file reader or a
+    // collection; exactly one is set.
+    struct Tsource {
+        TvecDir* dir = nullptr;
+        TfastDra* reader = nullptr;
+        TgobArray* g = nullptr;
+    };
+
     // Splits the code list, reads the tiles and draws each object that the product's rules
     // accept.
     void featurePass(Tview& view, TvecDir& dir, int32_t obType, const std::string& codes,
                      int32_t mode);
-    // Open Map Local's rules: sets pen and brush for the object; false when it is not drawn.
+    void featurePass(Tview& view, const Tsource& source, int32_t obType, const std::string& codes,
+                     int32_t mode);
+    // The product's rules: set pen, brush, symbol size and text choices for the object; false
+    // when it is not drawn (or, for the patterns, drawn already).
+    bool styleObject(Tview& view, Tgob& gob, int32_t mode);
     bool openMapStyle(Tview& view, Tgob& gob, int32_t mode);
+    bool vectorLocalStyle(Tview& view, Tgob& gob, int32_t mode);
+    bool masterMapStyle(Tview& view, Tgob& gob);
+    // A natural-environment area: clipped to the view, filled with its ground colour and strewn
+    // with its pattern's symbols, without outline.
+    void fillPattern(Tview& view, Tgob& gob, const Tpattern& pattern);
+    // Makes a dashed pen the object's pen until the object is drawn.
+    void dashedPen(Tview& view, TColor colour, double widthMm, double dashMm, double gapMm);
     void drawObject(Tview& view, Tgob& gob, int32_t obType);
+    void doDrawMasterMap(Tview& view, const Tsource& source);
     void doExtra(Tview& view, TvecDir* extras, int32_t category);
     void doWoodlandPass(Tview& view, TreadShp2& forest);
     void doWoodland(Tview& view, Tgob& gob, int32_t column);
@@ -141,6 +198,16 @@ private:
     TreadShp2* forestReader();
     TreadShp2* forestRoadReader();
 
+    Tproduct product_ = Tproduct::openMap;
+    // Set by the product's rules for the object being drawn.
+    int32_t symbolSize_ = 0;
+    std::string textFont_ = "Arial";
+    TColor textColour_ = 0;
+    bool textItalic_ = false;
+    bool textHalo_ = false;
+    double textScale_ = 1;
+    bool dashed_ = false;
+    plat::gfx::Pen savedPen_{};
     bool woodlandReplaced_ = false;
     std::array<bool, 100> roadPresent_{};
     // Reused screen buffers.

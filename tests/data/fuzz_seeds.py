@@ -550,6 +550,76 @@ def vector_indexes():
     write("vecindex", "geopackages.idx", "/data/a.gpkg,0,0,10,10,0\n/data/b.gpkg,5,5,20,20,7")
 
 
+# ---- Zoomstack GeoPackages -------------------------------------------------------------------
+
+def zoomstack():
+    """A small GeoPackage of the product's layers: areas of two parts, roads, a water line and
+    names, with their contents rows, geometry columns and rtree indexes."""
+
+    def blob(wkb, box):
+        return b"GP" + bytes([0, 3]) + struct.pack("<i", 27700) + struct.pack("<4d", *box) + wkb
+
+    def ring(pts):
+        return struct.pack("<I", len(pts)) + b"".join(struct.pack("<2d", *p) for p in pts)
+
+    def polygon(x, y, s):
+        return b"\x01" + struct.pack("<II", 3, 1) + ring(
+            [(x, y), (x, y + s), (x + s, y + s), (x + s, y), (x, y)])
+
+    def multipolygon(squares):
+        return b"\x01" + struct.pack("<II", 6, len(squares)) + b"".join(
+            polygon(*q) for q in squares)
+
+    def linestring(pts):
+        return b"\x01" + struct.pack("<I", 2) + ring(pts)
+
+    def point(x, y):
+        return b"\x01" + struct.pack("<I", 1) + struct.pack("<2d", x, y)
+
+    layers = [
+        ("land", "MULTIPOLYGON", None, [("", multipolygon([(9000, 9000, 900), (10100, 9000, 900)]),
+                                         (9000, 10000, 9000, 9900))]),
+        ("foreshore", "MULTIPOLYGON", None, [("", multipolygon([(10100, 10100, 300)]),
+                                              (10100, 10400, 10100, 10400))]),
+        ("waterlines", "MULTILINESTRING", "type",
+         [("River", b"\x01" + struct.pack("<II", 5, 1) + linestring([(9000, 9950), (11000, 9950)]),
+           (9000, 11000, 9950, 9950))]),
+        ("roads_local", "LINESTRING", "type",
+         [("Minor", linestring([(9000, 9990), (11000, 9990)]), (9000, 11000, 9990, 9990)),
+          ("Restricted", linestring([(9980, 9000), (9980, 11000)]), (9980, 9980, 9000, 11000))]),
+        ("local_buildings", "MULTIPOLYGON", None, [("", multipolygon([(9500, 9300, 100)]),
+                                                    (9500, 9600, 9300, 9400))]),
+        ("names", "POINT", "type", [("Town", point(10000, 10000), (10000, 10000, 10000, 10000))]),
+    ]
+    path = os.path.join(seeds("zoomstack"), "layers.gpkg")
+    if os.path.exists(path):
+        os.remove(path)
+    c = sqlite3.connect(path)
+    c.execute("PRAGMA page_size = 512")
+    c.execute("CREATE TABLE gpkg_contents (table_name TEXT, data_type TEXT, min_x DOUBLE, "
+              "min_y DOUBLE, max_x DOUBLE, max_y DOUBLE)")
+    c.execute("CREATE TABLE gpkg_geometry_columns (table_name TEXT, column_name TEXT, "
+              "geometry_type_name TEXT, srs_id INTEGER, z INTEGER, m INTEGER)")
+    for table, gtype, typed, rows in layers:
+        columns = "id INTEGER PRIMARY KEY, geom BLOB" + (", type TEXT" if typed else "") + \
+            ", name TEXT, number TEXT"
+        c.execute("CREATE TABLE %s (%s)" % (table, columns))
+        c.execute("CREATE VIRTUAL TABLE rtree_%s_geom USING rtree(id, minx, maxx, miny, maxy)"
+                  % table)
+        for i, (t, wkb, box) in enumerate(rows, 1):
+            values = [i, blob(wkb, box)] + ([t] if typed else []) + ["Name %d" % i, "B%d" % i]
+            c.execute("INSERT INTO %s VALUES (%s)" % (table, ",".join("?" * len(values))), values)
+            c.execute("INSERT INTO rtree_%s_geom VALUES (?, ?, ?, ?, ?)" % table, (i,) + box)
+        c.execute("INSERT INTO gpkg_contents VALUES (?, 'features', ?, ?, ?, ?)",
+                  (table, min(r[2][0] for r in rows), min(r[2][2] for r in rows),
+                   max(r[2][1] for r in rows), max(r[2][3] for r in rows)))
+        c.execute("INSERT INTO gpkg_geometry_columns VALUES (?, 'geom', ?, 27700, 0, 0)",
+                  (table, gtype))
+    c.commit()
+    c.execute("VACUUM")
+    c.close()
+
+
 def main():
     drawings()
     projects()
@@ -566,6 +636,7 @@ def main():
     dxf()
     exchange()
     terrain()
+    zoomstack()
     vector_indexes()
 
 

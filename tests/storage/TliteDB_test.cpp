@@ -56,6 +56,13 @@ TEST_F(TliteDBTest, AFileThatIsNoDatabaseIsLeftClosedAndUntouched) {
     EXPECT_EQ(db.database(), "");
     EXPECT_EQ(db.db(), nullptr);
     EXPECT_TRUE(reported("prepare " + file));
+    // An owner that reports failures its own way is not interrupted.
+    reports.clear();
+    TliteDB quiet;
+    quiet.suppressErrorMessages = true;
+    quiet.setfile(file);
+    EXPECT_FALSE(quiet.valid());
+    EXPECT_TRUE(reports.empty());
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }

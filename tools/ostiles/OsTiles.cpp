@@ -15,6 +15,7 @@
 #include "ukdata/r_osDraw.h"
 #include "ukdata/r_vecDir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,12 @@ namespace {
 // Every road class of the product.
 constexpr uint32_t kRoadClasses[] = {15710, 15720, 15723, 15726, 15729, 15740, 15743,
                                      15750, 15760, 15770, 15780, 15782, 15790};
+
+} // namespace
+
+Tobject object(int32_t type, uint32_t code, Txyvalues xy, std::string caption);
+
+namespace {
 
 Txyvalues line(std::initializer_list<xyrec> points, double x0, double y0) {
     Txyvalues v;
@@ -62,6 +69,99 @@ bool writeShp(const std::string& file, int32_t type,
     return true;
 }
 
+Tobject text(uint32_t code, double x, double y, double x0, double y0, std::string caption,
+             std::string theme = {}) {
+    Tobject o;
+    o.type = 20;
+    o.code = code;
+    o.parts = {{{x0 + x, y0 + y}}};
+    o.caption = std::move(caption);
+    o.theme = std::move(theme);
+    return o;
+}
+
+bool writeVectorLocal(const std::string& file, double x0, double y0, std::string& error) {
+    constexpr uint32_t classes[] = {15710, 15720, 15723, 15726, 15729, 15740, 15743,
+                                    15750, 15760, 15770, 15780, 15782, 15790};
+    std::vector<Tobject> v;
+    // Land covers under everything: woodland, rough ground, rock, and 15503 which is never
+    // drawn as an area.
+    v.push_back(object(6, 15500, rect(40, 680, 420, 960, x0, y0)));
+    v.push_back(object(6, 15510, rect(440, 680, 640, 820, x0, y0)));
+    v.push_back(object(6, 15530, rect(440, 840, 640, 960, x0, y0)));
+    v.push_back(object(6, 15503, rect(440, 980, 640, 1080, x0, y0)));
+    for (std::size_t i = 0; i < std::size(classes); ++i) {
+        const double at = 60 + 45 * static_cast<double>(i);
+        v.push_back(object(2, classes[i], line({{30, at}, {630, at}}, x0, y0)));
+        v.push_back(object(2, classes[i], line({{at, 30}, {at, 630}}, x0, y0)));
+    }
+    for (double x = 700; x < 1160; x += 50)
+        for (double y = 40; y < 520; y += 50) {
+            v.push_back(object(6, 15014, rect(x, y, x + 25, y + 20, x0, y0)));
+            v.push_back(object(2, y < 100 ? 15011 : 15010, rect(x, y, x + 25, y + 20, x0, y0)));
+        }
+    v.push_back(object(2, 15300, line({{680, 560}, {1180, 560}}, x0, y0)));
+    v.push_back(object(2, 15102, line({{680, 600}, {1180, 640}}, x0, y0)));
+    v.push_back(object(2, 15033, line({{680, 660}, {1180, 660}}, x0, y0)));
+    for (double y = 700; y < 960; y += 60)
+        v.push_back(object(2, 15400, line({{60, y}, {200, y + 20}, {400, y - 10}}, x0, y0)));
+    v.push_back(text(15400, 300, 760, x0, y0, "85"));
+    v.push_back(object(6, 15609, rect(700, 700, 1000, 900, x0, y0)));
+    v.push_back(object(6, 15601, rect(0, 1100, 1200, 1200, x0, y0)));
+    v.push_back(object(2, 15600, line({{20, 1000}, {200, 1040}, {420, 990}, {640, 1080}}, x0, y0)));
+    v.push_back(object(2, 15604, line({{700, 920}, {1000, 1040}}, x0, y0)));
+    v.push_back(object(2, 15605, line({{700, 1000}, {1000, 1000}}, x0, y0)));
+    for (const auto& [code, x] : {std::pair{15104u, 750.0}, std::pair{15120u, 800.0},
+                                  std::pair{15408u, 850.0}, std::pair{15610u, 900.0}})
+        v.push_back(object(1, code, line({{x, 950}}, x0, y0)));
+    v.push_back(text(15701, 330, 75, x0, y0, "High Street"));
+    v.push_back(text(15121, 1050, 950, x0, y0, "Fort"));
+    v.push_back(text(15800, 850, 800, x0, y0, "Mere"));
+    // Texts large enough to show at 2 m a pixel with the product's height factor.
+    for (Tobject& o : v)
+        if (o.type == 20)
+            o.height = 30;
+    return writeDra(file, v, error);
+}
+
+bool writeMasterMap(const std::string& file, double x0, double y0, std::string& error) {
+    std::vector<Tobject> m;
+    // The middle 600 m square: area classes in the lower half, the patterns above them.
+    const std::pair<uint32_t, double> areas[] = {{1, 300},  {3, 370},  {5, 440},  {35, 510},
+                                                 {10, 580}, {45, 650}, {46, 720}, {99, 790}};
+    for (const auto& [code, x] : areas)
+        m.push_back(object(6, code, rect(x, 310, x + 60, 420, x0, y0)));
+    const uint32_t patterns[] = {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    for (std::size_t i = 0; i < std::size(patterns); ++i) {
+        const double x = 300 + 120 * static_cast<double>(i % 5);
+        const double y = 440 + 110 * static_cast<double>(i / 5);
+        m.push_back(object(6, patterns[i], rect(x, y, x + 110, y + 100, x0, y0)));
+    }
+    const std::pair<uint32_t, double> lines[] = {{1, 320},  {30, 340}, {60, 360}, {80, 380},
+                                                 {73, 400}, {74, 420}, {99, 440}};
+    for (const auto& [code, y] : lines)
+        m.push_back(object(2, code, line({{860, y}, {900, y + 30}}, x0, y0)));
+    for (double x = 320; x < 880; x += 40) {
+        m.push_back(object(1, 93, line({{x, 790}}, x0, y0)));
+        m.push_back(object(1, 92, line({{x + 20, 810}}, x0, y0)));
+    }
+    m.push_back(object(1, 107, line({{860, 500}}, x0, y0)));
+    const std::pair<const char*, const char*> themes[] = {{"Castle", "Heritage And Antiquities"},
+                                                          {"Mill Pond", "Water"},
+                                                          {"HIGH STREET", "Roads Tracks And Paths"},
+                                                          {"Hall", "Buildings"}};
+    double y = 835;
+    for (const auto& [caption, theme] : themes) {
+        Tobject t = text(0, 320, y, x0, y0, caption, theme);
+        // The importer's codes: left, in the middle.
+        t.hjustify = 1;
+        t.vjustify = 0;
+        m.push_back(t);
+        y += 15;
+    }
+    return writeDra(file, m, error);
+}
+
 } // namespace
 
 Tobject object(int32_t type, uint32_t code, Txyvalues xy, std::string caption) {
@@ -83,12 +183,25 @@ bool writeDra(const std::string& file, const std::vector<Tobject>& objects, std:
     if (!parent.empty())
         std::filesystem::create_directories(parent, ec);
     TgobArray g;
+    const bool themes = std::any_of(objects.begin(), objects.end(),
+                                    [](const Tobject& o) { return !o.theme.empty(); });
+    if (themes) {
+        g.addColumn("toid", "", 1);
+        g.addColumn("theme", "", 1);
+    }
     for (const Tobject& o : objects) {
         Tgob* gob = g.add(o.type, o.parts);
         gob->dataid = o.code;
         gob->fcaption = o.caption;
-        if (o.type == 20)
-            gob->textheight = 10;
+        if (themes) {
+            gob->setRawValue(0, "osgb" + std::to_string(g.getcount()));
+            gob->setRawValue(1, o.theme);
+        }
+        if (o.type == 20) {
+            gob->textheight = o.height;
+            gob->fHjustify = o.hjustify;
+            gob->fVjustify = o.vjustify;
+        }
         gob->updateBounds();
     }
     TwriteDra w;
@@ -151,6 +264,8 @@ bool writeScene(const std::string& folder, Tscene& scene, std::string& error) {
     scene.forestry = base + "forest.shp";
     scene.forestRoads = base + "forestroads.shp";
     scene.terrain = base + "terrain/";
+    scene.vml = base + "vml/";
+    scene.mastermap = base + "mastermap/";
 
     // Roads: every class as a horizontal and a vertical road in the lower left quarter.
     std::vector<Tobject> roads;
@@ -214,6 +329,9 @@ bool writeScene(const std::string& folder, Tscene& scene, std::string& error) {
                   error) ||
         !writeShp(scene.forestRoads, 2, {{line({{40, 940}, {430, 700}}, x0, y0), ""}}, error))
         return false;
+    if (!writeVectorLocal(scene.vml + "SU12.dra", x0, y0, error) ||
+        !writeMasterMap(scene.mastermap + "SU12.dra", x0, y0, error))
+        return false;
     // Rolling ground over the whole scene and a margin.
     std::filesystem::create_directories(scene.terrain);
     const uint32_t n = 65;
@@ -268,7 +386,12 @@ bool render(const std::string& folder, const Trender& options, Tbm24& picture, s
     r.osTer = terrain.get();
     r.withShading = options.shading;
     r.withContours = options.contours;
-    r.DrawOpenMap2(view, oml, extras.get());
+    if (options.product == 111)
+        r.DrawVectorLocal(view, oml);
+    else if (options.product == 112)
+        r.DrawMasterMap(view, oml);
+    else
+        r.DrawOpenMap2(view, oml, extras.get());
     view.canvas = nullptr;
     return true;
 }

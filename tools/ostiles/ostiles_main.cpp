@@ -9,9 +9,9 @@
 //       forest roads and terrain under FOLDER, and prints the view that shows it
 //   qv_ostiles render FOLDER OUT.png CX CY MP WIDTH HEIGHT [--ppmm N] [--extras DIR]
 //              [--landreg DIR] [--ids] [--forestry SHP] [--forest-roads SHP] [--terrain DIR]
-//              [--shading] [--contours] [--resources DIR]
-//       draws Open Map Local from the tiles under FOLDER, centred on (CX, CY) at MP metres a
-//       pixel, with the datasets named, into OUT.png
+//              [--shading] [--contours] [--resources DIR] [--product oml|vml|mastermap]
+//       draws Open Map Local (or VectorMap Local, MasterMap) from the tiles under FOLDER,
+//       centred on (CX, CY) at MP metres a pixel, with the datasets named, into OUT.png
 //
 // Exit status 0 on success, 1 when a file cannot be read or written, 2 for a wrong command line.
 
@@ -41,7 +41,7 @@ int usage() {
                          "       qv_ostiles render FOLDER OUT.png CX CY MP WIDTH HEIGHT "
                          "[--ppmm N] [--extras DIR] [--landreg DIR] [--ids] [--forestry SHP] "
                          "[--forest-roads SHP] [--terrain DIR] [--shading] [--contours] "
-                         "[--resources DIR]\n");
+                         "[--resources DIR] [--product oml|vml|mastermap]\n");
     return 2;
 }
 
@@ -135,6 +135,16 @@ int main(int argc, char** argv) {
             options.shading = true;
         } else if (a == "--contours") {
             options.contours = true;
+        } else if (a == "--product" && more) {
+            const std::string product = args[++i];
+            if (product == "oml")
+                options.product = 11;
+            else if (product == "vml")
+                options.product = 111;
+            else if (product == "mastermap")
+                options.product = 112;
+            else
+                return usage();
         } else if (a == "--resources" && more) {
             os->resourcedir = args[++i];
             if (!os->resourcedir.empty() && os->resourcedir.back() != '/')
