@@ -11,8 +11,10 @@
 #include "topology/toolbox.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -94,6 +96,42 @@ bool interiorPoint(const TpolyXyValues& rings, double& x, double& y) {
     }
     return false;
 }
+
+// The network snaps the noded boundaries to a grid across their box before it assembles them
+// (r_nodesLinks::tidyCoordinates); the faces' vertices go back where the noded boundaries had
+// them, so that the faces measure as the drawings and their crossings do, not as the grid.
+class TgridPoints {
+public:
+    // Before the lines are snapped.
+    explicit TgridPoints(const TpolyXyValues& lines) : grid_(lines) {
+        for (const Txyvalues& l : lines)
+            for (const xyrec& p : l)
+                points_.try_emplace(keyOf(grid_(p)), p);
+    }
+    void restore(TpolyXyValues& rings) const {
+        for (Txyvalues& r : rings)
+            for (xyrec& v : r)
+                if (const auto it = points_.find(keyOf(v)); it != points_.end())
+                    v = it->second;
+    }
+
+private:
+    struct Key {
+        uint64_t x = 0, y = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            return std::hash<uint64_t>()(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
+        }
+    };
+    static Key keyOf(const xyrec& p) {
+        return {std::bit_cast<uint64_t>(p.x == 0 ? 0.0 : p.x),
+                std::bit_cast<uint64_t>(p.y == 0 ? 0.0 : p.y)};
+    }
+    r_nodesLinks::TgridSnap grid_;
+    std::unordered_map<Key, xyrec, Hash> points_;
+};
 
 int32_t columnCount(TgobArray& g) {
     return g.hasColumns() ? g.getColumns().getcount() : 0;
@@ -212,6 +250,7 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             lil = std::make_unique<TlinksLite>();
         lil->clear();
         lil->onPercent = {this, &TtwoFiles::doPercent};
+        const TgridPoints noded(lines);
         lil->MakeFromLines(lines);
         TgobArray& faces = lil->allPolys();
         // Every face is classified before any is added: adding writes boxes, after which the
@@ -232,13 +271,15 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             if (!face || face->xy.empty())
                 continue;
             const auto [ia, ib] = tags[static_cast<size_t>(f)];
+            TpolyXyValues rings = face->xy;
+            noded.restore(rings);
             if (ia < 0 && ib < 0) {
                 if (!holes)
                     holes = std::make_unique<TgobArray>();
-                holes->add(obPolygon, face->xy)->updateBounds();
+                holes->add(obPolygon, rings)->updateBounds();
                 continue;
             }
-            addTagged(*source, obPolygon, face->xy, ia, ib);
+            addTagged(*source, obPolygon, rings, ia, ib);
             if (ia >= 0 && ib >= 0)
                 inBoth = true;
         }
