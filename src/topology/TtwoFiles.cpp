@@ -6,12 +6,12 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
+#include "topology/ExactKey_p.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -105,32 +105,21 @@ public:
     // Before the lines are snapped.
     explicit TgridPoints(const TpolyXyValues& lines) : grid_(lines) {
         for (const Txyvalues& l : lines)
-            for (const xyrec& p : l)
-                points_.try_emplace(keyOf(grid_(p)), p);
+            for (const xyrec& p : l) {
+                const xyrec q = grid_(p);
+                points_.try_emplace(topo::exactKey(q.x, q.y), p);
+            }
     }
     void restore(TpolyXyValues& rings) const {
         for (Txyvalues& r : rings)
             for (xyrec& v : r)
-                if (const auto it = points_.find(keyOf(v)); it != points_.end())
+                if (const auto it = points_.find(topo::exactKey(v.x, v.y)); it != points_.end())
                     v = it->second;
     }
 
 private:
-    struct Key {
-        uint64_t x = 0, y = 0;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-    struct Hash {
-        size_t operator()(const Key& k) const {
-            return std::hash<uint64_t>()(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
-        }
-    };
-    static Key keyOf(const xyrec& p) {
-        return {std::bit_cast<uint64_t>(p.x == 0 ? 0.0 : p.x),
-                std::bit_cast<uint64_t>(p.y == 0 ? 0.0 : p.y)};
-    }
     r_nodesLinks::TgridSnap grid_;
-    std::unordered_map<Key, xyrec, Hash> points_;
+    std::unordered_map<topo::ExactKey, xyrec, topo::ExactHash> points_;
 };
 
 int32_t columnCount(TgobArray& g) {

@@ -899,23 +899,22 @@ TEST_F(EngineTest, DrawShowsTheLabelsAsTheyWillBe) {
     }
     {
         SCOPED_TRACE("1103 justifies left and right of the seed point, and marks nothing");
-        run(polygon, 1103, [&] {
-            engine.iValue = plat::gfx::TA_LEFT;
-            engine.iValue2 = 6;
-        });
-        const Ink left = inkIn(0, 99);
-        ASSERT_GT(left.count, 5);
-        EXPECT_GE(left.x1, 29);
-        EXPECT_GT(left.x2, 33);
-        EXPECT_FALSE(at(30, 50) == cyan);
-        run(polygon, 1103, [&] {
-            engine.iValue = plat::gfx::TA_RIGHT;
-            engine.iValue2 = 6;
-        });
-        const Ink right = inkIn(0, 99);
-        ASSERT_GT(right.count, 5);
-        EXPECT_LE(right.x2, 31);
-        EXPECT_LT(right.x1, 27);
+        for (const int32_t code : {plat::gfx::TA_LEFT, plat::gfx::TA_RIGHT}) {
+            run(polygon, 1103, [&] {
+                engine.iValue = code;
+                engine.iValue2 = 6;
+            });
+            const Ink k = inkIn(0, 99);
+            ASSERT_GT(k.count, 5);
+            if (code == plat::gfx::TA_LEFT) {
+                EXPECT_GE(k.x1, 29);
+                EXPECT_GT(k.x2, 33);
+            } else {
+                EXPECT_LE(k.x2, 31);
+                EXPECT_LT(k.x1, 27);
+            }
+            EXPECT_FALSE(at(30, 50) == cyan);
+        }
     }
     {
         SCOPED_TRACE("1104 shows every second caption only");
