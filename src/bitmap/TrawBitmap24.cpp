@@ -234,11 +234,16 @@ bool TrawBitmap24::saveToMem(std::string& stream) {
 }
 
 bool TrawBitmap24::savetofile(const std::string& filename) {
-    std::string data;
-    if (!saveToMem(data))
+    if (fImageSize <= 0 || !getPt())
         return false;
+    // The pixel memory is already in the file's row order and stride: it is written as it lies.
+    std::string head;
+    plat::gfx::appendFileHeader(head, fh);
+    plat::gfx::appendInfoHeader(head, bi);
+    const std::string_view pixels(reinterpret_cast<const char*>(fpt),
+                                  static_cast<std::size_t>(fImageSize));
     std::string err;
-    if (!plat::writeFileAtomic(filename, data, &err)) {
+    if (!plat::writeFileAtomic(filename, {std::string_view(head), pixels}, &err)) {
         r_base::log("TrawBitmap24.savetofile: " + err);
         return false;
     }

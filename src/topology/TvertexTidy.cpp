@@ -1,4 +1,5 @@
 #include "topology/TvertexTidy.h"
+#include "topology/ExactKey_p.h"
 #include "topology/TtolGrid.h"
 
 #include "foundation/Tos.h"
@@ -29,20 +30,9 @@ void caption(const char* text) {
         os->percentCaption = text;
 }
 
-struct ExactKey {
-    uint64_t x = 0;
-    uint64_t y = 0;
-    friend bool operator==(const ExactKey&, const ExactKey&) = default;
-};
-struct ExactHash {
-    size_t operator()(const ExactKey& k) const {
-        return std::hash<uint64_t>()(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
-    }
-};
-ExactKey exactKey(double x, double y) {
-    // -0 and +0 are the same point.
-    return {std::bit_cast<uint64_t>(x == 0 ? 0.0 : x), std::bit_cast<uint64_t>(y == 0 ? 0.0 : y)};
-}
+using topo::ExactHash;
+using topo::ExactKey;
+using topo::exactKey;
 
 // Segment boxes on a uniform grid over the line work's extent, for finding the segments whose
 // boxes may meet a given one. A segment stays listed in the cells of the box it had when added;

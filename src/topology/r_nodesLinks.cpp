@@ -99,8 +99,8 @@ double r_nodesLinks::tidyCoordinates(TgobArray& g) {
     return stepOf(sx, sy);
 }
 
-double r_nodesLinks::tidyCoordinates(TpolyXyValues& lines) {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+r_nodesLinks::TgridSnap::TgridSnap(const TpolyXyValues& lines) {
+    double x2 = 0, y2 = 0;
     bool any = false;
     for (const Txyvalues& l : lines)
         for (const xyrec& p : l) {
@@ -114,10 +114,27 @@ double r_nodesLinks::tidyCoordinates(TpolyXyValues& lines) {
             y1 = std::min(y1, p.y);
             y2 = std::max(y2, p.y);
         }
-    const double sx = scaleFor(x1, x2), sy = scaleFor(y1, y2);
-    for (Txyvalues& l : lines)
-        snapLine(l, x1, sx, y1, sy);
+    sx = scaleFor(x1, x2);
+    sy = scaleFor(y1, y2);
+}
+
+double r_nodesLinks::TgridSnap::step() const {
     return stepOf(sx, sy);
+}
+
+xyrec r_nodesLinks::TgridSnap::operator()(const xyrec& p) const {
+    return {snap(p.x, x1, sx), snap(p.y, y1, sy)};
+}
+
+double r_nodesLinks::tidyCoordinates(TpolyXyValues& lines) {
+    const TgridSnap grid(lines);
+    for (Txyvalues& l : lines) {
+        for (xyrec& p : l)
+            p = grid(p);
+        // As snapLine: snapped vertices that coincide are exactly equal.
+        toolbox().eliminateDuplicates(l, 0);
+    }
+    return grid.step();
 }
 
 int32_t r_nodesLinks::hitInside(TgobArray& g, const TpolyXyValues& p) {

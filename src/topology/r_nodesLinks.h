@@ -73,6 +73,18 @@ double tidyCoordinates(TgobArray& g);
 // The same on polylines, which all stay in the set (also those left with fewer than two
 // vertices).
 double tidyCoordinates(TpolyXyValues& lines);
+// Where tidyCoordinates (the polyline form) puts each vertex of these lines: a caller that
+// assembles snapped line work can map the grid points back onto the vertices they came from.
+class TgridSnap {
+public:
+    explicit TgridSnap(const TpolyXyValues& lines);
+    [[nodiscard]] xyrec operator()(const xyrec& p) const;
+    // The grid step, as tidyCoordinates answers it.
+    [[nodiscard]] double step() const;
+
+private:
+    double x1 = 0, y1 = 0, sx = 0, sy = 0;
+};
 // The polygon of g under a point inside the polygon p (g.hitPoly): first at p's seed point; when
 // that point lies on a border of g (it sits on p's middle height, where a shared edge of
 // neighbours may run) and hits nothing, at points inside p at other heights. -1 for none.

@@ -3,6 +3,7 @@
 #include "bitmap/Tblend.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
@@ -1355,8 +1356,102 @@ void TutilityVec::Draw(Tview& view) {
         drawInRed(view, *fg2);
     } else if (topid == 10 && id == 1021 && fOriginal) {
         drawInRed(view, *fOriginal);
+    } else if (topid == 11) {
+        if (TgobArray* g = getG())
+            drawLabels(view, *g);
     }
     setproc("");
+}
+
+bool TutilityVec::getLabelXY(Tview& view, TgobArray& g, Tgob& gob, int32_t& x, int32_t& y) {
+    if (gob.xy.empty() || gob.xy[0].empty())
+        return false;
+    double wx = 0, wy = 0;
+    if (id == 1108 && gob.obType() == obLine) {
+        double ddx = 0, ddy = 0;
+        toolbox().LinePercentPoint(wx, wy, ddx, ddy, gob.xy[0], iValue2);
+        g.lastDx = ddx;
+        g.lastDy = ddy;
+        if (iValue != 0 && os) {
+            const double side = os->fontsize() * view.mp() * iValue / 100.0;
+            wx -= ddy * side;
+            wy += ddx * side;
+        }
+    } else {
+        g.getseed(gob);
+        if (gob.seedx == seedNotComputed)
+            return false;
+        wx = gob.seedx + gob.labelx;
+        wy = gob.seedy + gob.labely;
+    }
+    view.screenXY(wx, wy, x, y);
+    return true;
+}
+
+// Each object's caption lines at its label point, 14 pixels apart, turned with the label; the
+// point itself marked by a small square where the operation moves or turns labels.
+void TutilityVec::drawLabels(Tview& view, TgobArray& g) {
+    if (!fontman)
+        return;
+    plat::gfx::Canvas& c = *view.canvas;
+    // 1103 shows its own horizontal justification; a code that is no alignment (the panel's
+    // "leave as it is") shows centred.
+    const bool ownAlign =
+        id == 1103 && (iValue == plat::gfx::TA_LEFT || iValue == plat::gfx::TA_RIGHT ||
+                       iValue == plat::gfx::TA_CENTER);
+    const uint32_t old =
+        TfontMan::align(c, static_cast<uint32_t>(ownAlign ? iValue : plat::gfx::TA_CENTER));
+    c.brush().setColor(16776960);
+    if (!trans)
+        trans = std::make_unique<Ttrans>();
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* gob = g.getItem(i);
+        if (!gob)
+            continue;
+        rightList.clear();
+        if (!(id == 1104 && iValue >= 1 && i % iValue != 0))
+            getCaption(rightList, *gob);
+        if (rightList.empty())
+            continue;
+        if (id == 1102) {
+            gob->labelx = dx;
+            gob->labely = dy;
+        }
+        int32_t x = 0, y = 0;
+        if (!getLabelXY(view, g, *gob, x, y))
+            continue;
+        const bool alongLine = gob->obType() == obLine && id == 1108;
+        const bool turned = dr != 0 || alongLine;
+        if (turned) {
+            double rotation = dr;
+            if (alongLine) {
+                // Upright: a direction pointing back to the west reads the other way round.
+                double a = trig->inPi(trig->arcTan(g.lastDy, g.lastDx));
+                if (std::fabs(a) > std::numbers::pi / 2)
+                    a += std::numbers::pi;
+                rotation = -a;
+            }
+            trans->move(c, x, y, rotation);
+            x = 0;
+            y = 0;
+        }
+        const int32_t ax = x, ay = y;
+        for (const std::string& line : rightList) {
+            if (id == 1103 && iValue2 == 0)
+                fontman->TopTextOut(c, x, y, line);
+            else if (id == 1103 && iValue2 == 8)
+                fontman->BaseTextOut(c, x, y, line);
+            else
+                fontman->VCentredText(c, x, y, line);
+            y += 14;
+        }
+        if (id == 1101 || id == 1102)
+            c.rectangle(ax - 3, ay - 3, ax + 4, ay + 4);
+        if (turned)
+            trans->clear();
+    }
+    c.brush().setColor(0xFFFFFF);
+    (void)TfontMan::align(c, old);
 }
 
 void TutilityVec::polygonsFromSpaghetti(TgobArray& g) {

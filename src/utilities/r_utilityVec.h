@@ -63,6 +63,7 @@ namespace r_utilityVec {
 void installPanelFactory(TvecPanelFactory factory);
 } // namespace r_utilityVec
 class TtwoFiles;
+class Ttrans;
 class Tview;
 namespace plat::gfx {
 class Bitmap;
@@ -104,6 +105,8 @@ public:
     std::unique_ptr<TlinksLite> lil;
     // The overlay of groups 7 and 8, made on first use and kept.
     std::unique_ptr<TtwoFiles> twoFiles;
+    // The canvas turns of the label preview, made on first use.
+    std::unique_ptr<Ttrans> trans;
     std::string strValue;
     int32_t topid = 0;
     int32_t id = 0;
@@ -187,9 +190,14 @@ public:
     void doNeedLevel(TlinkLite& link);
     // The engine's marks on the preview: the overlap tint (501), the hierarchy's links with a pen
     // by level and each polygon's level parts (502), the clipping polygons in red (602), the
-    // second collection (groups 9 and 13) and the untouched source (1021) in red. The labels of
-    // group 11 as they will be come with the vector page's preview.
+    // second collection (groups 9 and 13) and the untouched source (1021) in red, and the labels
+    // of group 11 as they will be.
     void Draw(Tview& view);
+    // The screen point of an object's label: for 1108 on a line the point at iValue2 percent of
+    // its first part (its direction kept in g's lastDx and lastDy), moved left of the direction
+    // of travel by iValue percent of the interface font size; else the seed point plus the label
+    // offset. False when the object has no such point.
+    bool getLabelXY(Tview& view, TgobArray& g, Tgob& gob, int32_t& x, int32_t& y);
     // Tints the view 50 percent towards red wherever two or more polygons of g (those whose
     // bounds meet the view) cover the same pixel.
     void findOverlap(Tview& view, TgobArray& g);
@@ -211,6 +219,7 @@ private:
     void clipToPolygons(TgobArray& g);
     void slivers();
     void drawInRed(Tview& view, TgobArray& g);
+    void drawLabels(Tview& view, TgobArray& g);
 };
 
 } // namespace qv

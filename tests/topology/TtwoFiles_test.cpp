@@ -24,12 +24,16 @@ using test::TshapelyBatch;
 namespace wkt = test::wkt;
 
 // The area of a polygon with its holes: outer rings run clockwise (positive), holes the other
-// way, so a wrongly turned ring shows as a wrong area.
+// way, so a wrongly turned ring shows as a wrong area. Measured from each ring's first vertex,
+// so that coordinates far from the origin lose nothing.
 double netArea(const TpolyXyValues& rings) {
     double a = 0;
     for (const Txyvalues& r : rings)
-        for (size_t i = 0; i + 1 < r.size(); ++i)
-            a += r[i + 1].x * r[i].y - r[i].x * r[i + 1].y;
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            const double x0 = r[i].x - r[0].x, y0 = r[i].y - r[0].y;
+            const double x1 = r[i + 1].x - r[0].x, y1 = r[i + 1].y - r[0].y;
+            a += x1 * y0 - x0 * y1;
+        }
     return a / 2;
 }
 
@@ -102,6 +106,26 @@ TEST_F(TwoFilesTest, FacesAreTaggedAndMeasuredAsShapelyOverlays) {
          .faces = {{0, -1}, {0, 0}, {-1, 0}},
          .result = true,
          .holeArea = 75},
+        {.name = "stars on a millimetre grid far from the origin",
+         .a = {{{{500000.125, 200000.5},
+                 {500003.417, 200009.871},
+                 {500012.903, 200011.002},
+                 {500014.25, 200001.333},
+                 {500000.125, 200000.5}}}},
+         .b = {{{{500002.001, 199998.777},
+                 {500005.5, 200013.25},
+                 {500016.666, 200006.001},
+                 {500002.001, 199998.777}}},
+               {{{500011.5, 200008.5},
+                 {500011.5, 200009.5},
+                 {500013.003, 200009.5},
+                 {500013.003, 200008.5},
+                 {500011.5, 200008.5}}}},
+         // A is cut into three by B's first triangle, which sticks out of it three times;
+         // B's second, a small box inside A, is B's own only off the triangle.
+         .faces = {{0, -1}, {0, -1}, {0, -1}, {0, 0}, {0, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {0, 1}},
+         .result = true,
+         .holeArea = 0},
         {.name = "first of two overlapping A polygons",
          .a = {{square(0, 0, 10)}, {square(0, 0, 10)}},
          .b = {{square(0, 0, 4)}},
@@ -161,9 +185,8 @@ TEST_F(TwoFilesTest, FacesAreTaggedAndMeasuredAsShapelyOverlays) {
             const double want = batch.number(n, 0);
             const auto it = q.ours.find(pair);
             const double got = it == q.ours.end() ? 0 : it->second;
-            // The network snaps every vertex to a grid of 2^32 steps across the drawings' box,
-            // so areas agree to 1e-9 of that box's area.
-            EXPECT_NEAR(got, want, 1e-9 * q.boxArea) << "tags " << pair.first << "," << pair.second;
+            // Relative to the piece's own area: a pair shapely finds empty has no face here.
+            EXPECT_NEAR(got, want, 1e-9 * want) << "tags " << pair.first << "," << pair.second;
         }
     }
 }

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -833,6 +834,121 @@ TEST_F(EngineTest, DrawMarksThePreview) {
     EXPECT_NEAR(inside.b, 128, 1);
     EXPECT_EQ(at(20, 50), white); // world (2.5, 5): in one only
     EXPECT_EQ(at(80, 50), white);
+}
+
+// The label preview of group 11 as pixels: the anchor square of the moving codes, every
+// iValue-th caption of 1104, the justification of 1103 and the text turned along a line by 1108.
+TEST_F(EngineTest, DrawShowsTheLabelsAsTheyWillBe) {
+    Tbm24 bm;
+    bm.setsize(100, 100);
+    auto canvas = std::make_unique<plat::gfx::Canvas>(bm.getBMdc());
+    Tview view;
+    view.box = {0, 0, 100, 100};
+    view.setppmm(1);
+    view.setscale(250); // 0.25 m a pixel: world (x, y) is pixel (10 + 4x, 70 - 4y)
+    view.centrex = 10;
+    view.centrey = 5;
+    view.canvas = canvas.get();
+    view.fbm24 = &bm;
+    view.fbm = bm.getBitmap();
+    const Tbgr white{255, 255, 255}, cyan{255, 255, 0}, black{0, 0, 0};
+    const auto at = [&](int32_t x, int32_t y) {
+        Tbgr c;
+        bm.getPixel(x, y, c);
+        return c;
+    };
+    // The box of the pixels that are neither white nor cyan, within the given columns.
+    struct Ink {
+        int32_t x1 = 1000, y1 = 1000, x2 = -1, y2 = -1, count = 0;
+    };
+    const auto inkIn = [&](int32_t from, int32_t to) {
+        Ink k;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = from; x <= to; ++x)
+                if (const Tbgr c = at(x, y); !(c == white) && !(c == cyan)) {
+                    k.x1 = std::min(k.x1, x);
+                    k.y1 = std::min(k.y1, y);
+                    k.x2 = std::max(k.x2, x);
+                    k.y2 = std::max(k.y2, y);
+                    ++k.count;
+                }
+        return k;
+    };
+    std::unique_ptr<TgobArray> g;
+    const auto run = [&](TgobArray& src, int32_t code, const std::function<void()>& set) {
+        ASSERT_TRUE(engine.step1(11, code, g, save(src, "labels.dra")));
+        set();
+        bm.fillWhite();
+        engine.Draw(view);
+        EXPECT_EQ(canvas->brush().color(), 0xFFFFFF);
+    };
+
+    TgobArray polygon;
+    put(polygon, obPolygon, {square(0, 0, 10)}, "A");
+    {
+        SCOPED_TRACE("1102 moves the label by the offset and marks its point");
+        run(polygon, 1102, [&] {
+            engine.dx = 2.5; // seed (5, 5) at pixel (30, 50): the label at (40, 50)
+            engine.dy = 0;
+        });
+        EXPECT_EQ(at(40, 50), cyan);
+        EXPECT_EQ(at(37, 50), black);
+        EXPECT_EQ(at(43, 50), black);
+        EXPECT_EQ(at(30, 44), white); // nothing at the seed's own place above the text
+        EXPECT_GT(inkIn(30, 50).count, 5);
+    }
+    {
+        SCOPED_TRACE("1103 justifies left and right of the seed point, and marks nothing");
+        for (const int32_t code : {plat::gfx::TA_LEFT, plat::gfx::TA_RIGHT}) {
+            run(polygon, 1103, [&] {
+                engine.iValue = code;
+                engine.iValue2 = 6;
+            });
+            const Ink k = inkIn(0, 99);
+            ASSERT_GT(k.count, 5);
+            if (code == plat::gfx::TA_LEFT) {
+                EXPECT_GE(k.x1, 29);
+                EXPECT_GT(k.x2, 33);
+            } else {
+                EXPECT_LE(k.x2, 31);
+                EXPECT_LT(k.x1, 27);
+            }
+            EXPECT_FALSE(at(30, 50) == cyan);
+        }
+    }
+    {
+        SCOPED_TRACE("1104 shows every second caption only");
+        TgobArray points;
+        for (int k = 0; k < 3; ++k)
+            put(points, obPoint, {{{2.5 + 7.5 * k, 5}}}, "M"); // pixels 20, 50 and 80
+        run(points, 1104, [&] { engine.iValue = 2; });
+        EXPECT_GT(inkIn(12, 28).count, 5);
+        EXPECT_EQ(inkIn(42, 58).count, 0);
+        EXPECT_GT(inkIn(72, 88).count, 5);
+    }
+    {
+        SCOPED_TRACE("1108 turns the text along the line, upright either way");
+        for (const bool upwards : {true, false}) {
+            TgobArray line;
+            put(line, obLine, {{{10, upwards ? 0.0 : 10.0}, {10, upwards ? 10.0 : 0.0}}}, "WWWW");
+            run(line, 1108, [&] {
+                engine.iValue = 0;
+                engine.iValue2 = 50; // the middle: world (10, 5), pixel (50, 50)
+            });
+            const Ink turned = inkIn(0, 99);
+            ASSERT_GT(turned.count, 5);
+            EXPECT_GT(turned.y2 - turned.y1, 2 * (turned.x2 - turned.x1));
+            EXPECT_LE(std::abs((turned.y1 + turned.y2) / 2 - 50), 3);
+            EXPECT_LE(std::abs((turned.x1 + turned.x2) / 2 - 50), 6);
+        }
+        // Across the same line unturned, the text lies the other way.
+        TgobArray line;
+        put(line, obLine, {{{10, 0}, {10, 10}}}, "WWWW");
+        run(line, 1105, [&] { engine.iValue = 999, engine.strValue = "WWWW"; });
+        const Ink flat = inkIn(0, 99);
+        ASSERT_GT(flat.count, 5);
+        EXPECT_GT(flat.x2 - flat.x1, 2 * (flat.y2 - flat.y1));
+    }
 }
 
 } // namespace

@@ -142,6 +142,11 @@ std::optional<std::string> resolveSaveTarget(const std::string& path) {
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+    return writeFileAtomic(path, {data}, error);
+}
+
+bool writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces,
+                     std::string* error) {
     const auto fail = [&](const std::string& what) {
         if (error)
             *error = what + ": " + path + " (" + std::strerror(errno) + ")";
@@ -150,12 +155,13 @@ bool writeFileAtomic(const std::string& path, std::string_view data, std::string
     AtomicFile file;
     if (!file.open(path))
         return fail("cannot create a temporary file beside");
-    if (!writeAll(file.fd(), data)) {
-        const int e = errno;
-        file.discard();
-        errno = e;
-        return fail("cannot write");
-    }
+    for (const std::string_view data : pieces)
+        if (!writeAll(file.fd(), data)) {
+            const int e = errno;
+            file.discard();
+            errno = e;
+            return fail("cannot write");
+        }
     if (!file.commit())
         return fail("cannot replace");
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct FileIdentity {
 // Writes `data` to `path` atomically (through AtomicFile). On failure returns false and, when
 // `error` is given, a text that says what failed.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view data,
+                                   std::string* error = nullptr);
+// The same with the file's bytes given as pieces written one after another, so that a caller
+// holding a header and a large body apart need not join them first.
+[[nodiscard]] bool writeFileAtomic(const std::string& path,
+                                   std::initializer_list<std::string_view> pieces,
                                    std::string* error = nullptr);
 
 // Creates a new file that must not exist yet (O_EXCL, mode 0600). Returns the descriptor, or -1.

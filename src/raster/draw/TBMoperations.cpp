@@ -79,9 +79,7 @@ bool TBMoperations::fourcorners(Tbm24& bm, const std::string& filename) {
     }
     Tbm24 out;
     out.setsize(static_cast<int32_t>(ow), static_cast<int32_t>(oh));
-    plat::gfx::DC* source = bm.getBMdc();
-    plat::gfx::DC* target = out.getBMdc();
-    if (!source || !target) {
+    if (!bm.getPt() || !out.getPt()) {
         log("four corners: no bitmap to draw on");
         return false;
     }
@@ -89,27 +87,29 @@ bool TBMoperations::fourcorners(Tbm24& bm, const std::string& filename) {
     log("four corners D");
     const auto W = static_cast<int32_t>(ow);
     const auto H = static_cast<int32_t>(oh);
-    auto wx = [&](int k) { return minx + k / 10.0 * (maxx - minx); };
-    auto wy = [&](int k) { return miny + k / 10.0 * (maxy - miny); };
-    auto X = [&](int k) { return static_cast<double>(plat::round32(W * k / 10.0)); };
-    auto Y = [&](int k) { return static_cast<double>(plat::round32(H * (1 - k / 10.0))); };
+    // The cells' corners are whole output pixels, and their world positions are those pixels'
+    // own under the saved georeference (bottom-left at minx, miny, m metres a pixel), so that the
+    // picture lies where the world file says. The source corners are not rounded: each target
+    // pixel takes the source pixel under its centre, as a nearest-neighbour warp does.
+    auto X = [&](int k) { return plat::round32(W * k / 10.0); };
+    auto Y = [&](int k) { return plat::round32(H * (1 - k / 10.0)); };
+    auto wx = [&](int32_t x) { return minx + x * m; };
+    auto wy = [&](int32_t y) { return miny + (H - y) * m; };
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
-            const double px[4] = {wx(i), wx(i + 1), wx(i + 1), wx(i)};
-            const double py[4] = {wy(j + 1), wy(j + 1), wy(j), wy(j)};
-            const double tx[4] = {X(i), X(i + 1), X(i + 1), X(i)};
-            const double ty[4] = {Y(j + 1), Y(j + 1), Y(j), Y(j)};
+            const int32_t tx[4] = {X(i), X(i + 1), X(i + 1), X(i)};
+            const int32_t ty[4] = {Y(j + 1), Y(j + 1), Y(j), Y(j)};
             double sx[4];
             double sy[4];
             bool ok = true;
             for (int k = 0; k < 4 && ok; ++k)
-                ok = map.BtoA(sx[k], sy[k], px[k], py[k]);
+                ok = map.BtoA(sx[k], sy[k], wx(tx[k]), wy(ty[k]));
             if (!ok)
                 continue;
-            stretch->triD(*source, *target, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], tx[0], ty[0],
-                          tx[1], ty[1], tx[2], ty[2]);
-            stretch->triD(*source, *target, sx[0], sy[0], sx[2], sy[2], sx[3], sy[3], tx[0], ty[0],
-                          tx[2], ty[2], tx[3], ty[3]);
+            stretch->triExact(bm, out, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], tx[0], ty[0],
+                              tx[1], ty[1], tx[2], ty[2]);
+            stretch->triExact(bm, out, sx[0], sy[0], sx[2], sy[2], sx[3], sy[3], tx[0], ty[0],
+                              tx[2], ty[2], tx[3], ty[3]);
         }
     log("four corners E");
     const bool saved = saveas(out, minx, miny, m, filename);

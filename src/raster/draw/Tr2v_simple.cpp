@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -57,11 +58,32 @@ public:
         }
     }
 
-    // Values of columns from..to (inclusive) of row y into out.
+    // Values of columns from..to (inclusive) of row y into out, as pixel() gives them.
     void read(int32_t y, int32_t from, int32_t to, std::vector<int32_t>& out) const {
-        out.resize(static_cast<size_t>(to - from + 1));
-        for (int32_t x = from; x <= to; ++x)
-            out[static_cast<size_t>(x - from)] = pixel(x, y);
+        out.assign(static_cast<size_t>(to - from + 1), -1);
+        if (y < 0 || y >= bm_.height())
+            return;
+        const int32_t a = std::max(from, 0), b = std::min(to, bm_.width() - 1);
+        if (a > b)
+            return;
+        const uint8_t* row = bm_.scanLine(y);
+        int32_t* o = out.data() + (a - from);
+        switch (depth_) {
+        case 1:
+            for (int32_t x = a; x <= b; ++x)
+                *o++ = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            break;
+        case 8:
+            for (int32_t x = a; x <= b; ++x)
+                *o++ = row[x];
+            break;
+        default:
+            for (int32_t x = a; x <= b; ++x) {
+                const uint8_t* p = row + 3 * static_cast<size_t>(x);
+                *o++ = p[2] + 256 * p[1] + 65536 * p[0];
+            }
+            break;
+        }
     }
 
 private:
@@ -211,13 +233,15 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
     std::unordered_set<uint64_t> junctions;
     std::vector<int32_t> cur;
     std::vector<int32_t> prev;
-    // Columns x0 .. x1 + 1 of rows y and y - 1; index 0 is column x0.
+    // Columns x0 .. x1 + 1 of rows y and y - 1; index 0 is column x0. Each row is read once and
+    // becomes the previous row of the next.
+    reader.read(y0 - 1, x0, x1 + 1, cur);
     for (int32_t y = y0; y <= y1; ++y) {
         if (onPercent.assigned() && h > 0)
             setpercent(plat::round32(y * 50.0 / h));
         builder.startRow(y);
+        std::swap(cur, prev);
         reader.read(y, x0, x1 + 1, cur);
-        reader.read(y - 1, x0, x1 + 1, prev);
         auto at = [&](const std::vector<int32_t>& r, int32_t x) {
             return r[static_cast<size_t>(x - x0)];
         };

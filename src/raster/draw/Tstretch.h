@@ -13,6 +13,7 @@ class DC;
 
 class Tblend;
 class TcanvasBitmap;
+class TrawBitmap24;
 
 // Copies a triangle of one device context onto a triangle of another: the pixels inside the
 // target triangle come from the source through the affine map that takes the three source
@@ -21,9 +22,10 @@ class TcanvasBitmap;
 // first so that each blit's box stays small; partial opacity goes through a scratch bitmap and a
 // percent blend.
 //
-// Coordinates are pixels, y downwards. A triangle reaches one pixel further up and left than its
-// corners, so that triangles sharing an edge leave no gap between them under the fill rule
-// (left and top edges inside, right and bottom edges outside).
+// Coordinates are pixels, y downwards. A triangle's clip reaches one pixel further up and left
+// than its corners, so that triangles sharing an edge leave no gap between them under the fill
+// rule (left and top edges inside, right and bottom edges outside); the map stays on the given
+// corners, so the content does not move with the clip.
 class Tstretch {
 public:
     Tstretch();
@@ -41,11 +43,23 @@ public:
     void tri(plat::gfx::DC& source, plat::gfx::DC& target, int32_t sx1, int32_t sy1, int32_t sx2,
              int32_t sy2, int32_t sx3, int32_t sy3, int32_t tx1, int32_t ty1, int32_t tx2,
              int32_t ty2, int32_t tx3, int32_t ty3);
+    // Warps the triangle of one 24-bit bitmap onto a triangle of another at full opacity without
+    // rounding the source corners: each target pixel whose centre lies in the target triangle
+    // (left and top edges inside, right and bottom edges outside, so that triangles sharing
+    // their corners tile the target without gap or overlap) takes the source pixel under the
+    // image of its centre; a centre whose image leaves the source keeps the target's colour.
+    // False, drawing nothing, for a degenerate triangle or a corner that is not usable.
+    bool triExact(TrawBitmap24& source, TrawBitmap24& target, double sx1, double sy1, double sx2,
+                  double sy2, double sx3, double sy3, int32_t tx1, int32_t ty1, int32_t tx2,
+                  int32_t ty2, int32_t tx3, int32_t ty3);
     // One clipped blit; `direct` draws straight into the target, otherwise through the scratch
-    // bitmap at `percent`. Degenerate triangles draw nothing.
+    // bitmap at `percent`. The map takes the source corners onto the target corners; the clip is
+    // the three `clipCorners` when given, else the target triangle. Degenerate triangles draw
+    // nothing.
     void dotri(plat::gfx::DC& source, plat::gfx::DC& target, int32_t sx1, int32_t sy1, int32_t sx2,
                int32_t sy2, int32_t sx3, int32_t sy3, int32_t tx1, int32_t ty1, int32_t tx2,
-               int32_t ty2, int32_t tx3, int32_t ty3, bool direct);
+               int32_t ty2, int32_t tx3, int32_t ty3, bool direct,
+               const TPoint* clipCorners = nullptr);
 
     static constexpr double kFarthest = 16777216.0; // 2^24
 

@@ -194,32 +194,18 @@ TEST_F(TBMoperationsTest, NorthUpControlPointsGiveTheInputInsideAFivePixelFrame)
     EXPECT_NEAR(info.top, 200000 + 10 + 1, 1e-6);
     Tbm24 out;
     ASSERT_TRUE(out.loadfromFile(file));
-    // Each triangle is warped from corners moved a pixel up and left of its own top and left
-    // corners, which moves its content by up to a pixel; nothing moves further.
-    int32_t differing = 0, further = 0;
+    // Scaled by whole output pixels, every pixel lands where it was, seams included.
+    int32_t differing = 0;
     for (int32_t y = 0; y < 200; ++y)
-        for (int32_t x = 0; x < 300; ++x) {
-            const Rgb got = at(out, x + 5, y + 5);
-            if (got == pattern(x, y))
-                continue;
-            ++differing;
-            bool near = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    near = near || (x + dx >= 0 && y + dy >= 0 && got == pattern(x + dx, y + dy));
-            further += !near;
-        }
-    EXPECT_EQ(further, 0);
-    std::printf("north-up: %d of %d pixels are taken one pixel off\n", differing, 300 * 200);
+        for (int32_t x = 0; x < 300; ++x)
+            differing += !(at(out, x + 5, y + 5) == pattern(x, y));
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TBMoperationsTest, FourCornersAgreesWithGdalwarpOnTheSameControlPoints) {
-    // Squares of 32 pixels, so that a pixel taken one place off mostly has the same colour.
+    // Every pixel different from its neighbours, so that a pixel taken one place off shows.
     Tbm24 bm;
-    fill(bm, 600, 450, [](int32_t x, int32_t y) {
-        return Rgb{static_cast<uint8_t>(x / 32 * 37 % 256), static_cast<uint8_t>(y / 32 * 53 % 256),
-                   static_cast<uint8_t>((x / 32 + y / 32) % 2 ? 200 : 40)};
-    });
+    fill(bm, 600, 450, pattern);
     const std::string dir = home->path();
     ASSERT_TRUE(bm.savetofile(dir + "plain.bmp"));
     TBMoperations op;
@@ -248,10 +234,11 @@ TEST_F(TBMoperationsTest, FourCornersAgreesWithGdalwarpOnTheSameControlPoints) {
     EXPECT_NEAR(ours.top - 5 * m, free.top, m);
     EXPECT_NEAR(ours.bottom + 5 * m, free.bottom, m);
 
-    // On our grid, pixel for pixel.
+    // On our grid, pixel for pixel: GDAL takes the world file's outer corner for the first
+    // pixel's centre, so our grid lies half a pixel right of and below what gdalinfo reports.
     char te[200];
-    std::snprintf(te, sizeof te, " -te %.10f %.10f %.10f %.10f", ours.left, ours.bottom, ours.right,
-                  ours.top);
+    std::snprintf(te, sizeof te, " -te %.10f %.10f %.10f %.10f", ours.left + m / 2,
+                  ours.bottom - m / 2, ours.right + m / 2, ours.top - m / 2);
     sh("gdalwarp -q -order 1 -r near -tr " + res + " " + res + te + " '" + dir + "gcp.tif' '" +
        dir + "same.tif'");
     sh("gdal_translate -q -of BMP '" + dir + "same.tif' '" + dir + "same.bmp'");
@@ -260,27 +247,29 @@ TEST_F(TBMoperationsTest, FourCornersAgreesWithGdalwarpOnTheSameControlPoints) {
     ASSERT_TRUE(theirs.loadfromFile(dir + "same.bmp")) << sh("gdalinfo '" + dir + "same.tif'");
     ASSERT_EQ(theirs.width(), mine.width());
     ASSERT_EQ(theirs.height(), mine.height());
-    // Our triangles move their content by up to a pixel (see above), so GDAL's pixel is found
-    // within one pixel of ours, but for a few along the image's outline and the seams.
-    int32_t differing = 0, total = 0, further = 0;
-    for (int32_t y = 0; y < mine.height(); ++y)
-        for (int32_t x = 0; x < mine.width(); ++x) {
-            ++total;
-            const Rgb want = at(theirs, x, y);
-            if (at(mine, x, y) == want)
-                continue;
-            ++differing;
-            bool near = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    near = near || (x + dx >= 0 && y + dy >= 0 && x + dx < mine.width() &&
-                                    y + dy < mine.height() && at(mine, x + dx, y + dy) == want);
-            further += !near;
-        }
-    EXPECT_LE(further, total / 200) << further << " pixels differ from every neighbour";
-    EXPECT_LE(differing, total * 4 / 100) << differing << " of " << total << " pixels differ";
-    std::printf("fourcorners: %d of %d pixels differ from gdalwarp, %d from every neighbour\n",
-                differing, total, further);
+    // Both take the source pixel under each output pixel's centre. They may part only where
+    // that centre's image falls within a hair of a source pixel's edge, where the last bits of
+    // either side's arithmetic decide; nowhere else, not even along our triangles' seams.
+    const int32_t W = mine.width(), H = mine.height();
+    auto nearAnEdge = [&](int32_t x, int32_t y) {
+        const double a = frame.turnDegrees * std::numbers::pi / 180;
+        const double u = ours.left + m / 2 + (x + 0.5) * m - frame.east;
+        const double v = ours.top - m / 2 - (y + 0.5) * m - frame.north;
+        const double px = (u * std::cos(a) + v * std::sin(a)) / frame.metresPerPixel;
+        const double py = -(-u * std::sin(a) + v * std::cos(a)) / frame.metresPerPixel;
+        return std::fabs(px - std::nearbyint(px)) < 1e-3 ||
+               std::fabs(py - std::nearbyint(py)) < 1e-3;
+    };
+    int32_t differing = 0, clear = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            if (!(at(mine, x, y) == at(theirs, x, y))) {
+                ++differing;
+                clear += !nearAnEdge(x, y);
+            }
+    EXPECT_EQ(clear, 0) << "pixels that differ away from any source pixel edge";
+    EXPECT_LE(differing, W * H / 100) << differing << " of " << W * H << " pixels differ";
+    std::printf("fourcorners: %d of %d pixels differ from gdalwarp\n", differing, W * H);
 }
 
 TEST_F(TBMoperationsTest, FourCornersRefusesCoincidingPointsAndReportsTheSave) {

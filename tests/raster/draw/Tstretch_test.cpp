@@ -2,6 +2,7 @@
 // pixels outside are untouched, large triangles are cut up, broken ones are skipped.
 #include "raster/draw/Tstretch.h"
 
+#include "bitmap/Tbm24.h"
 #include "bitmap/TcanvasBitmap.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -200,6 +201,50 @@ TEST(Tstretch, BrokenOrMissedTrianglesDrawNothing) {
     st.box = &box;
     st.tri(source.dc(), target.dc(), 0, 0, 90, 0, 0, 90, 10, 10, 90, 10, 10, 90);
     EXPECT_NE(target.bitmap().pixel(20, 20), 0xFFFFFF);
+}
+
+// The exact warp: triangles sharing corners take every pixel of their square once, each from
+// under its own centre; a triangle without area or with an unusable corner draws nothing.
+TEST(Tstretch, ExactWarpTilesAndRefusesBrokenTriangles) {
+    Tbm24 source, target;
+    source.setsize(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            source.setPixel(x, y, static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 8), 77);
+    target.setsize(40, 30);
+    target.fillWhite();
+    Tstretch st;
+    // Half the size: target pixel (x, y) shows source pixel (2x + 1, 2y + 1) under its centre.
+    EXPECT_TRUE(st.triExact(source, target, 0, 0, 40, 0, 40, 30, 0, 0, 20, 0, 20, 15));
+    EXPECT_TRUE(st.triExact(source, target, 0, 0, 40, 30, 0, 30, 0, 0, 20, 15, 0, 15));
+    int32_t wrong = 0, touched = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            Tbgr got, want;
+            target.getPixel(x, y, got);
+            if (x < 20 && y < 15) {
+                source.getPixel(2 * x + 1, 2 * y + 1, want);
+                wrong += !(got == want);
+            } else {
+                touched += !(got == Tbgr{255, 255, 255});
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(touched, 0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    target.fillWhite();
+    EXPECT_FALSE(st.triExact(source, target, 0, 0, 40, 0, 0, 30, 5, 5, 10, 10, 15, 15));
+    EXPECT_FALSE(st.triExact(source, target, 0, nan, 40, 0, 0, 30, 0, 0, 20, 0, 0, 15));
+    EXPECT_FALSE(st.triExact(source, target, 0, 0, 3e7, 0, 0, 30, 0, 0, 20, 0, 0, 15));
+    int32_t changed = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            Tbgr got;
+            target.getPixel(x, y, got);
+            changed += !(got == Tbgr{255, 255, 255});
+        }
+    EXPECT_EQ(changed, 0);
 }
 
 TEST(Tstretch, WidenReachesAcrossTheEdges) {
