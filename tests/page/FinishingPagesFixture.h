@@ -9,6 +9,11 @@
 #include "controls/Ttabs.h"
 #include "page/panels/TboxPage.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/MetafileDC.h"
+#include "support/Programs.h"
+
+#include <string>
 
 #include <cstdint>
 #include <vector>
@@ -53,6 +58,24 @@ protected:
             for (int32_t x = o.x; x < o.x + c.width() && x < shot.width(); ++x)
                 out.push_back(shot.pixel(x, y));
         return out;
+    }
+    // A JPEG of w x h pixels made by ImageMagick in the test's home.
+    std::string writeJpeg(const std::string& name, int32_t w, int32_t h) {
+        const std::string path = home->path() + name;
+        EXPECT_EQ(runProgram({"convert", "-size", std::to_string(w) + "x" + std::to_string(h),
+                              "xc:#2060C0", path},
+                             home->path() + "convert.log"),
+                  0);
+        return path;
+    }
+    // An enhanced metafile whose frame is w x h hundredths of a millimetre, filled red.
+    std::string writeEmf(const std::string& name, int32_t w, int32_t h) {
+        plat::gfx::MetafileDC mdc(plat::gfx::MetafileDC::Reference{}, TRect{0, 0, w, h});
+        (void)mdc.fillRect({0, 0, w * 96 / 2540, h * 96 / 2540}, plat::gfx::Brush::solid(0x0000FF));
+        const plat::gfx::Metafile mf = mdc.close();
+        const std::string path = home->path() + name;
+        EXPECT_TRUE(mf.saveToFile(path));
+        return path;
     }
     int changes = 0;
 };

@@ -5,9 +5,29 @@
 #include "page/panels/TscalePage.h"
 #include "page/panels/TtemplatePanel.h"
 
+#include "foundation/r_base.h"
+#include "page/Tnorth.h"
+#include "page/panels/TnorthPage.h"
+
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace qv {
+
+namespace {
+
+// Tells the user through the panel's message hook, or the plain message box.
+std::function<void(const std::string&)> teller(TtemplatePanel& panel) {
+    return [&panel](const std::string& text) {
+        if (panel.onMessage)
+            panel.onMessage(text);
+        else
+            r_base::yo(text);
+    };
+}
+
+} // namespace
 
 TboxPage* makeFinishingPage(TtemplatePanel& panel, int32_t tabId) {
     Tfurniture* f = panel.furniture();
@@ -19,6 +39,16 @@ TboxPage* makeFinishingPage(TtemplatePanel& panel, int32_t tabId) {
                 f->scalebar = std::make_unique<TscaleBar>();
             page->scaleBar = f->scalebar.get();
         }
+        return page;
+    }
+    case TtemplatePanel::tabNorth: {
+        auto* page = new TnorthPage(&panel);
+        if (f) {
+            if (!f->north)
+                f->north = std::make_unique<Tnorth>();
+            page->north = f->north.get();
+        }
+        page->onMessage = teller(panel);
         return page;
     }
     default:
