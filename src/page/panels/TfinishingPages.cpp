@@ -8,6 +8,7 @@
 #include "foundation/r_base.h"
 #include "page/Tnorth.h"
 #include "page/panels/TnorthPage.h"
+#include "page/panels/TtextPage.h"
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,10 @@ TboxPage* makeFinishingPage(TtemplatePanel& panel, int32_t tabId) {
         page->onMessage = teller(panel);
         return page;
     }
+    case TtemplatePanel::tabText:
+        return new TtextPage(&panel);
+    case TtemplatePanel::tabRtf:
+        return new TrtfPage(&panel);
     default:
         return nullptr;
     }
