@@ -7,6 +7,7 @@
 
 #include "foundation/r_base.h"
 #include "page/Tnorth.h"
+#include "page/panels/TfilePages.h"
 #include "page/panels/TnorthPage.h"
 #include "page/panels/TtextPage.h"
 
@@ -56,6 +57,22 @@ TboxPage* makeFinishingPage(TtemplatePanel& panel, int32_t tabId) {
         return new TtextPage(&panel);
     case TtemplatePanel::tabRtf:
         return new TrtfPage(&panel);
+    case TtemplatePanel::tabImage: {
+        auto* page = new r_Page::TimagePage(&panel);
+        page->onMessage = teller(panel);
+        return page;
+    }
+    case TtemplatePanel::tabDoc: {
+        auto* page = new TdocPage(&panel);
+        page->onConvert = {&panel, &TtemplatePanel::doConvert};
+        page->onMessage = teller(panel);
+        return page;
+    }
+    case TtemplatePanel::tabLegend: {
+        auto* page = new TlegendBoxPage(&panel);
+        page->onGoToLegend = panel.onGoToLegend;
+        return page;
+    }
     default:
         return nullptr;
     }
