@@ -7,6 +7,7 @@
 #include "foundation/r_base.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
+#include "page/panels/TfinishingPages.h"
 #include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -61,19 +62,13 @@ TcheckBox* checkBox(TQVcontrol& page, const std::string& caption, plat::TNotifyE
 // The page's background, the interface font and the chosen file's name below its button in
 // blue.
 void paintWithFile(TQVcontrol& page, const plat::ui::TControl& button, const std::string& file) {
+    paintPageFace(page);
     Canvas& c = page.canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(dlgColour);
-    c.fillRect(page.clientRect());
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
     if (file.empty())
         return;
     c.font().setColor(kBlue);
     c.textOut(button.left(), button.top() + button.height() + gp(2),
               Tos::shortenedFilename(c, page.clientWidth() - gp(8), file));
-    c.font().setColor(0);
 }
 
 } // namespace

@@ -5,11 +5,17 @@
 #include "page/panels/TscalePage.h"
 #include "page/panels/TtemplatePanel.h"
 
+#include "foundation/TQVcontrol.h"
+#include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "page/Tnorth.h"
 #include "page/panels/TfilePages.h"
 #include "page/panels/TnorthPage.h"
 #include "page/panels/TtextPage.h"
+#include "page/panels/r_printPanels_p.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 
 #include <functional>
 #include <memory>
@@ -76,6 +82,22 @@ TboxPage* makeFinishingPage(TtemplatePanel& panel, int32_t tabId) {
     default:
         return nullptr;
     }
+}
+
+void paintPageFace(TQVcontrol& page) {
+    plat::gfx::Canvas& c = page.canvas();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(dlgColour);
+    c.fillRect(page.clientRect());
+    c.font().setName(os ? os->fontname() : std::string("Arial"));
+    c.font().setSize(os ? os->fontsize() : 8);
+    c.font().setColor(0);
+    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+}
+
+void captionAbove(plat::gfx::Canvas& c, const plat::ui::TControl& ctl, const std::string& text) {
+    if (ctl.visible())
+        c.textOut(ctl.left(), ctl.top() - c.textHeight(text) - print_panels::gp(2), text);
 }
 
 } // namespace qv

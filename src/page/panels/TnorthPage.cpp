@@ -11,6 +11,7 @@
 #include "foundation/r_base.h"
 #include "page/Tnorth.h"
 #include "page/Tpageitem.h"
+#include "page/panels/TfinishingPages.h"
 #include "page/panels/r_printPanels_p.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
@@ -304,16 +305,10 @@ TRect TnorthPage::previewBox() const {
 
 void TnorthPage::paint() {
     TQVcontrol::paint();
+    paintPageFace(*this);
     Canvas& c = canvas();
-    c.brush().setColor(dlgColour);
-    c.fillRect(clientRect());
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
     const auto above = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        if (ctl.visible())
-            c.textOut(ctl.left(), ctl.top() - c.textHeight(text) - gp(2), text);
+        captionAbove(c, ctl, text);
     };
     c.textOut(gp(4), northBox->top(), word("print", "North point style"));
     above(*fontPick, word("styles", "Font"));

@@ -8,6 +8,7 @@
 #include "foundation/r_base.h"
 #include "page/Tpageitem.h"
 #include "page/TscaleBar.h"
+#include "page/panels/TfinishingPages.h"
 #include "page/panels/TfontPanel.h"
 #include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Canvas.h"
@@ -247,15 +248,10 @@ void TscalePage::doDrawItem(plat::ui::TWinControl* /*control*/, int32_t index, T
 
 void TscalePage::paint() {
     TQVcontrol::paint();
+    paintPageFace(*this);
     Canvas& c = canvas();
-    c.brush().setColor(dlgColour);
-    c.fillRect(clientRect());
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
     const auto above = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left(), ctl.top() - c.textHeight(text) - gp(2), text);
+        captionAbove(c, ctl, text);
     };
     above(*scaleBox, word("print", "scale bar type"));
     print_panels::captionLeftOf(c, *stepBox, word("print", "default step"));

@@ -12,6 +12,7 @@
 #include "page/TrtfDraw.h"
 #include "page/TtextBox.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TfinishingPages.h"
 #include "page/panels/TfontPanel.h"
 #include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Canvas.h"
@@ -44,21 +45,6 @@ std::vector<std::string> tokenEntries() {
     }
     return out;
 }
-
-namespace {
-
-void paintBackground(TQVcontrol& page) {
-    Canvas& c = page.canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(dlgColour);
-    c.fillRect(page.clientRect());
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-}
-
-} // namespace
 
 // ---- the plain text page
 
@@ -169,10 +155,10 @@ void TtextPage::doResize(plat::TObject* /*sender*/) {
 
 void TtextPage::paint() {
     TQVcontrol::paint();
-    paintBackground(*this);
+    paintPageFace(*this);
     Canvas& c = canvas();
     const auto above = [&c](const plat::ui::TControl& ctl, const std::string& text) {
-        c.textOut(ctl.left(), ctl.top() - c.textHeight(text) - gp(2), text);
+        captionAbove(c, ctl, text);
     };
     above(*fontPanel, word("style", "font"));
     print_panels::captionLeftOf(c, *spaceBox, word("style", "line spacing"));
@@ -236,7 +222,7 @@ void TrtfPage::doResize(plat::TObject* /*sender*/) {
 
 void TrtfPage::paint() {
     TQVcontrol::paint();
-    paintBackground(*this);
+    paintPageFace(*this);
 }
 
 } // namespace qv
