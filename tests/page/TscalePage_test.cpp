@@ -114,25 +114,29 @@ TEST_F(TscalePageTest, FontSizesOfATenthOfAMillimetreOrLessAreRefused) {
     EXPECT_TRUE(bar->scaledata->bold);
 }
 
-TEST_F(TscalePageTest, TheSamplesFollowTheBarsColourAndFont) {
+TEST_F(TscalePageTest, TheSamplesFollowTheBarsColourFontAndNumericalScale) {
     ASSERT_NE(page->scaleBar, nullptr) << "the furniture's drawer";
     EXPECT_EQ(page->scaleBar, f->scalebar.get());
     ASSERT_EQ(page->scaleBox->count(), 5);
     EXPECT_EQ(page->scaleBox->getID(0), 4);
-    const std::vector<int32_t> first = pixelsOf(*page->scaleBox);
     // Each change redraws the samples differently.
+    std::vector<int32_t> before = pixelsOf(*page->scaleBox);
+    const auto redrawn = [&](const char* what) {
+        const std::vector<int32_t> now = pixelsOf(*page->scaleBox);
+        EXPECT_NE(now, before) << what;
+        before = now;
+    };
     page->fontPanel->colour = 0x0000FF;
     page->doClick(page->fontPanel);
-    const std::vector<int32_t> red = pixelsOf(*page->scaleBox);
-    EXPECT_NE(red, first) << "colour";
-    page->fontPanel->size = 3.5;
-    page->doClick(page->fontPanel);
-    const std::vector<int32_t> larger = pixelsOf(*page->scaleBox);
-    EXPECT_NE(larger, red) << "font size";
-    EXPECT_EQ(bar->scaledata->colour, 0x0000FF);
+    redrawn("colour");
     page->numericalBox->setchecked(false);
     page->doClick(page->numericalBox);
     EXPECT_FALSE(bar->scaledata->showNumericScale);
+    redrawn("numerical scale");
+    page->fontPanel->size = 2.5;
+    page->doClick(page->fontPanel);
+    redrawn("font size");
+    EXPECT_EQ(bar->scaledata->colour, 0x0000FF);
     EXPECT_EQ(changes, 3);
 }
 
