@@ -181,6 +181,9 @@ public:
     // without a uid or a configuration folder).
     [[nodiscard]] static std::string cacheFolder();
     [[nodiscard]] static std::string cacheFile(int32_t uid);
+    // The picture of a Word document item: from its cache file when that is not older than the
+    // document, else rendered again and kept in the cache. False when it cannot be rendered.
+    bool wordPicture(Tpageitem& item);
 
     // ---- the page's sections
     // The page text of an item's subtree ([page] with the item's size, then one [furniture-N]
@@ -232,9 +235,6 @@ private:
     void drawFileContent(Tview& view, Tpageitem& item, TRect content);
     void drawMetafile(Tview& view, Tpageitem& item, const TRect& content);
     void drawUnreadable(Tview& view, Tpageitem& item, const TRect& content);
-    // The picture of a Word document item: from its cache file when that is not older than the
-    // document, else rendered again and kept in the cache. False when it cannot be rendered.
-    bool wordPicture(Tpageitem& item);
     void drawBorder(Tview& view, Tpageitem& item, const TRect& box);
     void setRootPaper();
     void refreshRecord(TboxRecPlus& rec, Tpageitem& item);

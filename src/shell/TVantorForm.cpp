@@ -449,6 +449,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         if (project && project->furniture) {
             auto* pages = new TpagePage(this, sys ? sys->ms.get() : nullptr, *project);
             pages->templatePanel->onRStatus = [this](const std::string& text) { setRStatus(text); };
+            pages->onGoTolegend = {this, &TVantorForm::doGoToLegend};
             pagepage = page = pages;
         } else {
             pagepage = page = new TemptyPage(this, "The page designer needs an open project.");

@@ -6,6 +6,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "controls/Ttabs.h"
 #include "drawman/TdrawMan.h"
 #include "editors/resources/TlegendPage.h"
 #include "editors/resources/TlegendPanel.h"
@@ -14,10 +15,16 @@
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
+#include "page/Tfurniture.h"
+#include "page/Tpageitem.h"
+#include "page/panels/TfilePages.h"
+#include "page/panels/TpagePage.h"
+#include "page/panels/TtemplatePanel.h"
 #include "platform/ui/CustomEdit.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "project/Tproject.h"
 #include "project/TprojectPanel.h"
 #include "shell/TmacroCommands.h"
 #include "shell/TsidePanel.h"
@@ -179,6 +186,52 @@ TEST_F(MainWindow, GoToLegendOpensTheBoxLegendInTheResourcesTab) {
     EXPECT_EQ(back.legTitle, "Edited");
     delete box;
     EXPECT_EQ(resources->legendControl(), nullptr);
+    closeWindow();
+}
+
+// A legend box's "Go to legend file editor" opens its legend in the Resources tab; the legend
+// loaded there is the box's once the Page tab is entered again.
+TEST_F(MainWindow, ALegendBoxTakesTheLegendLoadedInTheEditor) {
+    TVantorForm& f = open();
+    runFor(50);
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+        TmicroLibrary legend;
+        legend.clearAll();
+        legend.legTitle = "Key " + std::to_string(i);
+        files[i] = home->path() + "key" + std::to_string(i) + ".legend";
+        ASSERT_TRUE(legend.savetofile(files[i]));
+    }
+    const auto showTab = [&](int32_t id) {
+        for (int32_t i = 0; i < f.tabCount(); ++i)
+            if (f.getTab(i)->id == id)
+                f.selectTab(i);
+        runFor(200);
+    };
+    showTab(2);
+    auto* pages = dynamic_cast<TpagePage*>(f.pagepage);
+    ASSERT_NE(pages, nullptr);
+    Tfurniture& furniture = *project->furniture;
+    Tpageitem* box = furniture.root->getItem(furniture.root->add(piLegend));
+    box->filename = files[0];
+    furniture.setsel(box);
+    runFor(50);
+    TtemplatePanel& panel = *pages->templatePanel;
+    panel.tabs->setSel(panel.legT);
+    runFor(50);
+    auto* page = dynamic_cast<TlegendBoxPage*>(panel.legendPage);
+    ASSERT_NE(page, nullptr);
+    page->doClick(page->editBut);
+    runFor(50);
+    EXPECT_EQ(f.selected()->id, 5);
+    auto* resources = dynamic_cast<TresourcePage*>(f.resourcePage);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_NE(resources->legendPanel, nullptr);
+    EXPECT_EQ(resources->legendPanel->fname, files[0]);
+    ASSERT_TRUE(resources->legendPanel->loadfile(files[1]));
+    showTab(2);
+    EXPECT_EQ(box->filename, files[1]);
+    EXPECT_TRUE(page->key.empty());
     closeWindow();
 }
 

@@ -7,11 +7,13 @@
 #include "foundation/r_colour.h"
 
 #include "controls/TsideBar.h"
+#include "controls/Ttabs.h"
 #include "foundation/r_colour.h"
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TfilePages.h"
 #include "page/panels/TpagePage.h"
 #include "page/panels/TprintPanel.h"
 #include "page/panels/TtemplatePage.h"
@@ -167,6 +169,29 @@ TEST_F(TpagePageTest, SaveProjectFlashesOnlyWhenTheSaveWorked) {
     EXPECT_EQ(dones, 2);
     EXPECT_EQ(sp.pendingprojectname, home->path() + "named.geo");
     EXPECT_EQ(proj->fname, home->path() + "named.geo");
+}
+
+// Back on the tab after the legend editor, a legend box takes the legend opened there; without
+// a new legend it stays as it was.
+TEST_F(TpagePageTest, EnteringAgainTakesTheLegendOpenedInTheEditor) {
+    Tfurniture& f = *proj->furniture;
+    Tpageitem* legend = f.root->getItem(f.root->add(piLegend));
+    legend->filename = home->path() + "first.legend";
+    f.setsel(legend);
+    app->processMessages();
+    TtemplatePanel& panel = *pages->templatePanel;
+    panel.tabs->setSel(panel.legT);
+    app->processMessages();
+    auto* page = dynamic_cast<TlegendBoxPage*>(panel.legendPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->fp, legend);
+    pages->reenter(400000, 300000, 25000);
+    EXPECT_EQ(legend->filename, home->path() + "first.legend");
+    // The editor wrote the legend it loaded into the page's key.
+    page->key = home->path() + "second.legend";
+    pages->reenter(400000, 300000, 25000);
+    EXPECT_EQ(legend->filename, home->path() + "second.legend");
+    EXPECT_TRUE(page->key.empty());
 }
 
 } // namespace

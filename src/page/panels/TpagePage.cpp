@@ -11,6 +11,7 @@
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TfilePages.h"
 #include "page/panels/TprintPanel.h"
 #include "page/panels/TsavePanel.h"
 #include "page/panels/TtemplatePage.h"
@@ -259,6 +260,9 @@ void TpagePage::reenter(double x, double y, double scale) {
     changed = true;
     if (printPanel)
         printPanel->reenter();
+    // Back from the legend editor, the legend box takes the legend opened there.
+    if (auto* legend = dynamic_cast<TlegendBoxPage*>(templatePanel->legendPage))
+        legend->reenter();
     tv.invalidate();
     if (os)
         os->delay(100, {this, &TpagePage::doReenter}, this);

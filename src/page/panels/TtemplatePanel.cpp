@@ -17,6 +17,7 @@
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
 #include "page/panels/TboxPage.h"
+#include "page/panels/TfinishingPages.h"
 #include "page/panels/TpanelPage.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplateView.h"
@@ -462,6 +463,8 @@ TboxPage* TtemplatePanel::makePage(int32_t tabId) {
     };
     if (tabId < tabNorth || tabId >= tabPanel)
         return nullptr;
+    if (TboxPage* made = makeFinishingPage(*this, tabId))
+        return made;
     auto* page = new TmissingBoxPage(this, missing[tabId]);
     return page;
 }
