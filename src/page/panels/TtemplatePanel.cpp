@@ -20,6 +20,7 @@
 #include "page/panels/TpanelPage.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplateView.h"
+#include "page/panels/r_mapPages.h"
 #include "page/panels/r_printPanels_p.h"
 #include "page/r_Page.h"
 #include "platform/gfx/Canvas.h"
@@ -462,6 +463,8 @@ TboxPage* TtemplatePanel::makePage(int32_t tabId) {
     };
     if (tabId < tabNorth || tabId >= tabPanel)
         return nullptr;
+    if (TboxPage* page = makeMapBoxPage(this, tabId))
+        return page;
     auto* page = new TmissingBoxPage(this, missing[tabId]);
     return page;
 }
