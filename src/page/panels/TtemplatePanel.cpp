@@ -489,6 +489,8 @@ void TtemplatePanel::tabClicked(Ttab* tab) {
         if (tab->id == tabMap)
             tab->setPage(slot);
     }
+    if (slot && tab->id == tabMap)
+        reenterMapPage(slot);
     static const char* const topics[] = {"",
                                          "page-design|north2",
                                          "page-design|scale2",

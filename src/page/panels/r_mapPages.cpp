@@ -3,6 +3,7 @@
 #include "page/Tfurniture.h"
 #include "page/panels/TarrowPage.h"
 #include "page/panels/TgridPage.h"
+#include "page/panels/TmapPage.h"
 #include "page/panels/TtemplatePanel.h"
 
 #include <memory>
@@ -18,12 +19,25 @@ TboxPage* makeMapBoxPage(TtemplatePanel* panel, int32_t tabId) {
     switch (tabId) {
     case TtemplatePanel::tabArrow:
         return new TarrowPage(panel);
+    case TtemplatePanel::tabMap: {
+        sharedDrawer();
+        auto* page = new TmapPage(panel);
+        page->tp = panel;
+        page->astemplate = panel->asTemplate;
+        page->tv = panel->tv;
+        return page;
+    }
     case TtemplatePanel::tabGrid:
         sharedDrawer();
         return new TgridPage(panel);
     default:
         return nullptr;
     }
+}
+
+void reenterMapPage(TboxPage* page) {
+    if (auto* mp = dynamic_cast<TmapPage*>(page))
+        mp->reenter();
 }
 
 } // namespace qv
