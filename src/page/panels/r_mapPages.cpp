@@ -2,6 +2,7 @@
 
 #include "page/Tfurniture.h"
 #include "page/panels/TarrowPage.h"
+#include "page/panels/TcollarPage.h"
 #include "page/panels/TgridPage.h"
 #include "page/panels/TmapPage.h"
 #include "page/panels/TtemplatePanel.h"
@@ -27,6 +28,9 @@ TboxPage* makeMapBoxPage(TtemplatePanel* panel, int32_t tabId) {
         page->tv = panel->tv;
         return page;
     }
+    case TtemplatePanel::tabCollar:
+        sharedDrawer();
+        return new TcollarPage(panel);
     case TtemplatePanel::tabGrid:
         sharedDrawer();
         return new TgridPage(panel);
