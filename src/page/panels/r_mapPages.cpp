@@ -3,6 +3,7 @@
 #include "page/Tfurniture.h"
 #include "page/panels/TarrowPage.h"
 #include "page/panels/TcollarPage.h"
+#include "page/panels/TedgePage.h"
 #include "page/panels/TgridPage.h"
 #include "page/panels/TmapPage.h"
 #include "page/panels/TtemplatePanel.h"
@@ -31,6 +32,9 @@ TboxPage* makeMapBoxPage(TtemplatePanel* panel, int32_t tabId) {
     case TtemplatePanel::tabCollar:
         sharedDrawer();
         return new TcollarPage(panel);
+    case TtemplatePanel::tabEdge:
+        sharedDrawer();
+        return new TedgePage(panel);
     case TtemplatePanel::tabGrid:
         sharedDrawer();
         return new TgridPage(panel);
