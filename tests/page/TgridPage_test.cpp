@@ -8,6 +8,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/TsliderLite.h"
 #include "controls/Ttabs.h"
+#include "page/panels/TcollarPage.h"
 #include "page/panels/TfontPanel.h"
 #include "page/panels/TgridPage.h"
 
@@ -89,8 +90,15 @@ TEST_F(TgridPageTest, ControlsFollowTheCollarType) {
     p.colourBut->setcoli(0x00FF00);
     p.doClick(p.colourBut);
     EXPECT_EQ(md.gridcolour, 0x00FF00);
-    // A collar type changed elsewhere reaches the page when its tab is clicked.
-    md.collarType = 5;
+    // A collar type changed on the collar page reaches this page when its tab is clicked.
+    sp->doClick(sp->collarT);
+    app->processMessages();
+    auto* collar = dynamic_cast<TcollarPage*>(sp->pageOf(TtemplatePanel::tabCollar));
+    ASSERT_NE(collar, nullptr);
+    collar->typeBox->setselid(5);
+    collar->doClick(collar->typeBox);
+    ASSERT_EQ(md.collarType, 5);
+    EXPECT_FALSE(p.llcolourBut->enabled()) << "not before the tab is clicked";
     sp->doClick(sp->gridT);
     app->processMessages();
     EXPECT_TRUE(p.llcolourBut->enabled());

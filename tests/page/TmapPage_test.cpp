@@ -312,6 +312,18 @@ TEST_F(TmapPageTest, LocationMapsAreDrawnAgainAfterAChange) {
     typeInto(p.scaleEdit, "30000");
     EXPECT_DOUBLE_EQ(map->mapData->scale, 30000);
     EXPECT_GT(mapTexts[&loc], before) << "the location map drawn again";
+
+    // "Refresh preview" reads the edits: a scale of 0 or a centre that does not read keeps the
+    // box's own, and the location maps are drawn again.
+    const double cx = map->mapData->centrex;
+    p.scaleEdit->settext("0");
+    p.xedit->settext("east");
+    const int refreshed = mapTexts[&loc];
+    p.doClick(p.previewBut);
+    EXPECT_DOUBLE_EQ(map->mapData->scale, 30000);
+    EXPECT_DOUBLE_EQ(map->mapData->centrex, cx);
+    EXPECT_GT(mapTexts[&loc], refreshed);
+    EXPECT_FALSE(p.previewBut->enabled());
 }
 
 } // namespace

@@ -113,9 +113,9 @@ TmapPage::TmapPage(plat::ui::TComponent* aowner) : TboxPage(aowner) {
     onResize = {this, &TmapPage::doResize};
 }
 
-TmapPage::~TmapPage() {
-    unhook();
-}
+// The bound box is not touched here: the page goes with the side panel and the design view,
+// the only raisers of the box's events, and the box itself may already be gone.
+TmapPage::~TmapPage() = default;
 
 // ---- binding
 
