@@ -11,6 +11,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/Ttabs.h"
 #include "foundation/Tview.h"
+#include "navigation/Tgaz.h"
 #include "page/panels/TarrowPage.h"
 #include "page/panels/TmapPage.h"
 #include "platform/sys/TStringList.h"
@@ -200,6 +201,45 @@ TEST_F(TmapPageTest, GazetteerMenuAndChoices) {
     p.doClick(p.gazBut);
     EXPECT_EQ(p.gazName, "Place 21");
     EXPECT_DOUBLE_EQ(md.centrex, 21000);
+}
+
+TEST_F(TmapPageTest, SystemGazetteersInTheMenu) {
+    addLocations(2);
+    Tgaz system;
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back("Far " + std::to_string(i) + "=" + std::to_string(i) + ",5,50000");
+    system.addGazetteer("Towns", {"Ayr=1,2,10000", "Elgin=3,4,10000"});
+    system.addGazetteer("Hills", many);
+    // The system gazetteers go back to the program's whatever the test finds.
+    struct Restore {
+        Tgaz* kept;
+        ~Restore() { sysGaz = kept; }
+    } restore{sysGaz};
+    sysGaz = &system;
+    TmapPage& p = open(map);
+    TmenuItem3 root;
+    p.buildGazMenu(root);
+    ASSERT_EQ(root.getcount(), 3);
+    EXPECT_EQ(root.getMi(0)->caption, "project gazetteer");
+    EXPECT_EQ(root.getMi(0)->getcount(), 2) << "the project's entries under it";
+    EXPECT_EQ(root.getMi(1)->caption, "Towns");
+    ASSERT_EQ(root.getMi(1)->getcount(), 2);
+    EXPECT_EQ(root.getMi(1)->getMi(1)->id, 301);
+    EXPECT_EQ(root.getMi(1)->getMi(1)->hint, "3,4,10000");
+    EXPECT_EQ(root.getMi(2)->id, 101);
+    EXPECT_EQ(root.getMi(2)->getcount(), 0) << "20 entries or more go to the dialog";
+    std::size_t listed = 0;
+    p.onPopUp = [](TmenuItem3& r) { return r.getMi(2); };
+    p.onPickLocation = [&](const std::vector<std::string>& lines) {
+        listed = lines.size();
+        return lines[7];
+    };
+    p.doClick(p.gazBut);
+    EXPECT_EQ(listed, 25u);
+    EXPECT_EQ(p.gazName, "Far 7");
+    EXPECT_EQ(p.xedit->gettext(), "7");
+    EXPECT_EQ(p.scaleEdit->gettext(), "50000");
 }
 
 TEST_F(TmapPageTest, ATypedLocationIsNamedAndSavedOnlyUnderAFitName) {
