@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 // Last: the X11 headers define macros of common names.
@@ -22,12 +21,6 @@ namespace {
 
 class MapBoxPagesX11 : public LayerEditorX11 {
 protected:
-    std::string findFile(const std::string& name) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(runHome->run))
-            if (e.path().filename() == name)
-                return e.path().string();
-        return {};
-    }
     bool checked(const std::string& key) { return readTexts(layoutFile)[key + " checked"] == "1"; }
     bool typeInto(const std::string& key, const std::string& text) {
         return clickKey(key) && x11::xdotool({"key", "ctrl+a"}) &&
@@ -111,14 +104,8 @@ TEST_F(MapBoxPagesX11, MapCollarGridAndEdgeTextReachThePdf) {
     (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_mapbox_pages.png");
 
     // Save as an image: p.pdf.
-    ASSERT_TRUE(clickKey("page side 3"));
-    ASSERT_TRUE(clickKey("menu page save.33"));
-    ASSERT_TRUE(clickKey("pick name"));
-    ASSERT_TRUE(typeAndReturn("p"));
-    std::string pdf;
-    ASSERT_TRUE(waitFor([&] { return !(pdf = findFile("p.pdf")).empty(); }, x11::kWaitLimit))
-        << stderrText();
-    ASSERT_TRUE(programCaughtUp(runHome->run));
+    const std::string pdf = savePagePdf("p");
+    ASSERT_FALSE(pdf.empty());
 
     // The page's PDF holds the page as one picture, so its text cannot be read back: the scale
     // token is checked as stored above and seen in the screenshot.
