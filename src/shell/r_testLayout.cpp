@@ -71,8 +71,13 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "page/Tfurniture.h"
+#include "page/Tmapdata.h"
 #include "page/Tpageitem.h"
+#include "page/panels/TcollarPage.h"
+#include "page/panels/TedgePage.h"
+#include "page/panels/TgridPage.h"
 #include "page/panels/TimagePage.h"
+#include "page/panels/TmapPage.h"
 #include "page/panels/TpagePage.h"
 #include "page/panels/TprintPanel.h"
 #include "page/panels/TsavePanel.h"
@@ -1001,6 +1006,38 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     }
 }
 
+// The side panel's property tabs by id, and the controls of the map box's pages that show.
+void writeBoxPages(std::ostream& out, const TtemplatePanel& sp) {
+    if (!sp.tabs || !shown(sp.tabs))
+        return;
+    for (const auto& t : sp.tabs->list)
+        if (t && t->enabled && !t->tabbox.isEmpty())
+            box(out, "page tab " + std::to_string(t->id), *sp.tabs, t->tabbox);
+    if (const auto* mp = dynamic_cast<const TmapPage*>(sp.mapPage); mp && shown(mp)) {
+        control(out, "map specify scale", mp->scaleSpecifyBox);
+        control(out, "map scale", mp->scaleEdit);
+        control(out, "map refresh", mp->previewBut);
+        if (mp->fp && mp->fp->mapData)
+            out << "map box scale=" << mp->fp->mapData->scale << "\n";
+    }
+    if (const auto* cp = dynamic_cast<const TcollarPage*>(sp.collarPage); cp && shown(cp)) {
+        control(out, "collar type", cp->typeBox);
+        if (cp->fp && cp->fp->mapData)
+            out << "collar type chosen=" << cp->fp->mapData->collarType << "\n";
+    }
+    if (const auto* gp = dynamic_cast<const TgridPage*>(sp.gridPage); gp && shown(gp)) {
+        control(out, "grid show", gp->withBox);
+        control(out, "grid auto", gp->autoBox);
+        if (gp->fp && gp->fp->mapData)
+            out << "grid step=" << gp->fp->mapData->gridStep << "\n";
+    }
+    if (const auto* ep = dynamic_cast<const TedgePage*>(sp.edgePage); ep && shown(ep)) {
+        control(out, "edge text 5", ep->edit[5]);
+        if (ep->fp && ep->fp->mapData)
+            out << "edge stored 5=" << ep->fp->mapData->brtext << "\n";
+    }
+}
+
 void writePage(std::ostream& out, const TpagePage* page) {
     if (!page || !shown(page) || !page->fbar)
         return;
@@ -1019,6 +1056,7 @@ void writePage(std::ostream& out, const TpagePage* page) {
     control(out, "page paper", sp->paperBox);
     control(out, "page snap", sp->snapBox);
     openList(out, sp->snapBox, "page snap list");
+    writeBoxPages(out, *sp);
     TtemplateView* tv = page->templatePage ? page->templatePage->tv.get() : nullptr;
     if (!tv || !shown(tv) || !tv->f || !tv->f->root || !(tv->view->fscale > 0))
         return;

@@ -2,6 +2,7 @@
 // pages of earlier versions.
 
 #include "foundation/TQVini.h"
+#include "foundation/Tview.h"
 #include "foundation/UiFixture.h"
 #include "page/OutputPeers.h"
 #include "page/Tfurniture.h"

@@ -11,6 +11,7 @@
 #include "controls/Ttabs.h"
 #include "foundation/TQVini.h"
 #include "page/panels/TboxPage.h"
+#include "page/panels/TmapPage.h"
 #include "page/r_Page.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
@@ -419,10 +420,7 @@ TEST_F(TtemplatePanelTest, PagesAreMadeOnTheirFirstClickAndKept) {
     EXPECT_EQ(mp->fp, map);
     sp->doClick(sp->mapT);
     EXPECT_EQ(sp->pageOf(TtemplatePanel::tabMap), mp) << "kept";
-    // Until the map box page exists its tab names what is missing.
-    auto* missing = dynamic_cast<TmissingBoxPage*>(mp);
-    ASSERT_NE(missing, nullptr);
-    EXPECT_NE(missing->missing().find("not built yet"), std::string::npos);
+    EXPECT_NE(dynamic_cast<TmapPage*>(mp), nullptr);
 }
 
 TEST_F(TtemplatePanelTest, AChangeOnAPageRedrawsThePageOnce) {

@@ -197,6 +197,26 @@ protected:
             << plat::readWholeFile(layoutFile).value_or("") << "\n"
             << stderrText();
     }
+    // The first file of that name under the program's home; empty when none.
+    std::string findFile(const std::string& name) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(runHome->run))
+            if (e.path().filename() == name)
+                return e.path().string();
+        return {};
+    }
+    // The Page tab's page saved through "Save as an image" as a PDF of that name (without
+    // ".pdf"); its path once the program has written it, empty (the test failed) otherwise.
+    std::string savePagePdf(const std::string& name) {
+        std::string pdf;
+        if (!clickKey("page side 3") || !clickKey("menu page save.33") || !clickKey("pick name") ||
+            !typeAndReturn(name))
+            return {};
+        if (!waitFor([&] { return !(pdf = findFile(name + ".pdf")).empty(); }, x11::kWaitLimit)) {
+            ADD_FAILURE() << "no " << name << ".pdf\n" << stderrText();
+            return {};
+        }
+        return programCaughtUp(runHome->run) ? pdf : std::string();
+    }
     // Rests the pointer on a side-menu entry, which opens its sub-menu, and clicks the sub-entry.
     bool menu(const std::string& entry, const std::string& sub) {
         const std::optional<TRect> r = await(entry);

@@ -39,13 +39,6 @@ protected:
     bool move(TPoint p) {
         return x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
     }
-    // The first file of that name under the program's home.
-    std::string findFile(const std::string& name) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(runHome->run))
-            if (e.path().filename() == name)
-                return e.path().string();
-        return {};
-    }
 };
 
 TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
@@ -146,14 +139,8 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
         }
 
     // Save as an image, a PDF: a sound file the size of the page.
-    ASSERT_TRUE(clickKey("page side 3"));
-    ASSERT_TRUE(clickKey("menu page save.33"));
-    ASSERT_TRUE(clickKey("pick name"));
-    ASSERT_TRUE(typeAndReturn("p"));
-    std::string pdf;
-    ASSERT_TRUE(waitFor([&] { return !(pdf = findFile("p.pdf")).empty(); }, x11::kWaitLimit))
-        << stderrText();
-    ASSERT_TRUE(programCaughtUp(runHome->run));
+    const std::string pdf = savePagePdf("p");
+    ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(runProgram({"qpdf", "--check", pdf}, out), 0)
         << plat::readWholeFile(out).value_or("");
     ASSERT_EQ(runProgram({"pdfinfo", pdf}, out), 0);

@@ -21,6 +21,7 @@
 #include "page/panels/TpanelPage.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplateView.h"
+#include "page/panels/r_mapPages.h"
 #include "page/panels/r_printPanels_p.h"
 #include "page/r_Page.h"
 #include "platform/gfx/Canvas.h"
@@ -465,6 +466,8 @@ TboxPage* TtemplatePanel::makePage(int32_t tabId) {
         return nullptr;
     if (TboxPage* made = makeFinishingPage(*this, tabId))
         return made;
+    if (TboxPage* made = makeMapBoxPage(this, tabId))
+        return made;
     auto* page = new TmissingBoxPage(this, missing[tabId]);
     return page;
 }
@@ -489,6 +492,8 @@ void TtemplatePanel::tabClicked(Ttab* tab) {
         if (tab->id == tabMap)
             tab->setPage(slot);
     }
+    if (slot && tab->id == tabMap)
+        reenterMapPage(slot);
     static const char* const topics[] = {"",
                                          "page-design|north2",
                                          "page-design|scale2",
