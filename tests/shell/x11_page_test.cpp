@@ -16,6 +16,7 @@
 #include "page/Tpageitem.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
+#include "support/Golden.h"
 #include "support/PrivateCups.h"
 #include "support/Programs.h"
 
