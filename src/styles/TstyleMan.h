@@ -379,6 +379,17 @@ public:
     void SaveDefaultStyles(TQVini& ini);
     void SaveDefaultStyles(const std::string& fileName);
 
+    // ---- object drawing
+
+    // The leader of a caption from (x, y) to the tip into `a`, and the angle of its arrow head
+    // (0, pi, pi/2 and -pi/2 the head's four orientations): path type 0 straight, 1 and 2
+    // orthogonal with a horizontal or vertical last leg, 3 and 4 curved ending horizontally or
+    // vertically, 5 the curved one by the larger offset, 6 orthogonal against the extent box.
+    // Other types give no points and leave the angle.
+    static void ArrowPath(int32_t tipsize, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                          int32_t pathType, double labelRotation, const TRect& extent, Tpoints& a,
+                          double& arrowangle);
+
     // The manager's one working symbol, filled from the entry (overwritten by the next call).
     r_style::Tsymbol& getSymbol(r_style::Tstylesetrec* ssr, const r_style::Tstylerec& rec);
     // The symbol of a name: an entry of that number (false), else the basic symbol of the name,
