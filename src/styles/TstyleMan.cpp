@@ -9,6 +9,7 @@
 #include "styles/legacy/TLineData.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TarrowData.h"
+#include "styles/legacy/TcaptionDraw.h"
 #include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TstyleSetMan.h"
 #include "styles/legacy/Tstyledef.h"
@@ -63,6 +64,7 @@ TstyleMan::TstyleMan() {
     LineHierarchy = std::make_unique<r_style::ThierarchyLines>();
     LineHierarchy->line = line.get();
     LineHierarchy->styledef = fstyleDef;
+    caption = std::make_unique<r_style::TcaptionDraw>();
     basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 

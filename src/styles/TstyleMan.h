@@ -30,6 +30,8 @@ class TlineDraw;
 class ThierarchyLines;
 class TsymbolDraw;
 class TtextDraw;
+class TcaptionDraw;
+class TfillDraw;
 } // namespace r_style
 namespace plat::gfx {
 class Canvas;
@@ -125,13 +127,18 @@ public:
     // The symbol library, made (with the basic symbols) on first use.
     r_style::TsymbolMan& symbolMan();
 
-    // ---- the renderers, made with the manager (the fill and caption renderers are not built
-    // yet)
+    // ---- the renderers, made with the manager
     std::unique_ptr<r_style::TlineDraw> line;
     std::unique_ptr<r_style::TsymbolDraw> symbol;
     // The text renderer of text objects (its isTextObject set).
     std::unique_ptr<r_style::TtextDraw> text;
     std::unique_ptr<r_style::ThierarchyLines> LineHierarchy;
+    std::unique_ptr<r_style::TcaptionDraw> caption;
+    // The area (square metres) a split-circle caption symbol shows in hectares.
+    double pendingArea = 0;
+    // The box and angle of the last caption drawn.
+    TRect LastCaptionBox;
+    double LastCaptionAngle = 0;
     // Draws a loaded symbol for the symbol renderer (the sender); none is set in this model, and
     // the renderer then draws a silver circle.
     plat::TNotifyEvent onSymbolDraw;
