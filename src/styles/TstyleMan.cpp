@@ -10,6 +10,7 @@
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TarrowData.h"
 #include "styles/legacy/TcaptionDraw.h"
+#include "styles/legacy/TfillDraw.h"
 #include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TstyleSetMan.h"
 #include "styles/legacy/Tstyledef.h"
@@ -65,6 +66,7 @@ TstyleMan::TstyleMan() {
     LineHierarchy->line = line.get();
     LineHierarchy->styledef = fstyleDef;
     caption = std::make_unique<r_style::TcaptionDraw>();
+    fill = std::make_unique<r_style::TfillDraw>();
     basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 

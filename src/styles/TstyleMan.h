@@ -134,6 +134,7 @@ public:
     std::unique_ptr<r_style::TtextDraw> text;
     std::unique_ptr<r_style::ThierarchyLines> LineHierarchy;
     std::unique_ptr<r_style::TcaptionDraw> caption;
+    std::unique_ptr<r_style::TfillDraw> fill;
     // The area (square metres) a split-circle caption symbol shows in hectares.
     double pendingArea = 0;
     // The box and angle of the last caption drawn.
