@@ -1,9 +1,12 @@
 #include "styles/TstyleMan.h"
 
+#include "bitmap/Tblend.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/gfx/Region.h"
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
 #include "styles/legacy/TLineData.h"

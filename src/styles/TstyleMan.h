@@ -13,6 +13,9 @@
 namespace qv {
 
 class TQVini;
+class Tview;
+class Tblend;
+class Ttrans;
 
 namespace r_style {
 class TFillData;
@@ -35,7 +38,8 @@ class TfillDraw;
 } // namespace r_style
 namespace plat::gfx {
 class Canvas;
-}
+class Region;
+} // namespace plat::gfx
 namespace plat::ui {
 class TControl;
 }
@@ -387,7 +391,50 @@ public:
     void SaveDefaultStyles(TQVini& ini);
     void SaveDefaultStyles(const std::string& fileName);
 
-    // ---- object drawing
+    // ---- object drawing: previews and map objects drawn with the current definition
+
+    // Pen width 1, solid, black; brush solid, white; font "Arial", 9 points, no style.
+    static void DefaultCanvas(plat::gfx::Canvas& canvas);
+    // The preview of the current definition in the box, and whether one was drawn (points,
+    // lines, polygons, compound styles and texts). The short form draws the border unless
+    // `fillOnly` and is enabled; a disabled preview is grey.
+    bool Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_);
+    bool Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_, bool withborder,
+               bool enabled);
+    // The line preview: one sine period across the box in 13 points.
+    [[nodiscard]] static Tpoints sinePreview(const TRect& box);
+    // The ellipse inscribed in the box in 25 points.
+    [[nodiscard]] static Tpoints ellipsePreview(const TRect& box);
+
+    // A polygon of points with ring lengths on the view's canvas.
+    void Polygon(Tview& view, const Tpoints& a, const TiList& polys);
+    void Polyline(Tview& view, const Tpoints& a, bool closed = false);
+    // Each part of a multi-part line open; a single part as a whole.
+    void Polyline(Tview& view, const Tpoints& a, const TiList& polys);
+    void Point(Tview& view, int32_t x, int32_t y);
+    void Point(Tview& view, int32_t x, int32_t y, r_style::Tstyledef* sd);
+    // The value at one point, unrotated and unjustified.
+    void TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight,
+                    const std::string& value);
+    // The caption of the current definition; "§" is left out of the value. The drawn box goes
+    // to LastCaptionBox and the angle to LastCaptionAngle.
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy, double rotation,
+                     const std::string& value);
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, const std::string& value);
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                     const std::string& value);
+    [[nodiscard]] TRect MeasureCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                                       double rotation, const std::string& value);
+    // A caption against a line whose direction at (x, y) is (dx, dy), by the caption's location.
+    void DrawLineCaption(Tview& vw, int32_t x, int32_t y, double dx, double dy,
+                         const std::string& value);
+
+    // A clip region polygon drawing combines with its own and restores afterwards; none when
+    // empty.
+    std::unique_ptr<plat::gfx::Region> clipR;
+    // The blender and transform stack of the object drawing, made on first use.
+    std::unique_ptr<Tblend> blend;
+    std::unique_ptr<Ttrans> trans;
 
     // The leader of a caption from (x, y) to the tip into `a`, and the angle of its arrow head
     // (0, pi, pi/2 and -pi/2 the head's four orientations): path type 0 straight, 1 and 2
