@@ -1,10 +1,13 @@
 #include "styles/legacy/TcolourRange.h"
 
+#include "bitmap/Tgradient.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "styles/TstyleMan.h"
+#include "styles/legacy/Tstyledef.h"
 
 #include <cmath>
 #include <utility>

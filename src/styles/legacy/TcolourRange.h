@@ -12,7 +12,18 @@
 #include <string_view>
 #include <vector>
 
+namespace qv {
+class Tgradient;
+class Ttrans;
+} // namespace qv
+namespace qv::plat::gfx {
+class Canvas;
+}
+
 namespace qv::r_style {
+
+class Tstyledef;
+class Tstylesetrec;
 
 // One band: it starts at `min` and carries its start and end colours with their tints (percent,
 // 100 the colour itself, lower values faded towards white), sizes, grading mode, style name, text
@@ -133,8 +144,44 @@ public:
     void UKterraincolours();
     void DataSurface(double maxz, double minz);
 
+    // ---- swatches and legend (TcolourRange_legend.cpp); lengths in millimetres at the
+    // pixels per millimetre given
+
+    // The style set whose styles the bands name (not owned); style swatches need one.
+    Tstylesetrec* ssr = nullptr;
+    // The swatch of a band in the box; index -1 is that of texts matching no band.
+    void DrawBand(plat::gfx::Canvas& canvas, int32_t index, double ppmm, TRect box);
+    // The whole legend with its top-left corner at the pixel.
+    void DrawLegend(plat::gfx::Canvas& canvas, int32_t left, double ppmm, int32_t top);
+
+    // Where the legend's parts lie, in pixels from its corner.
+    struct TlegendLayout {
+        int32_t colLeft = 0;
+        int32_t colRight = 0;
+        int32_t barTop = 0;    // below the title
+        int32_t barBottom = 0; // above the margin
+        // The bar's ends after the room for end labels.
+        int32_t valueTop = 0;
+        int32_t valueBottom = 0;
+        // Whether band values can be placed: top value above the first band's start.
+        bool valueScale = false;
+    };
+    [[nodiscard]] TlegendLayout legendLayout(double ppmm) const;
+    // The caption a band gets in the legend, and the label of a value.
+    [[nodiscard]] std::string bandCaption(int32_t index) const;
+    [[nodiscard]] std::string valueLabel(double value) const;
+
 private:
     std::vector<std::unique_ptr<Tbandrec>> bands;
+    std::unique_ptr<Tgradient> grad;
+    std::unique_ptr<Ttrans> trans;
+    std::unique_ptr<Tstyledef> sd;
+    void swatch(plat::gfx::Canvas& canvas, const std::string& style, double size, TColor colour,
+                double ppmm, TRect box);
+    void caption(plat::gfx::Canvas& canvas, const std::string& text, int32_t right, int32_t y);
+    void label(plat::gfx::Canvas& canvas, double value, int32_t x, int32_t y, int32_t columnLeft,
+               int32_t reach, double ppmm);
+    void labelFont(plat::gfx::Canvas& canvas, double ppmm);
 };
 
 } // namespace qv::r_style

@@ -4,6 +4,7 @@
 #include "bitmap/TosDraw.h"
 #include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
+#include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
 #include "foundation/r_colour.h"
 #include "geometry/Tsinuous.h"
