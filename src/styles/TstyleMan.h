@@ -35,6 +35,7 @@ class TsymbolDraw;
 class TtextDraw;
 class TcaptionDraw;
 class TfillDraw;
+class TcolourRange;
 } // namespace r_style
 namespace plat::gfx {
 class Canvas;
@@ -405,6 +406,11 @@ public:
     [[nodiscard]] static Tpoints sinePreview(const TRect& box);
     // The ellipse inscribed in the box in 25 points.
     [[nodiscard]] static Tpoints ellipsePreview(const TRect& box);
+
+    // A colour range as a row of band swatches in the box, with the styles of the set for
+    // ranges of styles; a disabled preview is grey. Leaves actualSizePointsInPatch set.
+    void RangePatch(plat::gfx::Canvas& canvas, const TRect& box, r_style::Tstylesetrec* ssr,
+                    r_style::TcolourRange& cr, double ppmm_, bool enabled = true);
 
     // A polygon of points with ring lengths on the view's canvas.
     void Polygon(Tview& view, const Tpoints& a, const TiList& polys);

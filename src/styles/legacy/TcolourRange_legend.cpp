@@ -140,6 +140,7 @@ void TcolourRange::DrawBand(plat::gfx::Canvas& canvas, int32_t index, double ppm
         if (plat::gfx::DC* dc = canvas.handle())
             dc->setBkMode(plat::gfx::TRANSPARENT);
         const std::string arrow = "\xC3\xA8"; // "è"
+        canvas.brush().setStyle(TBrushStyle::bsClear);
         const auto ext = canvas.textExtent(arrow);
         canvas.textOut(mid - ext.cx / 2, (box.top + box.bottom) / 2 - ext.cy / 2, arrow);
         canvas.font().setName(os ? os->fontname() : std::string("Arial"));
@@ -214,6 +215,8 @@ std::string TcolourRange::valueLabel(double value) const {
 }
 
 void TcolourRange::labelFont(plat::gfx::Canvas& canvas, double ppmm) {
+    // Text goes over the swatches without a ground of its own.
+    canvas.brush().setStyle(TBrushStyle::bsClear);
     canvas.font().setName(legFont.empty() ? std::string("Arial") : legFont);
     canvas.font().setHeight(-std::max(1, px(legFontSize, ppmm)));
     plat::gfx::TFontStyles st = 0;
@@ -231,6 +234,7 @@ void TcolourRange::caption(plat::gfx::Canvas& canvas, const std::string& text, i
                            int32_t y) {
     if (text.empty())
         return;
+    canvas.brush().setStyle(TBrushStyle::bsClear);
     // A ">=" is drawn as the sign in Arial, the text before it on its left and after it on its
     // right.
     const std::size_t ge = text.find(">=");
@@ -256,6 +260,7 @@ void TcolourRange::caption(plat::gfx::Canvas& canvas, const std::string& text, i
 void TcolourRange::label(plat::gfx::Canvas& canvas, double value, int32_t x, int32_t y,
                          int32_t columnLeft, int32_t reach, double ppmm) {
     const std::string text = valueLabel(value);
+    canvas.brush().setStyle(TBrushStyle::bsClear);
     const auto e = canvas.textExtent(text);
     canvas.textOut(x, y - e.cy / 2, text);
     // A dashed leader: dashes of 0.5 mm every 1.2 mm.
@@ -301,6 +306,7 @@ void TcolourRange::DrawLegend(plat::gfx::Canvas& canvas, int32_t left, double pp
             st |= plat::gfx::fsUnderline;
         canvas.font().setStyle(st);
         canvas.font().setColor(colourOf(legTitleFontColour));
+        canvas.brush().setStyle(TBrushStyle::bsClear);
         const TPoint p = at(margin, margin);
         canvas.textOut(p.x, p.y, legTitle);
     }

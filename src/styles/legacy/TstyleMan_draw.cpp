@@ -1,7 +1,9 @@
 // The style manager's object drawing: previews, map objects, captions and leader paths.
 
 #include "bitmap/Tblend.h"
+#include "bitmap/Tgradient.h"
 #include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -22,6 +24,7 @@
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TcaptionData.h"
 #include "styles/legacy/TcaptionDraw.h"
+#include "styles/legacy/TcolourRange.h"
 #include "styles/legacy/TfillDraw.h"
 #include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TrectPanel.h"
@@ -439,6 +442,103 @@ bool TstyleMan::Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_,
     }
     DefaultCanvas(canvas);
     return result;
+}
+
+void TstyleMan::RangePatch(plat::gfx::Canvas& canvas, const TRect& box, r_style::Tstylesetrec* ssr,
+                           r_style::TcolourRange& cr, double ppmm_, bool enabled) {
+    // Disabled colours: the mean of the three bytes, truncated.
+    const auto grey = [enabled](TColor c) {
+        if (enabled || c < 0)
+            return c;
+        const int32_t g = ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3;
+        return g | (g << 8) | (g << 16);
+    };
+    const TColor ground = enabled ? 0xFFFFFF : 0xC0C0C0;
+    canvas.brush().setStyle(TBrushStyle::bsSolid);
+    canvas.brush().setColor(ground);
+    canvas.rectangle(box);
+    const int32_t n = cr.getcount();
+    const double w = double(box.right) - box.left;
+    const double screen = os && os->screenPPMM() > 0 ? os->screenPPMM() : ppmm_;
+    r_style::Tstyledef def;
+    // One style patch of a band's style at a size and colour.
+    const auto stylePatch = [&](const std::string& name, double size, TColor colour, TRect sub) {
+        const int32_t obType = cr.fType == "fill" ? 6 : cr.fType == "line" ? 2 : 1;
+        if (!getStyle(ssr, name.empty() ? "default" : name, obType, def))
+            return;
+        canvas.brush().setStyle(TBrushStyle::bsSolid);
+        canvas.brush().setColor(ground);
+        canvas.fillRect(sub);
+        if (obType == 6)
+            sub = {sub.left + 2, sub.top + 6, sub.right - 2, sub.bottom - 6};
+        canvas.pen().setColor(0);
+        def.obType = obType;
+        if (obType == 1) {
+            if (size != 0)
+                def.setProperty("symbol.size", Tos::DoubleToStrUK(6, size));
+            if (colour != -1)
+                def.setProperty("symbol.colour", std::to_string(colour));
+        }
+        def.rectangularPreview = true;
+        ppmm = screen;
+        currentMp = def.previewscale / (screen * 1000);
+        r_style::Tstyledef* before = fstyleDef;
+        setStyleDef(&def);
+        Patch(canvas, sub, screen, true, enabled);
+        setStyleDef(before == defStyleDef.get() ? nullptr : before);
+    };
+    if (!blend)
+        blend = std::make_unique<Tblend>();
+    std::unique_ptr<Tgradient> grad;
+    for (int32_t i = 0; i < n; ++i) {
+        const r_style::Tbandrec& b = *cr.getItem(i);
+        const TRect sub{round32(w * i / n + box.left) - (i > 0 ? 1 : 0), box.top,
+                        round32(w * (i + 1) / n + box.left), box.bottom};
+        if (cr.fType == "colour") {
+            const TColor start = grey(b.shownMin());
+            if (b.mode == 0) {
+                canvas.brush().setColor(start);
+                canvas.fillRect(sub);
+                continue;
+            }
+            const r_style::Tbandrec* next = b.mode == 2 ? cr.getItem(i + 1) : nullptr;
+            const TColor end = grey(next ? next->shownMin() : b.shownMax());
+            if (!grad)
+                grad = std::make_unique<Tgradient>();
+            grad->gradBoxH(canvas, sub, start, end);
+            continue;
+        }
+        actualSizePointsInPatch = true;
+        const bool split =
+            cr.fType == "point" && (b.minsize != b.maxsize || b.minColour != b.maxColour ||
+                                    b.minIntensity != b.maxIntensity);
+        if (!split) {
+            stylePatch(b.stylename, b.minsize, b.minColour, sub);
+            continue;
+        }
+        const int32_t mid = (sub.left + sub.right) / 2;
+        stylePatch(b.stylename, b.minsize, b.minColour, {sub.left, sub.top, mid, sub.bottom});
+        stylePatch(b.stylename, b.maxsize, b.maxColour, {mid, sub.top, sub.right, sub.bottom});
+        canvas.font().setName("WingDings");
+        canvas.font().setColor(0);
+        if (plat::gfx::DC* dc = canvas.handle())
+            dc->setBkMode(plat::gfx::TRANSPARENT);
+        const std::string arrow = "\xC3\xA8"; // "è"
+        canvas.brush().setStyle(TBrushStyle::bsClear);
+        const auto ext = canvas.textExtent(arrow);
+        canvas.textOut(mid - ext.cx / 2, (sub.top + sub.bottom) / 2 - ext.cy / 2, arrow);
+    }
+    if (cr.fType == "fill" && n > 1) {
+        canvas.pen().setStyle(TPenStyle::psDot);
+        canvas.pen().setColor(0x808080);
+        canvas.pen().setWidth(1);
+        for (int32_t i = 1; i < n; ++i) {
+            const int32_t x = round32(w * i / n + box.left);
+            canvas.moveTo(x, box.top);
+            canvas.lineTo(x, box.bottom);
+        }
+        canvas.pen().setStyle(TPenStyle::psSolid);
+    }
 }
 
 // ---- map objects

@@ -6,6 +6,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tview.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
@@ -13,10 +14,12 @@
 #include "styles/legacy/TcaptionData.h"
 #include "styles/legacy/Tstyledef.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace qv::test::ObjectDrawing_test {
@@ -211,6 +214,19 @@ TEST_F(LegacyObjects, CaptionsOfPointsAndLines) {
         EXPECT_EQ(man->LastCaptionAngle, 0) << c.location << " " << c.dx;
     }
     man->setStyleDef(nullptr);
+}
+
+// The second sheet of the legacy style tool (fills, panels, captions, previews, range legends)
+// against its golden picture, kept under the build's test output for a person to look at. Only
+// text edges may differ: by at most 48 in a channel on at most 0.5 % of the pixels.
+TEST_F(LegacyObjects, ObjectSheetMatchesItsGoldenPicture) {
+    const std::string out = home->path() + "objects.png";
+    const std::string cmd = std::string("'") + QV_LEGACY_SHEET + "' --objects '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    plat::gfx::Bitmap sheet;
+    ASSERT_TRUE(plat::gfx::loadImage(out, sheet));
+    expectGolden(sheet, "legacy_object_sheet_golden.png", 48,
+                 static_cast<int64_t>(sheet.width()) * sheet.height() / 200);
 }
 
 } // namespace
