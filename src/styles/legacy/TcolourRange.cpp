@@ -352,6 +352,23 @@ std::string TcolourRange::getStrStyle(std::string_view text) const {
 std::string TcolourRange::getdef() const {
     std::string s;
     auto line = [&s](const std::string& l) { s += l + "\r\n"; };
+    // Lines written only when they differ from a cleared range.
+    const auto text = [&line](const std::string& v, const char* def, const char* key) {
+        if (v != def)
+            line(std::string(key) + "=" + v);
+    };
+    const auto length = [&line](double v, double def, const char* key) {
+        if (v != def)
+            line(std::string(key) + "=" + sixDecimals(v));
+    };
+    const auto integer = [&line](int64_t v, int64_t def, const char* key) {
+        if (v != def)
+            line(std::string(key) + "=" + std::to_string(v));
+    };
+    const auto yes = [&line](bool on, const char* key) {
+        if (on)
+            line(std::string(key) + "=yes");
+    };
     line("type=range");
     if (fType != "colour")
         line("range type=" + fType);
@@ -371,70 +388,41 @@ std::string TcolourRange::getdef() const {
         line("band " + std::to_string(i) + "=" + bands[static_cast<size_t>(i)]->getdef());
     if (!withcontours)
         line("with contours=no");
-    if (withseacontour)
-        line("with sea contour=yes");
-    if (contourspacing != 50)
-        line("contour spacing=" + sixDecimals(contourspacing));
-    if (contourColour != "172,113,106")
-        line("contour colour=" + contourColour);
-    if (singlecontour != -9999)
-        line("single contour=" + sixDecimals(singlecontour));
-    if (altPercent != 40)
-        line("altitude intensity=" + std::to_string(altPercent));
-    if (slopePercent != 20)
-        line("slope intensity=" + std::to_string(slopePercent));
-    if (slopemin != 3)
-        line("slope min=" + std::to_string(slopemin));
-    if (slopemax != 25)
-        line("slope max=" + std::to_string(slopemax));
-    if (bearPercent != 20)
-        line("direction of slope intensity=" + std::to_string(bearPercent));
-    if (withedges)
-        line("with edges=yes");
+    yes(withseacontour, "with sea contour");
+    length(contourspacing, 50, "contour spacing");
+    text(contourColour, "172,113,106", "contour colour");
+    length(singlecontour, -9999, "single contour");
+    integer(altPercent, 40, "altitude intensity");
+    integer(slopePercent, 20, "slope intensity");
+    integer(slopemin, 3, "slope min");
+    integer(slopemax, 25, "slope max");
+    integer(bearPercent, 20, "direction of slope intensity");
+    yes(withedges, "with edges");
     if (units > 0)
         line("units=" + unitName(units));
-    if (hidden)
-        line("hidden=yes");
-    if (!legTitle.empty())
-        line("legend title=" + legTitle);
-    if (legTitleFontColour != "black")
-        line("legend title font colour=" + legTitleFontColour);
-    if (!legUserUnits.empty())
-        line("legend user units=" + legUserUnits);
-    if (legWidth != 80)
-        line("legend width=" + sixDecimals(legWidth));
-    if (legHeight != 80)
-        line("legend height=" + sixDecimals(legHeight));
-    if (legMargin != 6)
-        line("legend margin=" + sixDecimals(legMargin));
-    if (legColWidth != 30)
-        line("legend column width=" + sixDecimals(legColWidth));
+    yes(hidden, "hidden");
+    text(legTitle, "", "legend title");
+    text(legTitleFontColour, "black", "legend title font colour");
+    text(legUserUnits, "", "legend user units");
+    length(legWidth, 80, "legend width");
+    length(legHeight, 80, "legend height");
+    length(legMargin, 6, "legend margin");
+    length(legColWidth, 30, "legend column width");
     if (LegTerrain)
         line("legend style=terrain");
     if (LegUnits > 0)
         line("legend units=" + unitName(LegUnits));
-    if (!legFont.empty())
-        line("legend font=" + legFont);
-    if (legFontColour != "black")
-        line("legend font colour=" + legFontColour);
-    if (legBold)
-        line("legend bold=yes");
-    if (legItalic)
-        line("legend italic=yes");
-    if (legUnderline)
-        line("legend underline=yes");
-    if (legFontSize != 3)
-        line("legend font size=" + sixDecimals(legFontSize));
-    if (!legTitleFont.empty())
-        line("legend title font=" + legTitleFont);
-    if (legTitleBold)
-        line("legend title bold=yes");
-    if (legTitleItalic)
-        line("legend title italic=yes");
-    if (legTitleUnderline)
-        line("legend title underline=yes");
-    if (legTitleFontSize != 4)
-        line("legend title font size=" + sixDecimals(legTitleFontSize));
+    text(legFont, "", "legend font");
+    text(legFontColour, "black", "legend font colour");
+    yes(legBold, "legend bold");
+    yes(legItalic, "legend italic");
+    yes(legUnderline, "legend underline");
+    length(legFontSize, 3, "legend font size");
+    text(legTitleFont, "", "legend title font");
+    yes(legTitleBold, "legend title bold");
+    yes(legTitleItalic, "legend title italic");
+    yes(legTitleUnderline, "legend title underline");
+    length(legTitleFontSize, 4, "legend title font size");
     if (Legbackcolour != "none")
         line("legend back colour=" + Legbackcolour);
     if (allOtherStr != (os ? os->wd("styles", "Unspecified") : std::string("Unspecified")))

@@ -14,6 +14,7 @@
 #include "styles/TstyleMan.h"
 #include "styles/legacy/TcolourRange.h"
 #include "styles/legacy/Tstyledef.h"
+#include "styles/legacy/r_styleDraw_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,16 +134,9 @@ void TcolourRange::DrawBand(plat::gfx::Canvas& canvas, int32_t index, double ppm
         swatch(canvas, style, b->maxsize, b->shownMax(), ppmm,
                {mid, box.top, box.right, box.bottom});
         // A right arrow between the halves.
-        canvas.font().setName("WingDings");
         canvas.font().setSize(round32(3 * ppmm));
         canvas.font().setStyle(0);
-        canvas.font().setColor(0);
-        if (plat::gfx::DC* dc = canvas.handle())
-            dc->setBkMode(plat::gfx::TRANSPARENT);
-        const std::string arrow = "\xC3\xA8"; // "è"
-        canvas.brush().setStyle(TBrushStyle::bsClear);
-        const auto ext = canvas.textExtent(arrow);
-        canvas.textOut(mid - ext.cx / 2, (box.top + box.bottom) / 2 - ext.cy / 2, arrow);
+        draw_p::rightArrow(canvas, mid, (box.top + box.bottom) / 2);
         canvas.font().setName(os ? os->fontname() : std::string("Arial"));
     } else {
         swatch(canvas, style, b ? b->minsize : 0, b ? b->shownMin() : -1, ppmm, box);

@@ -519,14 +519,7 @@ void TstyleMan::RangePatch(plat::gfx::Canvas& canvas, const TRect& box, r_style:
         const int32_t mid = (sub.left + sub.right) / 2;
         stylePatch(b.stylename, b.minsize, b.minColour, {sub.left, sub.top, mid, sub.bottom});
         stylePatch(b.stylename, b.maxsize, b.maxColour, {mid, sub.top, sub.right, sub.bottom});
-        canvas.font().setName("WingDings");
-        canvas.font().setColor(0);
-        if (plat::gfx::DC* dc = canvas.handle())
-            dc->setBkMode(plat::gfx::TRANSPARENT);
-        const std::string arrow = "\xC3\xA8"; // "è"
-        canvas.brush().setStyle(TBrushStyle::bsClear);
-        const auto ext = canvas.textExtent(arrow);
-        canvas.textOut(mid - ext.cx / 2, (sub.top + sub.bottom) / 2 - ext.cy / 2, arrow);
+        r_style::draw_p::rightArrow(canvas, mid, (sub.top + sub.bottom) / 2);
     }
     if (cr.fType == "fill" && n > 1) {
         canvas.pen().setStyle(TPenStyle::psDot);

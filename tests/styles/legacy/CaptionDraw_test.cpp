@@ -26,20 +26,9 @@ namespace {
 using r_style::TcaptionDraw;
 using LegacyCaption = LegacyStyleFixture;
 
-struct Sheet {
-    TcanvasBitmap bm{300, 200};
-    Sheet() { bm.fill(0xFFFFFF); }
-    plat::gfx::Canvas& cv() { return bm.canvas(); }
-    const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
+struct Sheet : LegacySheet {
+    Sheet() : LegacySheet(300, 200) {}
 };
-
-bool samePixels(const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
 
 // A caption of 5 mm text at 4 px/mm, without panel or symbol.
 void plainCaption(TcaptionDraw& c, const std::string& text) {

@@ -31,21 +31,7 @@ using LegacyFill = LegacyStyleFixture;
 constexpr TColor kBlue = 0xFF0000;
 constexpr TColor kRed = 0x0000FF;
 
-struct Sheet {
-    TcanvasBitmap bm;
-    Sheet(int32_t w, int32_t h) : bm(w, h) { bm.fill(0xFFFFFF); }
-    plat::gfx::Canvas& cv() { return bm.canvas(); }
-    const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
-    int32_t at(int32_t x, int32_t y) const { return bm.bitmap().pixel(x, y); }
-};
-
-bool samePixels(const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
+using Sheet = LegacySheet;
 
 void solidHatch(r_style::TSimplelineDraw& h, double spacing, TColor colour) {
     h.width = 1;

@@ -28,19 +28,14 @@ namespace {
 using r_style::Tstyledef;
 using LegacyObjects = LegacyStyleFixture;
 
-struct Sheet {
-    TcanvasBitmap bm{300, 200};
+struct Sheet : LegacySheet {
     Tview view;
-    Sheet() {
-        bm.fill(0xFFFFFF);
+    Sheet() : LegacySheet(300, 200) {
         view.setppmm(4);
         view.setscale(4000);
         view.box = {0, 0, 300, 200};
         view.canvas = &bm.canvas();
     }
-    plat::gfx::Canvas& cv() { return bm.canvas(); }
-    const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
-    int32_t at(int32_t x, int32_t y) const { return bm.bitmap().pixel(x, y); }
 };
 
 const Tpoints kSquare{{50, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 50}};

@@ -27,21 +27,9 @@ using LegacyPanel = LegacyStyleFixture;
 
 constexpr TColor kRed = 0x0000FF;
 
-struct Sheet {
-    TcanvasBitmap bm{200, 120};
-    Sheet() { bm.fill(0xFFFFFF); }
-    plat::gfx::Canvas& cv() { return bm.canvas(); }
-    int32_t at(int32_t x, int32_t y) const { return bm.bitmap().pixel(x, y); }
-    const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
+struct Sheet : LegacySheet {
+    Sheet() : LegacySheet(200, 120) {}
 };
-
-bool samePixels(const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
 
 TEST_F(LegacyPanel, RoundedCornersTakeTheLesserRadius) {
     TrectPanel p;

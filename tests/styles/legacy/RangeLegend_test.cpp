@@ -23,12 +23,8 @@ using RangeLegend = LegacySetFixture;
 
 constexpr TColor kRed = 0x0000FF;
 
-struct Sheet {
-    TcanvasBitmap bm{340, 340};
-    Sheet() { bm.fill(0xFFFFFF); }
-    plat::gfx::Canvas& cv() { return bm.canvas(); }
-    const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
-    int32_t at(int32_t x, int32_t y) const { return bm.bitmap().pixel(x, y); }
+struct Sheet : LegacySheet {
+    Sheet() : LegacySheet(340, 340) {}
 };
 
 // Two solid bands, 0 and 100, up to 200.
