@@ -10,6 +10,7 @@
 #include "styles/legacy/Tstyledef.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace qv::r_style {
@@ -554,40 +555,49 @@ void TcolourRange::setType(std::string_view type) {
 
 // ---- presets
 
-void TcolourRange::TerrainColours(double maxz) {
-    clear();
-    topvalue = maxz;
-    const struct {
-        double min;
-        TColor colour;
-    } rows[] = {{-maxz, 0x400000},    {-maxz / 3, 0xFF8080},    {0, 0x008000},
-                {maxz / 3, 0x90BCD0}, {maxz * 2 / 3, 0x409CC0}, {maxz, 0xFFD0D8}};
-    for (const auto& r : rows) {
-        Tbandrec& b = *bands[static_cast<size_t>(add())];
-        b.min = r.min;
-        b.minColour = r.colour;
-        b.maxColour = r.colour;
+namespace {
+
+struct TpresetBand {
+    double min;
+    TColor colour;
+};
+
+// The terrain presets: flat bands of the colours from the starts, graded to the next start,
+// and the second (the shallows) graded from its colour to a pale one.
+void terrainBands(TcolourRange& r, double top, std::initializer_list<TpresetBand> rows) {
+    r.clear();
+    r.topvalue = top;
+    for (const TpresetBand& row : rows) {
+        Tbandrec& b = *r.getItem(r.add());
+        b.min = row.min;
+        b.minColour = row.colour;
+        b.maxColour = row.colour;
     }
-    bands[1]->maxColour = 0xFFF5F0;
-    bands[1]->mode = 1;
+    r.getItem(1)->maxColour = 0xFFF5F0;
+    r.getItem(1)->mode = 1;
+}
+
+} // namespace
+
+void TcolourRange::TerrainColours(double maxz) {
+    terrainBands(*this, maxz,
+                 {{-maxz, 0x400000},
+                  {-maxz / 3, 0xFF8080},
+                  {0, 0x008000},
+                  {maxz / 3, 0x90BCD0},
+                  {maxz * 2 / 3, 0x409CC0},
+                  {maxz, 0xFFD0D8}});
 }
 
 void TcolourRange::UKterraincolours() {
-    clear();
-    topvalue = 1500;
-    const struct {
-        double min;
-        TColor colour;
-    } rows[] = {{-100, 0x400000}, {-10, 0xFF8080}, {0, 0x46EBB4},   {150, 0x32D264},
-                {300, 0x90BCD0},  {450, 0x409CC0}, {1000, 0xFFD0D8}};
-    for (const auto& r : rows) {
-        Tbandrec& b = *bands[static_cast<size_t>(add())];
-        b.min = r.min;
-        b.minColour = r.colour;
-        b.maxColour = r.colour;
-    }
-    bands[1]->maxColour = 0xFFF5F0;
-    bands[1]->mode = 1;
+    terrainBands(*this, 1500,
+                 {{-100, 0x400000},
+                  {-10, 0xFF8080},
+                  {0, 0x46EBB4},
+                  {150, 0x32D264},
+                  {300, 0x90BCD0},
+                  {450, 0x409CC0},
+                  {1000, 0xFFD0D8}});
 }
 
 void TcolourRange::DataSurface(double maxz, double minz) {
