@@ -179,6 +179,24 @@ TEST_F(LegacyPanel, SpeechBubbleWhereverTheTipLies) {
     }
 }
 
+TEST_F(LegacyPanel, WorkBitmapsStayWithinTheCanvas) {
+    // A tip far off the canvas grows the work box to take it in; the saved background and the
+    // shadow hold only what the canvas shows of it.
+    Sheet s;
+    TrectPanel p;
+    p.opacity = 50;
+    p.shadow = 5;
+    p.arrowType = 1;
+    p.arrowPath = 0;
+    p.Draw(s.cv(), {20, 20, 60, 40}, 0, TPoint{2000000000, 30});
+    ASSERT_TRUE(p.sbm);
+    EXPECT_LE(p.bm->width(), 200);
+    EXPECT_LE(p.sbm->width(), 200);
+    EXPECT_LE(p.bm->height(), 120);
+    // The leader still runs to the canvas's edge.
+    EXPECT_EQ(s.at(199, 30), 0);
+}
+
 TEST_F(LegacyPanel, ArrowHeadsAtTheirSize) {
     man->ppmm = 4;
     // A triangle of size 2 mm at 4 px/mm: 173 / 200 x 8 long, 8 wide.
