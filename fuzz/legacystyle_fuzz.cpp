@@ -3,13 +3,15 @@
 // grow without bound; once a symbol's text was written, reading and writing it again gives the
 // same text (elements that hold nothing leave no lines, so the first writing may drop them); a
 // style set written as lines reads back with as many entries, and a style list that was read is
-// written and read again with as many rows.
+// written and read again with as many rows; a colour range text, once written, reads and writes
+// again unchanged, and its values are asked for without fault.
 
 #include "FuzzFiles.h"
 
 #include "foundation/TQVini.h"
 #include "platform/sys/TStringList.h"
 #include "styles/TstyleMan.h"
+#include "styles/legacy/TcolourRange.h"
 #include "styles/legacy/Tstyledef.h"
 #include "styles/legacy/Tstylesetrec.h"
 #include "styles/legacy/Tsymbol.h"
@@ -76,6 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             fuzz::check(TstyleMan::ensure().importStyles(out, again) || set.getcount() == 0);
             fuzz::check(again.getcount() == set.getcount());
         }
+    }
+    {
+        r_style::TcolourRange r;
+        r.setdef(text);
+        for (const double v : {-1e9, -1.0, 0.0, 0.5, 50.0, 1e9}) {
+            (void)r.getColour(v);
+            (void)r.getSize(v);
+            (void)r.getStyle(v);
+        }
+        if (r.getcount() > 0)
+            r.insert(0);
+        r_style::TcolourRange back;
+        back.setdef(r.getdef());
+        const std::string twice = back.getdef();
+        r_style::TcolourRange again;
+        again.setdef(twice);
+        fuzz::check(again.getdef() == twice);
     }
     return 0;
 }

@@ -1,14 +1,19 @@
 #include "styles/TstyleMan.h"
 
+#include "bitmap/Tblend.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/gfx/Region.h"
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
 #include "styles/legacy/TLineData.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TarrowData.h"
+#include "styles/legacy/TcaptionDraw.h"
+#include "styles/legacy/TfillDraw.h"
 #include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TstyleSetMan.h"
 #include "styles/legacy/Tstyledef.h"
@@ -63,6 +68,8 @@ TstyleMan::TstyleMan() {
     LineHierarchy = std::make_unique<r_style::ThierarchyLines>();
     LineHierarchy->line = line.get();
     LineHierarchy->styledef = fstyleDef;
+    caption = std::make_unique<r_style::TcaptionDraw>();
+    fill = std::make_unique<r_style::TfillDraw>();
     basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 

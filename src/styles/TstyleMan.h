@@ -13,6 +13,9 @@
 namespace qv {
 
 class TQVini;
+class Tview;
+class Tblend;
+class Ttrans;
 
 namespace r_style {
 class TFillData;
@@ -30,10 +33,14 @@ class TlineDraw;
 class ThierarchyLines;
 class TsymbolDraw;
 class TtextDraw;
+class TcaptionDraw;
+class TfillDraw;
+class TcolourRange;
 } // namespace r_style
 namespace plat::gfx {
 class Canvas;
-}
+class Region;
+} // namespace plat::gfx
 namespace plat::ui {
 class TControl;
 }
@@ -125,13 +132,19 @@ public:
     // The symbol library, made (with the basic symbols) on first use.
     r_style::TsymbolMan& symbolMan();
 
-    // ---- the renderers, made with the manager (the fill and caption renderers are not built
-    // yet)
+    // ---- the renderers, made with the manager
     std::unique_ptr<r_style::TlineDraw> line;
     std::unique_ptr<r_style::TsymbolDraw> symbol;
     // The text renderer of text objects (its isTextObject set).
     std::unique_ptr<r_style::TtextDraw> text;
     std::unique_ptr<r_style::ThierarchyLines> LineHierarchy;
+    std::unique_ptr<r_style::TcaptionDraw> caption;
+    std::unique_ptr<r_style::TfillDraw> fill;
+    // The area (square metres) a split-circle caption symbol shows in hectares.
+    double pendingArea = 0;
+    // The box and angle of the last caption drawn.
+    TRect LastCaptionBox;
+    double LastCaptionAngle = 0;
     // Draws a loaded symbol for the symbol renderer (the sender); none is set in this model, and
     // the renderer then draws a silver circle.
     plat::TNotifyEvent onSymbolDraw;
@@ -378,6 +391,65 @@ public:
     // Copies the default styles into section [styles].
     void SaveDefaultStyles(TQVini& ini);
     void SaveDefaultStyles(const std::string& fileName);
+
+    // ---- object drawing: previews and map objects drawn with the current definition
+
+    // Pen width 1, solid, black; brush solid, white; font "Arial", 9 points, no style.
+    static void DefaultCanvas(plat::gfx::Canvas& canvas);
+    // The preview of the current definition in the box, and whether one was drawn (points,
+    // lines, polygons, compound styles and texts). The short form draws the border unless
+    // `fillOnly` and is enabled; a disabled preview is grey.
+    bool Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_);
+    bool Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_, bool withborder,
+               bool enabled);
+    // The line preview: one sine period across the box in 13 points.
+    [[nodiscard]] static Tpoints sinePreview(const TRect& box);
+    // The ellipse inscribed in the box in 25 points.
+    [[nodiscard]] static Tpoints ellipsePreview(const TRect& box);
+
+    // A colour range as a row of band swatches in the box, with the styles of the set for
+    // ranges of styles; a disabled preview is grey. Leaves actualSizePointsInPatch set.
+    void RangePatch(plat::gfx::Canvas& canvas, const TRect& box, r_style::Tstylesetrec* ssr,
+                    r_style::TcolourRange& cr, double ppmm_, bool enabled = true);
+
+    // A polygon of points with ring lengths on the view's canvas.
+    void Polygon(Tview& view, const Tpoints& a, const TiList& polys);
+    void Polyline(Tview& view, const Tpoints& a, bool closed = false);
+    // Each part of a multi-part line open; a single part as a whole.
+    void Polyline(Tview& view, const Tpoints& a, const TiList& polys);
+    void Point(Tview& view, int32_t x, int32_t y);
+    void Point(Tview& view, int32_t x, int32_t y, r_style::Tstyledef* sd);
+    // The value at one point, unrotated and unjustified.
+    void TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight,
+                    const std::string& value);
+    // The caption of the current definition; "§" is left out of the value. The drawn box goes
+    // to LastCaptionBox and the angle to LastCaptionAngle.
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy, double rotation,
+                     const std::string& value);
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, const std::string& value);
+    void DrawCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                     const std::string& value);
+    [[nodiscard]] TRect MeasureCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                                       double rotation, const std::string& value);
+    // A caption against a line whose direction at (x, y) is (dx, dy), by the caption's location.
+    void DrawLineCaption(Tview& vw, int32_t x, int32_t y, double dx, double dy,
+                         const std::string& value);
+
+    // A clip region polygon drawing combines with its own and restores afterwards; none when
+    // empty.
+    std::unique_ptr<plat::gfx::Region> clipR;
+    // The blender and transform stack of the object drawing, made on first use.
+    std::unique_ptr<Tblend> blend;
+    std::unique_ptr<Ttrans> trans;
+
+    // The leader of a caption from (x, y) to the tip into `a`, and the angle of its arrow head
+    // (0, pi, pi/2 and -pi/2 the head's four orientations): path type 0 straight, 1 and 2
+    // orthogonal with a horizontal or vertical last leg, 3 and 4 curved ending horizontally or
+    // vertically, 5 the curved one by the larger offset, 6 orthogonal against the extent box.
+    // Other types give no points and leave the angle.
+    static void ArrowPath(int32_t tipsize, int32_t x, int32_t y, int32_t tipx, int32_t tipy,
+                          int32_t pathType, double labelRotation, const TRect& extent, Tpoints& a,
+                          double& arrowangle);
 
     // The manager's one working symbol, filled from the entry (overwritten by the next call).
     r_style::Tsymbol& getSymbol(r_style::Tstylesetrec* ssr, const r_style::Tstylerec& rec);

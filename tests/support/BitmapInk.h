@@ -32,6 +32,17 @@ template <typename Keep>
     return pixelBox(bm, [](int32_t c) { return c != 0xFFFFFF; });
 }
 
+// Whether two pictures of the same size hold the same pixels.
+[[nodiscard]] inline bool samePixels(const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
 [[nodiscard]] inline int countPixels(const plat::gfx::Bitmap& bm, int32_t colour) {
     int n = 0;
     for (int32_t y = 0; y < bm.height(); ++y)

@@ -8,6 +8,8 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/Telement.h"
@@ -351,8 +353,14 @@ void TstyleMan::UpdatePreview(Tstylerec& rec) {
     if (rec.fssr)
         rec.fssr->apply(rec, def);
     rec.fpreview->fillBytes(0xFF);
-    // Drawing the style's patch into (m, m)-(140 - m, height - m) comes with the object
-    // drawing of the older model, which is not built yet: the preview stays white until then.
+    setStyleDef(&def);
+    {
+        plat::gfx::DC dc(rec.fpreview.get());
+        plat::gfx::Canvas cv(&dc);
+        const double screen = os && os->screenPPMM() > 0 ? os->screenPPMM() : ppmm;
+        Patch(cv, {m, m, 140 - m, rec.fpreview->height() - m}, screen);
+        cv.setHandle(nullptr);
+    }
     // The manager must not go on with the definition freed below.
     setStyleDef(nullptr);
 }

@@ -4,10 +4,12 @@
 #include "geometry/Ttrig.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Pen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace qv::r_style::draw_p {
 
@@ -78,6 +80,17 @@ void plainPen(plat::gfx::Canvas& canvas, int32_t width, TColor colour) {
     canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
     canvas.pen().setWidth(width);
     canvas.pen().setColor(colour);
+}
+
+void rightArrow(plat::gfx::Canvas& canvas, int32_t cx, int32_t cy) {
+    canvas.font().setName("WingDings");
+    canvas.font().setColor(0);
+    canvas.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    if (plat::gfx::DC* dc = canvas.handle())
+        dc->setBkMode(plat::gfx::TRANSPARENT);
+    const std::string arrow = "\xC3\xA8"; // "è"
+    const auto ext = canvas.textExtent(arrow);
+    canvas.textOut(cx - ext.cx / 2, cy - ext.cy / 2, arrow);
 }
 
 } // namespace qv::r_style::draw_p

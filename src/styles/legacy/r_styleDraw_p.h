@@ -48,4 +48,8 @@ void geometricPen(plat::gfx::Canvas& canvas, int32_t width, TColor colour, bool 
 // The canvas pen: solid, of the width and colour (wider than 1: round ends and joins).
 void plainPen(plat::gfx::Canvas& canvas, int32_t width, TColor colour);
 
+// The right arrow of split point swatches: "è" of WingDings, black, centred on (cx, cy) in the
+// canvas font's size, over what is there.
+void rightArrow(plat::gfx::Canvas& canvas, int32_t cx, int32_t cy);
+
 } // namespace qv::r_style::draw_p

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/sys/Report.h"
@@ -63,6 +64,15 @@ protected:
     std::unique_ptr<TestHome> home;
     TstyleMan* man = nullptr;
     std::vector<std::string> reports;
+};
+
+// A white sheet for the renderers to draw on.
+struct LegacySheet {
+    TcanvasBitmap bm;
+    LegacySheet(int32_t w, int32_t h) : bm(w, h) { bm.fill(0xFFFFFF); }
+    plat::gfx::Canvas& cv() { return bm.canvas(); }
+    [[nodiscard]] const plat::gfx::Bitmap& pic() const { return bm.bitmap(); }
+    [[nodiscard]] int32_t at(int32_t x, int32_t y) const { return bm.bitmap().pixel(x, y); }
 };
 
 // The uids of a set's entries in order.

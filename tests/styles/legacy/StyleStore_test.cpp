@@ -1,4 +1,5 @@
 #include "LegacyStyleFixture.h"
+#include "support/BitmapInk.h"
 
 #include "foundation/TQVini.h"
 #include "platform/gfx/Bitmap.h"
@@ -171,8 +172,10 @@ TEST_F(StyleStore, Previews) {
     struct Case {
         int32_t type;
         int32_t height; // 0: no preview
+        bool drawn;     // the style's patch shows
     };
-    for (const Case c : {Case{6, 66}, Case{2, 50}, Case{1, 50}, Case{20, 50}, Case{17, 0}}) {
+    for (const Case c : {Case{6, 66, true}, Case{2, 50, true}, Case{1, 50, true},
+                         Case{20, 50, false}, Case{17, 0, false}}) {
         Tstylerec* e = set->add(c.type);
         e->setValue("name", "p");
         plat::gfx::Bitmap* bm = e->getPreview();
@@ -183,6 +186,9 @@ TEST_F(StyleStore, Previews) {
         ASSERT_NE(bm, nullptr);
         EXPECT_EQ(bm->width(), 140);
         EXPECT_EQ(bm->height(), c.height);
+        if (c.drawn) {
+            EXPECT_FALSE(inkBox(*bm).isEmpty()) << c.type;
+        }
         // The manager went back to its own definition: the preview's one is gone.
         EXPECT_EQ(man->styleDef(), &man->defaultStyleDef());
         // A change of the lines drops the preview.

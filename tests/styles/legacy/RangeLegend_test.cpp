@@ -1,0 +1,169 @@
+// Colour range swatches and legends: the layout in pixels, band captions and value labels, the
+// drawing of colour, terrain and point ranges, and a range with no value scale.
+
+#include "LegacyStyleFixture.h"
+
+#include "bitmap/TcanvasBitmap.h"
+#include "foundation/Tunits.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "styles/legacy/TcolourRange.h"
+#include "support/BitmapInk.h"
+#include "support/Golden.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::test::RangeLegend_test {
+namespace {
+
+using r_style::TcolourRange;
+using RangeLegend = LegacySetFixture;
+
+constexpr TColor kRed = 0x0000FF;
+
+struct Sheet : LegacySheet {
+    Sheet() : LegacySheet(340, 340) {}
+};
+
+// Two solid bands, 0 and 100, up to 200.
+void twoSolid(TcolourRange& r) {
+    r.initRange({kRed, 0x00FF00}, 0, 100, 0);
+    r.topvalue = 200;
+}
+
+TEST_F(RangeLegend, LayoutOfAnEightyMillimetreLegend) {
+    TcolourRange r;
+    twoSolid(r);
+    TcolourRange::TlegendLayout l = r.legendLayout(4);
+    EXPECT_EQ(l.colLeft, 176);
+    EXPECT_EQ(l.colRight, 296);
+    EXPECT_EQ(l.barTop, 24);
+    EXPECT_EQ(l.barBottom, 296);
+    EXPECT_EQ(l.valueTop, 24);
+    EXPECT_TRUE(l.valueScale);
+    // Graded end bands leave room for their end labels: half the 3 mm label size.
+    r.getItem(0)->mode = 2;
+    r.getItem(1)->mode = 1;
+    l = r.legendLayout(4);
+    EXPECT_EQ(l.valueTop, 30);
+    EXPECT_EQ(l.valueBottom, 290);
+    // A title moves the bar down by 2.4 title sizes.
+    r.legTitle = "Height";
+    EXPECT_EQ(r.legendLayout(4).barTop, 24 + 38);
+    r.topvalue = 0;
+    EXPECT_FALSE(r.legendLayout(4).valueScale);
+}
+
+TEST_F(RangeLegend, BandCaptionsAndValueLabels) {
+    TcolourRange r;
+    twoSolid(r);
+    EXPECT_EQ(r.bandCaption(0), "0...99");
+    EXPECT_EQ(r.bandCaption(1), "100...199");
+    r.getItem(1)->min = 100.5;
+    EXPECT_EQ(r.bandCaption(0), "< 100.5");
+    EXPECT_EQ(r.bandCaption(1), ">= 100.5");
+    r.legUserUnits = "m";
+    EXPECT_EQ(r.bandCaption(1), ">= 100.5 m");
+    EXPECT_EQ(r.valueLabel(2.25), "2.25 m");
+    r.getItem(0)->caption = "low";
+    EXPECT_EQ(r.bandCaption(0), "low m");
+    // The only band of a one-band range whose values are not whole.
+    TcolourRange one;
+    one.initRange({kRed}, 0, 0, 0.5);
+    EXPECT_EQ(one.bandCaption(0), ">= 0.5");
+    // Terrain labels: whole numbers in the altitude unit, 0 as the sea level.
+    one.LegTerrain = true;
+    EXPECT_EQ(one.valueLabel(0), "Sea level");
+    EXPECT_EQ(one.valueLabel(0.3), "Sea level");
+    EXPECT_EQ(one.valueLabel(300), "300 " + units->LongUnitsName(units->altitudeUnits));
+}
+
+TEST_F(RangeLegend, ColourLegendDrawsSwatchesCaptionsAndFrame) {
+    Sheet s;
+    TcolourRange r;
+    twoSolid(r);
+    r.DrawLegend(s.cv(), 10, 4, 20);
+    // The red band fills the lower half of the column, the frame runs round it.
+    EXPECT_EQ(s.at(10 + 236, 20 + 250), kRed);
+    EXPECT_EQ(s.at(10 + 236, 20 + 60), 0x00FF00);
+    EXPECT_EQ(s.at(10 + 176, 20 + 200), 0);
+    EXPECT_EQ(s.at(10 + 236, 20 + 296), 0);
+    // Captions lie left of the column, ending 3 mm before it; nothing right of the column.
+    const TRect ink = inkBox(s.pic());
+    EXPECT_LT(ink.left, 10 + 176 - 12 - 20);
+    EXPECT_LE(ink.right, 10 + 297);
+    const TRect captions =
+        pixelBox(s.pic(), [](int32_t c) { return c != 0xFFFFFF && c != kRed && c != 0x00FF00; });
+    EXPECT_LE(captions.right, 10 + 297);
+}
+
+TEST_F(RangeLegend, NoValueScaleDrawsTitleAndFrameOnly) {
+    Sheet s;
+    TcolourRange r;
+    twoSolid(r);
+    r.topvalue = -5; // not above the first band's start
+    r.legTitle = "Depth";
+    r.DrawLegend(s.cv(), 0, 4, 0);
+    EXPECT_EQ(countPixels(s.pic(), kRed), 0);
+    EXPECT_EQ(countPixels(s.pic(), 0x00FF00), 0);
+    EXPECT_EQ(s.at(176, 150), 0);
+    EXPECT_FALSE(pixelBox(s.pic(), [](int32_t c) { return c != 0xFFFFFF; }).isEmpty());
+    // The title's ink lies in the top left.
+    const TRect title = pixelBox(s.pic(), [](int32_t c) { return c != 0xFFFFFF; });
+    EXPECT_LT(title.top, 40);
+    EXPECT_LT(title.left, 40);
+}
+
+TEST_F(RangeLegend, TerrainOutline) {
+    Sheet s;
+    TcolourRange r;
+    r.TerrainColours(300);
+    r.LegTerrain = true;
+    r.DrawLegend(s.cv(), 0, 4, 0);
+    EXPECT_TRUE(plat::gfx::saveImage(outputFolder() + "/range_legend_terrain.png", s.pic(),
+                                     plat::gfx::ImageFormat::Png));
+    const TcolourRange::TlegendLayout l = r.legendLayout(4);
+    // The profile reaches the bar's top at 180/220 of the column and is low at its left.
+    const int32_t peak = l.colLeft + (l.colRight - l.colLeft) * 180 / 220;
+    EXPECT_EQ(s.at(peak, l.valueTop), 0);
+    EXPECT_EQ(s.at(l.colLeft + 2, l.valueTop + 2), 0xFFFFFF);
+    // Swatches stay inside the outline: the deep blue at the bottom of the column.
+    const int32_t deep = s.at(l.colLeft + 4, l.valueBottom - 2);
+    EXPECT_NEAR((deep >> 16) & 0xFF, 0x40, 6);
+    EXPECT_LT(deep & 0xFFFF, 0x0808);
+    // Beside the profile, below the sea level on the right, nothing is drawn.
+    EXPECT_EQ(s.at(l.colRight - 2, l.valueBottom - 2), 0xFFFFFF);
+}
+
+TEST_F(RangeLegend, PointBandsOfTwoSizesShowTwoHalves) {
+    entry("1", 1, {"name=dot", "symbol.type=solid circle", "symbol.colour=blue"});
+    TcolourRange r;
+    r.setType("point");
+    r.ssr = set.get();
+    r.getItem(0)->stylename = "dot";
+    r.getItem(0)->minsize = 2;
+    r.getItem(0)->maxsize = 4;
+    Sheet split;
+    r.DrawBand(split.cv(), 0, 4, {20, 20, 140, 60});
+    r.getItem(0)->maxsize = 2;
+    r.getItem(0)->maxColour = r.getItem(0)->minColour;
+    Sheet one;
+    r.DrawBand(one.cv(), 0, 4, {20, 20, 140, 60});
+    // One swatch is centred; two halves put ink in each half and the arrow between them.
+    const TRect a = inkBox(one.pic());
+    const TRect b = inkBox(split.pic());
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NEAR((a.left + a.right) / 2.0, 80, 3);
+    EXPECT_LT(b.left, 60);
+    EXPECT_GT(b.right, 100);
+    int32_t middle = 0;
+    for (int32_t y = 20; y < 60; ++y)
+        for (int32_t x = 74; x < 86; ++x)
+            middle += split.at(x, y) != 0xFFFFFF;
+    EXPECT_GT(middle, 0);
+}
+
+} // namespace
+} // namespace qv::test::RangeLegend_test
