@@ -2,6 +2,7 @@
 
 #include "coords/r_coords.h"
 
+#include "foundation/TQVini.h"
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "objects/TlatLongConverter.h"
