@@ -570,6 +570,15 @@ void TstyleSetEdit::setMli(TmicroLibraryItem* value) {
     se->setMli(value);
 }
 
+void TstyleSetEdit::refill() {
+    fmli = nullptr;
+    se->mse->letGo();
+    se->range->letGo();
+    se->listpage->selMa->clear();
+    se->listpage->fillList(se->listpage->obType);
+    se->listpage->selectDefault();
+}
+
 void TstyleSetEdit::setOnChanged(plat::TNotifyEvent value) {
     onChanged = value;
     se->setOnChanged({this, &TstyleSetEdit::doChanged});

@@ -173,6 +173,9 @@ public:
     [[nodiscard]] const plat::TNotifyEvent& getOnChanged() const { return onChanged; }
     // The close cross, in client pixels.
     [[nodiscard]] TRect closeBox() const;
+    // Shows the set again after the host replaced its entries: the editors let go of the old
+    // ones and the list is filled anew.
+    void refill();
     void doChanged(plat::TObject* sender);
     void doMouseMove(plat::TObject* sender, plat::ui::TShiftState shift, int32_t x, int32_t y);
     void doClick(plat::TObject* sender);
