@@ -29,7 +29,9 @@
 
 namespace qv {
 
+using r_styleEdit2::captionFont;
 using r_styleEdit2::gp;
+using r_styleEdit2::interfaceFont;
 using r_styleEdit2::styles;
 
 namespace {
@@ -41,8 +43,15 @@ std::string general(const std::string& term) {
     return word("general", term);
 }
 
-void interfaceFont(plat::gfx::Canvas& c) {
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
+// A list of legend rows of varying heights, many selected at once.
+TlistBox* styleList(plat::ui::TWinControl& parent) {
+    auto* l = new TlistBox(&parent);
+    l->setParent(&parent);
+    l->setMultiSelect(true);
+    l->setExtendedSelect(true);
+    l->setVar(true);
+    l->setItemHeight(gp(40));
+    return l;
 }
 
 // The symbol codes of an imported style that may be custom symbols, by its object type.
@@ -85,12 +94,7 @@ TmicroPage::TmicroPage(plat::ui::TComponent* aowner, TmicroStyle* style)
     searchBox->setParent(this);
     searchBox->setVisible(false);
     searchBox->onchange = click;
-    listBox = new TlistBox(this);
-    listBox->setParent(this);
-    listBox->setMultiSelect(true);
-    listBox->setExtendedSelect(true);
-    listBox->setVar(true);
-    listBox->setItemHeight(gp(40));
+    listBox = styleList(*this);
     listBox->onMeasureItem = {this, &TmicroPage::doMeasureItem};
     listBox->onDrawItem = {this, &TmicroPage::doDrawItem};
     listBox->onClick = click;
@@ -767,12 +771,7 @@ TimportPage::TimportPage(plat::ui::TComponent* aowner)
     searchBox->setParent(this);
     searchBox->setVisible(false);
     searchBox->onchange = click;
-    listBox = new TlistBox(this);
-    listBox->setParent(this);
-    listBox->setMultiSelect(true);
-    listBox->setExtendedSelect(true);
-    listBox->setVar(true);
-    listBox->setItemHeight(gp(40));
+    listBox = styleList(*this);
     listBox->dragMode = plat::ui::TDragMode::dmAutomatic;
     listBox->onMeasureItem = {this, &TimportPage::doMeasureItem};
     listBox->onDrawItem = {this, &TimportPage::doDrawItem};
@@ -903,10 +902,7 @@ TemptyPage::TemptyPage(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
 void TemptyPage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    interfaceFont(c);
-    c.font().setSize(8);
-    c.font().setColor(0);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    captionFont(c);
     const std::string text = styles("No style has been selected");
     c.textOut((width() - c.textWidth(text)) / 2, 8, text);
 }

@@ -562,7 +562,7 @@ void TmicroRange::dodrawItem(plat::ui::TWinControl* control, int32_t index, TRec
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(disabled ? 0xDCDCDC : 0xFFFFFF);
     c.fillRect(rect);
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
+    r_styleEdit2::interfaceFont(c);
     c.font().setSize(os ? os->fontsize() : 8);
     c.font().setColor(disabled ? 0x808080 : 0);
     if (index < 0 || index >= combo->count())
@@ -629,7 +629,7 @@ void TmicroRange::doResize(plat::TObject*) {
     nameedit->setBounds(gp(60), gp(60), std::max(0, W - gp(60) - gp(4)), gp(20));
     ww->fwidth = std::max(0, W - gp(8));
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
+    r_styleEdit2::interfaceFont(c);
     c.font().setSize(8);
     ww->canvas = &c;
     ww->setvalue(styles("The value for the name can include # which will be replaced by a serial "
@@ -650,10 +650,7 @@ void TmicroRange::paint() {
     c.pen().setColor(0x808080);
     c.moveTo(0, gp(40));
     c.lineTo(0, height());
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    c.font().setSize(8);
-    c.font().setColor(0);
+    r_styleEdit2::captionFont(c);
     c.font().setStyle(plat::gfx::fsBold);
     const char* kind = obType == 1   ? "points"
                        : obType == 2 ? "lines"

@@ -520,10 +520,7 @@ void TmicroStyleEdit::paint() {
     if (!asStyleSet)
         return;
     plat::gfx::Canvas& c = canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    c.font().setSize(8);
-    c.font().setColor(0);
+    r_styleEdit2::captionFont(c);
     const int32_t th = c.textHeight("Ag");
     const auto leftOf = [&](const plat::ui::TControl* k, const std::string& text) {
         c.textOut(k->left() - c.textWidth(text) - gp(6), k->top() + (k->height() - th) / 2, text);

@@ -130,10 +130,7 @@ void TnumberPage::doResize(plat::TObject*) {
 void TnumberPage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    c.font().setSize(8);
-    c.font().setColor(0);
+    r_styleEdit2::captionFont(c);
     const auto leftOf = [&c](const Tedit* e, const std::string& text) {
         const int32_t th = c.textHeight("Ag");
         c.textOut(e->left() - c.textWidth(text) - gp(6), e->top() + (e->height() - th) / 2, text);

@@ -206,10 +206,7 @@ void TstyleNamePage::doResize(plat::TObject*) {
 void TstyleNamePage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    c.font().setSize(8);
-    c.font().setColor(0);
+    r_styleEdit2::captionFont(c);
     const int32_t th = c.textHeight("Ag");
     const auto above = [&](const plat::ui::TControl* k, const std::string& text) {
         if (k->visible())

@@ -30,17 +30,15 @@
 
 namespace qv {
 
+using r_styleEdit2::captionFont;
 using r_styleEdit2::gp;
+using r_styleEdit2::interfaceFont;
 using r_styleEdit2::styles;
 
 namespace {
 
 constexpr TColor kNavy = 0x800000; // RGB 0, 0, 128
 constexpr TColor kWhite = 0xFFFFFF;
-
-void interfaceFont(plat::gfx::Canvas& c) {
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-}
 
 } // namespace
 
@@ -461,10 +459,7 @@ void TsymbolSetEdit::doResize(plat::TObject*) {
 void TsymbolSetEdit::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    interfaceFont(c);
-    c.font().setSize(8);
-    c.font().setColor(0);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    captionFont(c);
     int32_t n = 1;
     for (TcheckBox* b : {sysBox, fileBox, styleBox}) {
         if (b->visible())
