@@ -628,6 +628,9 @@ void TmicroPage::doClick(plat::TObject* sender) {
             searchBox->clear();
         doResize(this);
     } else if (sender == searchBox) {
+        // A hidden search box filters nothing: its own settling changes no rows.
+        if ((fwith & filterBit()) == 0)
+            return;
         fillList(obType);
         if (onSelected)
             onSelected(nullptr);
@@ -673,9 +676,17 @@ void TmicroPage::doResize(plat::TObject*) {
         std::max(c.textWidth(styles("Add style")), c.textWidth(styles("Insert"))) + gp(16);
     const int32_t listW = std::max(0, width() - column - gp(8));
     tabs->setBounds(0, gp(20), listW, gp(24));
-    const int32_t capRight =
-        std::min(listW - gp(80), gp(4) + c.textWidth(styles("style set")) + gp(12));
-    withBox->setBounds(std::max(0, capRight), gp(6), 80, 12);
+    // The filter box sits right of the tabs' names, a little lower.
+    // Before the strip was first drawn its tabs have no boxes: their names measure it.
+    int32_t tabsRight = 0;
+    int32_t measured = gp(4);
+    for (int32_t i = 0; i < tabs->getcount(); ++i) {
+        measured += c.textWidth(tabs->getname(i)) + gp(16);
+        tabsRight = std::max(tabsRight, tabs->gettab(i)->tabbox.right);
+    }
+    tabsRight = std::max(tabsRight, measured);
+    withBox->setBounds(std::min(tabsRight + gp(12), std::max(0, listW - 80)), gp(20) + gp(6), 80,
+                       12);
     int32_t top = gp(44);
     const bool search = (fwith & filterBit()) != 0;
     searchBox->setVisible(search);

@@ -159,6 +159,7 @@ void TstylesEdit::setIndex(int32_t index) {
     ma->add(e);
     mse->setMa(ma);
     listpage->setSel(e);
+    showEditors(1);
 }
 
 void TstylesEdit::setMli(TmicroLibraryItem* entry) {
@@ -551,13 +552,17 @@ void TstyleSetEdit::setCaption(const std::string& value) {
 }
 
 void TstyleSetEdit::show() {
+    // A list that lost its selection while the panel was placed shows the first polygon style.
+    if (se->listpage->listBox->selCount() == 0)
+        se->setIndex(-1);
     setVisible(true);
     bringToFront();
     invalidate();
 }
 
 void TstyleSetEdit::setMli(TmicroLibraryItem* value) {
-    if (!value || !set || set->IndexOf(value) < 0)
+    // The default entries are not in the list: choosing one keeps the shown style.
+    if (!value || !set || set->IndexOf(value) < 0 || value->uid % 10000 == 0)
         return;
     fmli = value;
     if (tabs->selected() != setT)

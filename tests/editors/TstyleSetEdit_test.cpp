@@ -259,3 +259,32 @@ TEST_F(StyleSetEdit, CustomSymbolChoices) {
 
 } // namespace
 } // namespace qv::test::TstyleSetEdit_test
+
+namespace qv::test::TstyleSetEdit_test {
+namespace {
+
+// Made before it has a parent, as the hosts make it, the editor opens on the first polygon
+// style of the set, edited in the one-style editor.
+TEST_F(StyleSetEdit, OpensOnTheFirstPolygonStyle) {
+    entry(2, "road", 1);
+    TmicroLibraryItem& wood = entry(6, "wood", 2);
+    entry(6, "water", 3);
+    auto* e = new TstyleSetEdit(form.get(), lib, true);
+    e->setParent(form.get());
+    e->show();
+    wait(1000);
+    TstylesEdit& se = *e->se;
+    EXPECT_EQ(se.listpage->listBox->selCount(), 1);
+    EXPECT_EQ(se.listpage->entryAt(se.listpage->listBox->itemIndex()), &wood);
+    EXPECT_TRUE(se.mse->visible());
+    EXPECT_FALSE(se.emptyPage->visible());
+    EXPECT_EQ(se.mse->mli, &wood);
+    // The set's default polygon entry is not listed: choosing it keeps the shown style.
+    e->setMli(lib->getItem(0));
+    EXPECT_EQ(se.mse->mli, &wood);
+    EXPECT_EQ(se.listpage->listBox->selCount(), 1);
+    delete e;
+}
+
+} // namespace
+} // namespace qv::test::TstyleSetEdit_test
