@@ -10,13 +10,16 @@
 
 namespace qv::r_styleEdit2 {
 
-namespace {
-
 void interfaceFont(plat::gfx::Canvas& c) {
     c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
 }
 
-} // namespace
+void captionFont(plat::gfx::Canvas& c) {
+    interfaceFont(c);
+    c.font().setSize(8);
+    c.font().setColor(0);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+}
 
 int32_t gp(double pixels) {
     return os ? os->gp(pixels) : plat::round32(pixels);

@@ -10,6 +10,9 @@
 
 namespace qv {
 
+namespace plat::gfx {
+class Canvas;
+} // namespace plat::gfx
 class TcanvasBitmap;
 class TlistBox;
 class TmicroLibraryItem;
@@ -20,6 +23,10 @@ namespace r_styleEdit2 {
 // The notes width of the legend rows, in design pixels.
 inline constexpr int32_t notesWidth = 120;
 
+// The interface font by name.
+void interfaceFont(plat::gfx::Canvas& c);
+// The captions' font: the interface font at size 8 in black, over a clear brush.
+void captionFont(plat::gfx::Canvas& c);
 // Design pixels in screen pixels.
 [[nodiscard]] int32_t gp(double pixels);
 // A caption of the style editor through the translation table ("styles").

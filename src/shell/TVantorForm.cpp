@@ -119,10 +119,10 @@ std::string nowText() {
 
 // A page of a tab whose content is not built yet: the tab's pale colour and a line naming what is
 // missing.
-class TemptyPage final : public TQVcontrol {
+class TneedsProjectPage final : public TQVcontrol {
 public:
-    QV_CLASS_NAMES(TemptyPage, "VantorMain")
-    TemptyPage(plat::ui::TWinControl* owner, std::string what)
+    QV_CLASS_NAMES(TneedsProjectPage, "VantorMain")
+    TneedsProjectPage(plat::ui::TWinControl* owner, std::string what)
         : TQVcontrol(owner), missing(std::move(what)) {
         setParent(owner);
         withBackground = true;
@@ -452,7 +452,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
             pages->onGoTolegend = {this, &TVantorForm::doGoToLegend};
             pagepage = page = pages;
         } else {
-            pagepage = page = new TemptyPage(this, "The page designer needs an open project.");
+            pagepage = page =
+                new TneedsProjectPage(this, "The page designer needs an open project.");
         }
         break;
     case 5: {

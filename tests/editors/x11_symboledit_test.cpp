@@ -1,5 +1,7 @@
 #include "controls/X11ControlsSession.h"
 
+#include "bitmap/TcanvasBitmap.h"
+
 #include "controls/TPopFontChar.h"
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"

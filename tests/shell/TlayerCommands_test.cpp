@@ -9,6 +9,7 @@
 #include "controls/TsideBar.h"
 #include "controls/Ttabs.h"
 #include "drawman/TdrawMan.h"
+#include "editors/TmicroPage.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/Tview.h"
 #include "navigation/TnavMan.h"
@@ -426,13 +427,20 @@ TEST_F(LayerCommands, StyleFileEditorSavesOnceWhenHiddenAndGoesHalfASecondLater)
     EXPECT_EQ(panel().styleLayer, l);
     EXPECT_TRUE(e->visible());
     EXPECT_EQ(e->fcaption, "walks.styles");
+    // The editor lists the set's one point style on its point tab.
+    e->se->listpage->tabs->setSel(e->se->listpage->tabs->getIDtab(1));
     EXPECT_EQ(e->listBox->count(), 1);
     ASSERT_NE(e->refreshBut, nullptr);
     // A menu point below the page keeps the editor 4 pixels above its bottom edge.
     EXPECT_EQ(e->top() + e->height(), form->mapPage->clientHeight() - 4);
 
     std::filesystem::remove(styles);
-    e->doClick(e);
+    // A click on the close cross.
+    const TRect box = e->closeBox();
+    const TPoint cross =
+        e->clientToScreen({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    hb->click(cross.x, cross.y);
+    app->processMessages();
     EXPECT_FALSE(e->visible());
     ASSERT_TRUE(std::filesystem::exists(styles));
     TmicroLibrary back(styles);

@@ -129,6 +129,9 @@ void TstylesPage::openEditor(TmicroLibrary* set, const std::string& caption, boo
     page->freeEditor();
     auto* editor = new TstyleSetEdit(page, set, false);
     editor->setParent(page);
+    // The system style set draws on the system default symbols.
+    if (system)
+        editor->option = 1;
     page->sse = editor;
     editor->setCaption(caption);
     editor->onHide = system ? plat::TNotifyEvent{this, &TstylesPage::doSystem}
