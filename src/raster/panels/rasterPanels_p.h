@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/Tos.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::rasterPanels {
+
+// Design pixels (96 DPI) to screen pixels, as the services object scales them.
+inline int32_t gp(double v) {
+    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
+}
+
+// A number typed into an edit: false for text that is not a number, and for infinite and
+// not-a-number values, which no size or place can take.
+inline bool readNumber(std::string_view text, double& value) {
+    double v = 0;
+    const bool ok = os ? os->StrToDouble(text, v) : Tos::StrToDoubleUK(text, v);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+// As readNumber, 0 for what does not read.
+inline double numberOr0(std::string_view text) {
+    double v = 0;
+    return readNumber(text, v) ? v : 0;
+}
+
+} // namespace qv::rasterPanels
