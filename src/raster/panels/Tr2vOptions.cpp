@@ -264,10 +264,7 @@ bool Tr2vOptions::save(const std::string& fileName) {
                    (writer.err.empty() ? "" : " (" + writer.err + ")"));
         return false;
     }
-    if (onDone)
-        onDone();
-    else
-        r_edit::done();
+    rasterPanels::showDone(onDone);
     return true;
 }
 

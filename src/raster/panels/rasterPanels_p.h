@@ -1,9 +1,11 @@
 #pragma once
 
+#include "controls/r_edit.h"
 #include "foundation/Tos.h"
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,18 @@ inline bool readNumber(std::string_view text, double& value) {
 inline double numberOr0(std::string_view text) {
     double v = 0;
     return readNumber(text, v) ? v : 0;
+}
+
+// The width and height of an image in pixels: the image manager's when it holds the file, else
+// the file header's by type (BMP, TIFF, JPEG); false when neither gives a size above 0.
+bool imageSize(const std::string& filename, int32_t& width, int32_t& height);
+
+// The "DONE" badge, or a test's own record of it.
+inline void showDone(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+    else
+        r_edit::done();
 }
 
 } // namespace qv::rasterPanels
