@@ -1,5 +1,6 @@
 #include "raster/panels/rasterPanels_p.h"
 
+#include "foundation/r_base.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/r_BitBase.h"
 
@@ -32,6 +33,30 @@ bool imageSize(const std::string& filename, int32_t& width, int32_t& height) {
     width = w;
     height = h;
     return true;
+}
+
+bool accepted(const std::string& filename, bool with32) {
+    uint32_t depth = 0;
+    TimageMan& man = theImageMan();
+    if (const int32_t i = man.find(filename); i >= 0) {
+        depth = man.getItem(i)->depth;
+        if (depth == 1 || depth == 8 || depth == 24 || (with32 && depth == 32))
+            return true;
+    } else {
+        if (r_BitBase::recognised(filename))
+            return true;
+        depth = r_BitBase::lastDepth();
+    }
+    r_base::yo(std::to_string(depth) + " bit depth images not supported");
+    return false;
+}
+
+std::string withExtension(const std::string& name, const std::string& ext) {
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + "." + ext;
+    return name.substr(0, dot + 1) + ext;
 }
 
 } // namespace qv::rasterPanels

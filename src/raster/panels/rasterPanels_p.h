@@ -37,6 +37,15 @@ inline double numberOr0(std::string_view text) {
 // the file header's by type (BMP, TIFF, JPEG); false when neither gives a size above 0.
 bool imageSize(const std::string& filename, int32_t& width, int32_t& height);
 
+// An image the bitmap utilities take: one the image manager holds with a depth of 1, 8 or 24
+// bits (or 32 when `with32`), or else one the file-header test accepts. A refused image shows
+// its depth followed by " bit depth images not supported".
+bool accepted(const std::string& filename, bool with32);
+
+// The name with what follows its last point (in the file name, not the folder) replaced by the
+// extension; the extension is appended to a name without a point.
+std::string withExtension(const std::string& name, const std::string& ext);
+
 // The "DONE" badge, or a test's own record of it.
 inline void showDone(const std::function<void()>& hook) {
     if (hook)
