@@ -21,6 +21,7 @@
 #include "platform/gfx/Pen.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/draw/r_ReVurav.h"
+#include "raster/panels/TcalibControl.h"
 #include "raster/panels/TcalibOptions.h"
 #include "raster/panels/TcalibPanel.h"
 #include "raster/panels/TextentPanel.h"
@@ -182,6 +183,8 @@ void Tbitmappanel::notification(plat::ui::TComponent* component, plat::ui::TOper
         vpb = nullptr;
     if (component == vpL)
         vpL = nullptr;
+    if (component == DragPanel)
+        DragPanel = nullptr;
 }
 
 std::vector<std::string> Tbitmappanel::pick(TbitmapPick request) {
@@ -291,6 +294,7 @@ void Tbitmappanel::doClick(plat::TObject*) {
         doFinish(this);
     else
         doClose(this);
+    freeDragPanel();
     highlight(top);
     status("");
     try {
@@ -331,9 +335,18 @@ void Tbitmappanel::doClick(plat::TObject*) {
 
 void Tbitmappanel::calibrate(int32_t id) {
     if (id == ubit_calib_vec) {
-        // Fitting an image to reference vector data by hand is not built yet: the route says so.
-        r_base::yo(uword("Fitting an image to a reference vector file is not built yet"));
-        highlight(-1);
+        if (preview)
+            preview->setVisible(false);
+        DragPanel = new TcalibControl(this);
+        DragPanel->freeNotification(this);
+        DragPanel->onFinish = {this, &Tbitmappanel::doFinish};
+        DragPanel->onDone = onDone;
+        if (preview && preview->parent()) {
+            DragPanel->setParent(preview->parent());
+            DragPanel->setBoundsRect(preview->boundsRect());
+        }
+        DragPanel->setVisible(true);
+        DragPanel->bringToFront();
         return;
     }
     TbitmapPick request;
@@ -823,6 +836,14 @@ void Tbitmappanel::tiles(int32_t id) {
     done();
 }
 
+void Tbitmappanel::freeDragPanel() {
+    if (!DragPanel)
+        return;
+    DragPanel->setVisible(false);
+    delete DragPanel;
+    DragPanel = nullptr;
+}
+
 void Tbitmappanel::doFinish(plat::TObject* sender) {
     if (sender == this || (calibPanel && sender == calibPanel) ||
         (calibOptions && sender == calibOptions)) {
@@ -830,6 +851,7 @@ void Tbitmappanel::doFinish(plat::TObject* sender) {
         io = nullptr;
     }
     doClose(sender);
+    freeDragPanel();
     highlight(-1);
 }
 
@@ -854,6 +876,7 @@ void Tbitmappanel::doClose(plat::TObject*) {
         freePanel(*panel);
     if (popOut)
         popOut->setVisible(false);
+    freeDragPanel();
     if (preview) {
         preview->setPP(nullptr);
         preview->setVisible(false);
@@ -991,6 +1014,8 @@ void Tbitmappanel::doMouseUp(plat::TObject*) {
 }
 
 void Tbitmappanel::resize2() {
+    if (DragPanel && preview)
+        DragPanel->setBoundsRect(preview->boundsRect());
     if (preview && preview->viewPanel())
         preview->viewPanel()->redraw();
 }

@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class TcalibControl;
 class TcalibOptions;
 class TcalibPanel;
 class TextentPanel;
@@ -77,6 +78,8 @@ public:
     bool dragging = false;
     int32_t hit = -1;
     TcalibPanel* calibPanel = nullptr;
+    // The calibration against reference vector data, over the preview area.
+    TcalibControl* DragPanel = nullptr;
     TextentPanel* extentPanel = nullptr;
     TcalibOptions* calibOptions = nullptr;
     TsizeOptions* sizeOptions = nullptr;
@@ -141,6 +144,7 @@ private:
     void tiles(int32_t id);
     void layoutCalibPanel();
     void freePanel(plat::ui::TControl*& panel);
+    void freeDragPanel();
     // Whether the ECW writer is installed (looked for once when the page is made).
     bool ecwWriter_ = false;
 };

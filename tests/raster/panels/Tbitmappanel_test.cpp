@@ -6,6 +6,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TsidePage.h"
 #include "foundation/Tview.h"
+#include "raster/panels/TcalibControl.h"
 #include "raster/panels/TcalibPanel.h"
 #include "raster/panels/TextentPanel.h"
 #include "raster/panels/TsizeOptions.h"
@@ -343,6 +344,24 @@ TEST_F(BitmapPage, FourPointsStartWithDOnARow) {
     const TcalibPanel& cp = *page->calibPanel;
     EXPECT_EQ(cp.cp[3].yi, cp.cp[0].yi);
     EXPECT_EQ(cp.cp[3].y, cp.cp[0].y);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(BitmapPage, FittingToReferenceDataOpensOverThePreviewWithoutAPicker) {
+    preview->setVisible(true);
+    choose(1, 6);
+    ASSERT_NE(page->DragPanel, nullptr);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(preview->visible());
+    EXPECT_EQ(page->DragPanel->boundsRect(), preview->boundsRect());
+    // Its finish comes deferred and frees it.
+    page->doFinish(page->DragPanel);
+    EXPECT_EQ(page->DragPanel, nullptr);
 }
 
 } // namespace
