@@ -405,6 +405,12 @@ void Tbitmappanel::calibrate(int32_t id) {
         layoutCalibPanel();
         highlight(ubit_calib);
         invalidate();
+        // The side bar's new layout may have resized the preview, which clears its picture.
+        if (preview && preview->viewPanel() == vp) {
+            preview->doResize(preview);
+            vp->redraw();
+            vp->invalidate();
+        }
     } else {
         highlight(-1);
     }
@@ -935,7 +941,12 @@ void Tbitmappanel::doDraw(plat::TObject* sender) {
 }
 
 void Tbitmappanel::doPaint(plat::TObject*) {
-    if (!vp || ftopid != ubit_calib || !calibPanel || !viewBm)
+    if (!vp)
+        return;
+    // With a paint handler the view panel leaves its picture to the handler.
+    if (vp->view->fbm)
+        vp->canvas().draw(0, 0, *vp->view->fbm);
+    if (ftopid != ubit_calib || !calibPanel || !viewBm)
         return;
     const int32_t count = calibPanel->option == TcalibPanel::kFourPoints ? 4 : 2;
     plat::gfx::Canvas& c = vp->canvas();

@@ -366,3 +366,25 @@ TEST_F(BitmapPage, FittingToReferenceDataOpensOverThePreviewWithoutAPicker) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(BitmapPage, TheCalibrationPreviewShowsTheImage) {
+    // Larger than the preview, so that it is drawn reduced.
+    const std::string file = colourImage(
+        "shown.bmp", 2000, 1000, [](int32_t x, int32_t) { return x < 1000 ? 0x0000FF : 0x00FF00; });
+    answers.push_back({file});
+    choose(1, 1);
+    ASSERT_NE(page->io, nullptr);
+    TviewPanel& vp = *page->vp;
+    ASSERT_NE(vp.view->fbm, nullptr);
+    int32_t xi = 0, yi = 0;
+    vp.view->screenXY(500, 500, xi, yi);
+    EXPECT_EQ(vp.view->fbm->pixel(xi, yi), 0x0000FF) << xi << "," << yi;
+    vp.view->screenXY(1500, 500, xi, yi);
+    EXPECT_EQ(vp.view->fbm->pixel(xi, yi), 0x00FF00) << xi << "," << yi;
+}
+
+} // namespace
+} // namespace qv::test
