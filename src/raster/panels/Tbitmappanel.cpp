@@ -221,6 +221,15 @@ void Tbitmappanel::status(const std::string& text) {
         si->setStatus(text);
 }
 
+bool Tbitmappanel::openImage(const std::string& file) {
+    if (!rasterPanels::accepted(file, true) || !loadImage(file)) {
+        highlight(-1);
+        return false;
+    }
+    status(file);
+    return true;
+}
+
 bool Tbitmappanel::loadImage(const std::string& file) {
     TimageMan& man = theImageMan();
     int32_t i = man.find(file);
@@ -357,11 +366,8 @@ void Tbitmappanel::calibrate(int32_t id) {
         return;
     }
     const std::string& file = files.front();
-    if (!rasterPanels::accepted(file, true) || !loadImage(file)) {
-        highlight(-1);
+    if (!openImage(file))
         return;
-    }
-    status(file);
     showInPreview(vp);
     if (id == ubit_calib_extent) {
         if (!calibOptions) {
@@ -474,11 +480,8 @@ void Tbitmappanel::convert(int32_t id) {
         return;
     }
     const std::string& file = files.front();
-    if (!rasterPanels::accepted(file, true) || !loadImage(file)) {
-        highlight(-1);
+    if (!openImage(file))
         return;
-    }
-    status(file);
     TbitmapPick save;
     save.save = true;
     save.types = typesOf({target});

@@ -131,6 +131,8 @@ private:
     void done();
     void status(const std::string& text);
     bool loadImage(const std::string& file);
+    // An accepted image loaded and named on the status line; else the highlight is cleared.
+    bool openImage(const std::string& file);
     void showInPreview(TviewPanel* panel);
     void showPopOut(plat::ui::TControl* panel, const std::string& caption, bool atClick);
     void calibrate(int32_t id);
