@@ -16,6 +16,7 @@
 #include <numbers>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -53,6 +54,32 @@ protected:
         std::ostringstream s;
         s << x1 << " " << y2 << " " << mp;
         return s.str();
+    }
+
+    // Whether each mark's dark pixels in a saved image are centred within `within` output pixels
+    // of its world place (and at least 4 of them are found), with the pixel size, as python prints
+    // them. The world file holds the outer corner, which GDAL takes for the first pixel's centre.
+    std::string marksPlaced(const std::string& file, const std::vector<xyrec>& centres,
+                            double within = 1.0) {
+        std::ostringstream script;
+        script << std::setprecision(12) << "from osgeo import gdal\n"
+               << "d = gdal.Open('" << file << "')\n"
+               << "g = d.GetGeoTransform()\n"
+               << "assert g[2] == 0 and g[4] == 0\n"
+               << "left, top = g[0] + g[1] / 2, g[3] + g[5] / 2\n"
+               << "b = d.GetRasterBand(1).ReadAsArray()\n"
+               << "worst, least = 0.0, 99\n";
+        for (const xyrec& w : centres)
+            script << "px, py = (" << w.x << " - left) / g[1], (" << w.y << " - top) / g[5]\n"
+                   << "pts = [(x + 0.5, y + 0.5) for y in range(int(py) - 6, int(py) + 7)"
+                   << " for x in range(int(px) - 6, int(px) + 7)"
+                   << " if 0 <= y < b.shape[0] and 0 <= x < b.shape[1] and b[y][x] < 128]\n"
+                   << "least = min(least, len(pts))\n"
+                   << "cx = sum(q[0] for q in pts) / max(1, len(pts))\n"
+                   << "cy = sum(q[1] for q in pts) / max(1, len(pts))\n"
+                   << "worst = max(worst, ((cx - px) ** 2 + (cy - py) ** 2) ** 0.5)\n";
+        script << "print(least >= 4, worst <= " << within << ", round(g[1], 4))\n";
+        return python(script.str());
     }
 
     struct Tcount {
@@ -247,29 +274,10 @@ TEST_F(Calibration, TwoPointsTurnARotatedScanNorthUp) {
     target = home->path() + "north.bmp";
     p->doClick(p->finishBut);
     ASSERT_EQ(dones, 1);
-    // Each mark's dark pixels in the saved image, centred within one output pixel of its place.
-    // The world file holds the outer corner, which GDAL takes for the first pixel's centre.
-    std::ostringstream script;
-    script << std::setprecision(12) << "from osgeo import gdal\n"
-           << "d = gdal.Open('" << target << "')\n"
-           << "g = d.GetGeoTransform()\n"
-           << "assert g[2] == 0 and g[4] == 0\n"
-           << "left, top = g[0] + g[1] / 2, g[3] + g[5] / 2\n"
-           << "b = d.GetRasterBand(1).ReadAsArray()\n"
-           << "worst, least = 0.0, 99\n";
-    for (const auto& m : marks) {
-        const xyrec w = world(m[0] + 0.5, m[1] + 0.5);
-        script << "px, py = (" << w.x << " - left) / g[1], (" << w.y << " - top) / g[5]\n"
-               << "pts = [(x + 0.5, y + 0.5) for y in range(int(py) - 6, int(py) + 7)"
-               << " for x in range(int(px) - 6, int(px) + 7)"
-               << " if 0 <= y < b.shape[0] and 0 <= x < b.shape[1] and b[y][x] < 128]\n"
-               << "least = min(least, len(pts))\n"
-               << "cx = sum(q[0] for q in pts) / max(1, len(pts))\n"
-               << "cy = sum(q[1] for q in pts) / max(1, len(pts))\n"
-               << "worst = max(worst, ((cx - px) ** 2 + (cy - py) ** 2) ** 0.5)\n";
-    }
-    script << "print(least >= 4, worst <= 1.0, round(g[1], 4))\n";
-    EXPECT_EQ(python(script.str()), "True True 2.0\n");
+    std::vector<xyrec> centres;
+    for (const auto& m : marks)
+        centres.push_back(world(m[0] + 0.5, m[1] + 0.5));
+    EXPECT_EQ(marksPlaced(target, centres), "True True 2.0\n");
 }
 
 TEST_F(Calibration, FourPointsStartAtTheCornersAndWarpTheImage) {
@@ -304,6 +312,38 @@ TEST_F(Calibration, FourPointsStartAtTheCornersAndWarpTheImage) {
            << "print(*(abs(v - w) <= g[1] for v, w in ((left, 985), (right, 1495), (top, 5015),"
            << " (bottom, 4697))))\n";
     EXPECT_EQ(python(script.str()), "True True True True\n");
+}
+
+TEST_F(Calibration, FourPointsOnATurnedScanPutEveryMarkInPlace) {
+    const double t = std::numbers::pi / 6;
+    const auto world = [&](double u, double v) {
+        return xyrec{500000 + 2 * (u * std::cos(t) + v * std::sin(t)),
+                     200000 + 2 * (u * std::sin(t) - v * std::cos(t))};
+    };
+    const int32_t marks[][2] = {{20, 20}, {180, 20}, {100, 80}, {20, 140}, {180, 140}};
+    const std::string file = colourImage("turned4.bmp", 200, 160, [&](int32_t x, int32_t y) {
+        for (const auto& m : marks)
+            if (std::abs(x - m[0]) <= 1 && std::abs(y - m[1]) <= 1)
+                return 0;
+        return 0xFFFFFF;
+    });
+    TcalibPanel* p = calib(TcalibPanel::kFourPoints, file);
+    // A bottom left, B top left, C top right, D bottom right, on the corner marks' middles.
+    const int32_t order[4] = {3, 0, 1, 4};
+    for (int k = 0; k < 4; ++k) {
+        const auto& m = marks[order[k]];
+        const xyrec w = world(m[0] + 0.5, m[1] + 0.5);
+        p->cp[k] = {.x = w.x, .y = w.y, .xi = m[0], .yi = m[1]};
+    }
+    target = home->path() + "warped.bmp";
+    p->doClick(p->finishBut);
+    ASSERT_EQ(dones, 1);
+    std::vector<xyrec> centres;
+    for (const auto& m : marks)
+        centres.push_back(world(m[0] + 0.5, m[1] + 0.5));
+    // The warper grows each triangle by a pixel up and left, which moves its content by up to
+    // a pixel more.
+    EXPECT_EQ(marksPlaced(target, centres, 1.5), "True True 2.0\n");
 }
 
 TEST_F(Calibration, DraggingTheDetailViewMovesThePointByItsPixels) {
