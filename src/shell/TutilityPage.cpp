@@ -8,6 +8,7 @@
 #include "data/panels/TdataPanel.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "raster/panels/Tbitmappanel.h"
 #include "shell/TsystemPage.h"
 #include "shell/TutilityPanels.h"
 #include "view/TviewScroll.h"
@@ -132,11 +133,16 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
     case 2:
         if (!bitmappanel) {
             bitmappanel = new Tbitmappanel(this);
-            // A menu that changes its height is opened again so that the bar lays it out.
-            bitmappanel->onchangeHeight = {item, &TsideItem::doChangeHeight};
+            bitmappanel->sidebar = fbar;
+            bitmappanel->setPreview(preview);
+            bitmappanel->setPopOut(fout);
             bitmappanel->onCaption = onCaption;
         }
-        panel = bitmappanel;
+        // A menu that changes its height is opened again so that the bar lays it out.
+        bitmappanel->onchangeHeight = {item, &TsideItem::doChangeHeight};
+        bitmappanel->si = item;
+        bitmappanel->setWidth(fbar->width());
+        item->setPanel(bitmappanel);
         break;
     case 3:
         if (!stylesPanel) {
@@ -275,7 +281,7 @@ void TutilityPage::doClose(plat::TObject*) {
     if (vecpanel)
         vecpanel->doClose();
     if (bitmappanel)
-        bitmappanel->doClose();
+        bitmappanel->doClose(this);
     // The side item's closing closes whatever latitude and longitude utility is open.
     if (LLpanel)
         LLpanel->doClose(this);

@@ -12,11 +12,6 @@ Tvecpanel::Tvecpanel(plat::ui::TComponent* aowner)
                    "The vector operations and the import and export of vector files are not "
                    "built yet.") {}
 
-Tbitmappanel::Tbitmappanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Bitmaps",
-                   "Calibrating images, world files, converting, resizing and merging images "
-                   "and tile sets are not built yet.") {}
-
 TstylesPanel::TstylesPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Style sets", "The style-set and symbol-set tools are not built yet.") {}
 

@@ -39,20 +39,6 @@ public:
     void doClose() { ++closed; }
 };
 
-// The bitmap utilities: calibration, world files, format conversion, resizing, merging and tile
-// sets are not built yet.
-class Tbitmappanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(Tbitmappanel, "r_bitmapPanel")
-    explicit Tbitmappanel(plat::ui::TComponent* aowner);
-    plat::TNotifyEvent onchangeHeight;
-    plat::TNotifyEvent onCaption;
-    int32_t closed = 0;
-    int32_t laidOut = 0;
-    void doClose() { ++closed; }
-    void resize2() { ++laidOut; }
-};
-
 // The style-set utilities: the style and symbol set tools are not built yet.
 class TstylesPanel : public TutilityMenu {
 public:

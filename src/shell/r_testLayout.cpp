@@ -106,12 +106,17 @@
 #include "project/TsetPanel.h"
 #include "project/TstylePage2.h"
 #include "project/TvisPage.h"
+#include "raster/draw/TimageMan.h"
+#include "raster/panels/Tbitmappanel.h"
+#include "raster/panels/TcalibControl.h"
+#include "raster/panels/TcalibPanel.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
+#include "view/TviewPanel.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
 #include "web/panels/TwmsEdit.h"
@@ -965,6 +970,43 @@ void writeWmsPanel(std::ostream& out, const TwmsPanel* w) {
     }
 }
 
+// The Bitmaps group: its menu ("menu bitmap.<id>"), the calibration panel's edits and buttons,
+// its control points on the preview ("bitmap point A" ...), and the panel of the calibration
+// against reference data with its working view's drag box.
+void writeBitmapPanel(std::ostream& out, const Tbitmappanel* b) {
+    if (!b)
+        return;
+    menu(out, "bitmap", b);
+    if (const TcalibPanel* c = b->calibPanel; c && shown(c)) {
+        control(out, "bitmap x", c->xedit);
+        control(out, "bitmap y", c->yedit);
+        control(out, "bitmap distance", c->distEdit);
+        control(out, "bitmap finish", c->finishBut);
+        control(out, "bitmap cancel", c->cancelBut);
+        out << "bitmap stage=" << c->stage << "\n";
+        if (b->vp && shown(b->vp) && b->io) {
+            int32_t l = 0, t = 0, r = 0, bottom = 0;
+            b->vp->view->screenXY(b->io->x1, b->io->y2, l, t);
+            b->vp->view->screenXY(b->io->x2, b->io->y1, r, bottom);
+            box(out, "bitmap picture", *b->vp, {l, t, r, bottom});
+            const int32_t count = c->option == TcalibPanel::kFourPoints ? 4 : 2;
+            for (int32_t i = 0; i < count; ++i) {
+                const TcontrolPt& p = c->cp[i];
+                box(out, std::string("bitmap point ") + static_cast<char>('A' + i), *b->vp,
+                    {p.screenxi, p.screenyi, p.screenxi + 1, p.screenyi + 1});
+            }
+        }
+    }
+    if (const TcalibControl* d = b->DragPanel; d && shown(d)) {
+        control(out, "bitmap reference", d->vecBut);
+        control(out, "bitmap image", d->bmBut);
+        control(out, "bitmap save", d->saveBut);
+        box(out, "bitmap close", *d, d->closeBox);
+        if (const TdragCalibrate* g = d->dg; g && g->wic)
+            box(out, "bitmap drag", *g->panel, g->dragBox);
+    }
+}
+
 } // namespace
 
 void writeUtilities(std::ostream& out, const TutilityPage* page) {
@@ -976,6 +1018,7 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
                 {0, 0, item->width(), item->capHt});
     writeDataPanel(out, *page);
     writeWmsPanel(out, page->wmsPanel);
+    writeBitmapPanel(out, page->bitmappanel);
     const TLLpanel* ll = page->LLpanel;
     if (!ll)
         return;

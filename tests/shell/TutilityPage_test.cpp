@@ -9,6 +9,8 @@
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "data/panels/TdataPanel.h"
+#include "raster/panels/Tbitmappanel.h"
+#include "raster/panels/TcalibOptions.h"
 #include "shell/TlandPage.h"
 #include "shell/TutilityPage.h"
 #include "shell/TutilityPanels.h"
@@ -113,6 +115,16 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(page->LLpanel->popOut, page->fout);
             continue;
         }
+        if (item->code == 2) {
+            // So has the bitmaps group, with the page's pop-out and preview area.
+            ASSERT_NE(page->bitmappanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->bitmappanel);
+            EXPECT_EQ(page->bitmappanel->si, item);
+            EXPECT_EQ(page->bitmappanel->sidebar, page->fbar);
+            EXPECT_EQ(page->bitmappanel->preview, page->preview);
+            EXPECT_EQ(page->bitmappanel->popOut, page->fout);
+            continue;
+        }
         if (item->code == 10) {
             // The web map services group opens its tools on the page beside its menu.
             ASSERT_NE(page->wmsPanel, nullptr);
@@ -188,7 +200,6 @@ TEST_F(UtilityPageTest, AResizeKeepsTheWorkAreaRightOfTheSideBar) {
     EXPECT_TRUE(page->macroEdit->visible());
     open(6);
     open(2);
-    const int32_t laidOut = page->bitmappanel->laidOut;
     for (const TRect& box :
          {TRect{0, 0, 800, 500}, TRect{0, 0, 1000, 700}, TRect{0, 0, 420, 300}}) {
         page->setBoundsRect(box);
@@ -199,7 +210,7 @@ TEST_F(UtilityPageTest, AResizeKeepsTheWorkAreaRightOfTheSideBar) {
         EXPECT_EQ(page->dataPanel->dataPage->boundsRect(), rightOfBar());
         EXPECT_EQ(page->fbar->height(), box.height());
     }
-    EXPECT_GT(page->bitmappanel->laidOut, laidOut);
+    EXPECT_EQ(page->bitmappanel->width(), page->fbar->width());
 }
 
 TEST_F(UtilityPageTest, ClosingAGroupHidesThePreviewAndTheDataPage) {
@@ -209,12 +220,13 @@ TEST_F(UtilityPageTest, ClosingAGroupHidesThePreviewAndTheDataPage) {
     page->preview->setVisible(true);
     page->dataPanel->dataPage->setVisible(true);
     const int32_t vecClosed = page->vecpanel->closed;
-    const int32_t bitmapClosed = page->bitmappanel->closed;
+    // A route of the bitmap group has its options open.
+    page->bitmappanel->calibOptions = new TcalibOptions(page->bitmappanel);
     open(4);
     EXPECT_FALSE(page->preview->visible());
     EXPECT_FALSE(page->dataPanel->dataPage->visible());
     EXPECT_EQ(page->vecpanel->closed, vecClosed + 1);
-    EXPECT_EQ(page->bitmappanel->closed, bitmapClosed + 1);
+    EXPECT_EQ(page->bitmappanel->calibOptions, nullptr);
     const std::vector<std::string> lines = programLog();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "r_utility.TutilityPage.doclose 1"),
               lines.end());

@@ -157,6 +157,8 @@ bool TBMoperations::RotateBitmap(Tbm24& bm, double degrees, double fixedx, doubl
     if (!out.getPt() || !bm.getPt())
         return false;
     out.fillWhite();
+    // A positive angle turns clockwise, as the fixed point below turns (rows count downwards, so
+    // a clockwise turn takes the offset (x, y) to (x cos r - y sin r, x sin r + y cos r)).
     // Each new pixel's centre, turned back by r about the new centre, lands on the source pixel
     // it shows (the source's centre taken at whole pixels, as tiles placed at minus half its
     // size in integers are).
@@ -175,8 +177,8 @@ bool TBMoperations::RotateBitmap(Tbm24& bm, double degrees, double fixedx, doubl
         for (int32_t tx = 0; tx < W; ++tx) {
             const double X = tx + 0.5 - W / 2.0;
             const double Y = ty + 0.5 - H / 2.0;
-            const double ox = X * cosr - Y * sinr;
-            const double oy = X * sinr + Y * cosr;
+            const double ox = X * cosr + Y * sinr;
+            const double oy = Y * cosr - X * sinr;
             const auto sx = static_cast<int32_t>(std::floor(halfW + ox));
             const auto sy = static_cast<int32_t>(std::floor(halfH + oy));
             if (sx < 0 || sy < 0 || sx >= bm.width() || sy >= bm.height())

@@ -327,7 +327,7 @@ TEST_F(TBMoperationsTest, RotateBitmapKeepsTheFixedPoint) {
                 EXPECT_EQ(at(bm, x, y), pattern(x, y));
     }
     {
-        SCOPED_TRACE("a quarter turn swaps the sides and turns every pixel");
+        SCOPED_TRACE("a quarter turn swaps the sides and turns every pixel clockwise");
         Tbm24 bm;
         fill(bm, 7, 5, pattern);
         TBMoperations op;
@@ -337,10 +337,22 @@ TEST_F(TBMoperationsTest, RotateBitmapKeepsTheFixedPoint) {
         ASSERT_EQ(bm.height(), 7);
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 5; ++x)
-                EXPECT_EQ(at(bm, x, y), pattern(6 - y, x)) << x << "," << y;
+                EXPECT_EQ(at(bm, x, y), pattern(y, 4 - x)) << x << "," << y;
         // The centre stays the centre.
         EXPECT_DOUBLE_EQ(x1, 3.5 - 2.5);
         EXPECT_DOUBLE_EQ(y1, 2.5 - 3.5);
+    }
+    for (const double degrees : {90.0, -90.0, 180.0}) {
+        SCOPED_TRACE("the pixel at a fixed point off the centre stays there");
+        Tbm24 bm;
+        fill(bm, 7, 5, pattern);
+        TBMoperations op;
+        // The middle of the top-left pixel, with the image's bottom-left corner at (100, 200).
+        double x1 = 100, y1 = 200;
+        ASSERT_TRUE(op.RotateBitmap(bm, degrees, 100.5, 204.5, x1, y1, 1));
+        const auto col = static_cast<int32_t>(std::floor(100.5 - x1));
+        const auto row = static_cast<int32_t>(std::floor(bm.height() - (204.5 - y1)));
+        EXPECT_EQ(at(bm, col, row), pattern(0, 0)) << degrees;
     }
     {
         SCOPED_TRACE("a turn whose bitmap would be too large changes nothing");
