@@ -309,8 +309,16 @@ TEST_F(ResourcesX11, ALegendIsMadeSavedExportedAndOpenedAgain) {
         ASSERT_TRUE(choose);
         const int32_t x = (choose->left + choose->right) / 2;
         const int32_t y = (choose->top + choose->bottom) / 2;
-        for (const int32_t dx : {0, 2})
-            ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)}));
+        // A busy machine may miss the pointer's arrival: it leaves and comes back, as a person
+        // would, until the sub-menu shows.
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(x), std::to_string(y + 60)}));
+            ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+            ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(x + 2), std::to_string(y)}));
+            shown = awaitBox(lf, "quick 1", 10s).has_value();
+        }
+        ASSERT_TRUE(shown) << programOutput(*runHome_);
         ASSERT_TRUE(clickKey("quick 1"));
     }
     EXPECT_FALSE(awaitKey("legend row 0 " + polygon).empty());
