@@ -27,6 +27,17 @@ bool isElementKey(std::string_view key) {
     return key.substr(0, 7) == "element";
 }
 
+// The position an element key names ("element.<position>.<key>"), or -1; `rest` becomes the
+// element's own key.
+int32_t elementPosition(std::string_view key, std::string& rest) {
+    rest = std::string(key);
+    Tos::GetnextEx(rest, '.', false);
+    int32_t at = -1;
+    if (!Tos::StrToInt(Tos::GetnextEx(rest, '.', false), at) || at < 0)
+        return -1;
+    return at;
+}
+
 } // namespace
 
 Tsymbol::Tsymbol() : preview(std::make_unique<plat::gfx::Bitmap>()) {}
@@ -120,11 +131,9 @@ void Tsymbol::assign(const Tsymbol& source) {
 
 void Tsymbol::setProperty(std::string_view key, std::string_view value) {
     if (isElementKey(key)) {
-        // "element.<position>.<key>"
-        std::string rest(key);
-        Tos::GetnextEx(rest, '.', false);
-        int32_t at = -1;
-        if (!Tos::StrToInt(Tos::GetnextEx(rest, '.', false), at) || at < 0 || at >= count())
+        std::string rest;
+        const int32_t at = elementPosition(key, rest);
+        if (at < 0 || at >= count())
             return;
         elements[static_cast<std::size_t>(at)]->setproperty(rest, value);
         return;
@@ -181,10 +190,23 @@ std::string Tsymbol::getdef() {
 void Tsymbol::setdef(std::string_view text) {
     clear();
     const std::vector<std::string_view> lines = linesOf(text);
-    countLimit_ =
-        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
-            return isElementKey(l.substr(0, l.find('=')));
-        }));
+    // The count may make as many elements as there are element lines, and enough for the
+    // highest position they name: an element that holds nothing writes no lines, so the lines
+    // of a later one are all that show it is there. A position alone makes no more than
+    // kMostPlaced elements, so that a short text cannot ask for a long list.
+    std::size_t elementLines = 0;
+    std::size_t named = 0;
+    std::string rest;
+    for (std::string_view line : lines) {
+        const std::string_view key = line.substr(0, line.find('='));
+        if (!isElementKey(key))
+            continue;
+        ++elementLines;
+        const int32_t at = elementPosition(key, rest);
+        if (at >= 0)
+            named = std::max(named, std::min(static_cast<std::size_t>(at) + 1, kMostPlaced));
+    }
+    countLimit_ = std::min(std::max(elementLines, named), kMostElements);
     for (bool elementPass : {false, true})
         for (std::string_view line : lines) {
             const std::size_t eq = line.find('=');
@@ -194,7 +216,7 @@ void Tsymbol::setdef(std::string_view text) {
             setProperty(key,
                         eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
         }
-    countLimit_ = 100000;
+    countLimit_ = kMostElements;
 }
 
 } // namespace qv::r_style

@@ -78,8 +78,12 @@ public:
     void setdef(std::string_view text);
 
 private:
-    // The most elements a "count" may make: while a text is read, the element lines it holds.
-    std::size_t countLimit_ = 100000;
+    static constexpr std::size_t kMostElements = 100000;
+    // The most elements a text may make by naming a position past its other element lines.
+    static constexpr std::size_t kMostPlaced = 10000;
+    // The most elements a "count" may make: while a text is read, what its element lines ask
+    // for.
+    std::size_t countLimit_ = kMostElements;
 };
 
 } // namespace qv::r_style

@@ -246,7 +246,7 @@ TEST_F(LegacySymbols, SymbolTextForm) {
     EXPECT_EQ(late.elements[0]->obType, -1);
 }
 
-// A count from a file makes no more elements than the text has element lines.
+// A count from a file makes no more elements than the text's element lines ask for.
 TEST_F(LegacySymbols, CountIsBoundedByTheText) {
     Tsymbol s;
     s.setdef("name=huge\ncount=2000000000\n");
@@ -256,6 +256,48 @@ TEST_F(LegacySymbols, CountIsBoundedByTheText) {
     EXPECT_EQ(s.elements[1]->obType, 3);
     s.setdef("count=-4\n");
     EXPECT_EQ(s.count(), 0);
+    // A position named far out makes no more than 10,000 elements.
+    s.setdef("count=2000000000\nelement.1999999999.type=line\n");
+    EXPECT_EQ(s.count(), 10000);
+}
+
+// Elements that hold nothing write no lines, so a later element's lines are all that place it:
+// reading keeps every element up to the highest position named, and the text then reads and
+// writes back unchanged.
+TEST_F(LegacySymbols, EmptyElementsBeforeALaterOneKeepItsPlace) {
+    const struct {
+        const char* text;
+        int32_t count;  // elements read
+        int32_t circle; // the circle's position
+    } cases[] = {
+        {"count=3\r\nelement.1.type=circle\r\n", 2, 1},
+        {"count=2\r\nelement.1.type=circle\r\nelement.1.radius=20\r\n", 2, 1},
+        {"count=9\r\nelement.0.type=line\r\nelement.0.xy=0 0,1 1\r\nelement.6.type=circle\r\n", 7,
+         6},
+        {"element.4.type=circle\r\ncount=2000000000\r\n", 5, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Tsymbol s;
+        s.setdef(c.text);
+        ASSERT_EQ(s.count(), c.count);
+        EXPECT_EQ(s.elements[static_cast<std::size_t>(c.circle)]->obType, 4);
+        const std::string written = s.getdef();
+        Tsymbol back;
+        back.setdef(written);
+        ASSERT_EQ(back.count(), c.count);
+        EXPECT_EQ(back.elements[static_cast<std::size_t>(c.circle)]->obType, 4);
+        EXPECT_EQ(back.getdef(), written);
+    }
+    // A symbol whose first elements were added and left empty.
+    Tsymbol made;
+    made.add();
+    made.add();
+    made.elements[static_cast<std::size_t>(made.add())]->setproperty("type", "circle");
+    Tsymbol back;
+    back.setdef(made.getdef());
+    ASSERT_EQ(back.count(), 3);
+    EXPECT_EQ(back.elements[2]->obType, 4);
 }
 
 TEST_F(LegacySymbols, ElementListOperations) {
