@@ -63,7 +63,10 @@ protected:
         std::filesystem::create_directories(program);
         styles = readData("styles/legacy_three_stl.styles");
         std::ofstream(program + "styles.ini", std::ios::binary) << styles;
+        // The program's folders are the test's own: a styles.ini beside the test program (or in
+        // its resources folder) must not stand in for the program's.
         os->fbasedir = program;
+        os->resourcedir = program;
         paramstring.clear();
         startUpProject.clear();
     }
