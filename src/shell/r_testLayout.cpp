@@ -1021,8 +1021,11 @@ namespace {
 // The controls of the image, rich text, north point and scale bar pages that show, and what the
 // bound box holds.
 void writeFinishingPages(std::ostream& out, const TtemplatePanel& sp) {
-    if (const TpanelPage* pp = sp.panelPage; pp && shown(pp))
+    if (const TpanelPage* pp = sp.panelPage; pp && shown(pp)) {
+        control(out, "panel left", pp->leftedit);
         control(out, "panel top", pp->topedit);
+        control(out, "panel width", pp->widedit);
+    }
     if (const auto* ip = dynamic_cast<const r_Page::TimagePage*>(sp.imagePage); ip && shown(ip)) {
         control(out, "image file", ip->openBut);
         fileDialog(out);

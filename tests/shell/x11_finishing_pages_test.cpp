@@ -95,7 +95,7 @@ struct Tppm {
 
 // Left to do: the scale bar's longest block measures half the kilometre expected at 1:10 000 (the
 // scale the bar draws at is not yet found); disabled until the bar's scale is read back.
-TEST_F(FinishingPagesX11, DISABLED_ImageTextNorthPointAndScaleBarReachThePdf) {
+TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     startNew("form tab 2");
     ASSERT_FALSE(HasFatalFailure());
     // A magenta picture 3:2 across, in the maps folder the file dialog opens on.
@@ -162,6 +162,15 @@ TEST_F(FinishingPagesX11, DISABLED_ImageTextNorthPointAndScaleBarReachThePdf) {
     // A scale bar of blocks, at a step of 1 km.
     ASSERT_TRUE(menu("menu page.4", "quick 6"));
     ASSERT_TRUE(await("page box 5 type 6"));
+    // A new box takes the selected box's size: on "Panel" the bar gets room for 2 km at
+    // 1:10 000 (250 mm from 20 mm in).
+    ASSERT_TRUE(clickKey("page tab 13"));
+    ASSERT_TRUE(typeInto("panel left", "20"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(typeInto("panel width", "250"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return std::abs(boxMM(5)[2] - 250) < 0.01; }, x11::kWaitLimit))
+        << plat::readWholeFile(layoutFile).value_or("");
     ASSERT_TRUE(clickKey("page tab 2"));
     ASSERT_TRUE(chooseRow("scale style", 2));
     ASSERT_TRUE(awaitText("scale stored style", "2"));
