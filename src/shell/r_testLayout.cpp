@@ -26,6 +26,7 @@
 #include "controls/TsliderLite.h"
 #include "controls/TstrEdit.h"
 #include "controls/Ttabs.h"
+#include "controls/r_RtfEdit.h"
 #include "controls/r_edit2.h"
 #include "coords/panels/TLLpanel.h"
 #include "coords/panels/TcoordPanel.h"
@@ -72,18 +73,26 @@
 #include "objects/TgobArray.h"
 #include "page/Tfurniture.h"
 #include "page/Tmapdata.h"
+#include "page/Tnorth.h"
 #include "page/Tpageitem.h"
+#include "page/TrtfDraw.h"
+#include "page/TscaleBar.h"
 #include "page/panels/TcollarPage.h"
 #include "page/panels/TedgePage.h"
+#include "page/panels/TfilePages.h"
 #include "page/panels/TgridPage.h"
 #include "page/panels/TimagePage.h"
 #include "page/panels/TmapPage.h"
+#include "page/panels/TnorthPage.h"
 #include "page/panels/TpagePage.h"
+#include "page/panels/TpanelPage.h"
 #include "page/panels/TprintPanel.h"
 #include "page/panels/TsavePanel.h"
+#include "page/panels/TscalePage.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplatePanel.h"
 #include "page/panels/TtemplateView.h"
+#include "page/panels/TtextPage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -92,6 +101,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/RichEdit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
@@ -1049,6 +1059,49 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     }
 }
 
+namespace {
+
+// The controls of the image, rich text, north point and scale bar pages that show, and what the
+// bound box holds.
+void writeFinishingPages(std::ostream& out, const TtemplatePanel& sp) {
+    if (const TpanelPage* pp = sp.panelPage; pp && shown(pp)) {
+        control(out, "panel left", pp->leftedit);
+        control(out, "panel top", pp->topedit);
+        control(out, "panel width", pp->widedit);
+    }
+    if (const auto* ip = dynamic_cast<const r_Page::TimagePage*>(sp.imagePage); ip && shown(ip)) {
+        control(out, "image file", ip->openBut);
+        fileDialog(out);
+        if (ip->fp)
+            out << "image stored=" << ip->fp->filename << "\n";
+    }
+    if (const auto* rp = dynamic_cast<const TrtfPage*>(sp.rtfPage); rp && shown(rp) && rp->rte) {
+        control(out, "rtf bold", rp->rte->boldbox);
+        control(out, "rtf text", rp->rte->rtfedit);
+        out << "rtf loading=" << (rp->loading() ? 1 : 0) << "\n";
+        if (rp->fp && rp->fp->rtfData)
+            out << "rtf stored=" << oneLine(rp->fp->rtfData->data) << "\n";
+    }
+    if (const auto* np = dynamic_cast<const TnorthPage*>(sp.northPage); np && shown(np)) {
+        if (np->northBox)
+            listRows(out, "north style", *np->northBox);
+        if (np->fp && np->fp->northData)
+            out << "north stored style=" << np->fp->northData->option << "\n";
+    }
+    if (const auto* sc = dynamic_cast<const TscalePage*>(sp.scalePage); sc && shown(sc)) {
+        if (sc->scaleBox)
+            listRows(out, "scale style", *sc->scaleBox);
+        control(out, "scale step", sc->stepBox);
+        openList(out, sc->stepBox, "scale step list");
+        if (const TscaleData* d = sc->fp ? sc->fp->scaledata.get() : nullptr) {
+            out << "scale stored style=" << d->option << "\n";
+            out << "scale stored step=" << d->step << "\n";
+        }
+    }
+}
+
+} // namespace
+
 // The side panel's property tabs by id, and the controls of the map box's pages that show.
 void writeBoxPages(std::ostream& out, const TtemplatePanel& sp) {
     if (!sp.tabs || !shown(sp.tabs))
@@ -1079,6 +1132,7 @@ void writeBoxPages(std::ostream& out, const TtemplatePanel& sp) {
         if (ep->fp && ep->fp->mapData)
             out << "edge stored 5=" << ep->fp->mapData->brtext << "\n";
     }
+    writeFinishingPages(out, sp);
 }
 
 void writePage(std::ostream& out, const TpagePage* page) {
@@ -1109,6 +1163,8 @@ void writePage(std::ostream& out, const TpagePage* page) {
         const TRect r = b->screenBox(*tv->view);
         box(out, "page box " + std::to_string(n) + " type " + std::to_string(n == 0 ? 0 : b->ftype),
             *tv, r);
+        out << "page box " << n << " mm=" << b->getx() << "," << tv->f->root->fheight - b->gety()
+            << "," << b->fwidth << "," << b->fheight << "\n";
         ++n;
     }
 }
