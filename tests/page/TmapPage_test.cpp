@@ -6,6 +6,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
+#include "controls/TcolourButton.h"
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/TmenuItem3.h"
@@ -13,6 +14,7 @@
 #include "foundation/Tview.h"
 #include "navigation/Tgaz.h"
 #include "page/panels/TarrowPage.h"
+#include "page/panels/TlocationPage.h"
 #include "page/panels/TmapPage.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Menus.h"
@@ -364,6 +366,43 @@ TEST_F(TmapPageTest, LocationMapsAreDrawnAgainAfterAChange) {
     EXPECT_DOUBLE_EQ(map->mapData->centrex, cx);
     EXPECT_GT(mapTexts[&loc], refreshed);
     EXPECT_FALSE(p.previewBut->enabled());
+}
+
+TEST_F(TmapPageTest, TheLocationPageEditsAMapBoxsLocationColourAndWidth) {
+    TlocationPage loc(sp);
+    int32_t changes = 0;
+    struct Counter : plat::TObject {
+        int32_t* n = nullptr;
+        void count(plat::TObject*) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    loc.onChange = {&counter, &Counter::count};
+    Tmapdata& md = *map->mapData;
+    md.locColour = 128;
+    md.locWidth = 0.5;
+    loc.setP(map);
+    EXPECT_TRUE(loc.colourBut->enabled() && loc.widEdit->enabled());
+    EXPECT_EQ(loc.colourBut->getcolI(), 128);
+    EXPECT_EQ(loc.widEdit->gettext(), upTo2(0.5));
+
+    loc.colourBut->setcoli(0x00FF00);
+    loc.doClick(loc.colourBut);
+    EXPECT_EQ(md.locColour, 0x00FF00);
+    // Widths that do not read, or are not above 0, leave the box's width.
+    const std::pair<const char*, double> widths[] = {{"0.8", 0.8}, {"0", 0.8},     {"-1", 0.8},
+                                                     {"abc", 0.8}, {"1e999", 0.8}, {"1.25", 1.25}};
+    for (const auto& [typed, want] : widths) {
+        loc.widEdit->settext(typed);
+        loc.doClick(loc.widEdit);
+        EXPECT_DOUBLE_EQ(md.locWidth, want) << typed;
+    }
+    EXPECT_EQ(changes, 3);
+
+    // A box without map settings: both controls off, nothing written.
+    loc.setP(text);
+    EXPECT_FALSE(loc.colourBut->enabled() || loc.widEdit->enabled());
+    loc.doClick(loc.colourBut);
+    EXPECT_EQ(changes, 3);
 }
 
 } // namespace
