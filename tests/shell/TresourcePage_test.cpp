@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,6 +66,10 @@ class ResourcesTest : public PanelsFixture {
 protected:
     void SetUp() override {
         PanelsFixture::SetUp();
+        // A configuration folder of the case's own: test programs run side by side, and the
+        // default (beside the test program) is shared by all of them.
+        std::filesystem::create_directories(home->path() + "config/");
+        os->setconfig(home->path() + "config/");
         project = proj.get();
         colourLibrary = new TcolourLibrary();
         // The system style set starts empty, whatever an earlier case left.
