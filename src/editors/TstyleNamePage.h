@@ -48,7 +48,7 @@ public:
     plat::TNotifyEvent onUnitsChanged;
 
     // Shows the entries of fma.
-    void update();
+    void update() override;
     void doClick(plat::TObject* sender);
     void doResize(plat::TObject* sender);
 
