@@ -179,6 +179,9 @@ TmicroLibrary::TmicroLibrary(const std::string& fileName, TmicroStyle* owner) : 
 }
 
 TmicroLibrary::~TmicroLibrary() {
+    // The set named as the project's styles goes with its project: nobody may read it after.
+    if (r_microLibrary::projectStyles == this)
+        r_microLibrary::projectStyles = nullptr;
     try {
         a.clear();
     } catch (...) {

@@ -25,6 +25,19 @@ namespace {
 
 class FinishingPagesX11 : public LayerEditorX11 {
 protected:
+    // Chooses a property tab once the program has settled (a new box's pages are bound by a
+    // delayed layout that picks a tab of its own), again until the control shows.
+    bool tab(const std::string& key, const std::string& shows) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Tlayout settled;
+            if (!awaitSettled(runHome->run, layoutFile, settled) || !clickKey(key))
+                return false;
+            if (awaitBox(layoutFile, shows, 10s))
+                return true;
+        }
+        ADD_FAILURE() << key << " never showed " << shows;
+        return false;
+    }
     bool checked(const std::string& key) { return readTexts(layoutFile)[key + " checked"] == "1"; }
     bool typeInto(const std::string& key, const std::string& text) {
         return clickKey(key) && x11::xdotool({"key", "ctrl+a"}) &&
@@ -128,7 +141,7 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     ASSERT_TRUE(awaitText("image stored", dir + "photo.jpg")) << stderrText();
     // On "Panel", the box moved down clear of the boxes added next (its top is measured from
     // the page's bottom edge).
-    ASSERT_TRUE(clickKey("page tab 13"));
+    ASSERT_TRUE(tab("page tab 13", "panel top"));
     ASSERT_TRUE(typeInto("panel top", "60"));
     ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(waitFor([&] { return std::abs(boxMM(2)[1] - 150) < 0.01; }, x11::kWaitLimit))
@@ -137,7 +150,7 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     // A rich text box: "<date>" typed in bold once its text has loaded.
     ASSERT_TRUE(menu("menu page.4", "quick 4"));
     ASSERT_TRUE(await("page box 3 type 4"));
-    ASSERT_TRUE(clickKey("page tab 10"));
+    ASSERT_TRUE(tab("page tab 10", "rtf text"));
     ASSERT_TRUE(awaitText("rtf loading", "0"));
     ASSERT_TRUE(clickKey("rtf text"));
     ASSERT_TRUE(clickKey("rtf bold"));
@@ -155,7 +168,7 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     // A north point of style 5.
     ASSERT_TRUE(menu("menu page.4", "quick 5"));
     ASSERT_TRUE(await("page box 4 type 5"));
-    ASSERT_TRUE(clickKey("page tab 1"));
+    ASSERT_TRUE(tab("page tab 1", "north style 0"));
     ASSERT_TRUE(chooseRow("north style", 5));
     ASSERT_TRUE(awaitText("north stored style", "5"));
 
@@ -164,14 +177,14 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     ASSERT_TRUE(await("page box 5 type 6"));
     // A new box takes the selected box's size: on "Panel" the bar gets room for 2 km at
     // 1:10 000 (250 mm from 20 mm in).
-    ASSERT_TRUE(clickKey("page tab 13"));
+    ASSERT_TRUE(tab("page tab 13", "panel left"));
     ASSERT_TRUE(typeInto("panel left", "20"));
     ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(typeInto("panel width", "250"));
     ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(waitFor([&] { return std::abs(boxMM(5)[2] - 250) < 0.01; }, x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("");
-    ASSERT_TRUE(clickKey("page tab 2"));
+    ASSERT_TRUE(tab("page tab 2", "scale step"));
     ASSERT_TRUE(chooseRow("scale style", 2));
     ASSERT_TRUE(awaitText("scale stored style", "2"));
     ASSERT_TRUE(clickKey("scale step"));
