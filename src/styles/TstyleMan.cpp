@@ -1,11 +1,14 @@
 #include "styles/TstyleMan.h"
 
 #include "bitmap/Tblend.h"
+#include "bitmap/TcanvasBitmap.h"
+#include "bitmap/TrgnMake.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Region.h"
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
@@ -120,10 +123,14 @@ void TstyleMan::setStyleDef(r_style::Tstyledef* def) {
     fstyleDef = def ? def : defStyleDef.get();
     if (line)
         line->clear();
+    if (fill)
+        fill->clear();
     if (symbol)
         symbol->load(nullptr);
     if (text)
         text->load(nullptr);
+    if (caption)
+        caption->load(nullptr);
 }
 
 double TstyleMan::PixelWidthD(double mms, double min) {

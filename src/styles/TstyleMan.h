@@ -15,6 +15,8 @@ namespace qv {
 class TQVini;
 class Tview;
 class Tblend;
+class TcanvasBitmap;
+class TrgnMake;
 class Ttrans;
 
 namespace r_style {
@@ -38,6 +40,7 @@ class TfillDraw;
 class TcolourRange;
 } // namespace r_style
 namespace plat::gfx {
+class Bitmap;
 class Canvas;
 class Region;
 } // namespace plat::gfx
@@ -419,9 +422,18 @@ public:
     void Polyline(Tview& view, const Tpoints& a, const TiList& polys);
     void Point(Tview& view, int32_t x, int32_t y);
     void Point(Tview& view, int32_t x, int32_t y, r_style::Tstyledef* sd);
+    // A text object with the current definition's text: the renderer draws every argument
+    // within the view's box, in `ghostcolour` for quick or ghosted drawing, highlighted when
+    // `selected` (for this one drawing).
+    void TextObject(Tview& view, const Tpoints& a, int32_t textHeight, int32_t hJustify,
+                    int32_t vJustify, double rotation, const std::string& value, double maxgap,
+                    const Txyvalues* original);
     // The value at one point, unrotated and unjustified.
     void TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight,
                     const std::string& value);
+    // The caption of `sd` (made current) along the world points: its text height on the ground
+    // over the view's metres per pixel, its justification, turned to the first segment.
+    void TextObject(Tview& view, const Txyvalues& xy, r_style::Tstyledef* sd);
     // The caption of the current definition; "§" is left out of the value. The drawn box goes
     // to LastCaptionBox and the angle to LastCaptionAngle.
     void DrawCaption(Tview& vw, int32_t x, int32_t y, int32_t tipx, int32_t tipy, double rotation,
@@ -441,6 +453,14 @@ public:
     // The blender and transform stack of the object drawing, made on first use.
     std::unique_ptr<Tblend> blend;
     std::unique_ptr<Ttrans> trans;
+    // The region builder of polygon clips (the rings within the view's box), made on first use.
+    std::unique_ptr<TrgnMake> rm;
+    // Vertex marks of mode 2 (a narrow triangle, white transparent): blue at a line's ends,
+    // blue-grey elsewhere; made on first use, each with the mask of its pixels that are not white.
+    std::unique_ptr<TcanvasBitmap> vertexBM;
+    std::unique_ptr<TcanvasBitmap> vertexBM2;
+    std::unique_ptr<plat::gfx::Bitmap> vertexMask;
+    std::unique_ptr<plat::gfx::Bitmap> vertexMask2;
 
     // The leader of a caption from (x, y) to the tip into `a`, and the angle of its arrow head
     // (0, pi, pi/2 and -pi/2 the head's four orientations): path type 0 straight, 1 and 2

@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
+#include "foundation/r_base_boxes.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -17,8 +18,10 @@
 #include "styles/legacy/TtextDraw.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 
 namespace qv::r_style {
 
@@ -103,6 +106,18 @@ bool TcaptionDraw::hasSymbol() const {
     return !symbol->symbolType.empty() && symbol->symbolType != "none";
 }
 
+namespace {
+
+// A shift rounded to whole pixels; a value that is not finite or beyond 32 bits cannot place.
+int32_t pixels(double v) {
+    const double r = std::nearbyint(v);
+    if (!std::isfinite(r) || r < -INT32_MAX || r > INT32_MAX)
+        throw std::range_error("caption offset out of range");
+    return static_cast<int32_t>(r);
+}
+
+} // namespace
+
 TPoint TcaptionDraw::placement(int32_t W, int32_t H, double offsety, double offsetpercent) const {
     const double g = offsety + offsetpercent * H / 100;
     switch (location) {
@@ -110,23 +125,23 @@ TPoint TcaptionDraw::placement(int32_t W, int32_t H, double offsety, double offs
         int32_t dx = 0;
         int32_t dy = 0;
         if (hjustify == 1)
-            dx = round32(W / 2.0 + g);
+            dx = pixels(W / 2.0 + g);
         else if (hjustify == 2)
-            dx = -round32(W / 2.0 + g);
+            dx = -pixels(W / 2.0 + g);
         if (vjustify == 100)
-            dy = -round32(H / 2.0);
+            dy = -pixels(H / 2.0);
         else if (vjustify == 500)
-            dy = round32(H / 2.0);
+            dy = pixels(H / 2.0);
         return {dx, dy};
     }
     case 3:
-        return {0, -round32(g)};
+        return {0, -pixels(g)};
     case 4:
-        return {0, round32(g)};
+        return {0, pixels(g)};
     case 5:
-        return {-round32(W / 2.0 + g), 0};
+        return {-pixels(W / 2.0 + g), 0};
     case 6:
-        return {round32(W / 2.0 + g), 0};
+        return {pixels(W / 2.0 + g), 0};
     default:
         return {0, 0};
     }
@@ -173,7 +188,22 @@ void TcaptionDraw::dodraw(plat::gfx::Canvas& canvas, int32_t xi, int32_t yi, int
         box.bottom += panel->vmargin + 1;
         text->effect = 0;
     }
-    const TPoint d = placement(box.right - box.left, box.bottom - box.top, offsety, offsetpercent);
+    // A caption that cannot be placed is reported with the working numbers and drawn unshifted.
+    const int32_t H = box.bottom - box.top;
+    TPoint d{0, 0};
+    try {
+        d = placement(box.right - box.left, H, offsety, offsetpercent);
+        const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+        for (const int64_t v :
+             {int64_t{xi} + d.x, int64_t{yi} + d.y, int64_t{box.left} + d.x,
+              int64_t{box.right} + d.x, int64_t{box.top} + d.y, int64_t{box.bottom} + d.y})
+            if (!fits(v))
+                throw std::range_error("caption placed out of range");
+    } catch (const std::range_error&) {
+        d = {0, 0};
+        r_base::YoNumbers("a", double(panel->hmargin), std::sin(0.0), std::cos(0.0),
+                          offsety + offsetpercent * H / 100, double(H), offsety);
+    }
     xi += d.x;
     yi += d.y;
     box = {box.left + d.x, box.top + d.y, box.right + d.x, box.bottom + d.y};

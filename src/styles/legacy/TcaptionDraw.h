@@ -71,7 +71,8 @@ public:
     void measure(plat::gfx::Canvas& canvas, int32_t xi, int32_t yi, int32_t tipx, int32_t tipy,
                  double rotation, double offsety, double offsetpercent, TRect& result);
 
-    // The shift of a caption box W x H by its location, justification and offsets.
+    // The shift of a caption box W x H by its location, justification and offsets; throws
+    // std::range_error when a shift is no finite number of pixels within 32 bits.
     [[nodiscard]] TPoint placement(int32_t W, int32_t H, double offsety,
                                    double offsetpercent) const;
 

@@ -1,8 +1,10 @@
 // The style manager's object drawing: previews, map objects, captions and leader paths.
 
 #include "bitmap/Tblend.h"
+#include "bitmap/TcanvasBitmap.h"
 #include "bitmap/Tgradient.h"
 #include "bitmap/TosDraw.h"
+#include "bitmap/TrgnMake.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
@@ -12,6 +14,7 @@
 #include "geometry/Tsinuous.h"
 #include "geometry/Ttrig.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
@@ -21,10 +24,12 @@
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
 #include "styles/legacy/TLineData.h"
+#include "styles/legacy/TSimplelineDraw.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TcaptionData.h"
 #include "styles/legacy/TcaptionDraw.h"
 #include "styles/legacy/TcolourRange.h"
+#include "styles/legacy/TeffectData.h"
 #include "styles/legacy/TfillDraw.h"
 #include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TrectPanel.h"
@@ -80,6 +85,39 @@ TColor greyed(TColor c) {
     return v | (v << 8) | (v << 16);
 }
 
+// Greys every colour a loaded line renderer draws with: its four lines, their dots and back
+// lines (which the line ends take too), its symbols and its rows of marks.
+void greyLine(r_style::TlineDraw& ld) {
+    for (r_style::TSimplelineDraw* sl :
+         {ld.base.get(), ld.left.get(), ld.right.get(), ld.centre.get()}) {
+        sl->colour = greyed(sl->colour);
+        sl->dotcolour = greyed(sl->dotcolour);
+        sl->backcolour = greyed(sl->backcolour);
+    }
+    ld.symbol1->colour = greyed(ld.symbol1->colour);
+    ld.symbol2->colour = greyed(ld.symbol2->colour);
+    for (r_style::TeffectData* e :
+         {ld.lefteffect.get(), ld.righteffect.get(), ld.centreeffect.get()})
+        if (e->effectType != 0 && styleman)
+            e->colourStr = std::to_string(greyed(styleman->colourFromName(e->colourStr)));
+}
+
+// Greys every colour a loaded fill renderer draws with, its second fill's too.
+void greyFill(r_style::TfillDraw& fd) {
+    fd.colour = greyed(fd.colour);
+    fd.edgecolour = greyed(fd.edgecolour);
+    fd.dotcolour = greyed(fd.dotcolour);
+    for (r_style::TSimplelineDraw* h : {fd.hatch1.get(), fd.hatch2.get()}) {
+        h->colour = greyed(h->colour);
+        h->dotcolour = greyed(h->dotcolour);
+        h->backcolour = greyed(h->backcolour);
+    }
+    fd.symbol1->colour = greyed(fd.symbol1->colour);
+    fd.symbol2->colour = greyed(fd.symbol2->colour);
+    if (fd.secondFd)
+        greyFill(*fd.secondFd);
+}
+
 std::string withoutSection(const std::string& value) {
     std::string v = value;
     const std::string mark = "\xC2\xA7";
@@ -98,9 +136,34 @@ bool mentions(const plat::TStringList& lines, std::string_view key) {
 TRect boundsOf(const Tpoints& a) {
     TRect b{a.front().x, a.front().y, a.front().x, a.front().y};
     for (const TPoint& p : a)
-        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x + 1),
-             std::max(b.bottom, p.y + 1)};
+        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x),
+             std::max(b.bottom, p.y)};
+    // One past the last pixel, within 32 bits.
+    b.right += b.right < INT32_MAX ? 1 : 0;
+    b.bottom += b.bottom < INT32_MAX ? 1 : 0;
     return b;
+}
+
+// A vertex mark: a narrow triangle drawn at twice the size and reduced into 10 x 10 pixels on
+// white, with the mask of the pixels that are not white (white is transparent).
+void makeVertexImage(std::unique_ptr<TcanvasBitmap>& image,
+                     std::unique_ptr<plat::gfx::Bitmap>& mask, TColor colour) {
+    TcanvasBitmap big(20, 20);
+    big.fill(0xFFFFFF);
+    plat::gfx::Canvas& bc = big.canvas();
+    bc.pen().setStyle(TPenStyle::psClear);
+    bc.brush().setStyle(TBrushStyle::bsSolid);
+    bc.brush().setColor(colour);
+    bc.polygon(Tpoints{{10, 0}, {13, 20}, {7, 20}});
+    image = std::make_unique<TcanvasBitmap>(10, 10);
+    image->fill(0xFFFFFF);
+    image->dc().setStretchBltMode(plat::gfx::HALFTONE);
+    image->canvas().stretchDraw({0, 0, 10, 10}, big.bitmap());
+    mask = std::make_unique<plat::gfx::Bitmap>();
+    mask->resize(10, 10, plat::gfx::PixelFormat::Mono1);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            mask->setRawPixel(x, y, (image->bitmap().pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0);
 }
 
 TiList wholeRing(const Tpoints& a) {
@@ -288,6 +351,8 @@ bool TstyleMan::Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_,
                               ? Tpoints{{box.left, centre.y}, {box.right, centre.y}}
                               : sinePreview(box);
         line->load(def);
+        if (!enabled)
+            greyLine(*line);
         line->Draw(canvas, a, false);
         if (mentions(def->thisdef, "caption.symbol.type") && def->cap) {
             caption->load(def->cap.get());
@@ -332,10 +397,8 @@ bool TstyleMan::Patch(plat::gfx::Canvas& canvas, const TRect& box, double ppmm_,
                 if (fd->edgewidth > 4)
                     fd->edgewidth = 4.0;
                 fill->load(def);
-                if (!enabled) {
-                    fill->colour = greyed(fill->colour);
-                    fill->edgecolour = greyed(fill->edgecolour);
-                }
+                if (!enabled)
+                    greyFill(*fill);
                 mark = "c";
                 trans->clip(canvas, patch.left, patch.top, patch.right, patch.bottom);
                 plat::gfx::Region ellipse;
@@ -556,23 +619,34 @@ void TstyleMan::Polygon(Tview& view, const Tpoints& a, const TiList& polys) {
         r_style::draw_p::plainPen(cv, 8, kYellow);
         TosDraw::polyline(cv, a, rings);
     };
-    const auto polygonRegion = [&] {
-        plat::gfx::Region r = plat::gfx::Region::polyPolygon(a, rings, plat::gfx::ALTERNATE);
-        if (clipR)
-            r.combine(r, *clipR, plat::gfx::RGN_AND);
-        return r;
+    // The polygon's pixels within the view's box and the manager's clip, built by `rm`, so that
+    // a polygon far larger than the view costs what the view holds; none when it covers no
+    // pixel there.
+    const auto polygonRegion = [&]() -> std::unique_ptr<plat::gfx::Region> {
+        // Only the part of the view the rings' bounds cover is worked on.
+        const TRect b = boundsOf(a);
+        const TRect w{std::max(b.left, view.box.left), std::max(b.top, view.box.top),
+                      std::min(b.right, view.box.right), std::min(b.bottom, view.box.bottom)};
+        if (w.left >= w.right || w.top >= w.bottom)
+            return nullptr;
+        if (!rm)
+            rm = std::make_unique<TrgnMake>();
+        const plat::gfx::Region* r = rm->PolyRgn(w.left, w.top, w.right - 1, w.bottom - 1, a, rings,
+                                                 clipR.get(), plat::gfx::RGN_AND, 0);
+        return r ? TrgnMake::CopyRgn(*r) : nullptr;
     };
     const auto resetClip = [&] { dc.selectClipRgn(clipR.get()); };
     // The plain shape of quick, ghosted and translucent drawing.
     const auto plainShape = [&] {
         if (quicktransparent || ghost) {
-            const plat::gfx::Region r = polygonRegion();
-            dc.selectClipRgn(&r);
-            selectionOutline();
-            if (!blend)
-                blend = std::make_unique<Tblend>();
-            blend->Tint(cv, view.box, cv.brush().color(), 50);
-            resetClip();
+            if (const std::unique_ptr<plat::gfx::Region> r = polygonRegion()) {
+                dc.selectClipRgn(r.get());
+                selectionOutline();
+                if (!blend)
+                    blend = std::make_unique<Tblend>();
+                blend->Tint(cv, view.box, cv.brush().color(), 50);
+                resetClip();
+            }
             std::size_t at = 0;
             for (const int32_t n : rings) {
                 const auto count = static_cast<std::size_t>(std::max(0, n));
@@ -583,12 +657,12 @@ void TstyleMan::Polygon(Tview& view, const Tpoints& a, const TiList& polys) {
             }
         } else {
             TosDraw::polygon(cv, a, rings);
-            if (selected && !selectedShowVertices) {
-                const plat::gfx::Region r = polygonRegion();
-                dc.selectClipRgn(&r);
-                selectionOutline();
-                resetClip();
-            }
+            if (selected && !selectedShowVertices)
+                if (const std::unique_ptr<plat::gfx::Region> r = polygonRegion()) {
+                    dc.selectClipRgn(r.get());
+                    selectionOutline();
+                    resetClip();
+                }
         }
     };
     if (quickpolys || ghost) {
@@ -609,27 +683,40 @@ void TstyleMan::Polygon(Tview& view, const Tpoints& a, const TiList& polys) {
     r_style::TFillData* fd = def && def->Fill ? def->Fill.get() : defFill.get();
     const TRect box = boundsOf(a);
     if ((fd->opacity >= 1 && fd->opacity <= 99) || fd->filltype != 1 || fd->edgewidth > 0) {
-        fill->view = &view;
-        fill->load(def);
-        const plat::gfx::Region r = polygonRegion();
-        if (fill->edgeOut && fill->edgewidth > 0) {
-            trans->saveclip(cv);
-            dc.extSelectClipRgn(&r, plat::gfx::RGN_DIFF);
-            fill->DrawPerimeter(cv, a, rings, box);
-            trans->unclip();
-        }
-        dc.selectClipRgn(&r);
-        if (!selectedShowVertices) {
-            if (!fill->edgeOut && fill->edgewidth > 0) {
-                fill->pa = &a;
-                fill->pp = &rings;
-                fill->Draw(cv, box);
-            } else if (fill->opacity > 0 || fill->filltype != 1) {
-                fill->Draw(cv, box);
+        const char* mark = "poly a";
+        try {
+            fill->view = &view;
+            fill->load(def);
+            // A polygon that covers no pixel of the view has no region and no fill.
+            mark = "poly b";
+            if (const std::unique_ptr<plat::gfx::Region> r = polygonRegion()) {
+                if (fill->edgeOut && fill->edgewidth > 0) {
+                    mark = "poly c";
+                    trans->saveclip(cv);
+                    dc.extSelectClipRgn(r.get(), plat::gfx::RGN_DIFF);
+                    fill->DrawPerimeter(cv, a, rings, box);
+                    trans->unclip();
+                }
+                mark = "poly d";
+                dc.selectClipRgn(r.get());
+                if (!selectedShowVertices) {
+                    mark = "poly e";
+                    if (!fill->edgeOut && fill->edgewidth > 0) {
+                        fill->pa = &a;
+                        fill->pp = &rings;
+                        fill->Draw(cv, box);
+                    } else if (fill->opacity > 0 || fill->filltype != 1) {
+                        fill->Draw(cv, box);
+                    }
+                }
+                mark = "poly f";
+                selectionOutline();
+                resetClip();
             }
+        } catch (const std::exception&) {
+            resetClip();
+            r_base::errmsg(this, mark);
         }
-        selectionOutline();
-        resetClip();
     } else if (fd->opacity > 0) {
         cv.brush().setStyle(TBrushStyle::bsSolid);
         cv.brush().setColor(fd->tint != 100 ? r_colour::FadeColour(0xFFFFFF, fd->colour, fd->tint)
@@ -732,14 +819,23 @@ void TstyleMan::Polyline(Tview& view, const Tpoints& a, bool closed) {
     case 1:
         squares();
         break;
-    case 2:
-        // The mark: a narrow triangle whose apex touches the vertex, pointing away across the
-        // line, blue at the ends and blue-grey elsewhere; a red ring where no direction is.
+    case 2: {
+        // The mark's image in a frame turned to the vertex direction, its top edge centred on
+        // the vertex: the triangle's apex touches it and the mark points away across the line.
+        // Blue at the ends, blue-grey elsewhere; a red ring where no direction is.
+        if (!vertexBM)
+            makeVertexImage(vertexBM, vertexMask, 0xEAC8AC);
+        if (!vertexBM2)
+            makeVertexImage(vertexBM2, vertexMask2, kBluePen);
+        if (!trans)
+            trans = std::make_unique<Ttrans>();
+        plat::gfx::DC* dc = cv.handle();
         for (size_t i = 0; i < a.size(); ++i) {
             double ux = 0;
             double uy = 0;
             const TPoint p = a[i];
             if (!vertexDirection(a, i, closed, ux, uy)) {
+                cv.pen().setStyle(TPenStyle::psSolid);
                 cv.pen().setWidth(1);
                 cv.pen().setColor(kRedPen);
                 cv.brush().setStyle(TBrushStyle::bsClear);
@@ -747,21 +843,16 @@ void TstyleMan::Polyline(Tview& view, const Tpoints& a, bool closed) {
                 continue;
             }
             const bool end = i == 0 || i + 1 == a.size();
-            const TColor c = end ? kBluePen : 0xEAC8AC;
-            // Across the line: (-uy, ux); the apex at the vertex, the base 10 pixels away.
-            const double nx = -uy;
-            const double ny = ux;
-            const Tpoints tri{
-                p,
-                {round32(p.x + 10 * nx + 1.5 * ux), round32(p.y + 10 * ny + 1.5 * uy)},
-                {round32(p.x + 10 * nx - 1.5 * ux), round32(p.y + 10 * ny - 1.5 * uy)}};
-            cv.pen().setWidth(1);
-            cv.pen().setColor(c);
-            cv.brush().setStyle(TBrushStyle::bsSolid);
-            cv.brush().setColor(c);
-            cv.polygon(tri);
+            TcanvasBitmap& image = end ? *vertexBM2 : *vertexBM;
+            const plat::gfx::Bitmap& mask = end ? *vertexMask2 : *vertexMask;
+            trans->move(cv, p.x, p.y, uy, ux);
+            if (dc)
+                dc->plgBlt({TPoint{-5, 0}, TPoint{5, 0}, TPoint{-5, 10}}, &image.dc(), 0, 0, 10, 10,
+                           &mask, 0, 0);
+            trans->clear();
         }
         break;
+    }
     case 3:
         cv.pen().setWidth(1);
         cv.pen().setStyle(TPenStyle::psSolid);
@@ -802,9 +893,10 @@ void TstyleMan::Point(Tview& view, int32_t x, int32_t y) {
     symbol->Draw(cv, x, y);
 }
 
-void TstyleMan::TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight,
-                           const std::string& value) {
-    if (!view.canvas)
+void TstyleMan::TextObject(Tview& view, const Tpoints& a, int32_t textHeight, int32_t hJustify,
+                           int32_t vJustify, double rotation, const std::string& value,
+                           double maxgap, const Txyvalues* original) {
+    if (!view.canvas || a.empty())
         return;
     ppmm = view.ppmm();
     if (fstyleDef)
@@ -812,9 +904,31 @@ void TstyleMan::TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight
     if (quickpolys || ghost)
         text->colour = ghostcolour;
     text->selected = selected;
-    text->Draw(view.canvas, Tpoints{{x, y}}, textHeight, 0, 0, 0, value, &view, &view.box, 0,
-               nullptr, false);
+    text->Draw(view.canvas, a, textHeight, hJustify, vJustify, rotation, value, &view, &view.box,
+               maxgap, original, false);
     text->selected = false;
+}
+
+void TstyleMan::TextObject(Tview& view, int32_t x, int32_t y, int32_t textHeight,
+                           const std::string& value) {
+    TextObject(view, Tpoints{{x, y}}, textHeight, 0, 0, 0, value, 0, nullptr);
+}
+
+void TstyleMan::TextObject(Tview& view, const Txyvalues& xy, r_style::Tstyledef* sd) {
+    Tpoints a;
+    view.screenXY(xy, a);
+    setStyleDef(sd);
+    const r_style::TFontData* fd =
+        fstyleDef && fstyleDef->Text ? fstyleDef->Text.get() : defFont.get();
+    // A text height that gives no whole number of pixels (no scale, a height not finite) draws
+    // nothing.
+    const double h = fd && view.mp() > 0 ? std::nearbyint(fd->height / view.mp()) : 0;
+    if (a.empty() || !std::isfinite(h) || h < 1 || h > INT32_MAX)
+        return;
+    const double rotation =
+        a.size() < 2 ? 0 : arcTan(double(a[1].y) - a[0].y, double(a[1].x) - a[0].x);
+    TextObject(view, a, static_cast<int32_t>(h), fd->hJustify, fd->vjustify, rotation,
+               fstyleDef ? fstyleDef->caption : std::string(), 0, &xy);
 }
 
 // ---- captions

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -55,6 +57,40 @@ TEST_F(LegacyCaption, PlacementByLocation) {
         c.hjustify = k.hjustify;
         c.vjustify = k.vjustify;
         EXPECT_EQ(c.placement(40, 20, k.offsety, k.percent), k.shift) << k.location;
+    }
+}
+
+TEST_F(LegacyCaption, UnplaceableOffsetIsReportedAndTheCaptionDrawnInPlace) {
+    const double huge = 1e12;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        int32_t location;
+        double offsety;
+    } cases[] = {{3, huge}, {4, -huge}, {5, inf}, {6, nan}, {1, inf}};
+    for (const Case& k : cases) {
+        Sheet s;
+        Sheet ref;
+        TcaptionDraw c;
+        plainCaption(c, "Hill");
+        c.panel->backType = 1;
+        c.panel->hmargin = 4;
+        c.location = k.location;
+        c.hjustify = 1;
+        TRect box;
+        TRect plain;
+        reports.clear();
+        c.draw(s.cv(), 150, 100, -1000, 0, 0, k.offsety, 0, box);
+        // One diagnostic: the step mark and six numbers, the margin first and offsety last.
+        ASSERT_EQ(reports.size(), 1u) << k.location;
+        EXPECT_EQ(reports[0].substr(0, 4), "a\r4\r") << k.location;
+        EXPECT_EQ(std::count(reports[0].begin(), reports[0].end(), '\r'), 6) << k.location;
+        // Drawn where a caption without offset goes.
+        c.location = 2;
+        c.draw(ref.cv(), 150, 100, -1000, 0, 0, 0, 0, plain);
+        EXPECT_EQ(box, plain) << k.location;
+        EXPECT_FALSE(inkBox(s.pic()).isEmpty()) << k.location;
+        EXPECT_TRUE(samePixels(s.pic(), ref.pic())) << k.location;
     }
 }
 

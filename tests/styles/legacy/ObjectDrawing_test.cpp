@@ -7,6 +7,7 @@
 #include "foundation/Tview.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Region.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/TFillData.h"
 #include "styles/legacy/TFontData.h"
@@ -18,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <numbers>
 #include <string>
 
 namespace qv::test::ObjectDrawing_test {
@@ -99,6 +104,103 @@ TEST_F(LegacyObjects, PatchKeepsItsWorkingRecordsSmall) {
     man->setStyleDef(nullptr);
 }
 
+TEST_F(LegacyObjects, DisabledPatchesAreGrey) {
+    const auto coloured = [](const plat::gfx::Bitmap& bm) {
+        int n = 0;
+        for (int32_t y = 0; y < bm.height(); ++y)
+            for (int32_t x = 0; x < bm.width(); ++x) {
+                const int32_t c = bm.pixel(x, y);
+                n += (c & 0xFF) != ((c >> 8) & 0xFF) || ((c >> 8) & 0xFF) != ((c >> 16) & 0xFF);
+            }
+        return n;
+    };
+    struct Case {
+        const char* name;
+        int32_t obType;
+        const char* lines;
+    } cases[] = {
+        {"line with sides and marks", 2,
+         "line.colour=red\nline.width=1\nline.back colour=green\nline.back extra width=1\n"
+         "line.right.type=solid\nline.right.colour=blue\nline.centre.effect.type=hedge\n"
+         "line.centre.effect.colour=red"},
+        {"hatch", 6,
+         "fill.type=left hatch\nfill.hatch.colour=red\nfill.colour=blue\n"
+         "fill.opacity=50\nfill.edge width=1\nfill.edge colour=green"},
+        {"dots", 6, "fill.type=dots\nfill.dot colour=red\nfill.dot size=1\nfill.opacity=0"},
+    };
+    for (const Case& c : cases) {
+        Tstyledef def;
+        def.obType = c.obType;
+        def.setProperties(c.lines);
+        man->setStyleDef(&def);
+        Sheet on;
+        Sheet off;
+        EXPECT_TRUE(man->Patch(on.cv(), {10, 10, 130, 60}, 4, false, true)) << c.name;
+        EXPECT_TRUE(man->Patch(off.cv(), {10, 10, 130, 60}, 4, false, false)) << c.name;
+        EXPECT_GT(coloured(on.pic()), 0) << c.name;
+        EXPECT_FALSE(inkBox(off.pic()).isEmpty()) << c.name;
+        EXPECT_EQ(coloured(off.pic()), 0) << c.name;
+    }
+    man->setStyleDef(nullptr);
+}
+
+TEST_F(LegacyObjects, PolygonClipIsTheRegionWithinTheView) {
+    Tstyledef def;
+    def.obType = 6;
+    def.setProperties("fill.colour=blue\nfill.opacity=50\nline.type=none");
+    man->setStyleDef(&def);
+    const auto square = [](int32_t cx, int32_t cy, int32_t half) {
+        return Tpoints{{cx - half, cy - half},
+                       {cx + half, cy - half},
+                       {cx + half, cy + half},
+                       {cx - half, cy + half},
+                       {cx - half, cy - half}};
+    };
+    {
+        // The manager's clip narrows the fill.
+        Sheet s;
+        man->clipR = std::make_unique<plat::gfx::Region>(TRect{0, 0, 100, 200});
+        man->Polygon(s.view, kSquare, TiList{5});
+        man->clipR.reset();
+        EXPECT_NE(s.at(75, 100), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 100), 0xFFFFFF);
+    }
+    {
+        // A polygon beside the view has no region: nothing is drawn and nothing reported.
+        Sheet s;
+        man->selected = true;
+        man->Polygon(s.view, square(600, 100, 50), TiList{5});
+        EXPECT_TRUE(inkBox(s.pic()).isEmpty());
+        EXPECT_TRUE(reports.empty());
+        EXPECT_FALSE(man->selected);
+    }
+    {
+        // A polygon round the whole view fills all of it.
+        Sheet s;
+        man->Polygon(s.view, square(150, 100, 100000), TiList{5});
+        EXPECT_EQ(inkBox(s.pic()), (TRect{0, 0, 300, 200}));
+    }
+    // A polygon 100 times larger round the same view costs about the same.
+    const auto timeOf = [&](int32_t half) {
+        Sheet s;
+        double best = 1e9;
+        for (int rep = 0; rep < 3; ++rep) {
+            const auto t0 = std::chrono::steady_clock::now();
+            man->Polygon(s.view, square(150, 100, half), TiList{5});
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    for (const char* type : {"solid", "left hatch"}) {
+        def.setProperty("fill.type", type);
+        const double small = timeOf(2000);
+        const double large = timeOf(200000);
+        EXPECT_LT(large / small, 3.0) << type << ": " << small << " s and " << large << " s";
+    }
+    man->setStyleDef(nullptr);
+}
+
 TEST_F(LegacyObjects, PolygonDrawingModes) {
     // Three points are one black pixel.
     {
@@ -151,7 +253,7 @@ TEST_F(LegacyObjects, VertexMarks) {
     } cases[] = {
         {1, false, {141, 101}, 0x0000FF}, // a 3 x 3 red square
         {3, false, {40, 104}, 0xFF0000},  // a blue tick across the line
-        {2, false, {40, 104}, 0xFF0000},  // a blue triangle at an end
+        {2, false, {40, 108}, 0xFF0000},  // a blue triangle at an end, its wide part
         {0, true, {139, 99}, 0x0000FF},   // selected display: red squares
     };
     for (const Case& c : cases) {
@@ -167,6 +269,137 @@ TEST_F(LegacyObjects, VertexMarks) {
     Sheet one;
     man->Polyline(one.view, Tpoints{{10, 10}}, false);
     EXPECT_TRUE(inkBox(one.pic()).isEmpty());
+}
+
+TEST_F(LegacyObjects, VertexImagesPointAwayAcrossTheLine) {
+    // The images: white ground, the narrow triangle reduced from twice the size, apex at the top
+    // edge's middle; the mask holds exactly the pixels that are not white.
+    Sheet first;
+    man->showvertices = 2;
+    man->Polyline(first.view, Tpoints{{40, 100}, {140, 100}}, false);
+    ASSERT_TRUE(man->vertexBM && man->vertexBM2 && man->vertexMask && man->vertexMask2);
+    const plat::gfx::Bitmap& end = man->vertexBM2->bitmap();
+    EXPECT_EQ(end.pixel(0, 0), 0xFFFFFF);
+    EXPECT_EQ(end.pixel(4, 9), 0xFF0000);
+    EXPECT_EQ(end.pixel(5, 9), 0xFF0000);
+    EXPECT_EQ(man->vertexBM->bitmap().pixel(5, 9), 0xEAC8AC);
+    EXPECT_NE(end.pixel(5, 2), 0xFFFFFF); // near the apex, partly covered
+    EXPECT_NE(end.pixel(5, 2), 0xFF0000);
+    EXPECT_EQ(end.pixel(2, 2), 0xFFFFFF);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(man->vertexMask2->pixel(x, y) != 0, end.pixel(x, y) != 0xFFFFFF)
+                << x << "," << y;
+
+    // Drawn turned to each vertex's direction: below a line running right, above one running
+    // left, beside a vertical one; blue-grey at a middle vertex.
+    struct Case {
+        Tpoints line;
+        TPoint mark;  // a pixel of the wide part of the first vertex's mark
+        TPoint clear; // the same distance on the other side
+    } cases[] = {
+        {{{40, 100}, {140, 100}}, {40, 108}, {40, 92}},
+        {{{140, 100}, {40, 100}}, {140, 92}, {140, 108}},
+        {{{100, 40}, {100, 140}}, {92, 40}, {108, 40}},
+    };
+    for (const Case& c : cases) {
+        Sheet s;
+        man->Polyline(s.view, c.line, false);
+        EXPECT_EQ(s.at(c.mark.x, c.mark.y), 0xFF0000) << c.mark.x << "," << c.mark.y;
+        EXPECT_EQ(s.at(c.clear.x, c.clear.y), 0xFFFFFF) << c.clear.x << "," << c.clear.y;
+    }
+    {
+        Sheet s;
+        man->Polyline(s.view, Tpoints{{40, 100}, {140, 100}, {240, 100}}, false);
+        EXPECT_EQ(s.at(140, 108), 0xEAC8AC);
+        // White is transparent: the line under the image's white corners is still there.
+        EXPECT_EQ(s.at(137, 100), 0);
+    }
+    {
+        // A vertex beside a segment of no length has no direction: a red ring of radius 6.
+        Sheet s;
+        man->Polyline(s.view, Tpoints{{40, 100}, {40, 100}, {140, 100}}, false);
+        int red = 0;
+        for (int32_t y = 93; y <= 107; ++y)
+            for (int32_t x = 33; x <= 47; ++x)
+                red += s.at(x, y) == 0x0000FF;
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(s.at(40, 94), 0x0000FF);
+        EXPECT_EQ(s.at(40, 104), 0xFFFFFF);
+    }
+    man->showvertices = 0;
+}
+
+TEST_F(LegacyObjects, TextObjectForms) {
+    Tstyledef def;
+    def.obType = 20;
+    def.caption = "Tower";
+    def.needText().height = 20; // metres on the ground: 20 pixels at 1 m a pixel
+    man->setStyleDef(&def);
+    Sheet ref;
+    ASSERT_DOUBLE_EQ(ref.view.mp(), 1.0);
+    man->TextObject(ref.view, 150, 100, 20, "Tower");
+    const TRect r = inkBox(ref.pic());
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_GT(r.bottom - r.top, 10);
+
+    // The style form: its caption at the first point, as high as its height over the view's
+    // metres a pixel, turned to the first segment. One point or a level line: as drawn above.
+    for (const Txyvalues& xy : {Txyvalues{{0, 0}}, Txyvalues{{0, 0}, {50, 0}, {50, 90}}}) {
+        Sheet s;
+        man->TextObject(s.view, xy, &def);
+        EXPECT_TRUE(samePixels(s.pic(), ref.pic())) << xy.size();
+    }
+    EXPECT_EQ(man->styleDef(), &def);
+    {
+        // A line running down the screen turns the text a quarter turn clockwise.
+        Sheet s;
+        Sheet turned;
+        man->TextObject(s.view, Txyvalues{{0, 0}, {0, -50}}, &def);
+        man->TextObject(turned.view, Tpoints{{150, 100}}, 20, 0, 0, std::numbers::pi / 2, "Tower",
+                        0, nullptr);
+        const TRect t = inkBox(s.pic());
+        EXPECT_GT(t.bottom - t.top, 2 * (t.right - t.left));
+        EXPECT_TRUE(samePixels(s.pic(), turned.pic()));
+    }
+    {
+        Sheet s;
+        man->TextObject(s.view, Txyvalues{}, &def);
+        EXPECT_TRUE(inkBox(s.pic()).isEmpty());
+    }
+
+    // Ghosted text takes the ghost colour; a selected text is highlighted for that drawing only.
+    const auto inkCount = [](const LegacySheet& s, auto keep) {
+        int n = 0;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                n += keep(s.at(x, y));
+        return n;
+    };
+    const auto notRed = [](int32_t c) { return c != 0xFFFFFF && (c & 0xFF) != 0xFF; };
+    const auto yellow = [](int32_t c) { return c == 0x00FFFF; };
+    {
+        Sheet s;
+        man->ghost = true;
+        man->ghostcolour = 0x0000FF;
+        man->TextObject(s.view, Tpoints{{150, 100}}, 20, 0, 0, 0, "Tower", 0, nullptr);
+        man->ghost = false;
+        EXPECT_FALSE(inkBox(s.pic()).isEmpty());
+        EXPECT_EQ(inkCount(s, notRed), 0);
+        EXPECT_GT(inkCount(ref, notRed), 0);
+    }
+    {
+        Sheet s;
+        Sheet after;
+        man->selected = true;
+        man->TextObject(s.view, 150, 100, 20, "Tower");
+        EXPECT_GT(inkCount(s, yellow), 0);
+        man->selected = false;
+        man->TextObject(after.view, 150, 100, 20, "Tower");
+        EXPECT_EQ(inkCount(after, yellow), 0);
+        EXPECT_TRUE(samePixels(after.pic(), ref.pic()));
+    }
+    man->setStyleDef(nullptr);
 }
 
 TEST_F(LegacyObjects, CaptionsOfPointsAndLines) {
