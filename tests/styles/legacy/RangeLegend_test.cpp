@@ -33,6 +33,79 @@ void twoSolid(TcolourRange& r) {
     r.topvalue = 200;
 }
 
+// Where the ink of `glyph` (drawn alone on white) appears in `pic` within `area`, pixel for
+// pixel, the white round it included; (-1, -1) when nowhere.
+TPoint findGlyph(const plat::gfx::Bitmap& pic, const plat::gfx::Bitmap& glyph, const TRect& area) {
+    const TRect g = inkBox(glyph);
+    if (g.isEmpty())
+        return {-1, -1};
+    for (int32_t y = area.top; y + g.height() <= area.bottom; ++y)
+        for (int32_t x = area.left; x + g.width() <= area.right; ++x) {
+            bool same = true;
+            for (int32_t j = 0; j < g.height() && same; ++j)
+                for (int32_t i = 0; i < g.width() && same; ++i)
+                    same = pic.pixel(x + i, y + j) == glyph.pixel(g.left + i, g.top + j);
+            if (same)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// A character alone in a font at a size (negative: pixel height) on a white sheet.
+plat::gfx::Bitmap glyphOf(const char* text, const char* font, int32_t size, bool pixels) {
+    LegacySheet s(80, 80);
+    s.cv().brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    s.cv().font().setName(font);
+    if (pixels)
+        s.cv().font().setHeight(size);
+    else
+        s.cv().font().setSize(size);
+    s.cv().font().setColor(0);
+    s.cv().textOut(20, 20, text);
+    return s.pic();
+}
+
+TEST_F(RangeLegend, SignAndArrowAreDrawnInTheirOwnFonts) {
+    // A ">= " caption: the sign in Arial whatever the label font, the number on its right and
+    // nothing on its left.
+    Sheet s;
+    TcolourRange r;
+    twoSolid(r);
+    r.getItem(1)->min = 100.5;
+    ASSERT_EQ(r.bandCaption(1), ">= 100.5");
+    r.legFont = "Times New Roman";
+    r.DrawLegend(s.cv(), 0, 4, 0);
+    const char* sign = "\xE2\x89\xA5";
+    const TRect left{0, 0, 176, 340};
+    const TPoint at = findGlyph(s.pic(), glyphOf(sign, "Arial", -12, true), left);
+    ASSERT_GE(at.x, 0);
+    EXPECT_LT(findGlyph(s.pic(), glyphOf(sign, "Times New Roman", -12, true), left).x, 0);
+    const TRect row = pixelBox(s.pic(), [](int32_t c) { return c != 0xFFFFFF; });
+    int32_t before = 0;
+    int32_t after = 0;
+    for (int32_t y = at.y - 4; y < at.y + 16; ++y)
+        for (int32_t x = 0; x < 176 - 12; ++x)
+            if (s.at(x, y) != 0xFFFFFF)
+                (x < at.x ? before : after) += 1;
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 0);
+    EXPECT_LE(row.right, 297);
+
+    // A split point swatch: "\xC3\xA8" of WingDings (a right arrow) at 3 points a millimetre.
+    entry("1", 1, {"name=dot", "symbol.type=solid circle"});
+    TcolourRange p;
+    p.setType("point");
+    p.ssr = set.get();
+    p.getItem(0)->stylename = "dot";
+    p.getItem(0)->minsize = 2;
+    p.getItem(0)->maxsize = 4;
+    Sheet split;
+    p.DrawBand(split.cv(), 0, 4, {20, 20, 140, 60});
+    const TRect middle{60, 20, 100, 62};
+    EXPECT_GE(findGlyph(split.pic(), glyphOf("\xC3\xA8", "WingDings", 12, false), middle).x, 60);
+    EXPECT_LT(findGlyph(split.pic(), glyphOf("\xC3\xA8", "Arial", 12, false), middle).x, 0);
+}
+
 TEST_F(RangeLegend, LayoutOfAnEightyMillimetreLegend) {
     TcolourRange r;
     twoSolid(r);
