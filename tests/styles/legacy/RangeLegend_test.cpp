@@ -65,7 +65,7 @@ plat::gfx::Bitmap glyphOf(const char* text, const char* font, int32_t size, bool
     return s.pic();
 }
 
-TEST_F(RangeLegend, SignAndArrowAreDrawnInTheirOwnFonts) {
+TEST_F(RangeLegend, GreaterSignIsDrawnInArial) {
     // A ">= " caption: the sign in Arial whatever the label font, the number on its right and
     // nothing on its left.
     Sheet s;
@@ -77,33 +77,21 @@ TEST_F(RangeLegend, SignAndArrowAreDrawnInTheirOwnFonts) {
     r.DrawLegend(s.cv(), 0, 4, 0);
     const char* sign = "\xE2\x89\xA5";
     const TRect left{0, 0, 176, 340};
-    const TPoint at = findGlyph(s.pic(), glyphOf(sign, "Arial", -12, true), left);
+    const plat::gfx::Bitmap arial = glyphOf(sign, "Arial", -12, true);
+    const TPoint at = findGlyph(s.pic(), arial, left);
     ASSERT_GE(at.x, 0);
     EXPECT_LT(findGlyph(s.pic(), glyphOf(sign, "Times New Roman", -12, true), left).x, 0);
-    const TRect row = pixelBox(s.pic(), [](int32_t c) { return c != 0xFFFFFF; });
+    const int32_t signRight = at.x + inkBox(arial).width();
     int32_t before = 0;
     int32_t after = 0;
     for (int32_t y = at.y - 4; y < at.y + 16; ++y)
         for (int32_t x = 0; x < 176 - 12; ++x)
-            if (s.at(x, y) != 0xFFFFFF)
-                (x < at.x ? before : after) += 1;
+            if (s.at(x, y) != 0xFFFFFF) {
+                before += x < at.x;
+                after += x >= signRight;
+            }
     EXPECT_EQ(before, 0);
     EXPECT_GT(after, 0);
-    EXPECT_LE(row.right, 297);
-
-    // A split point swatch: "\xC3\xA8" of WingDings (a right arrow) at 3 points a millimetre.
-    entry("1", 1, {"name=dot", "symbol.type=solid circle"});
-    TcolourRange p;
-    p.setType("point");
-    p.ssr = set.get();
-    p.getItem(0)->stylename = "dot";
-    p.getItem(0)->minsize = 2;
-    p.getItem(0)->maxsize = 4;
-    Sheet split;
-    p.DrawBand(split.cv(), 0, 4, {20, 20, 140, 60});
-    const TRect middle{60, 20, 100, 62};
-    EXPECT_GE(findGlyph(split.pic(), glyphOf("\xC3\xA8", "WingDings", 12, false), middle).x, 60);
-    EXPECT_LT(findGlyph(split.pic(), glyphOf("\xC3\xA8", "Arial", 12, false), middle).x, 0);
 }
 
 TEST_F(RangeLegend, LayoutOfAnEightyMillimetreLegend) {
@@ -231,11 +219,10 @@ TEST_F(RangeLegend, PointBandsOfTwoSizesShowTwoHalves) {
     EXPECT_NEAR((a.left + a.right) / 2.0, 80, 3);
     EXPECT_LT(b.left, 60);
     EXPECT_GT(b.right, 100);
-    int32_t middle = 0;
-    for (int32_t y = 20; y < 60; ++y)
-        for (int32_t x = 74; x < 86; ++x)
-            middle += split.at(x, y) != 0xFFFFFF;
-    EXPECT_GT(middle, 0);
+    // The arrow between them: "\xC3\xA8" of WingDings at 3 points a millimetre.
+    const TRect middle{60, 20, 100, 62};
+    EXPECT_GE(findGlyph(split.pic(), glyphOf("\xC3\xA8", "WingDings", 12, false), middle).x, 60);
+    EXPECT_LT(findGlyph(split.pic(), glyphOf("\xC3\xA8", "Arial", 12, false), middle).x, 0);
 }
 
 } // namespace
