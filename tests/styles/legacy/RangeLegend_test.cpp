@@ -7,6 +7,7 @@
 #include "foundation/Tunits.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "styles/TstyleMan.h"
 #include "styles/legacy/TcolourRange.h"
 #include "support/BitmapInk.h"
 #include "support/Golden.h"
@@ -92,6 +93,46 @@ TEST_F(RangeLegend, GreaterSignIsDrawnInArial) {
             }
     EXPECT_EQ(before, 0);
     EXPECT_GT(after, 0);
+}
+
+TEST_F(RangeLegend, RangePreviewBandsSideBySide) {
+    // Three solid bands across 120 pixels: each from nearest(w i / n + left), one pixel further
+    // left after the first; a disabled preview greys them (the mean of the bytes, truncated).
+    TcolourRange r;
+    r.initRange({0x0000FE, 0x00FF00, 0xFF0000}, 0, 300, 0);
+    for (const bool enabled : {true, false}) {
+        Sheet s;
+        man->RangePatch(s.cv(), {10, 10, 130, 40}, nullptr, r, 4, enabled);
+        const auto shown = [enabled](TColor c) { return enabled ? c : 0x555555; };
+        EXPECT_EQ(s.at(48, 25), enabled ? 0x0000FE : 0x545454) << enabled;
+        EXPECT_EQ(s.at(49, 25), shown(0x00FF00)) << enabled;
+        EXPECT_EQ(s.at(88, 25), shown(0x00FF00)) << enabled;
+        EXPECT_EQ(s.at(89, 25), shown(0xFF0000)) << enabled;
+        EXPECT_EQ(s.at(129, 25), shown(0xFF0000)) << enabled;
+    }
+
+    // A fill range: each band a patch of its style shrunk by 2 and 6 pixels, dotted grey lines at
+    // the inner borders; a band of no style draws nothing; point sizes stay actual afterwards.
+    entry("1", 6, {"name=wood", "fill.colour=green", "fill.opacity=100"});
+    TcolourRange f;
+    f.setType("fill");
+    f.getItem(f.add())->min = 100;
+    ASSERT_EQ(f.getcount(), 2);
+    f.getItem(0)->stylename = "wood";
+    f.getItem(1)->stylename = "nothing of that name";
+    Sheet s;
+    man->actualSizePointsInPatch = false;
+    man->RangePatch(s.cv(), {10, 10, 130, 50}, set.get(), f, 4);
+    EXPECT_TRUE(man->actualSizePointsInPatch);
+    const TColor green = s.at(40, 30);
+    EXPECT_NE(green, 0xFFFFFF);
+    EXPECT_EQ(s.at(40, 13), 0xFFFFFF); // the shrunk patch leaves 6 pixels above
+    EXPECT_EQ(s.at(100, 30), 0xFFFFFF);
+    int32_t dots = 0;
+    for (int32_t y = 11; y < 49; ++y)
+        dots += s.at(70, y) == 0x808080;
+    EXPECT_GT(dots, 8);
+    EXPECT_LT(dots, 30);
 }
 
 TEST_F(RangeLegend, LayoutOfAnEightyMillimetreLegend) {
