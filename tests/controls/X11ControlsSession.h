@@ -8,6 +8,7 @@
 #include "controls/r_edit.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Folders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "support/TestHome.h"
@@ -31,6 +32,7 @@ public:
         registerBitmapServices();
         app = std::make_unique<plat::ui::Application>(*backend);
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
         r_edit::initialization();
         form = std::make_unique<plat::ui::TForm>(nullptr);
         form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);

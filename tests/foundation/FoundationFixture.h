@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 #include "support/TestHome.h"
 
@@ -22,6 +23,11 @@ protected:
         plat::setReportSink(
             [this](plat::ReportKind, const std::string& t) { reports.push_back(t); });
         os = new Tos();
+        // The configuration folder of the case's own home, as the program's start sets it: the
+        // one a services object starts with lies beside the test program, which every test
+        // program running beside this one shares.
+        if (ownConfig)
+            os->setconfig(plat::folders().config);
     }
     void TearDown() override {
         r_base::finalization();
@@ -36,6 +42,8 @@ protected:
         return false;
     }
 
+    // Off for cases about the services object as it starts, before the program sets its folders.
+    bool ownConfig = true;
     std::unique_ptr<TestHome> home;
     std::vector<std::string> logLines;
     std::vector<std::string> reports;

@@ -16,7 +16,12 @@
 namespace qv::test {
 namespace {
 
-using TosTest = FoundationFixture;
+// The services object as it starts: its configuration folder is the program's until the main
+// block sets it.
+class TosTest : public FoundationFixture {
+protected:
+    TosTest() { ownConfig = false; }
+};
 
 TEST_F(TosTest, ConstructorSetsFoldersAndSingletons) {
     const plat::Folders& f = plat::folders();

@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
@@ -31,6 +32,7 @@ protected:
         hb = std::make_unique<plat::backend::HeadlessBackend>(monitorList());
         app = std::make_unique<plat::ui::Application>(*hb);
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
     }
     void TearDown() override {
         r_base::finalization();

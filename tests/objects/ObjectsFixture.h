@@ -4,6 +4,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/sys/Folders.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
         os->decimalseparator = ",";
         os->UKformatDecimals = false;
     }

@@ -7,6 +7,7 @@
 #include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/sys/Folders.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
         // The services object makes `trig` itself where the geometry hooks are registered.
         ownTrig = !trig;
         if (ownTrig)

@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Folders.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
     }
     void TearDown() override {
         r_base::finalization();

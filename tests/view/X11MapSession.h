@@ -11,6 +11,7 @@
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom.h"
+#include "platform/sys/Folders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "support/TestHome.h"
@@ -33,6 +34,7 @@ public:
         registerBitmapServices();
         app = std::make_unique<plat::ui::Application>(*backend);
         os = new Tos();
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
         if (!trig)
             trig = new Ttrig();
         if (!lineman)

@@ -3,6 +3,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/Tstylesetrec.h"
@@ -27,7 +28,8 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
-        delete styleman; // one left by an earlier test
+        os->setconfig(plat::folders().config); // the case's own, not the one beside the program
+        delete styleman;                       // one left by an earlier test
         man = &TstyleMan::ensure();
         plat::setReportSink(
             [this](plat::ReportKind, const std::string& t) { reports.push_back(t); });
