@@ -122,7 +122,8 @@ void TstylesPanel::endTask() {
 bool TstylesPanel::showsu(int32_t id, const std::string& file) {
     if (!su) {
         plat::ui::TWinControl* host = suParent ? suParent : parent();
-        su = new TstyleUtils(host);
+        // Owned here, shown on the tab beside the menu.
+        su = new TstyleUtils(this);
         su->setParent(host);
         const int32_t w = host ? host->width() : width();
         const int32_t h = host ? host->height() : height();
