@@ -1,5 +1,6 @@
 #include "shell/TstylesPanel.h"
 
+#include "bitmap/Tbm24.h"
 #include "controls/Tpick.h"
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
@@ -60,15 +61,43 @@ TstylesPanel::TstylesPanel(plat::ui::TComponent* aowner, TmicroStyle* style)
     onClose = {this, &TstylesPanel::doclose};
 }
 
+void TstylesPanel::watch() {
+    for (plat::ui::TComponent* c :
+         std::initializer_list<plat::ui::TComponent*>{popOut, preview, vp, su, draPanel})
+        if (c)
+            freeNotification(c);
+    watched_ = true;
+}
+
+void TstylesPanel::notification(plat::ui::TComponent* component, plat::ui::TOperation operation) {
+    Tsidemenu::notification(component, operation);
+    if (operation != plat::ui::TOperation::opRemove)
+        return;
+    if (component == popOut)
+        popOut = nullptr;
+    if (component == preview)
+        preview = nullptr;
+    if (component == vp)
+        vp = nullptr;
+    if (component == su)
+        su = nullptr;
+    if (component == draPanel)
+        draPanel = nullptr;
+}
+
 TstylesPanel::~TstylesPanel() {
     markDestroying();
     onClick = {};
     onClose = {};
+    if (!watched_) {
+        popOut = nullptr;
+        preview = nullptr;
+    }
     if (popOut && popOut->onClose == plat::TNotifyEvent{this, &TstylesPanel::doclose})
         popOut->onClose = {};
     if (popOut && draPanel && popOut->fwin == draPanel)
         popOut->setwin(nullptr);
-    if (preview && preview->fpp == vp)
+    if (preview && vp && preview->fpp == vp)
         preview->setPP(nullptr);
     freeUtilities();
     delete draPanel;
@@ -103,6 +132,7 @@ void TstylesPanel::freeUtilities() {
 }
 
 void TstylesPanel::endTask() {
+    watch();
     freeUtilities();
     if (popOut) {
         popOut->setVisible(false);
@@ -116,7 +146,8 @@ void TstylesPanel::endTask() {
     }
     delete draPanel;
     draPanel = nullptr;
-    vp->setVisible(false);
+    if (vp)
+        vp->setVisible(false);
 }
 
 bool TstylesPanel::showsu(int32_t id, const std::string& file) {
@@ -130,6 +161,7 @@ bool TstylesPanel::showsu(int32_t id, const std::string& file) {
         su->setBounds(width() + 1, 0, std::max(w - width() - 1, 1), std::max(h, 1));
         su->onMessage = onMessage;
         su->onDone = onDone;
+        freeNotification(su);
     }
     su->setOption(id);
     bool ok = true;
@@ -234,7 +266,11 @@ void TstylesPanel::doDra(plat::TObject* sender) {
         draPanel = new TdraStylePanel(this, ms);
         draPanel->onMessage = onMessage;
         draPanel->onDone = onDone;
+        freeNotification(draPanel);
     }
+    watch();
+    if (!vp)
+        return;
     infoText(TviewPanelSelect::helpText());
     draPanel->fname = file;
     draPanel->onNeedRedraw = {this, &TstylesPanel::doReDraw};
@@ -262,6 +298,8 @@ void TstylesPanel::doDra(plat::TObject* sender) {
 }
 
 void TstylesPanel::doReDraw(plat::TObject*) {
+    if (!vp)
+        return;
     vp->redraw();
     vp->refresh();
 }
@@ -270,29 +308,56 @@ void TstylesPanel::doDraw(plat::TObject* sender) {
     auto* view = dynamic_cast<Tview*>(sender);
     if (!view || !view->canvas || !g || !draPanel || !draPanel->ms)
         return;
+    // Polygons are filled on a 24-bit bitmap: a preview that draws on a plain bitmap gets one
+    // of its own for the time of the drawing, copied onto its canvas afterwards.
+    plat::gfx::Canvas* target = view->canvas;
+    const bool ownBitmap = view->bm24() == nullptr;
+    std::unique_ptr<plat::gfx::Canvas> work;
+    if (ownBitmap) {
+        const int32_t w = std::max(view->box.right - view->box.left, 1);
+        const int32_t h = std::max(view->box.bottom - view->box.top, 1);
+        if (!drawBm_)
+            drawBm_ = std::make_unique<Tbm24>();
+        drawBm_->setsize(w, h);
+        drawBm_->fillWhite();
+        work = std::make_unique<plat::gfx::Canvas>(drawBm_->getBMdc());
+        view->fbm24 = drawBm_.get();
+        view->canvas = work.get();
+    }
     TmicroStyle& style = *draPanel->ms;
     view->canvas->handle()->setTextAlign(plat::gfx::TA_CENTER | plat::gfx::TA_TOP);
     const bool all = !draPanel->selectPage || draPanel->selectPage->getall();
-    if (!all) {
-        style.ghost = true;
+    try {
+        if (!all) {
+            style.ghost = true;
+            for (int32_t i = 0; i < g->getcount(); ++i)
+                if (Tgob* o = g->getItem(i); o && o->state != 4)
+                    style.Draw(*view, *o);
+            style.ghost = false;
+        }
         for (int32_t i = 0; i < g->getcount(); ++i)
-            if (Tgob* o = g->getItem(i); o && o->state != 4)
+            if (Tgob* o = g->getItem(i); o && (all || o->state == 4))
                 style.Draw(*view, *o);
+    } catch (const std::exception& e) {
         style.ghost = false;
+        log(std::string("preview: ") + e.what());
     }
-    for (int32_t i = 0; i < g->getcount(); ++i)
-        if (Tgob* o = g->getItem(i); o && (all || o->state == 4))
-            style.Draw(*view, *o);
+    if (ownBitmap) {
+        view->fbm24 = nullptr;
+        view->canvas = target;
+        target->draw(view->box.left, view->box.top, *drawBm_->getBitmap());
+    }
 }
 
 void TstylesPanel::doSelect(plat::TObject*) {
-    if (!draPanel || !draPanel->selectPage || !vp->view)
+    if (!draPanel || !draPanel->selectPage || !vp || !vp->view)
         return;
     draPanel->selectPage->manualSelect(vp->selectType, vp->xy, !vp->appendSelection,
                                        vp->view->mp() * 3, vp->radius);
 }
 
 void TstylesPanel::doclose(plat::TObject*) {
+    watch();
     infoText("");
     if (popOut) {
         popOut->setVisible(false);
@@ -300,7 +365,7 @@ void TstylesPanel::doclose(plat::TObject*) {
         popOut->setwin(nullptr);
     }
     if (preview) {
-        if (preview->fpp == vp)
+        if (vp && preview->fpp == vp)
             preview->setPP(nullptr);
         preview->setVisible(false);
     }

@@ -9,6 +9,7 @@
 
 namespace qv {
 
+class Tbm24;
 class TdraStylePanel;
 class TgobArray;
 class TmicroStyle;
@@ -63,7 +64,13 @@ public:
     void doSelect(plat::TObject* sender);
     void doclose(plat::TObject* sender);
 
+protected:
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
+
 private:
+    // Asks to hear when the tab's pop-out, scroll frame and the pages shown in them go: the tab
+    // frees its child windows, and what they hold, before its components.
+    void watch();
     [[nodiscard]] std::string pick(bool save, int32_t type);
     // Shows the style utilities page for the command on the chosen file; false when the task
     // has nothing to work on or its file could not be written.
@@ -71,6 +78,10 @@ private:
     void endTask();
     void freeUtilities();
     void infoText(const std::string& text);
+    // The pop-out and scroll frame have been watched, and so may have been used.
+    bool watched_ = false;
+    // The 24-bit bitmap a preview without one draws on.
+    std::unique_ptr<Tbm24> drawBm_;
     void status(const std::string& text);
 };
 

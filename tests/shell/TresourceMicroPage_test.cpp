@@ -214,6 +214,7 @@ TEST_F(OlderStylePage, DragsCopyBothWaysAndClearClosesTheFile) {
     page->doDragDrop(page->importListBox, page->listBox, 5, 5);
     EXPECT_EQ(rows(*page->importListBox), "lake,field,river,well,spring");
 
+    app->processMessages();
     plat::gfx::Bitmap shot;
     ASSERT_TRUE(hb->capture(*form, shot));
     expectMatchesGolden(shot, "resources/older_style_page.png", 40, 30);

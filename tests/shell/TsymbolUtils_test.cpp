@@ -229,9 +229,9 @@ TEST_F(SymbolsTest, ASymbolsFileHoldsTheChosenSymbolsAndReadsBackReplacingInPlac
 
 TEST_F(SymbolsTest, ManagingDeletesMovesSortsAndRenames) {
     symbols({"one", "two", "three", "four", "five", "six"});
-    (void)panel();
+    choose(panel(), TsymbolPanel::idManage);
     TsymbolUtils& u = utils();
-    u.setOption(TsymbolUtils::optManage);
+    ASSERT_TRUE(u.visible());
     TlistBox& list = *u.symbolBox;
     EXPECT_TRUE(u.alphaBut->enabled());
     EXPECT_FALSE(u.nameEdit->enabled());
@@ -295,6 +295,7 @@ TEST_F(SymbolsTest, ManagingDeletesMovesSortsAndRenames) {
     EXPECT_EQ(rows(list), names());
     EXPECT_TRUE(lib().changed);
 
+    app->processMessages();
     plat::gfx::Bitmap shot;
     ASSERT_TRUE(hb->capture(*form, shot));
     expectMatchesGolden(shot, "resources/symbol_utilities.png", 40, 30);

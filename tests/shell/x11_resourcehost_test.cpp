@@ -80,7 +80,7 @@ TEST(ResourceHostOnX11, TwoStylesDraggedBetweenTheOlderPagesLists) {
         const TPoint r0 = rowCentre(list, 0);
         const TPoint r1 = rowCentre(list, 1);
         const TPoint target = other.clientToScreen({other.width() / 2, other.height() - 20});
-        ASSERT_TRUE(clickAt(r0));
+        ASSERT_TRUE(x11::clickAt(r0));
         session.pump(300);
         ASSERT_TRUE(xdotool({"mousemove", std::to_string(r1.x), std::to_string(r1.y), "keydown",
                              "shift", "mousedown", "1", "keyup", "shift"}));
@@ -99,7 +99,7 @@ TEST(ResourceHostOnX11, TwoStylesDraggedBetweenTheOlderPagesLists) {
         // And one back: the imported lake dragged onto the style list.
         const TPoint lake = rowCentre(other, 0);
         const TPoint into = list.clientToScreen({list.width() / 2, list.height() - 20});
-        ASSERT_TRUE(clickAt(lake));
+        ASSERT_TRUE(x11::clickAt(lake));
         session.pump(300);
         ASSERT_TRUE(xdotool(
             {"mousemove", std::to_string(lake.x), std::to_string(lake.y), "mousedown", "1"}));
@@ -185,9 +185,9 @@ TEST(ResourceHostOnX11, ABoxDrawnInThePreviewChoosesWhatIsRestyled) {
         p.polyPage->gob->microstyle = {{601, 1}, {603, 0x0000FF}};
         p.polyPage->doChange(p.polyPage);
         session.pump(200);
-        ASSERT_TRUE(clickAt(p.refreshBut->clientToScreen({10, 10})));
+        ASSERT_TRUE(x11::clickAt(p.refreshBut->clientToScreen({10, 10})));
         ASSERT_TRUE(session.pump(3000, [&] { return !p.refreshBut->enabled(); }));
-        ASSERT_TRUE(clickAt(p.updateBut->clientToScreen({10, 10})));
+        ASSERT_TRUE(x11::clickAt(p.updateBut->clientToScreen({10, 10})));
         ASSERT_TRUE(session.pump(3000, [&] { return dones == 1; }));
         session.pump(300);
         (void)screenshot(session.server.display(), "resources_x11_restyle.png");

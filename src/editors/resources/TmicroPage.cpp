@@ -385,11 +385,11 @@ void TmicroPage::doDrawItem(plat::ui::TWinControl* control, int32_t index, TRect
     c.brush().setStyle(gx::TBrushStyle::bsClear);
     c.font().setName(os ? os->ffontname : std::string("Arial"));
     c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
+    c.font().setColor(sel ? kWhite : 0);
     c.textOut(preview.right + gp(4), rect.top + gp(4), e->name);
     if (!e->notes.empty()) {
         c.font().setSize(7);
-        c.font().setColor(sel ? 0 : 0x808080);
+        c.font().setColor(sel ? kWhite : 0x808080);
         if (fontman)
             (void)fontman->WordWrap(c, preview.right + gp(8), rect.top + gp(17),
                                     std::max(rect.right - preview.right - gp(12), 1), e->notes);

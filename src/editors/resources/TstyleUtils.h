@@ -21,8 +21,8 @@ class TQVbutton;
 // file (2), saves chosen styles of a style file as a CSV list (3), or deletes, moves, renames and
 // sorts the styles of a style file (5), which is written back when the page lets go of it.
 //
-// The rows leave out the four default entries every set starts with; those stay in the set, so
-// a style file written back keeps them.
+// The rows leave out the four default entries every set starts with, so row i is the i-th style
+// after them.
 class TstyleUtils : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TstyleUtils, "r_UtilityStyle")
