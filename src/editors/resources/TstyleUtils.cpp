@@ -354,8 +354,7 @@ void TstyleUtils::doDrawItem(plat::ui::TWinControl*, int32_t index, TRect rect,
     gx::Canvas& c = styleBox->canvas();
     const bool sel = (state & plat::ui::odSelected) != 0;
     c.brush().setStyle(gx::TBrushStyle::bsSolid);
-    c.brush().setColor(sel ? r_colour::FadeColour(gx::RGB(172, 200, 234), 0xFFFFFF, 40)
-                           : 0xFFFFFF);
+    c.brush().setColor(sel ? r_colour::FadeColour(gx::RGB(172, 200, 234), 0xFFFFFF, 40) : 0xFFFFFF);
     c.fillRect(rect);
     if (TmicroStyle* s = listed())
         s->DrawPreview(c, {rect.left, rect.top, rect.left + gp(120), rect.bottom}, false,

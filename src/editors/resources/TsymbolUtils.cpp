@@ -418,8 +418,7 @@ void TsymbolUtils::doDrawItem(plat::ui::TWinControl* control, int32_t index, TRe
     gx::Canvas& c = lb->canvas();
     const bool sel = (state & plat::ui::odSelected) != 0;
     c.brush().setStyle(gx::TBrushStyle::bsSolid);
-    c.brush().setColor(sel ? r_colour::FadeColour(gx::RGB(172, 200, 234), 0xFFFFFF, 40)
-                           : 0xFFFFFF);
+    c.brush().setColor(sel ? r_colour::FadeColour(gx::RGB(172, 200, 234), 0xFFFFFF, 40) : 0xFFFFFF);
     c.fillRect(rect);
     TsymbolElements* sy = rowSymbol(*lb, index);
     const int32_t h = rect.bottom - rect.top;
