@@ -7,6 +7,7 @@
 #include "controls/TlistBox.h"
 #include "controls/Ttabs.h"
 #include "editors/resources/TmicroPage.h"
+#include "foundation/r_colour.h"
 #include "platform/gfx/Bitmap.h"
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
@@ -36,6 +37,9 @@ protected:
     void TearDown() override {
         delete page;
         ms.reset();
+        // The style object made the user's colour library when there was none.
+        delete colourLibrary;
+        colourLibrary = nullptr;
         PanelsFixture::TearDown();
     }
     void doSelected(plat::TObject* sender) {

@@ -14,6 +14,7 @@
 #include "editors/resources/TdraStylePanel.h"
 #include "editors/resources/TstyleUtils.h"
 #include "foundation/Tview.h"
+#include "foundation/r_colour.h"
 #include "navigation/TgobSelectPage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -52,6 +53,9 @@ protected:
         su.reset();
         delete page;
         ms.reset();
+        // The style object made the user's colour library when there was none.
+        delete colourLibrary;
+        colourLibrary = nullptr;
         PanelsFixture::TearDown();
     }
     std::string python(const std::string& script) {

@@ -12,6 +12,7 @@
 #include "editors/resources/TresourcePage.h"
 #include "editors/resources/TsymbolPanel.h"
 #include "editors/resources/TsymbolUtils.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
@@ -64,6 +65,9 @@ protected:
         delete page;
         ms.reset();
         r_Dra::setCustomSymbols(nullptr);
+        // The style object made the user's colour library when there was none.
+        delete colourLibrary;
+        colourLibrary = nullptr;
         PanelsFixture::TearDown();
     }
     static TcustomSymbols& lib() { return *r_Dra::customSymbols(); }

@@ -12,6 +12,7 @@
 #include "controls/Ttabs.h"
 #include "editors/resources/TdraStylePanel.h"
 #include "editors/resources/TmicroPage.h"
+#include "foundation/r_colour.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "navigation/TgobSelectPage.h"
@@ -120,6 +121,8 @@ TEST(ResourceHostOnX11, TwoStylesDraggedBetweenTheOlderPagesLists) {
         reread.readOnly = true;
         EXPECT_EQ(reread.microLibrary->find("heath", 6) >= 0, true);
     }
+    delete colourLibrary;
+    colourLibrary = nullptr;
     delete lineman;
     lineman = nullptr;
 }
@@ -200,6 +203,8 @@ TEST(ResourceHostOnX11, ABoxDrawnInThePreviewChoosesWhatIsRestyled) {
         EXPECT_EQ(back->getItem(1)->microstyle, (Tpoints{{601, 1}, {603, 0x0000FF}}));
         delete page;
     }
+    delete colourLibrary;
+    colourLibrary = nullptr;
     delete lineman;
     lineman = nullptr;
 }
