@@ -296,26 +296,7 @@ void TsymManage::doclick(plat::TObject* sender) {
         if (onChanged)
             onChanged(this);
     } else if (sender == sortBut) {
-        std::vector<std::pair<std::string, std::string>> rows;
-        for (int32_t i = 0; i < symbols->getcount(); ++i) {
-            TsymbolElements* s = symbols->getItem(i);
-            std::string lower = s != nullptr ? s->name : std::string();
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            rows.emplace_back(lower, symbols->list[i]);
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        // Rebuilt through the library's own operations: its code index stays true.
-        for (int32_t target = 0; target < static_cast<int32_t>(rows.size()); ++target) {
-            for (int32_t j = target; j < symbols->getcount(); ++j)
-                if (symbols->list[j] == rows[static_cast<std::size_t>(target)].second) {
-                    if (j != target)
-                        symbols->swap(j, target);
-                    break;
-                }
-        }
-        symbols->changed = true;
+        sortByName(*symbols);
         refreshlist();
     } else if (sender == importBut) {
         importFile(importBut->fname);
@@ -327,15 +308,7 @@ void TsymManage::doclick(plat::TObject* sender) {
                 continue;
             TsymbolElements* imported = symbols2->getItem(i);
             if (imported != nullptr) {
-                if (symbols->exists(imported->code)) {
-                    TsymbolElements* mine = symbols->find(imported->code);
-                    if (mine != nullptr) {
-                        mine->setdef(symbols2->list[i]);
-                        symbols->update(imported->code);
-                    }
-                } else {
-                    (void)symbols->add(*imported);
-                }
+                takeSymbol(*symbols, *imported, symbols2->list[i]);
             }
             listBox2->setSelected(i, false);
         }
@@ -356,6 +329,41 @@ void TsymManage::doclick(plat::TObject* sender) {
     } else if (sender == newBut) {
         if (newBut->resultId > 0)
             importSymbol(newBut->resultId);
+    }
+}
+
+void TsymManage::sortByName(TcustomSymbols& library) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int32_t i = 0; i < library.getcount(); ++i) {
+        TsymbolElements* s = library.getItem(i);
+        std::string lower = s != nullptr ? s->name : std::string();
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        rows.emplace_back(lower, library.list[i]);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Rebuilt through the library's own operations: its code index stays true.
+    for (int32_t target = 0; target < static_cast<int32_t>(rows.size()); ++target) {
+        for (int32_t j = target; j < library.getcount(); ++j)
+            if (library.list[j] == rows[static_cast<std::size_t>(target)].second) {
+                if (j != target)
+                    library.swap(j, target);
+                break;
+            }
+    }
+    library.changed = true;
+}
+
+void TsymManage::takeSymbol(TcustomSymbols& library, TsymbolElements& symbol,
+                            const std::string& line) {
+    if (library.exists(symbol.code)) {
+        if (TsymbolElements* mine = library.find(symbol.code)) {
+            mine->setdef(line);
+            library.update(symbol.code);
+        }
+    } else {
+        (void)library.add(symbol);
     }
 }
 
@@ -429,7 +437,7 @@ std::unique_ptr<TgobArray> TsymManage::LoadChar(char32_t ch, const std::string& 
     return drawing;
 }
 
-std::string TsymManage::saveg(TgobArray& drawing, const std::string& name) {
+std::string TsymManage::saveg(TgobArray& drawing, const std::string& name, double lineWidth) {
     drawing.updateBounds();
     const double w = drawing.x2 - drawing.x1;
     const double h = drawing.y2 - drawing.y1;
@@ -447,7 +455,7 @@ std::string TsymManage::saveg(TgobArray& drawing, const std::string& name) {
             continue;
         TelementRec& e = *sym.getitem(sym.add());
         e.obType = static_cast<uint32_t>(gob->fobtype);
-        e.linewidth = 0.1;
+        e.linewidth = lineWidth;
         auto scaled = [&](const xyrec& p) { return xyrec{(p.x - cx) * s, (p.y - cy) * s}; };
         if (gob->fobtype == 2 || gob->xy.size() == 1) {
             for (const xyrec& p : gob->xy[0])

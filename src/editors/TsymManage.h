@@ -19,6 +19,7 @@ class TQVbutton;
 class TquickButton;
 class TsaveFileButton;
 class TsymEdit;
+class TsymbolElements;
 class Ttab;
 class Ttabs;
 
@@ -77,13 +78,22 @@ public:
     bool exportFile(const std::string& file);
     void refreshlist();
 
+    // Orders a library's symbols by name, letter case ignored; equal names keep their order.
+    static void sortByName(TcustomSymbols& library);
+    // An imported symbol (`line` its definition text with code) replaces the library's symbol
+    // of its code in place, or is appended under its own code when the library has none.
+    static void takeSymbol(TcustomSymbols& library, TsymbolElements& symbol,
+                           const std::string& line);
+
     // The outline of one character as polygon objects in a drawing of character pixels, y up
     // (a 1200-pixel square, the character at 500 points); none when it has no outline.
     [[nodiscard]] static std::unique_ptr<TgobArray>
     LoadChar(char32_t ch, const std::string& fontName, bool bold, bool italic);
     // The lines and polygons of a drawing scaled onto the design square as a symbol named
-    // `name`: its definition without code and "=". Empty when the drawing has no extent.
-    [[nodiscard]] static std::string saveg(TgobArray& drawing, const std::string& name);
+    // `name`, each element `lineWidth` wide: its definition without code and "=". Empty when the
+    // drawing has no extent.
+    [[nodiscard]] static std::string saveg(TgobArray& drawing, const std::string& name,
+                                           double lineWidth = 0.1);
 
     void doresize(plat::TObject* sender);
     void dodrawItem(plat::ui::TWinControl* control, int32_t index, TRect rect,

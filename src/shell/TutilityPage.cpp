@@ -9,6 +9,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "raster/panels/Tbitmappanel.h"
+#include "shell/TstylesPanel.h"
 #include "shell/TsystemPage.h"
 #include "shell/TutilityPanels.h"
 #include "view/TviewScroll.h"
@@ -146,10 +147,17 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         break;
     case 3:
         if (!stylesPanel) {
-            stylesPanel = new TstylesPanel(this);
+            stylesPanel = new TstylesPanel(this, ms);
             stylesPanel->sidepage = this;
+            stylesPanel->suParent = this;
+            stylesPanel->preview = preview;
+            stylesPanel->popOut = fout;
         }
-        panel = stylesPanel;
+        stylesPanel->sidebar = fbar;
+        stylesPanel->si = item;
+        item->onClose = {stylesPanel, &TstylesPanel::doclose};
+        stylesPanel->setWidth(fbar->width());
+        item->setPanel(stylesPanel);
         break;
     case 4:
         if (!LLpanel) {

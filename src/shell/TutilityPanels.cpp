@@ -12,9 +12,6 @@ Tvecpanel::Tvecpanel(plat::ui::TComponent* aowner)
                    "The vector operations and the import and export of vector files are not "
                    "built yet.") {}
 
-TstylesPanel::TstylesPanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Style sets", "The style-set and symbol-set tools are not built yet.") {}
-
 TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Scripts", "Writing, loading and running scripts is not built yet.") {}
 

@@ -39,14 +39,6 @@ public:
     void doClose() { ++closed; }
 };
 
-// The style-set utilities: the style and symbol set tools are not built yet.
-class TstylesPanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TstylesPanel, "r_stylesPanel")
-    explicit TstylesPanel(plat::ui::TComponent* aowner);
-    TsidePage* sidepage = nullptr;
-};
-
 class TmacroEdit;
 
 // The scripts menu: writing, loading and running scripts is not built yet.

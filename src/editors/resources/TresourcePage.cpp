@@ -1,5 +1,6 @@
 #include "editors/resources/TresourcePage.h"
 
+#include "controls/TlistBox.h"
 #include "controls/TmissingPanel.h"
 #include "controls/TsideBar.h"
 #include "data/TpickListMan.h"
@@ -12,6 +13,8 @@
 #include "editors/resources/TlegendPanel.h"
 #include "editors/resources/ToptionsPanel.h"
 #include "editors/resources/TstylesPage.h"
+#include "editors/resources/TsymbolPanel.h"
+#include "editors/resources/TsymbolUtils.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "navigation/TgazPanel.h"
@@ -19,6 +22,8 @@
 #include "page/panels/TtokenPage.h"
 #include "platform/gfx/Bitmap.h"
 #include "project/Trecent.h"
+#include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/r_basemap2.h"
 
@@ -97,7 +102,11 @@ TresourcePage::~TresourcePage() {
     // The editor is owned by the page but edits the system set through the styles panel: free it
     // before the panels go.
     freeEditor();
+    if (fbar)
+        if (TsideItem* symbolsItem = fbar->find(codeSymbols))
+            symbolsItem->onClose = {};
     if (os) {
+        os->unassign(symbolPage);
         os->unassign(symbolPanel);
         os->unassign(gbPanel);
     }
@@ -202,7 +211,8 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             panel = legendPanel;
             break;
         case codeSymbols:
-            symbolPanel = missing(item->caption, "The symbol panel is not built yet.");
+            symbolPanel = new TsymbolPanel(this, ms);
+            item->onClose = {symbolPanel, &TsymbolPanel::doCustomClose};
             symbolPanel->item = item;
             panel = symbolPanel;
             break;
@@ -272,6 +282,8 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             fbar->setSel(item);
         }
     }
+    if (item->code == codeSymbols && symbolPanel)
+        symbolPanel->reenter();
 }
 
 void TresourcePage::doNeedPage(plat::TObject* sender) {
@@ -290,6 +302,15 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
             legendPage->onItem = {legendPanel, &TlegendPanel::doClick};
             legendPanel->doClick(legendPage);
             legendPanel->doClick(legendPage->listBox);
+        }
+        break;
+    case codeSymbols:
+        symbolPage = new TsymbolUtils(this, ms && ms->fsymbols ? ms->fsymbols.get() : nullptr);
+        symbolPage->setParent(this);
+        item->setPage(symbolPage);
+        if (symbolPanel) {
+            symbolPanel->symbolPage = symbolPage;
+            symbolPanel->freeNotification(symbolPage);
         }
         break;
     case codeColours:

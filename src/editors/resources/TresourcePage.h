@@ -23,6 +23,8 @@ class TsideHeader;
 class TsideItem;
 class TstyleSetEdit;
 class TstylesPage;
+class TsymbolPanel;
+class TsymbolUtils;
 class TtokenPage;
 class TtokenPanel;
 
@@ -75,11 +77,13 @@ public:
     TtokenPage* tokenpage = nullptr;
     TpickListPanel* pickpanel = nullptr;
     TpicklistPage* pickPage = nullptr;
+    // The symbols item (code 4, which the bar does not list): its menu and utilities page.
+    TsymbolPanel* symbolPanel = nullptr;
+    TsymbolUtils* symbolPage = nullptr;
     // Stand-ins for the items whose editors are not built yet: the page template designer, the
-    // attribute table, the symbol panel and the UK basemap library.
+    // attribute table and the UK basemap library.
     TmissingPanel* templatePanel = nullptr;
     TmissingPanel* dataControl = nullptr;
-    TmissingPanel* symbolPanel = nullptr;
     TmissingPanel* gbPanel = nullptr;
 
     void setOnCaption(plat::TNotifyEvent handler);
