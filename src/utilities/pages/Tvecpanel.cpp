@@ -899,9 +899,15 @@ void Tvecpanel::judge() {
             continue;
         bool in = true;
         if (importing) {
-            if (ftype == kDxf || ftype == kKml || ftype == kGpx)
+            if (ftype == kDxf) {
+                // The DXF reader gives each object its layer's place in the sorted layer list
+                // as its style number (less 10000 for lines, 20000 points, 30000 texts).
+                const int32_t layer = gob->styleNumber % 10000;
+                in = !withList || (layer >= 0 && layer < features.count() &&
+                                   savepanel->isSelected(features[layer]));
+            } else if (ftype == kKml || ftype == kGpx) {
                 in = !withList || savepanel->isSelected(gob->getcol(0));
-            else if (ftype == kGml && gmlType == 3)
+            } else if (ftype == kGml && gmlType == 3)
                 in = savepanel->isSelected(gob->getdata("feature"));
             else if (ftype == kGml && (gmlType == 1 || gmlType == 2))
                 in = savepanel->isSelectedId(

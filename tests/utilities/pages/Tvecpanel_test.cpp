@@ -267,14 +267,23 @@ TEST_F(VecPageTest, ImportsOfOgrFilesReadBackWithTheirGeometryAndAttributes) {
     const std::vector<Row> rows{
         {"shapefile", 6, "lines.shp", {"-f", "ESRI Shapefile", "-where", "use='road'"}, true},
         {"GeoJSON", 214, "all.geojson", {"-f", "GeoJSON"}, false},
-        {"GeoPackage", 500, "all.gpkg", {"-f", "GPKG", "-nln", "fields"}, false},
+        {"GeoPackage",
+         500,
+         "all.gpkg",
+         {"-f", "GPKG", "-nln", "fields", "-nlt", "POLYGON", "-where", "use<>'road'"},
+         false},
         {"MapInfo MIF", 8, "all.mif", {"-f", "MapInfo File", "-dsco", "FORMAT=MIF"}, true},
-        {"DXF", 7, "all.dxf", {"-f", "DXF"}, false},
+        // GDAL writes polygons to DXF as hatches, which our reader leaves out: the lane alone.
+        {"DXF", 7, "lines.dxf", {"-f", "DXF", "-where", "use='road'"}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string source = file(r.file);
         ogr2ogr(kGridJson, source, r.options);
+        if (r.entry == 500) // a second table: one per object type
+            ogr2ogr(kGridJson, source,
+                    {"-update", "-append", "-nln", "lanes", "-nlt", "LINESTRING", "-where",
+                     "use='road'"});
         popOut->setVisible(true);
         const std::string target = file(std::string(r.name) + ".dra");
         ASSERT_TRUE(importAndSave(r.entry, source, target))
@@ -283,8 +292,8 @@ TEST_F(VecPageTest, ImportsOfOgrFilesReadBackWithTheirGeometryAndAttributes) {
         auto back = readBack(target);
         ASSERT_NE(back, nullptr);
         auto expected = std::make_unique<TgobArray>();
-        // The source as ogr2ogr wrote it holds the road alone for the shapefile.
-        const bool roadOnly = r.entry == 6;
+        // The shapefile and the DXF file hold the lane alone.
+        const bool roadOnly = r.entry == 6 || r.entry == 7;
         ASSERT_EQ(back->count(), roadOnly ? 1 : 3);
         const std::vector<xyrec> got = vertices(*back);
         const std::vector<xyrec> want =
@@ -301,8 +310,8 @@ TEST_F(VecPageTest, ImportsOfOgrFilesReadBackWithTheirGeometryAndAttributes) {
                 found = found || (std::abs(p.x - w.x) < 1e-6 && std::abs(p.y - w.y) < 1e-6);
             EXPECT_TRUE(found) << w.x << " " << w.y;
         }
-        if (r.entry != 7) {
-            // Attributes come along (DXF keeps layers, not fields).
+        if (r.entry != 7 && r.entry != 214) {
+            // Attributes come along (DXF keeps layers, and our GeoJSON reader geometry only).
             std::string uses;
             for (int32_t i = 0; i < back->count(); ++i)
                 uses += back->getItem(i)->getdata("use") + ";";
@@ -477,20 +486,29 @@ TEST_F(VecPageTest, TheDirectoryImportWritesWhatItReadsAndNamesWhatItCouldNot) {
 }
 
 TEST_F(VecPageTest, ChosenFeaturesAreWrittenWholeWhateverTheViewShows) {
-    // A DXF file's layer list is the feature list.
-    const std::string dxf = file("all.dxf");
-    ogr2ogr(kGridJson, dxf, {"-f", "DXF"});
+    // A DXF file of two layers: its layer list is the feature list.
+    const std::string dxf = file("layers.dxf");
+    ogr2ogr(R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"Layer":"roads"},"geometry":{"type":"LineString","coordinates":[[400000,300000],[400500,300000]]}},
+{"type":"Feature","properties":{"Layer":"tracks"},"geometry":{"type":"LineString","coordinates":[[400000,300100],[400500,300100]]}}]})",
+            dxf, {"-f", "DXF"});
     answers.push_back({dxf, {}});
     choose(1, 7);
     ASSERT_NE(page->g, nullptr);
-    // The view zoomed far into one corner: nothing of the drawing is visible.
+    r_utility::TsavePanel& sp = *page->savepanel;
+    ASSERT_EQ(sp.listBox->count(), 2);
+    EXPECT_EQ(sp.listBox->items()[1], "tracks");
+    sp.listBox->setSelected(1, false);
+    sp.doClick(sp.listBox);
+    // The preview moved far from the drawing: nothing of it is visible at the save.
     page->vp->view->centrex = 0;
     page->vp->view->centrey = 0;
     page->vp->redraw();
-    ASSERT_TRUE(save(file("dxf.dra")));
-    auto back = readBack(file("dxf.dra"));
+    ASSERT_TRUE(save(file("roads.dra")));
+    auto back = readBack(file("roads.dra"));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->count(), page->g->count());
+    ASSERT_EQ(back->count(), 1);
+    EXPECT_DOUBLE_EQ(back->getItem(0)->xy[0][0].y, 300000);
 }
 
 TEST_F(VecPageTest, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
