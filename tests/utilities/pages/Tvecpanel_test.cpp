@@ -15,10 +15,12 @@
 #include "controls/TsidePage.h"
 #include "coords/panels/r_LL.h"
 #include "coords/r_coords.h"
+#include "coords/w3w/TwhatThreeWords.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/Twhat3words.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_DraFile.h"
 #include "objects/r_csv.h"
@@ -27,6 +29,7 @@
 #include "utilities/pages/Tvecpanel.h"
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
+#include "web/WebServer.h"
 
 #include <sys/stat.h>
 
@@ -223,6 +226,72 @@ TEST_F(VecPageTest, TheThreeWordEntryFollowsTheKeyAsItWasWhenTheMenuWasMade) {
     std::string why;
     EXPECT_FALSE(page->threeWordLabels(file("none.dra"), why));
     EXPECT_FALSE(why.empty());
+}
+
+// Two points and a polygon in British grid metres, each with a caption.
+std::string labelledDrawing(const std::string& name) {
+    TgobArray g;
+    for (const auto& [x, caption] :
+         std::vector<std::pair<double, std::string>>{{400000, "one"}, {400500, "two"}}) {
+        Tgob* gob = g.add(obPoint, TpolyXyValues{{{x, 300000}}});
+        gob->fcaption = caption;
+        gob->updateBounds();
+    }
+    g.updateBounds();
+    EXPECT_TRUE(r_Dra::SaveDraFile(g, name));
+    return name;
+}
+
+TEST_F(VecPageTest, ThreeWordLabelsComeFromTheServiceAndReplaceTheFileWhole) {
+    const std::string work = file("work");
+    fs::create_directories(work);
+    WebServer server(work);
+    ASSERT_TRUE(server.running());
+    r_what3words::install();
+    r_base::settings().writestring("settings", "w3w key", "KEY");
+    r_base::settings().writestring("settings", "w3w address", server.base() + "/canned");
+    Tvecpanel* keyed = makePage();
+    EXPECT_TRUE(keyed->threeWordsEnabled());
+    const std::string dra = labelledDrawing(file("labels.dra"));
+    std::ofstream(work + "/canned") << R"({"words":"index.home.raft","language":"en"})";
+    answers.push_back({dra, {}});
+    keyed->ftopid = 11;
+    keyed->fid = 1110;
+    keyed->doClick(keyed);
+    EXPECT_EQ(dones, 1);
+    EXPECT_EQ(requests.back().title, "Choose file");
+    auto back = readBack(dra);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count(), 2);
+    EXPECT_EQ(back->getItem(0)->caption(), "index.home.raft");
+    EXPECT_EQ(back->getItem(1)->caption(), "index.home.raft");
+
+    // A lookup that finds nothing keeps the caption.
+    const std::string other = labelledDrawing(file("other.dra"));
+    std::ofstream(work + "/canned") << R"({"error":{"code":"BadCoordinates"}})";
+    std::string why;
+    ASSERT_TRUE(keyed->threeWordLabels(other, why)) << why;
+    back = readBack(other);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getItem(0)->caption(), "one");
+
+    // Esc during the lookups leaves the file as it was.
+    class Stopping : public Twhat3words {
+    public:
+        bool getCoords(const std::string&, double&, double&) override { return false; }
+        std::string getThreeWords(double, double) override {
+            os->setabort(true);
+            return "stopped.here.now";
+        }
+    };
+    Twhat3words::install([] { return std::make_unique<Stopping>(); });
+    const std::string bytes = slurp(other);
+    EXPECT_FALSE(keyed->threeWordLabels(other, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(slurp(other), bytes);
+    Twhat3words::install({});
+    delete keyed;
+    r_base::settings().writestring("settings", "w3w key", "");
 }
 
 TEST_F(VecPageTest, OperationsRefuseFilesWithoutTheirObjectTypes) {
