@@ -980,20 +980,32 @@ std::vector<std::string> Tvecpanel::importDir(const std::string& source, const s
 
 // ---- export and extract
 
+std::unique_ptr<TgobArray> Tvecpanel::readDrawing(const std::string& file) {
+    TgobArray* read = nullptr;
+    if (!r_Dra::ReadDraFile(read, file) || !read) {
+        delete read;
+        return nullptr;
+    }
+    return std::unique_ptr<TgobArray>(read);
+}
+
+bool Tvecpanel::chooseDrawing(std::string& file) {
+    std::string sheet;
+    if (!choosefile(fx, fy, sheet, file, typesOf({kDra})))
+        return false;
+    g = readDrawing(file);
+    if (!g)
+        message(uword("invalid file: ") + file);
+    return g != nullptr;
+}
+
 void Tvecpanel::doExport(plat::TObject* sender) {
     if (sender != this)
         return;
     ftype = fid;
-    std::string sheet, file;
-    if (!choosefile(fx, fy, sheet, file, typesOf({kDra})))
+    std::string file;
+    if (!chooseDrawing(file))
         return;
-    TgobArray* read = nullptr;
-    if (!r_Dra::ReadDraFile(read, file) || !read) {
-        delete read;
-        message(uword("invalid file: ") + file);
-        return;
-    }
-    g.reset(read);
     if (!exportPanel) {
         exportPanel = new TexportPanel(this);
         exportPanel->freeNotification(this);
@@ -1044,16 +1056,9 @@ void Tvecpanel::doExtract(plat::TObject* sender, int32_t code) {
     vps->setVisible(false);
     if (sender != this)
         return;
-    std::string sheet, file;
-    if (!choosefile(fx, fy, sheet, file, typesOf({kDra})))
+    std::string file;
+    if (!chooseDrawing(file))
         return;
-    TgobArray* read = nullptr;
-    if (!r_Dra::ReadDraFile(read, file) || !read) {
-        delete read;
-        message(uword("invalid file: ") + file);
-        return;
-    }
-    g.reset(read);
     if (!extractPanel) {
         extractPanel = new TextractPanel(this);
         extractPanel->freeNotification(this);
@@ -1099,13 +1104,11 @@ bool Tvecpanel::threeWordLabels(const std::string& file, std::string& why) {
         why = uword("The \"what3words\" service is not available");
         return false;
     }
-    TgobArray* read = nullptr;
-    if (!r_Dra::ReadDraFile(read, file) || !read) {
-        delete read;
+    std::unique_ptr<TgobArray> labels = readDrawing(file);
+    if (!labels) {
         why = uword("invalid file: ") + file;
         return false;
     }
-    std::unique_ptr<TgobArray> labels(read);
     TlatLong2 ll;
     if (project) {
         if (project->projType == 10000 && project->layers)

@@ -131,6 +131,9 @@ protected:
 
 private:
     TvecPickAnswer pick(const TvecPick& request);
+    [[nodiscard]] static std::unique_ptr<TgobArray> readDrawing(const std::string& file);
+    // A drawing chosen and read into g; false (told) when none was chosen or it was unreadable.
+    bool chooseDrawing(std::string& file);
     void message(const std::string& text);
     void done();
     void status(const std::string& text);

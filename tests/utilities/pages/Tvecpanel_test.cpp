@@ -7,6 +7,7 @@
 #include "support/AsUser.h"
 #include "support/Programs.h"
 
+#include "bitmap/Tbm24.h"
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
 #include "controls/TfileButton.h"
@@ -18,13 +19,18 @@
 #include "coords/w3w/TwhatThreeWords.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "navigation/TgobSelectPage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/Twhat3words.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_DraFile.h"
 #include "objects/r_csv.h"
+#include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
+#include "styles/TmicroStyle.h"
+#include "utilities/pages/TextractPanel.h"
 #include "utilities/pages/TsavePanel.h"
 #include "utilities/pages/Tvecpanel.h"
 #include "view/TviewPanel.h"
@@ -578,6 +584,61 @@ TEST_F(VecPageTest, ChosenFeaturesAreWrittenWholeWhateverTheViewShows) {
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->count(), 1);
     EXPECT_DOUBLE_EQ(back->getItem(0)->xy[0][0].y, 300000);
+}
+
+TEST_F(VecPageTest, ThePreviewGhostsWhatIsNotChosenAndDrawsTheRest) {
+    auto styles = std::make_unique<TmicroStyle>();
+    TmicroStyle* saved = r_microStyle::sysMs;
+    r_microStyle::sysMs = styles.get();
+    TgobArray two;
+    for (const double x : {20.0, 180.0}) {
+        two.add(obPolygon, TpolyXyValues{{{x, 20}, {x, 80}, {x + 100, 80}, {x + 100, 20}, {x, 20}}})
+            ->updateBounds();
+    }
+    two.updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(two, file("two.dra")));
+    answers.push_back({file("two.dra"), {}});
+    choose(3, 301);
+    ASSERT_NE(page->extractPanel, nullptr);
+    // The first square picked by hand.
+    page->extractPanel->selectPage->manualSelect(TgobSelectPage::selPoint, {{70, 50}}, true, 1, 0);
+    // A view of one metre per pixel whose pixel columns are the world's x.
+    Tbm24 bm;
+    bm.setsize(300, 100);
+    bm.fillWhite();
+    plat::gfx::Canvas canvas(bm.getBMdc());
+    Tview view;
+    view.box = {0, 0, 300, 100};
+    view.setppmm(1);
+    view.setscale(1000);
+    view.centrex = 150;
+    view.centrey = 50;
+    view.canvas = &canvas;
+    view.fbm24 = &bm;
+    view.fbm = bm.getBitmap();
+    page->doDraw(&view);
+    r_microStyle::sysMs = saved;
+    // The darkest pixel across each square's left edge at mid-height.
+    auto darkest = [&](int32_t x0) {
+        int32_t least = 255 * 3;
+        for (int32_t x = x0 - 2; x <= x0 + 2; ++x) {
+            Tbgr c;
+            bm.getPixel(x, 50, c);
+            least = std::min(least, c.r + c.g + c.b);
+        }
+        return least;
+    };
+    EXPECT_LT(darkest(20), 3 * 200) << "the chosen square is drawn normally";
+    EXPECT_EQ(darkest(180), 3 * 250) << "the other in the ghost colour";
+    EXPECT_EQ(page->g->getItem(0)->state, Tvecpanel::kIn);
+    EXPECT_EQ(page->g->getItem(1)->state, Tvecpanel::kGhost);
+    // Closing ends the route: objects and panels go, the preview hides.
+    page->doClose(nullptr);
+    EXPECT_EQ(page->g, nullptr);
+    EXPECT_EQ(page->extractPanel, nullptr);
+    EXPECT_EQ(page->vps, nullptr);
+    EXPECT_FALSE(preview->visible());
+    EXPECT_EQ(preview->viewPanel(), page->vp);
 }
 
 TEST_F(VecPageTest, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
