@@ -126,6 +126,9 @@
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
+#include "utilities/pages/TlegacyPanel.h"
+#include "utilities/pages/TsavePanel.h"
+#include "utilities/pages/Tvecpanel.h"
 #include "view/TviewPanel.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
@@ -1029,6 +1032,16 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     writeDataPanel(out, *page);
     writeWmsPanel(out, page->wmsPanel);
     writeBitmapPanel(out, page->bitmappanel);
+    // The Vector group ("menu vector.<id>") with its import's save button, and the group of
+    // earlier versions' files ("menu legacy.<id>").
+    if (const Tvecpanel* v = page->vecpanel) {
+        menu(out, "vector", v);
+        if (v->savepanel && shown(v->savepanel))
+            control(out, "vector save", v->savepanel->saveBut);
+        if (v->popOut && shown(v->popOut))
+            out << "vector popout caption=" << v->popOut->caption << "\n";
+    }
+    menu(out, "legacy", page->legacyPanel);
     const TLLpanel* ll = page->LLpanel;
     if (!ll)
         return;

@@ -197,6 +197,7 @@ void TsavePanel::setfeat(const plat::TStringList* features) {
         !features || features->count() == 0 || (features->count() == 1 && (*features)[0].empty());
     listBox->clear();
     lineTags_.clear();
+    lineEntries_.clear();
     listBox->setVisible(!empty);
     for (TQVbutton* b : {updateBut, allBut, NoneBut})
         b->setVisible(!empty);
@@ -209,6 +210,7 @@ void TsavePanel::setfeat(const plat::TStringList* features) {
             const std::string line = ftype == 211 ? gpkgLine(text, static_cast<int32_t>(id)) : text;
             listBox->add(line, static_cast<int32_t>(id));
             lineTags_.push_back(id);
+            lineEntries_.push_back(text);
         }
         listBox->selectAll();
         listBox->setHeight(std::min(listBox->getNheight(), gp(250)));
@@ -333,10 +335,11 @@ void TsavePanel::doClick(plat::TObject* sender) {
         }
     } else if (sender == updateBut) {
         fsel.clear();
+        // The entries themselves: a GeoPackage line may carry its type word besides.
         for (int32_t i = 0; i < listBox->count(); ++i)
             if (listBox->selected(i))
-                fsel.setTag(fsel.add(listBox->items()[i]), lineTags_[static_cast<size_t>(i)]);
-        // A GeoPackage line may carry its type word: the entry's own text is kept.
+                fsel.setTag(fsel.add(lineEntries_[static_cast<size_t>(i)]),
+                            lineTags_[static_cast<size_t>(i)]);
         if (onUpdate)
             onUpdate(updateBut);
         updateBut->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -114,6 +115,8 @@ private:
     void message(const std::string& text);
     // Tags of the feature list's lines, in line order.
     std::vector<intptr_t> lineTags_;
+    // The feature entries of the lines, in line order.
+    std::vector<std::string> lineEntries_;
     // The delayed scroll after a new feature list.
     plat::TObject scrollEvent_;
 };

@@ -354,6 +354,10 @@ Tvecpanel::~Tvecpanel() {
         preview->setPP(nullptr);
     // The engine's panel lives on this panel: the engine goes first.
     util.reset();
+    if (!excelCsv.empty()) {
+        std::error_code ec;
+        fs::remove(excelCsv, ec);
+    }
 }
 
 void Tvecpanel::setPreview(TviewScroll* area) {

@@ -641,6 +641,31 @@ TEST_F(VecPageTest, ThePreviewGhostsWhatIsNotChosenAndDrawsTheRest) {
     EXPECT_EQ(preview->viewPanel(), page->vp);
 }
 
+TEST_F(VecPageTest, TheGeoPackageTablesChosenAreTheOnesSaved) {
+    const std::string gpkg = file("two.gpkg");
+    ogr2ogr(kGridJson, gpkg,
+            {"-f", "GPKG", "-nln", "fields", "-nlt", "POLYGON", "-where", "use<>'road'"});
+    ogr2ogr(kGridJson, gpkg,
+            {"-update", "-append", "-nln", "lanes", "-nlt", "LINESTRING", "-where", "use='road'"});
+    answers.push_back({gpkg, {}});
+    choose(1, 500);
+    ASSERT_NE(page->g, nullptr);
+    EXPECT_EQ(page->g->count(), 3);
+    r_utility::TsavePanel& sp = *page->savepanel;
+    ASSERT_EQ(sp.listBox->count(), 2);
+    EXPECT_EQ(sp.listBox->items()[0], "polygons - fields");
+    EXPECT_EQ(sp.listBox->items()[1], "lines - lanes");
+    sp.listBox->setSelected(0, false);
+    sp.doClick(sp.listBox);
+    // The save applies the pending choice first: the lanes table alone.
+    ASSERT_TRUE(save(file("lanes.dra")));
+    EXPECT_EQ(page->g->count(), 1);
+    auto back = readBack(file("lanes.dra"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count(), 1);
+    EXPECT_EQ(back->getItem(0)->obType(), obLine);
+}
+
 TEST_F(VecPageTest, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
     const std::string source = file("lines.shp");
     ogr2ogr(kGridJson, source, {"-f", "ESRI Shapefile", "-where", "use='road'"});
@@ -716,6 +741,12 @@ TEST_F(SavePanelTest, GeoPackageEntriesShowTheirTypeWordOnce) {
     EXPECT_EQ(panel->listBox->items()[0], "points - wells");
     EXPECT_EQ(panel->listBox->items()[1], "tracks (line)");
     EXPECT_TRUE(panel->isSelectedId(obLine));
+    // A new choice keeps the entries as the page listed them, not the lines shown.
+    panel->listBox->setSelected(0, false);
+    panel->doClick(panel->listBox);
+    panel->doClick(panel->updateBut);
+    EXPECT_TRUE(panel->isSelected("tracks"));
+    EXPECT_FALSE(panel->isSelectedId(obPoint));
 }
 
 TEST_F(SavePanelTest, PendingChangesCountBeforeTheFileIsWrittenAndDoneOnlyWhenWritten) {
