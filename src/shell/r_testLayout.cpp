@@ -1036,8 +1036,10 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     // earlier versions' files ("menu legacy.<id>").
     if (const Tvecpanel* v = page->vecpanel) {
         menu(out, "vector", v);
-        if (v->savepanel && shown(v->savepanel))
+        if (v->savepanel && shown(v->savepanel)) {
             control(out, "vector save", v->savepanel->saveBut);
+            fileDialog(out);
+        }
         if (v->popOut && shown(v->popOut))
             out << "vector popout caption=" << v->popOut->caption << "\n";
     }
