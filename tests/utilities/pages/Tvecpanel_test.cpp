@@ -498,6 +498,47 @@ TEST_F(VecPageTest, CsvInEachNumericFormatIsImported) {
     }
 }
 
+TEST_F(VecPageTest, AWorkbookSheetIsImported) {
+    std::ofstream(file("wells.csv")) << "name,x,y\nwell,400000,300000\nspring,400100,300050\n";
+    const std::string book = file("book.xlsx");
+    ASSERT_EQ(runProgram({"ogr2ogr", "-f", "XLSX", book, file("wells.csv")}, file("ogr.log")), 0)
+        << slurp(file("ogr.log"));
+    answers.push_back({book, "wells"});
+    choose(1, 162);
+    ASSERT_NE(page->savepanel, nullptr);
+    ASSERT_NE(page->savepanel->csv, nullptr);
+    // The sheet's copy has a name of its own in the program's temporary folder.
+    EXPECT_TRUE(fs::exists(page->excelCsv)) << page->excelCsv;
+    EXPECT_NE(fs::path(page->excelCsv).filename(), "excel.csv");
+    ASSERT_TRUE(save(file("wells.dra"))) << (messages.empty() ? "" : messages.back());
+    auto back = readBack(file("wells.dra"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count(), 2);
+    EXPECT_DOUBLE_EQ(back->getItem(1)->xy[0][0].x, 400100);
+    EXPECT_DOUBLE_EQ(back->getItem(1)->xy[0][0].y, 300050);
+}
+
+TEST_F(VecPageTest, GmlIsReadAsTheProductAskedForOrRefused) {
+    const std::string gml = file("lane.gml");
+    ogr2ogr(kGridJson, gml, {"-f", "GML", "-a_srs", "EPSG:27700", "-where", "use='road'"});
+    ASSERT_TRUE(importAndSave(409, gml, file("lane.dra")))
+        << (messages.empty() ? "" : messages.back());
+    auto back = readBack(file("lane.dra"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count(), 1);
+    const std::vector<xyrec> got = vertices(*back);
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_DOUBLE_EQ(got[1].x, 400300);
+    EXPECT_DOUBLE_EQ(got[1].y, 300200);
+    // Asked for as the national mapping agency's OpenMap product: refused, then named.
+    messages.clear();
+    answers.push_back({gml, {}});
+    choose(1, 400);
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0], "This GML file is not an OpenMap file");
+    EXPECT_EQ(messages[1], "invalid file: " + gml);
+}
+
 TEST_F(VecPageTest, AnUnreadableFileEndsWithItsName) {
     const std::string bad = file("bad.shp");
     std::ofstream(bad) << "not a shapefile at all";
