@@ -126,6 +126,7 @@
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
+#include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/TsavePanel.h"
 #include "utilities/pages/Tvecpanel.h"
@@ -1038,6 +1039,10 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
         menu(out, "vector", v);
         if (v->savepanel && shown(v->savepanel)) {
             control(out, "vector save", v->savepanel->saveBut);
+            fileDialog(out);
+        }
+        if (v->exportPanel && shown(v->exportPanel)) {
+            control(out, "vector export save", v->exportPanel->saveBut);
             fileDialog(out);
         }
         if (v->popOut && shown(v->popOut))

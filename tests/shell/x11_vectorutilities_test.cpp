@@ -1,7 +1,7 @@
 // The built program under Xvfb, as a new user would use it: Utilities, Vector, "Import vector
 // file" of a shapefile that ogr2ogr made from a drawing of ours, saved as a drawing file and read
-// back; then "Quorvane versions 3 & 4", a version 4 project converted and read by python3's
-// configparser.
+// back, that drawing exported to a GeoPackage (ogrinfo); then "Quorvane versions 3 & 4", a
+// version 4 project converted and read by python3's configparser.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -57,7 +57,7 @@ protected:
     std::string lf;
 };
 
-TEST_F(VectorUtilitiesX11, AShapefileIsImportedAndAnOldProjectConverted) {
+TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
     runHome = std::make_unique<TrunHome>(home->path());
@@ -103,6 +103,23 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedAndAnOldProjectConverted) {
     ASSERT_EQ(lane->getItem(0)->xy.size(), 1U);
     EXPECT_DOUBLE_EQ(lane->getItem(0)->xy[0].back().x, 400300);
     EXPECT_EQ(lane->getItem(0)->getdata("use"), "road");
+
+    // The drawing exported to a GeoPackage, which ogrinfo reads.
+    ASSERT_TRUE(hover("menu vector.2"));
+    ASSERT_TRUE(click("quick 211"));
+    ASSERT_TRUE(click("pick file lane.dra"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(click("vector export save"));
+    ASSERT_TRUE(await("file dialog ok").has_value());
+    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string gpkg = maps() + "lane.gpkg";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(gpkg); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_export_done.png");
+    const x11::RunResult info = x11::run({"/usr/bin/ogrinfo", "-ro", "-al", "-q", gpkg});
+    EXPECT_NE(info.out.find("LINESTRING (400000 300200,400300 300200)"), std::string::npos)
+        << info.out;
 
     // The version 4 project, converted.
     ASSERT_TRUE(click("utility side 8"));
