@@ -129,7 +129,9 @@
 #include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/TsavePanel.h"
+#include "utilities/pages/TvecParam.h"
 #include "utilities/pages/Tvecpanel.h"
+#include "utilities/r_utilityVec.h"
 #include "view/TviewPanel.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
@@ -1040,6 +1042,12 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
         if (v->savepanel && shown(v->savepanel)) {
             control(out, "vector save", v->savepanel->saveBut);
             fileDialog(out);
+        }
+        if (const auto* param =
+                v->util ? dynamic_cast<const TvecParam*>(v->util->paramPanel()) : nullptr;
+            param && shown(param) && param->quickBut) {
+            control(out, "vector param quick", param->quickBut);
+            quick(out, param->quickBut->qm, 0, "param quick");
         }
         if (v->exportPanel && shown(v->exportPanel)) {
             control(out, "vector export save", v->exportPanel->saveBut);

@@ -1,6 +1,7 @@
 // The built program under Xvfb, as a new user would use it: Utilities, Vector, "Import vector
 // file" of a shapefile that ogr2ogr made from a drawing of ours, saved as a drawing file and read
-// back, that drawing exported to a GeoPackage (ogrinfo); then "Quorvane versions 3 & 4", a
+// back, that drawing exported to a GeoPackage (ogrinfo), the outside boundary of two fields from
+// "Polygon topology" (its area against python3-shapely); then "Quorvane versions 3 & 4", a
 // version 4 project converted and read by python3's configparser.
 
 #include "MainWindowFixture.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -120,6 +122,50 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
     const x11::RunResult info = x11::run({"/usr/bin/ogrinfo", "-ro", "-al", "-q", gpkg});
     EXPECT_NE(info.out.find("LINESTRING (400000 300200,400300 300200)"), std::string::npos)
         << info.out;
+
+    // Polygon topology: the outside boundary of two fields that share an edge, against
+    // python3-shapely's union of the same squares.
+    {
+        TgobArray fields;
+        for (const auto& [x, caption] :
+             std::vector<std::pair<double, std::string>>{{400000, "A1"}, {400100, "A2"}}) {
+            Tgob* gob = fields.add(
+                6,
+                TpolyXyValues{
+                    {{x, 300000}, {x, 300100}, {x + 100, 300100}, {x + 100, 300000}, {x, 300000}}});
+            gob->fcaption = caption;
+            gob->updateBounds();
+        }
+        fields.updateBounds();
+        ASSERT_TRUE(r_Dra::SaveDraFile(fields, maps() + "fields.dra"));
+    }
+    ASSERT_TRUE(hover("menu vector.5"));
+    ASSERT_TRUE(click("quick 502"));
+    ASSERT_TRUE(click("pick file fields.dra"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(hover("vector param quick"));
+    ASSERT_TRUE(click("param quick 10"));
+    ASSERT_TRUE(typeInto("pick name", "outline"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string outline = maps() + "outline.dra";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(outline); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_topology_outline.png");
+    TgobArray* read = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return r_Dra::ReadDraFile(read, outline) && read; }, x11::kWaitLimit));
+    std::unique_ptr<TgobArray> ring(read);
+    double area = 0;
+    for (int32_t i = 0; i < ring->getcount(); ++i)
+        area += ring->getItem(i)->getarea();
+    const x11::RunResult shapely = x11::run(
+        {"/usr/bin/python3", "-c",
+         "from shapely.geometry import box\nfrom shapely.ops import unary_union\n"
+         "u = unary_union([box(400000, 300000, 400100, 300100), "
+         "box(400100, 300000, 400200, 300100)])\nprint(u.area, len(u.exterior.coords))\n"});
+    double expected = 0;
+    ASSERT_EQ(std::sscanf(shapely.out.c_str(), "%lf", &expected), 1) << shapely.out;
+    EXPECT_NEAR(area, expected, 1e-6 * expected);
 
     // The version 4 project, converted.
     ASSERT_TRUE(click("utility side 8"));
