@@ -45,8 +45,11 @@ const char* yn(bool v) {
 
 } // namespace
 
-Tlivelayer::Tlivelayer() {
+Tlivelayer::Tlivelayer(bool scratchProject) : scratch(scratchProject) {
     fIsLive = true;
+    metaclip = std::make_unique<TmetaClip>();
+    if (scratch)
+        return;
     const std::string dir = r_project::instanceFolder();
     const std::string current = dir + "live layer.dra";
     const std::string prior = dir + "prior live layer.dra";
@@ -57,10 +60,13 @@ Tlivelayer::Tlivelayer() {
             log("could not move " + current + " to " + prior);
     }
     appendToLive = r_base::settings().readString("settings", "append to live", "no") == "yes";
-    metaclip = std::make_unique<TmetaClip>();
 }
 
+Tlivelayer::Tlivelayer() : Tlivelayer(false) {}
+
 Tlivelayer::~Tlivelayer() {
+    if (scratch)
+        return;
     try {
         r_base::settings().writestring("settings", "append to live", yn(appendToLive));
     } catch (const std::exception& e) {

@@ -41,6 +41,9 @@ public:
     // Moves the instance folder's "live layer.dra" to "prior live layer.dra", reads [settings]
     // "append to live" and makes the map mask.
     Tlivelayer();
+    // A live layer of a scratch project: it leaves the instance's live layer file and the
+    // settings alone.
+    explicit Tlivelayer(bool scratchProject);
     // Writes [settings] "append to live".
     ~Tlivelayer() override;
     Tlivelayer(const Tlivelayer&) = delete;
@@ -51,6 +54,7 @@ public:
     Tview* view = nullptr; // the map view (not owned)
     int32_t hit = 0;
     bool appendToLive = false;
+    const bool scratch = false;
     // The report rows: keys in the order first met; row 0 is "total".
     std::vector<std::string> reportKeys;
     std::vector<TreportItem> report;

@@ -87,28 +87,36 @@ bool isBackupName(const std::string& name) {
 
 } // namespace
 
-Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
-    : fview(view), systemStyles(systemStyles_) {
-    log("Tproject create");
+Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_, Tscratch)
+    : scratch(true), fview(view), systemStyles(systemStyles_) {
+    setUp();
+}
+
+void Tproject::setUp() {
     projectVersion = 5;
     if (!projection)
         projection = new TprojectionBase();
     layers = std::make_unique<Tlayers>();
-    live = std::make_unique<Tlivelayer>();
+    live = std::make_unique<Tlivelayer>(scratch);
     live->layers = layers.get();
     live->LoadAsLive("", "", nullptr);
-    live->view = view;
+    live->view = fview;
     layers->onOpenProject = {this, &Tproject::doOpenProject};
     layers->livelayer = live.get();
     layers->systemStyles = systemStyles;
     readCopyrightDefaults();
     furniture = std::make_unique<Tfurniture>();
     furniture->systemMs = systemStyles;
-    furniture->projectView = view;
+    furniture->projectView = fview;
     furniture->onDrawMap = {this, &Tproject::doDrawMap};
     viewHistory = std::make_unique<TviewHistory>();
     clear();
+}
 
+Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
+    : fview(view), systemStyles(systemStyles_) {
+    log("Tproject create");
+    setUp();
     TQVini& s = r_base::settings();
     std::string choice = startUpProject;
     if (choice.empty())
@@ -159,10 +167,11 @@ Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
 Tproject::~Tproject() {
     log("Tproject destroy");
     try {
-        if (!readOnly)
+        if (!readOnly && !scratch)
             (void)saveAs(r_project::instanceFolder() + "current.geo");
-        r_base::settings().writestring("preferences", "save live as layer",
-                                       layers && layers->saveAsLayer ? "yes" : "no");
+        if (!scratch)
+            r_base::settings().writestring("preferences", "save live as layer",
+                                           layers && layers->saveAsLayer ? "yes" : "no");
     } catch (const std::exception& e) {
         log(std::string("Tproject destroy: ") + e.what());
     }
@@ -398,7 +407,7 @@ void Tproject::doDelayed(plat::TObject* /*sender*/) {
 
 void Tproject::LoadStyles(const std::string& fileName) {
     const std::string current = r_project::instanceFolder() + "current.styles";
-    if (fileName != current)
+    if (fileName != current && !scratch)
         removeFile(current);
     if (fileName.empty() || !exists(fileName))
         return;
@@ -504,9 +513,9 @@ bool Tproject::saveAs(const std::string& fileName) {
                      "This file has been marked as read only and cannot be saved to.");
         return false;
     }
-    if (projectVersion >= 5 && target == originalFileName && exists(target))
+    if (projectVersion >= 5 && target == originalFileName && exists(target) && !scratch)
         makeBackUp(target);
-    if (projectVersion < 5 && target == originalFileName && exists(target) &&
+    if (projectVersion < 5 && !scratch && target == originalFileName && exists(target) &&
         r_project::sectionsOf(TQVini(target, true)).version < 5) {
         // An older original is never lost: it keeps its own name with the version, or the next
         // free one when that is taken.

@@ -31,12 +31,19 @@ public:
     // Builds the project and opens the start project. `view` may be null until the map page
     // exists.
     Tproject(Tview* view, TmicroStyle* systemStyles);
+    struct Tscratch {};
+    // A project that only reads and writes the files it is given (a conversion's): it opens no
+    // start project and never touches the instance's working copies, the settings, the token
+    // manager, the backups or the recent list.
+    Tproject(Tview* view, TmicroStyle* systemStyles, Tscratch);
     // Saves the working copy unless read-only, writes [preferences] "save live as layer".
     ~Tproject() override;
     Tproject(const Tproject&) = delete;
     Tproject& operator=(const Tproject&) = delete;
 
     int32_t pin = 0;
+    // Made with Tscratch.
+    const bool scratch = false;
     std::unique_ptr<TQVini> delayedIni;
     bool initialized = false;
     plat::TNotifyEvent onNeedRedraw;
@@ -116,6 +123,7 @@ private:
     // Texts for the user, shown once the message loop runs (a project opened while the main
     // window is being made would show its box before the window).
     std::vector<std::string> notices;
+    void setUp();
     void tell(const std::string& text);
     void doTell(plat::TObject* sender);
     void readCopyrightDefaults();

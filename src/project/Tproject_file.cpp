@@ -298,7 +298,7 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
     }
     if (ini.sectionExists("tokens"))
         ini.ReadSectionWithValues("tokens", tokens);
-    if (tokenman) {
+    if (tokenman && !scratch) {
         tokenman->projectName = title;
         tokenman->projectNotes = notes;
         tokenman->projectFile = fname;

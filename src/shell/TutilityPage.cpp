@@ -12,6 +12,8 @@
 #include "shell/TstylesPanel.h"
 #include "shell/TsystemPage.h"
 #include "shell/TutilityPanels.h"
+#include "utilities/pages/TlegacyPanel.h"
+#include "utilities/pages/Tvecpanel.h"
 #include "view/TviewScroll.h"
 #include "web/panels/TwmsPanel.h"
 
@@ -128,8 +130,13 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         if (!vecpanel) {
             vecpanel = new Tvecpanel(this);
             vecpanel->sidePage = this;
+            vecpanel->sidebar = fbar;
+            vecpanel->setPreview(preview);
+            vecpanel->setPopOut(fout);
         }
-        panel = vecpanel;
+        vecpanel->item = item;
+        vecpanel->setWidth(fbar->width());
+        item->setPanel(vecpanel);
         break;
     case 2:
         if (!bitmappanel) {
@@ -199,9 +206,13 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         panel = terPanel;
         break;
     case 8:
-        if (!legacyPanel)
+        if (!legacyPanel) {
             legacyPanel = new TlegacyPanel(this);
-        panel = legacyPanel;
+            legacyPanel->sidebar = fbar;
+        }
+        legacyPanel->item = item;
+        legacyPanel->setWidth(fbar->width());
+        item->setPanel(legacyPanel);
         break;
     case 10:
         if (!wmsPanel) {
@@ -287,7 +298,7 @@ void TutilityPage::doClose(plat::TObject*) {
     if (dataPanel && dataPanel->dataPage)
         dataPanel->dataPage->setVisible(false);
     if (vecpanel)
-        vecpanel->doClose();
+        vecpanel->doClose(this);
     if (bitmappanel)
         bitmappanel->doClose(this);
     // The side item's closing closes whatever latitude and longitude utility is open.

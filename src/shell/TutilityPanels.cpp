@@ -7,10 +7,6 @@ namespace qv {
 TutilityMenu::TutilityMenu(plat::ui::TComponent* aowner, std::string title, std::string missing)
     : TmissingPanel(aowner, std::move(title), std::move(missing)) {}
 
-Tvecpanel::Tvecpanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Vector",
-                   "The vector operations and the import and export of vector files are not "
-                   "built yet.") {}
 
 TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Scripts", "Writing, loading and running scripts is not built yet.") {}
@@ -22,9 +18,5 @@ TterPanel::TterPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "3D terrain",
                    "Terrain grids, contours, hill shading and the terrain tools are not built "
                    "yet.") {}
-
-TlegacyPanel::TlegacyPanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Quorvane versions 3 & 4",
-                   "Importing projects and resources of earlier versions is not built yet.") {}
 
 } // namespace qv

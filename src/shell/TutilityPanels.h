@@ -28,17 +28,6 @@ public:
     void reenter() { ++reentered; }
 };
 
-// The vector utilities: the catalogue of vector operations and the file import and export pages
-// are not built yet.
-class Tvecpanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(Tvecpanel, "r_vecPanel")
-    explicit Tvecpanel(plat::ui::TComponent* aowner);
-    TsidePage* sidePage = nullptr;
-    int32_t closed = 0;
-    void doClose() { ++closed; }
-};
-
 class TmacroEdit;
 
 // The scripts menu: writing, loading and running scripts is not built yet.
@@ -63,13 +52,6 @@ class TterPanel : public TutilityMenu {
 public:
     QV_CLASS_NAMES(TterPanel, "r_terPanel")
     explicit TterPanel(plat::ui::TComponent* aowner);
-};
-
-// The import of earlier versions' projects and resources is not built yet.
-class TlegacyPanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TlegacyPanel, "r_legacyPanel")
-    explicit TlegacyPanel(plat::ui::TComponent* aowner);
 };
 
 } // namespace qv

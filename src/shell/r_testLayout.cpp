@@ -126,6 +126,12 @@
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
+#include "utilities/pages/TexportPanel.h"
+#include "utilities/pages/TlegacyPanel.h"
+#include "utilities/pages/TsavePanel.h"
+#include "utilities/pages/TvecParam.h"
+#include "utilities/pages/Tvecpanel.h"
+#include "utilities/r_utilityVec.h"
 #include "view/TviewPanel.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
@@ -1029,6 +1035,28 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     writeDataPanel(out, *page);
     writeWmsPanel(out, page->wmsPanel);
     writeBitmapPanel(out, page->bitmappanel);
+    // The Vector group ("menu vector.<id>") with its import's save button, and the group of
+    // earlier versions' files ("menu legacy.<id>").
+    if (const Tvecpanel* v = page->vecpanel) {
+        menu(out, "vector", v);
+        if (v->savepanel && shown(v->savepanel)) {
+            control(out, "vector save", v->savepanel->saveBut);
+            fileDialog(out);
+        }
+        if (const auto* param =
+                v->util ? dynamic_cast<const TvecParam*>(v->util->paramPanel()) : nullptr;
+            param && shown(param) && param->quickBut) {
+            control(out, "vector param quick", param->quickBut);
+            quick(out, param->quickBut->qm, 0, "param quick");
+        }
+        if (v->exportPanel && shown(v->exportPanel)) {
+            control(out, "vector export save", v->exportPanel->saveBut);
+            fileDialog(out);
+        }
+        if (v->popOut && shown(v->popOut))
+            out << "vector popout caption=" << v->popOut->caption << "\n";
+    }
+    menu(out, "legacy", page->legacyPanel);
     const TLLpanel* ll = page->LLpanel;
     if (!ll)
         return;

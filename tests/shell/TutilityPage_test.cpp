@@ -9,11 +9,14 @@
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "data/panels/TdataPanel.h"
+#include "objects/TgobArray.h"
 #include "raster/panels/Tbitmappanel.h"
 #include "raster/panels/TcalibOptions.h"
 #include "shell/TlandPage.h"
 #include "shell/TutilityPage.h"
 #include "shell/TutilityPanels.h"
+#include "utilities/pages/TlegacyPanel.h"
+#include "utilities/pages/Tvecpanel.h"
 #include "view/TviewScroll.h"
 #include "web/panels/TwmsPanel.h"
 
@@ -125,6 +128,24 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(page->bitmappanel->popOut, page->fout);
             continue;
         }
+        if (item->code == 1) {
+            // The vector group, with the page's pop-out and preview area.
+            ASSERT_NE(page->vecpanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->vecpanel);
+            EXPECT_EQ(page->vecpanel->item, item);
+            EXPECT_EQ(page->vecpanel->sidebar, page->fbar);
+            EXPECT_EQ(page->vecpanel->preview, page->preview);
+            EXPECT_EQ(page->vecpanel->popOut, page->fout);
+            continue;
+        }
+        if (item->code == 8) {
+            // The conversions of earlier versions' files.
+            ASSERT_NE(page->legacyPanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->legacyPanel);
+            EXPECT_EQ(page->legacyPanel->item, item);
+            EXPECT_EQ(page->legacyPanel->sidebar, page->fbar);
+            continue;
+        }
         if (item->code == 10) {
             // The web map services group opens its tools on the page beside its menu.
             ASSERT_NE(page->wmsPanel, nullptr);
@@ -219,13 +240,14 @@ TEST_F(UtilityPageTest, ClosingAGroupHidesThePreviewAndTheDataPage) {
     open(6);
     page->preview->setVisible(true);
     page->dataPanel->dataPage->setVisible(true);
-    const int32_t vecClosed = page->vecpanel->closed;
+    // A route of the vector group has its preview open.
+    page->vecpanel->g = std::make_unique<TgobArray>();
     // A route of the bitmap group has its options open.
     page->bitmappanel->calibOptions = new TcalibOptions(page->bitmappanel);
     open(4);
     EXPECT_FALSE(page->preview->visible());
     EXPECT_FALSE(page->dataPanel->dataPage->visible());
-    EXPECT_EQ(page->vecpanel->closed, vecClosed + 1);
+    EXPECT_EQ(page->vecpanel->g, nullptr) << "the vector route ended";
     EXPECT_EQ(page->bitmappanel->calibOptions, nullptr);
     const std::vector<std::string> lines = programLog();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "r_utility.TutilityPage.doclose 1"),

@@ -1,0 +1,192 @@
+// The built program under Xvfb, as a new user would use it: Utilities, Vector, "Import vector
+// file" of a shapefile that ogr2ogr made from a drawing of ours, saved as a drawing file and read
+// back, that drawing exported to a GeoPackage (ogrinfo), the outside boundary of two fields from
+// "Polygon topology" (its area against python3-shapely); then "Quorvane versions 3 & 4", a
+// version 4 project converted and read by python3's configparser.
+
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test::x11_vectorutilities_test {
+namespace {
+
+class VectorUtilitiesX11 : public MainWindowFixture {
+protected:
+    void TearDown() override {
+        closeProgram(running, runHome);
+        MainWindowFixture::TearDown();
+    }
+    std::optional<TRect> await(const std::string& key) {
+        if (std::optional<TRect> found = awaitBox(lf, key))
+            return found;
+        (void)x11::screenshot(x11::sharedServer().display(), "vectorutilities_missing.png");
+        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
+        return std::nullopt;
+    }
+    bool click(const std::string& key) {
+        const std::optional<TRect> r = await(key);
+        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
+    }
+    bool hover(const std::string& key) {
+        const std::optional<TRect> r = await(key);
+        return r && x11::xdotool({"mousemove", std::to_string((r->left + r->right) / 2),
+                                  std::to_string((r->top + r->bottom) / 2)});
+    }
+    bool typeInto(const std::string& key, const std::string& text) {
+        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
+    }
+    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
+
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> running;
+    std::string lf;
+};
+
+TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    std::filesystem::create_directories(maps());
+    {
+        std::ofstream(runHome->run + "lane.geojson")
+            << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":)"
+               R"({"use":"road"},"geometry":{"type":"LineString","coordinates":)"
+               R"([[400000,300200],[400300,300200]]}}]})";
+        const x11::RunResult made = x11::run({"/usr/bin/ogr2ogr", "-f", "ESRI Shapefile",
+                                              maps() + "lane.shp", runHome->run + "lane.geojson"});
+        ASSERT_EQ(made.status, 0) << made.out;
+        std::ofstream(maps() + "old.geo")
+            << "[version 4 project]\r\npin=2000\r\ntitle=Old\r\n\r\n[map 1]\r\n"
+               "centre x=10\r\ncentre y=20\r\nscale=3000\r\n\r\n[metadata]\r\n"
+               "read only=no\r\n";
+    }
+    running =
+        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
+    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+        << programOutput(*runHome);
+    ASSERT_TRUE(click("form tab 6"));
+    ASSERT_TRUE(click("utility side 1"));
+    ASSERT_TRUE(hover("menu vector.1"));
+    ASSERT_TRUE(click("quick 6"));
+    ASSERT_TRUE(click("pick file lane.shp"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(click("vector save"));
+    // The save button's own file dialog, its name field focused.
+    ASSERT_TRUE(await("file dialog ok").has_value());
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_import_save.png");
+    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string dra = maps() + "lane.dra";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dra); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    // The program renames a complete file into place: read it once it is there.
+    TgobArray* back = nullptr;
+    ASSERT_TRUE(waitFor([&] { return r_Dra::ReadDraFile(back, dra) && back; }, x11::kWaitLimit));
+    std::unique_ptr<TgobArray> lane(back);
+    ASSERT_EQ(lane->getcount(), 1);
+    ASSERT_EQ(lane->getItem(0)->xy.size(), 1U);
+    EXPECT_DOUBLE_EQ(lane->getItem(0)->xy[0].back().x, 400300);
+    EXPECT_EQ(lane->getItem(0)->getdata("use"), "road");
+
+    // The drawing exported to a GeoPackage, which ogrinfo reads.
+    ASSERT_TRUE(hover("menu vector.2"));
+    ASSERT_TRUE(click("quick 211"));
+    ASSERT_TRUE(click("pick file lane.dra"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(click("vector export save"));
+    ASSERT_TRUE(await("file dialog ok").has_value());
+    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string gpkg = maps() + "lane.gpkg";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(gpkg); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_export_done.png");
+    const x11::RunResult info = x11::run({"/usr/bin/ogrinfo", "-ro", "-al", "-q", gpkg});
+    EXPECT_NE(info.out.find("LINESTRING (400000 300200,400300 300200)"), std::string::npos)
+        << info.out;
+
+    // Polygon topology: the outside boundary of two fields that share an edge, against
+    // python3-shapely's union of the same squares.
+    {
+        TgobArray fields;
+        for (const auto& [x, caption] :
+             std::vector<std::pair<double, std::string>>{{400000, "A1"}, {400100, "A2"}}) {
+            Tgob* gob = fields.add(
+                6,
+                TpolyXyValues{
+                    {{x, 300000}, {x, 300100}, {x + 100, 300100}, {x + 100, 300000}, {x, 300000}}});
+            gob->fcaption = caption;
+            gob->updateBounds();
+        }
+        fields.updateBounds();
+        ASSERT_TRUE(r_Dra::SaveDraFile(fields, maps() + "fields.dra"));
+    }
+    ASSERT_TRUE(hover("menu vector.5"));
+    ASSERT_TRUE(click("quick 502"));
+    ASSERT_TRUE(click("pick file fields.dra"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(hover("vector param quick"));
+    ASSERT_TRUE(click("param quick 10"));
+    ASSERT_TRUE(typeInto("pick name", "outline"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string outline = maps() + "outline.dra";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(outline); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_topology_outline.png");
+    TgobArray* read = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return r_Dra::ReadDraFile(read, outline) && read; }, x11::kWaitLimit));
+    std::unique_ptr<TgobArray> ring(read);
+    double area = 0;
+    for (int32_t i = 0; i < ring->getcount(); ++i)
+        area += ring->getItem(i)->getarea();
+    const x11::RunResult shapely = x11::run(
+        {"/usr/bin/python3", "-c",
+         "from shapely.geometry import box\nfrom shapely.ops import unary_union\n"
+         "u = unary_union([box(400000, 300000, 400100, 300100), "
+         "box(400100, 300000, 400200, 300100)])\nprint(u.area, len(u.exterior.coords))\n"});
+    double expected = 0;
+    ASSERT_EQ(std::sscanf(shapely.out.c_str(), "%lf", &expected), 1) << shapely.out;
+    EXPECT_NEAR(area, expected, 1e-6 * expected);
+
+    // The version 4 project, converted.
+    ASSERT_TRUE(click("utility side 8"));
+    ASSERT_TRUE(hover("menu legacy.1"));
+    ASSERT_TRUE(click("quick 1"));
+    ASSERT_TRUE(click("pick file old.geo"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(typeInto("pick name", "converted"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string geo = maps() + "converted.geo";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(geo); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_legacy_done.png");
+    const x11::RunResult r = x11::run(
+        {"/usr/bin/python3", "-c",
+         "import configparser,sys\nc=configparser.ConfigParser(strict=False,interpolation=None)\n"
+         "c.read_string(open(sys.argv[1],encoding='cp1252').read())\n"
+         "print('Project' in c, 'version 4 project' in c)\n",
+         geo});
+    EXPECT_EQ(r.out, "True False\n") << r.out;
+}
+
+} // namespace
+} // namespace qv::test::x11_vectorutilities_test
