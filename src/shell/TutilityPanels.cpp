@@ -7,7 +7,6 @@ namespace qv {
 TutilityMenu::TutilityMenu(plat::ui::TComponent* aowner, std::string title, std::string missing)
     : TmissingPanel(aowner, std::move(title), std::move(missing)) {}
 
-
 TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Scripts", "Writing, loading and running scripts is not built yet.") {}
 
