@@ -228,7 +228,7 @@ bool Tlayer::LoadFromIni(const std::string& group, const TQVini& ini) {
     if (code > 0) {
         predefined = code;
         preDefinedOptions = std::make_unique<TpredefinedOptions>(code);
-        preDefinedOptions->LoadFromIni(group, ini, layerKeys());
+        preDefinedOptions->LoadFromIni(group, ini);
         if (code == 16 || code == 17 || (code >= 30 && code <= 33))
             fileClass = 2;
         mask->projectVersion = projectVersion;

@@ -240,19 +240,15 @@ TEST_F(TlayersTest, PredefinedBasemapsGoToTheBottomOrTheTopByCode) {
     layerAt("file", 0, 0);
     EXPECT_EQ(layers.add(31), 0);
     EXPECT_EQ(layers.getLayer(0)->fileClass, 2);
-    EXPECT_EQ(layers.getLayer(0)->name, "OpenStreetMap");
+    EXPECT_EQ(layers.getLayer(0)->name, "Open Street Map");
     EXPECT_EQ(layers.add(10), 2);
     EXPECT_EQ(layers.getLayer(2)->predefined, 10);
-    // Drawn whatever its bounds, drawing nothing yet and saying so.
+    // Drawn whatever its bounds; a dataset that is not installed draws nothing, and no layer
+    // tells its user it is not drawn.
     makeView(50, 900000, 900000);
     layers.Draw(view);
-    EXPECT_TRUE(logged("basemap drawing is not built yet"));
-    // What the person who added them is told; a layer of a drawing file draws and says nothing.
-    EXPECT_EQ(layers.getLayer(0)->notDrawnYet(),
-              "Web map tiles are not drawn yet: the layer stays in the project but shows nothing.");
-    EXPECT_EQ(layers.getLayer(2)->notDrawnYet(),
-              "The national datasets are not drawn yet: the layer stays in the project but shows "
-              "nothing.");
+    EXPECT_EQ(layers.getLayer(0)->notDrawnYet(), "");
+    EXPECT_EQ(layers.getLayer(2)->notDrawnYet(), "");
     EXPECT_EQ(layers.getLayer(1)->notDrawnYet(), "");
 }
 
