@@ -33,6 +33,7 @@
 #include "ukdata/TzoomStack.h"
 #include "web/TWebTiles.h"
 #include "web/Twms2.h"
+#include "web/r_wmts.h"
 
 #include <algorithm>
 

@@ -77,36 +77,6 @@ std::string fileLineOf(const std::string& file, const std::string& folder) {
     return isUnder(file, folder) ? file.substr(folder.size()) : fileNameOf(file);
 }
 
-// The keys a layer's section holds besides a basemap's own options.
-const std::vector<std::string>& layerKeys() {
-    static const std::vector<std::string> keys{"name",
-                                               "hidden",
-                                               "drop in",
-                                               "drop out",
-                                               "show labels when hidden",
-                                               "library",
-                                               "mask file",
-                                               "mask inside",
-                                               "mask intensity",
-                                               "mask inside grey",
-                                               "mask outside",
-                                               "mask outside intensity",
-                                               "mask outside grey",
-                                               "outside mono colour",
-                                               "opacity",
-                                               "intensity",
-                                               "grey",
-                                               "grey scale",
-                                               "grayscale",
-                                               "blend",
-                                               "mask",
-                                               "colours",
-                                               "opaque",
-                                               "mono colour",
-                                               "transparent"};
-    return keys;
-}
-
 } // namespace
 
 void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
