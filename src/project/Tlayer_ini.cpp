@@ -77,6 +77,36 @@ std::string fileLineOf(const std::string& file, const std::string& folder) {
     return isUnder(file, folder) ? file.substr(folder.size()) : fileNameOf(file);
 }
 
+// The keys a layer's section holds besides a basemap's own options.
+const std::vector<std::string>& layerKeys() {
+    static const std::vector<std::string> keys{"name",
+                                               "hidden",
+                                               "drop in",
+                                               "drop out",
+                                               "show labels when hidden",
+                                               "library",
+                                               "mask file",
+                                               "mask inside",
+                                               "mask intensity",
+                                               "mask inside grey",
+                                               "mask outside",
+                                               "mask outside intensity",
+                                               "mask outside grey",
+                                               "outside mono colour",
+                                               "opacity",
+                                               "intensity",
+                                               "grey",
+                                               "grey scale",
+                                               "grayscale",
+                                               "blend",
+                                               "mask",
+                                               "colours",
+                                               "opaque",
+                                               "mono colour",
+                                               "transparent"};
+    return keys;
+}
+
 } // namespace
 
 void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
@@ -198,7 +228,7 @@ bool Tlayer::LoadFromIni(const std::string& group, const TQVini& ini) {
     if (code > 0) {
         predefined = code;
         preDefinedOptions = std::make_unique<TpredefinedOptions>(code);
-        preDefinedOptions->LoadFromIni(group, ini);
+        preDefinedOptions->LoadFromIni(group, ini, layerKeys());
         if (code == 16 || code == 17 || (code >= 30 && code <= 33))
             fileClass = 2;
         mask->projectVersion = projectVersion;

@@ -2,8 +2,11 @@
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/TStringList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qv {
@@ -38,6 +41,34 @@ void writeBool(TQVini& ini, const std::string& group, const char* key, bool valu
 // Numbers with "." as the decimal point and no more decimals than they need.
 void writeNumber(TQVini& ini, const std::string& group, const char* key, double value) {
     ini.writestring(group, key, Tos::DoubleToStringUK(6, value));
+}
+
+// Every key an option of any code is stored under.
+constexpr std::array<const char*, 16> kOptionKeys{"with terrain",
+                                                  "with contours",
+                                                  "with shade",
+                                                  "grey",
+                                                  "with extra",
+                                                  "with forest",
+                                                  "with forest roads",
+                                                  "contours",
+                                                  "shade",
+                                                  "intensity",
+                                                  "zoom factor",
+                                                  "with text",
+                                                  "with land registry ids",
+                                                  "dataset",
+                                                  "url",
+                                                  "zoom level"};
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
 }
 
 bool isVector(int32_t code) {
@@ -102,10 +133,27 @@ void TpredefinedOptions::SaveToIni(const std::string& group, TQVini& ini) const 
         ini.writestring(group, "dataset", dataset);
         ini.writestring(group, "url", url);
     }
+    for (const std::string& line : kept)
+        ini.writestring(group, line);
 }
 
-void TpredefinedOptions::LoadFromIni(const std::string& group, const TQVini& ini) {
+void TpredefinedOptions::LoadFromIni(const std::string& group, const TQVini& ini,
+                                     const std::vector<std::string>& layerKeys) {
     clear();
+    kept.clear();
+    if (const plat::TStringList* section = ini.getSection(group))
+        for (int32_t i = 0; i < section->count(); ++i) {
+            const std::string& line = (*section)[i];
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = plat::asciiLower(trimmed(line.substr(0, eq)));
+            const auto is = [&key](const auto& k) { return plat::asciiLower(k) == key; };
+            if (key.empty() || std::any_of(kOptionKeys.begin(), kOptionKeys.end(), is) ||
+                std::any_of(layerKeys.begin(), layerKeys.end(), is))
+                continue;
+            kept.push_back(trimmed(line.substr(0, eq)) + "=" + trimmed(line.substr(eq + 1)));
+        }
     const int32_t code = predefined;
     if (isVector(code))
         withTer = readBool(ini, group, "with terrain", false);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -37,12 +38,17 @@ public:
     int32_t zoomLevel = 0;
     std::string dataset;
     std::string url;
+    // The section's lines that are neither options nor the layer's own keys, "key=value" as
+    // read: a section written back keeps what this version does not use.
+    std::vector<std::string> kept;
 
     // Every option to its default, except the code, the Land Registry ids and the zoom level.
     void clear();
-    // Writes (reads) the keys of the current code in section `group`.
+    // Writes (reads) the keys of the current code in section `group`, and the kept lines.
+    // `layerKeys` are the keys the layer itself reads from the section (letter case ignored).
     void SaveToIni(const std::string& group, TQVini& ini) const;
-    void LoadFromIni(const std::string& group, const TQVini& ini);
+    void LoadFromIni(const std::string& group, const TQVini& ini,
+                     const std::vector<std::string>& layerKeys = {});
 
     // Contours are drawn only with a spacing that can step.
     [[nodiscard]] bool contoursUsable() const;

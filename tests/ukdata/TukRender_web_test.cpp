@@ -83,8 +83,9 @@ TEST_F(WebBasemapTest, TheWebBasemapsFetchTheirTilesFromTheRootAndDrawThem) {
         for (const std::string& r : server->requests())
             EXPECT_NE(r.find("/xyz/png/"), std::string::npos) << r;
         EXPECT_LT(countPixels(v.bitmap(), 0xFFFFFF), 100 * 100 / 2) << "tiles drawn";
-        if (c.code == 16)
+        if (c.code == 16) {
             EXPECT_GT(po.zoomLevel, 0) << "the level of a draw at magnification 1 is kept";
+        }
     }
 }
 

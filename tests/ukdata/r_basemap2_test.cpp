@@ -248,6 +248,20 @@ TEST(BasemapOptions, AStandInProjectReadsBackToTheSameOptions) {
     EXPECT_EQ(ter.contourSpacing, 5);
     EXPECT_FALSE(ter.withShade);
     EXPECT_EQ(ter.shadeIntensity, 70);
+
+    // Keys this version does not know survive; another code's options and the layer's own keys
+    // are not the options' to write.
+    TQVini master = section({"name=Base", "library=MasterMap", "theme=dark", "with extra=no",
+                             "opacity=50", "grey=yes"});
+    TpredefinedOptions m(12);
+    m.LoadFromIni("layer", master, {"name", "library", "opacity"});
+    auto out = TQVini::createEmpty();
+    m.SaveToIni("layer", *out);
+    EXPECT_EQ(out->readString("layer", "theme", ""), "dark");
+    EXPECT_FALSE(out->valueExists("layer", "with extra"));
+    EXPECT_FALSE(out->valueExists("layer", "name"));
+    EXPECT_FALSE(out->valueExists("layer", "opacity"));
+    EXPECT_EQ(out->readString("layer", "grey", ""), "yes");
 }
 
 class ProjectionBase : public FoundationFixture {
