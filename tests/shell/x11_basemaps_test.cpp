@@ -9,8 +9,9 @@
 #include "X11ProgramSupport.h"
 #include "support/Programs.h"
 
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/r_Dra.h"
+#include "objects/r_DraFile.h"
 #include "ostiles/OsTiles.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -193,6 +194,22 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
             for (int32_t x = view.left; x < view.right; ++x)
                 differ += (third.pixel(x, y) & 0xFFFFFF) != (fourth.pixel(x, y) & 0xFFFFFF);
         EXPECT_EQ(differ, 0) << "the view after the restart differs";
+
+        // Zoomstack lies under the others: with Open Map (layer 2) switched off its land shows
+        // beside the scene.
+        const std::optional<TRect> openMap = await("row 2");
+        ASSERT_TRUE(openMap);
+        ASSERT_TRUE(clickAt({openMap->left + 8, (openMap->top + openMap->bottom) / 2}));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const plat::gfx::Bitmap s = x11::screenshot(x11::sharedServer().display());
+                return near(s, layout->screen(x0 - 300, cy), 230 | (255 << 8) | (230 << 16));
+            },
+            x11::kWaitLimit));
+        const plat::gfx::Bitmap zoom = shot("quorvane_basemap_zoomstack.png");
+        EXPECT_FALSE(
+            near(zoom, layout->screen(x0 + 82, y0 + 105), r_osDraw::TosDraw::roadColour(15720)))
+            << "Open Map is off";
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
         (void)program.waitExit(10s);
     }

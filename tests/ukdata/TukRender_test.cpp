@@ -26,17 +26,6 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
-// Every pixel equal.
-bool samePixels(const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
-
 // Zoomstack's land as one square, through ogr2ogr as the agency's file has it.
 const char* const kZoomStack = R"(
 import json, subprocess
