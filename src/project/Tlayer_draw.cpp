@@ -251,10 +251,6 @@ void Tlayer::Draw(Tview& view) {
         if (predefined == 33) {
             drawWebTiles(view);
         } else if (projection && preDefinedOptions) {
-            // The layer's intensity and grey (its visibility page, the same keys of the
-            // section) fade the basemap.
-            preDefinedOptions->intensity = mask->m.intensity;
-            preDefinedOptions->grey = mask->m.grey;
             projection->ukRender->Draw(*preDefinedOptions, view);
         }
         return;

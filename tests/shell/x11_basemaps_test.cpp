@@ -16,6 +16,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "ukdata/TukRender.h"
 #include "ukdata/r_osDraw.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 // Last: the X11 headers define macros of common names.
@@ -117,6 +120,8 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
     }
 
     std::optional<Tlayout> layout;
+    plat::gfx::Bitmap first;
+    plat::gfx::Bitmap second;
     plat::gfx::Bitmap third;
     {
         Program program(runHome->run + "stderr.txt", true, {maps + "p.geo"});
@@ -126,11 +131,33 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
 
         // Open Map: the road of class 15720 across the scene at its known place.
         ASSERT_TRUE(addBasemap(10, 1));
-        const plat::gfx::Bitmap first = shot("quorvane_basemap_openmap.png");
+        first = shot("quorvane_basemap_openmap.png");
         layout = Tlayout::read(runHome->layoutFile);
         const TPoint road = layout->screen(x0 + 82, y0 + 105);
         EXPECT_TRUE(near(first, road, r_osDraw::TosDraw::roadColour(15720)))
             << "at " << road.x << "," << road.y << ": " << std::hex << first.pixel(road.x, road.y);
+
+        // Intensity about half and grey from the layer's visibility page, applied: the picture
+        // is the first one faded and greyed as the layer's saved intensity says.
+        const std::optional<TRect> openRow = await("row 1");
+        ASSERT_TRUE(openRow);
+        ASSERT_TRUE(
+            clickAt({openRow->left + openRow->width() / 3, (openRow->top + openRow->bottom) / 2}));
+        ASSERT_TRUE(await("layer editor"));
+        ASSERT_TRUE(clickKey("layer tab 1"));
+        const std::optional<TRect> slider = await("vis intensity");
+        ASSERT_TRUE(slider);
+        ASSERT_TRUE(
+            clickAt({slider->left + slider->width() * 2 / 5, (slider->top + slider->bottom) / 2}));
+        ASSERT_TRUE(clickKey("vis grey"));
+        ASSERT_TRUE(clickKey("layer refresh"));
+        const std::optional<TRect> editor = await("layer editor");
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(clickAt({editor->right - 12, editor->top + 12}));
+        ASSERT_TRUE(waitFor(
+            [&] { return Tlayout::read(runHome->layoutFile).boxes.count("layer editor") == 0; },
+            x11::kWaitLimit));
+        second = shot("quorvane_basemap_faded.png");
 
         // Terrain 50 with its shading and Zoomstack.
         ASSERT_TRUE(addBasemap(13, 2));
@@ -167,18 +194,56 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
                               out, home->path() + "py.err"),
               0)
         << slurp(home->path() + "py.err");
-    const std::string sections = slurp(out);
-    EXPECT_NE(sections.find("Open Map|with terrain=no;with contours=no;with shade=yes;grey=no;"
-                            "with extra=yes;with forest=no;with forest roads=no;contours=10;"
-                            "shade=30;intensity=100"),
-              std::string::npos)
-        << sections;
-    EXPECT_NE(sections.find("Terrain 50|with contours=no;with shade=yes;contours=10;shade=30;"
-                            "intensity=100"),
-              std::string::npos)
-        << sections;
-    EXPECT_NE(sections.find("Ordnance Survey ZoomStack|with text=yes"), std::string::npos)
-        << sections;
+    // Each basemap's keys by its library name.
+    std::map<std::string, std::map<std::string, std::string>> keys;
+    {
+        std::istringstream in(slurp(out));
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t bar = line.find('|');
+            if (bar == std::string::npos)
+                continue;
+            std::istringstream pairs(line.substr(bar + 1));
+            for (std::string kv; std::getline(pairs, kv, ';');)
+                if (const std::size_t eq = kv.find('='); eq != std::string::npos)
+                    keys[line.substr(0, bar)][kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+    }
+    const std::map<std::string, std::map<std::string, std::string>> expected{
+        {"Open Map",
+         {{"with terrain", "no"},
+          {"with contours", "no"},
+          {"with shade", "yes"},
+          {"grey", "yes"},
+          {"with extra", "yes"},
+          {"with forest", "no"},
+          {"with forest roads", "no"},
+          {"contours", "10"},
+          {"shade", "30"}}},
+        {"Terrain 50",
+         {{"with contours", "no"},
+          {"with shade", "yes"},
+          {"contours", "10"},
+          {"shade", "30"},
+          {"intensity", "100"}}},
+        {"Ordnance Survey ZoomStack", {{"with text", "yes"}}},
+    };
+    for (const auto& [library, want] : expected)
+        for (const auto& [key, value] : want)
+            EXPECT_EQ(keys[library][key], value) << library << ": " << key << "\n" << slurp(out);
+    // The faded picture is the first one faded and greyed at the intensity the layer holds.
+    const int32_t intensity = std::atoi(keys["Open Map"]["intensity"].c_str());
+    EXPECT_GT(intensity, 0);
+    EXPECT_LT(intensity, 100);
+    {
+        const TRect view = layout->boxes.at("view");
+        plat::gfx::Bitmap expect = first;
+        TukRender::fadeAndGrey(expect, view, intensity, true);
+        int64_t differ = 0;
+        for (int32_t y = view.top; y < view.bottom; ++y)
+            for (int32_t x = view.left; x < view.right; ++x)
+                differ += (expect.pixel(x, y) & 0xFFFFFF) != (second.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(differ, 0) << "the faded view differs from the fade of the first";
+    }
 
     // Started again on the project: the same picture.
     {
