@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
                 qv::r_edit::finalization();
                 // The tile services hold download windows: they go while the forms still can.
                 qv::r_wms2::finalization();
+                // The coordinate base: its data library remembers the terrain folder in the
+                // settings, and the national basemap's download window goes with the forms.
+                delete qv::projection;
+                qv::projection = nullptr;
             }
-            // The coordinate base's data library remembers the terrain folder in the settings.
-            delete qv::projection;
-            qv::projection = nullptr;
             qv::Tsystem::finalization();
             qv::r_base::finalization();
         }
