@@ -25,6 +25,7 @@
 #include "shell/TVantorForm.h"
 #include "shell/Tinstances.h"
 #include "shell/Tsystem.h"
+#include "ukdata/TprojectionBase.h"
 #include "utilities/pages/TvecParam.h"
 #include "web/TwebTilesDb.h"
 
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
                 qv::r_edit::finalization();
                 // The tile services hold download windows: they go while the forms still can.
                 qv::r_wms2::finalization();
+                // The coordinate base: its data library remembers the terrain folder in the
+                // settings, and the national basemap's download window goes with the forms.
+                delete qv::projection;
+                qv::projection = nullptr;
             }
             qv::Tsystem::finalization();
             qv::r_base::finalization();

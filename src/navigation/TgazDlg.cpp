@@ -62,11 +62,11 @@ TlatLongConverter* converter() {
 }
 
 int32_t projCodeNow() {
-    return projection ? projection->projectionCode : 0;
+    return projection ? projection->projType() : 0;
 }
 
 int32_t epsgNow() {
-    return projection ? projection->epsgCode : 27700;
+    return projection ? projection->epsgCode() : 27700;
 }
 
 // The width and height of a face, in logical pixels.

@@ -312,9 +312,9 @@ void Tmapdata::getExtent(double widthmm, double heightmm, double& x1, double& y1
 }
 
 bool Tmapdata::getProjectCentre(const std::string& fileName, double& x, double& y, double& scale) {
-    const double dx = projection ? projection->defaultX() : 100000;
-    const double dy = projection ? projection->defaultY() : 100000;
-    const double ds = projection ? projection->defaultScale() : 10000;
+    const double dx = projection ? projection->defaultX : 100000;
+    const double dy = projection ? projection->defaultY : 100000;
+    const double ds = projection ? projection->defaultScale : 10000;
     x = dx;
     y = dy;
     scale = ds;

@@ -113,7 +113,7 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
             return TlayerEditPage{p,
                                   [p](Tlayer* l) {
                                       // Grid-reference labels only on the national grid.
-                                      p->isUK = !projection || projection->projectionCode == 0;
+                                      p->isUK = !projection || projection->projType() == 0;
                                       p->setLayer(l);
                                   },
                                   [p] { p->reenter(); }};

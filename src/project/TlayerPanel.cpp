@@ -21,6 +21,7 @@
 #include "project/r_layers.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
+#include "ukdata/TukData.h"
 #include "ukdata/r_basemap2.h"
 #include "web/r_wmts.h"
 
@@ -631,9 +632,12 @@ void TlayerPanel::checkCentre(const std::string& file) {
         const double scale = libraryScale(only->predefined);
         if (scale <= 0)
             return;
-        // The renderer's Land Registry ids and forestry file are set when the basemap renderer
-        // that draws them is built; the view is the same either way.
-        r_basemap2::defaultCentre(only->predefined, view->centrex, view->centrey);
+        // The middle of the dataset's first tile (or object); the middle of Great Britain for
+        // the web services.
+        if (projection)
+            projection->getUk().defaultCentreOf(only->predefined, view->centrex, view->centrey);
+        else
+            TukData::defaultCentre(view->centrex, view->centrey);
         view->setscale(scale);
         return;
     }

@@ -28,9 +28,12 @@
 #include "topology/Tcrop.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
+#include "ukdata/TukData.h"
+#include "ukdata/TukRender.h"
 #include "ukdata/TzoomStack.h"
 #include "web/TWebTiles.h"
 #include "web/Twms2.h"
+#include "web/r_wmts.h"
 
 #include <algorithm>
 
@@ -213,14 +216,7 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
 }
 
 std::string Tlayer::notDrawnYet() const {
-    // Library codes 30 to 32 are the built-in web tile maps, the others the national datasets;
-    // neither kind has its renderer yet (see Draw). The user's tile services (33) draw.
-    if (predefined >= 30 && predefined <= 32)
-        return word("general", "Web map tiles are not drawn yet: the layer stays in the project "
-                               "but shows nothing.");
-    if (predefined > 0)
-        return word("general", "The national datasets are not drawn yet: the layer stays in the "
-                               "project but shows nothing.");
+    // Every built-in basemap draws (a dataset that is not installed draws nothing).
     return {};
 }
 
@@ -228,8 +224,15 @@ void Tlayer::drawWebTiles(Tview& view) {
     if (!preDefinedOptions)
         return;
     const TpredefinedOptions& o = *preDefinedOptions;
-    if (!webTiles)
-        webTiles = std::make_unique<TWebTiles>(o.dataset, o.zoomLevel, o.url);
+    if (!webTiles) {
+        // Projects keep the service's name and address; its zoom limit comes from the list of
+        // services when the project does not hold it.
+        int32_t level = o.zoomLevel;
+        std::string listed;
+        if (level <= 0 && !r_wmts::getUrl(o.dataset, level, listed))
+            level = r_wmts::kDefaultLevel;
+        webTiles = std::make_unique<TWebTiles>(o.dataset, level, o.url);
+    }
     const int32_t epsg = layers ? layers->epsgCode : 27700;
     if (!webTarget || webTarget->epsgcode() != epsg) {
         webTarget = std::make_unique<TlatLong2>();
@@ -249,8 +252,6 @@ void Tlayer::Draw(Tview& view) {
             drawWebTiles(view);
         } else if (projection && preDefinedOptions) {
             projection->ukRender->Draw(*preDefinedOptions, view);
-        } else {
-            log("basemap drawing is not built yet");
         }
         return;
     }
@@ -348,7 +349,7 @@ void Tlayer::saveExtract(Tview& view, TgobArray& g) {
     double y2 = 0;
     view.bounds(x1, y1, x2, y2);
     if (predefined == 17) {
-        r_osDraw::TzoomStack* zoom = projection ? projection->getZoomStack() : nullptr;
+        r_osDraw::TzoomStack* zoom = projection ? projection->getUk().getZoomStack() : nullptr;
         if (zoom)
             zoom->MakeExtract(&view, g, x1, y1, x2, y2);
         else

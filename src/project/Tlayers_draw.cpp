@@ -23,10 +23,12 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "styles/TpolyClip.h"
+#include "ukdata/TpredefinedOptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -90,6 +92,25 @@ void Tlayers::doDraw(plat::TObject* sender) {
 void Tlayers::drawLayer(Tlayer& layer, Tview& view) {
     layer.allLines = allLines.get();
     Tmask& mask = *layer.mask;
+    // A built-in basemap fades and greys itself by the layer's intensity and grey (the same keys
+    // of its section); the mask's look then leaves them out, so nothing is faded twice.
+    struct TselfFaded {
+        maskRec& m;
+        int32_t intensity;
+        bool grey;
+        ~TselfFaded() {
+            m.intensity = intensity;
+            m.grey = grey;
+        }
+    };
+    std::optional<TselfFaded> selfFaded;
+    if (layer.predefined > 0 && layer.predefined != 33 && layer.preDefinedOptions) {
+        layer.preDefinedOptions->intensity = mask.m.intensity;
+        layer.preDefinedOptions->grey = mask.m.grey;
+        selfFaded.emplace(TselfFaded{mask.m, mask.m.intensity, mask.m.grey});
+        mask.m.intensity = 100;
+        mask.m.grey = false;
+    }
     // Images drawn through the image manager take the mask's look there.
     const bool raster = (layer.ftype >= 3 && layer.ftype <= 5) || layer.ftype == 14 ||
                         layer.ftype == 100 || layer.ftype == 210 || layer.ftype == 215;

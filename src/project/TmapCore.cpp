@@ -81,11 +81,11 @@ void TmapCore::setname(const std::string& fileName) {
             }
         }
         const TprojectionBase* base = projection;
-        centrex = r_layers::readNumber(ini, sec.map, "centre x", base ? base->defaultX() : 400000);
-        centrey = r_layers::readNumber(ini, sec.map, "centre y", base ? base->defaultY() : 500000);
-        scale = r_layers::readNumber(ini, sec.map, "scale", base ? base->defaultScale() : 2500000);
+        centrex = r_layers::readNumber(ini, sec.map, "centre x", base ? base->defaultX : 100000);
+        centrey = r_layers::readNumber(ini, sec.map, "centre y", base ? base->defaultY : 100000);
+        scale = r_layers::readNumber(ini, sec.map, "scale", base ? base->defaultScale : 10000);
         if (!(scale > 0))
-            scale = base ? base->defaultScale() : 2500000;
+            scale = base ? base->defaultScale : 10000;
         const int32_t count = r_project::layerCount(ini, sec.map);
         for (int32_t n = 1; n <= count; ++n)
             layers->add(sec.layerPrefix + std::to_string(n), ini, sec.version);

@@ -5,7 +5,6 @@
 #include "controls/TsliderLite.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
-#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/DrawText.h"
 #include "project/Tlayer.h"
@@ -13,6 +12,7 @@
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -27,49 +27,23 @@ int32_t gp(double v) {
     return pagePixels(v);
 }
 
-// The keys of the options with their defaults.
-struct Toption {
-    const char* key;
-    const char* def;
-};
-constexpr std::array<Toption, 10> kOptions{{
-    {"with contours", "no"},
-    {"contours", "10"},
-    {"with shade", "yes"},
-    {"shade", "30"},
-    {"with extra", "yes"},
-    {"with forest", "no"},
-    {"with forest roads", "no"},
-    {"with land registry ids", "no"},
-    {"with text", "yes"},
-    {"zoom factor", "1"},
-}};
-
-std::string defaultOf(const std::string& key) {
-    for (const Toption& o : kOptions)
-        if (key == o.key)
-            return o.def;
-    return {};
-}
-
-// The line of the key (letter case ignored); -1 when there is none.
-int32_t lineOf(const TpredefinedOptions& options, const std::string& key) {
-    const std::string want = plat::asciiLower(key);
-    for (std::size_t i = 0; i < options.lines.size(); ++i) {
-        const std::string& line = options.lines[i];
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && plat::asciiLower(line.substr(0, eq)) == want)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
-std::string valueOf(const TpredefinedOptions& options, const std::string& key) {
-    const int32_t i = lineOf(options, key);
-    if (i < 0)
-        return defaultOf(key);
-    const std::string& line = options.lines[static_cast<std::size_t>(i)];
-    return line.substr(line.find('=') + 1);
+// The option of a key, by the keys the project file stores.
+template <class Options> auto flagOf(Options& o, const std::string& key) -> decltype(&o.withText) {
+    if (key == "with contours")
+        return &o.withContours;
+    if (key == "with shade")
+        return &o.withShade;
+    if (key == "with extra")
+        return &o.withExtra;
+    if (key == "with forest")
+        return &o.withForest;
+    if (key == "with forest roads")
+        return &o.withForestRoads;
+    if (key == "with land registry ids")
+        return &o.withLandRegIds;
+    if (key == "with text")
+        return &o.withText;
+    return nullptr;
 }
 
 const char* const kNotice =
@@ -80,16 +54,18 @@ const char* const kNotice =
 } // namespace
 
 bool TpredefinedPage::flag(const TpredefinedOptions& options, const std::string& key) {
-    return Tos::StrAsBool(valueOf(options, key));
+    const bool* f = flagOf(options, key);
+    return f && *f;
 }
 
 double TpredefinedPage::number(const TpredefinedOptions& options, const std::string& key) {
-    double value = 0;
-    if (Tos::StrToDoubleUK(valueOf(options, key), value) && std::isfinite(value))
-        return value;
-    double def = 0;
-    (void)Tos::StrToDoubleUK(defaultOf(key), def);
-    return def;
+    if (key == "contours")
+        return options.contourSpacing;
+    if (key == "shade")
+        return options.shadeIntensity;
+    if (key == "zoom factor")
+        return options.zoomFactor;
+    return 0;
 }
 
 TpredefinedPage::TpredefinedPage(TComponent* aowner) : TQVcontrol(aowner) {
@@ -211,21 +187,17 @@ void TpredefinedPage::enableTerrain() {
 }
 
 void TpredefinedPage::setFlag(const std::string& optionKey, bool on) {
-    const int32_t i = lineOf(*po, optionKey);
-    const std::string line = optionKey + "=" + (on ? "yes" : "no");
-    if (i < 0)
-        po->lines.push_back(line);
-    else
-        po->lines[static_cast<std::size_t>(i)] = line;
+    if (bool* f = flagOf(*po, optionKey))
+        *f = on;
 }
 
 void TpredefinedPage::setNumber(const std::string& optionKey, double value) {
-    const int32_t i = lineOf(*po, optionKey);
-    const std::string line = optionKey + "=" + Tos::DoubleToStringUK(10, value);
-    if (i < 0)
-        po->lines.push_back(line);
-    else
-        po->lines[static_cast<std::size_t>(i)] = line;
+    if (optionKey == "contours")
+        po->contourSpacing = value;
+    else if (optionKey == "shade")
+        po->shadeIntensity = static_cast<int32_t>(std::nearbyint(std::clamp(value, 0.0, 100.0)));
+    else if (optionKey == "zoom factor")
+        po->zoomFactor = value;
 }
 
 void TpredefinedPage::doClick(plat::TObject* sender) {

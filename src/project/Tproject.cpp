@@ -257,6 +257,8 @@ void Tproject::clear() {
                                                "Great Britain National Grid"),
                  projType, epsg))
         layers->epsgCode = epsg;
+    if (projection)
+        projection->setSystem(projType, layers->epsgCode);
     cleanScreen = false;
     if (live && live->styleChoice)
         live->styleChoice->inLegend = true;

@@ -28,6 +28,7 @@
 #include "project/Trecent.h"
 #include "project/TzipProject.h"
 #include "project/r_layers.h"
+#include "ukdata/TprojectionBase.h"
 #include "ukdata/r_basemap2.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ void toLatLong() {
     project->projType = 101;
     project->layers->epsgCode = 4326;
     project->layers->fIsLl = true;
+    if (projection)
+        projection->setSystem(101, 4326);
 }
 
 // The side-bar section of a code, when the panel sits in a side bar.
@@ -717,6 +720,8 @@ void TprojectPanel::clickProjection(int32_t id) {
         project->projType = code;
         layers.epsgCode = epsg;
         layers.fIsLl = code == 101;
+        if (projection)
+            projection->setSystem(code, epsg);
     };
     bool known = false;
     for (const Tpreset& p : kPresets)

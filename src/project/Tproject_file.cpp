@@ -182,6 +182,8 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
                 code = projFromEpsg(epsg);
             projType = code;
             layers->epsgCode = epsg;
+            if (projection)
+                projection->setSystem(projType, epsg);
         } else {
             log("unknown projection: " + projText);
         }
@@ -192,9 +194,9 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
 
     // Start view.
     const TprojectionBase* base = projection;
-    const double dx = base ? base->defaultX() : 400000;
-    const double dy = base ? base->defaultY() : 500000;
-    const double ds = base ? base->defaultScale() : 2500000;
+    const double dx = base ? base->defaultX : 100000;
+    const double dy = base ? base->defaultY : 100000;
+    const double ds = base ? base->defaultScale : 10000;
     defaultx = startx != -1 ? startx : r_layers::readNumber(ini, sec.map, "centre x", dx);
     defaulty = starty != -1 ? starty : r_layers::readNumber(ini, sec.map, "centre y", dy);
     defaultscale = startscale != -1 ? startscale : r_layers::readNumber(ini, sec.map, "scale", ds);

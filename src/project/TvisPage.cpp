@@ -179,7 +179,8 @@ void TvisPage::setLayer(Tlayer* layer) {
     tranBox->setchecked(m.whiteIsTransparent);
     hideBox->setchecked(flayer->fhidden);
 
-    const bool image = flayer->fileClass == 2;
+    // A built-in basemap is faded like an image.
+    const bool image = flayer->fileClass == 2 || flayer->predefined > 0;
     const bool vector = flayer->fileClass == 1;
     intensityBox->setVisible(image);
     tranBox->setVisible(image);

@@ -861,7 +861,7 @@ void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
                 pdf.BMtoPDF(bm, 297, file);
             } else if (!r_imageSave::saveCalibrated(
                            bm, file, view->centrex, view->centrey, picture->height(), view->mp(),
-                           projection && projection->projectionCode == 0, why)) {
+                           projection && projection->projType() == 0, why)) {
                 message(why);
             }
             break;
@@ -877,8 +877,8 @@ void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
             const double south = view->centrey - bm.height() / 2.0 * mp;
             const double north = view->centrey + bm.height() / 2.0 * mp;
             TgoogleOverlay overlay;
-            overlay.projType = projection ? projection->projectionCode : 0;
-            overlay.epsgcode = projection ? projection->epsgCode : 0;
+            overlay.projType = projection ? projection->projType() : 0;
+            overlay.epsgcode = projection ? projection->epsgCode() : 0;
             overlay.setsource(jpg);
             const std::string title =
                 project->fname.empty() ? "Quorvane" : os->ExtractFileName(project->fname);

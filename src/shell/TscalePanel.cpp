@@ -498,7 +498,7 @@ void TscalePanel::paint() {
         if (fview && projection)
             where = projection->coordStr(
                 fasLL ? 100 : static_cast<int32_t>(fproject ? fproject->projType : 0),
-                fview->scale(), fview->centrex, fview->centrey);
+                fview->centrex, fview->centrey, fview->scale());
         text = word("map", "map centre") + ": " + where;
     }
     setFont(c, sidepanel::uiFont(), os ? os->fontsize() : 8, 0, textColour);

@@ -380,6 +380,8 @@ void writeLayerPagesB(std::ostream& out, const TlayerEdit& editor) {
         control(out, "vis hide", p->hideBox);
         control(out, "vis drop in", p->inEdit);
         control(out, "vis drop out", p->outEdit);
+        control(out, "vis intensity", p->intensityBox);
+        control(out, "vis grey", p->greyBox);
         fileMenu(out, "vis mask menu", p->maskBut);
     }
     fileDialog(out);

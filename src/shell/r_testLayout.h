@@ -35,7 +35,9 @@ namespace r_testLayout {
 // and OK button ("popout edit", "popout ok").
 // Also the layer properties editor ("layer editor"), its tabs ("layer tab <id>", "layer tab <id>
 // enabled=<0|1>", "layer tab chosen=<id>"), its name edit ("layer name") and refresh button
-// ("layer refresh", "layer refresh enabled=<0|1>"). Then the page of the chosen tab ("layer page
+// ("layer refresh", "layer refresh enabled=<0|1>"); on the visibility page its hide box, scale
+// edits, intensity slider and grey box ("vis hide", "vis drop in", "vis drop out", "vis
+// intensity", "vis grey"). Then the page of the chosen tab ("layer page
 // <id>"); on the styles page its four check boxes ("layer style own|one|number|name", each with
 // "... checked=<0|1>"); on the labels page the rows of the offered and the chosen label values
 // ("layer label option <i> text=<text>", "layer label chosen <i> text=<text>", with a box "layer

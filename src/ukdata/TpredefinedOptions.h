@@ -8,27 +8,50 @@ namespace qv {
 
 class TQVini;
 
-// The options of a predefined basemap layer, kept in the layer's own section. The basemap
-// renderer that reads most of them is not built yet, so every option line is kept as it was
-// read and written back unchanged: a project saved now loses none of a basemap layer's keys.
-// The tile service of library code 33 has its options as fields.
+// The drawing options of a built-in basemap layer (a library code of r_basemap2), kept in the
+// layer's section of the project file. Which keys a section holds depends on the code; a key
+// that is missing reads as its default, and a boolean is true only when its value is "yes".
+// Values come from project files and are kept where drawing stays sound: intensity and shade
+// 0 to 100 (an intensity above 100 means "not faded" and is kept), contours off unless their
+// spacing is finite and above 0, a zoom factor that is not finite and above 0 reads as 1.
 class TpredefinedOptions {
 public:
-    explicit TpredefinedOptions(int32_t code) : predefined(code) {}
+    TpredefinedOptions() { clear(); }
+    explicit TpredefinedOptions(int32_t code) : predefined(code) { clear(); }
 
     int32_t predefined = 0;
-    // Code 33: the tile service's name, its zoom level and its URL template.
-    std::string dataset;
+    bool withTer = false;
+    bool withContours = false;
+    bool withShade = true;
+    bool withText = true;
+    double contourSpacing = 10;
+    int32_t shadeIntensity = 30;
+    int32_t intensity = 100;
+    bool withForest = false;
+    bool withForestRoads = false;
+    bool withExtra = true;
+    bool grey = false;
+    bool withLandRegIds = false;
+    double zoomFactor = 1;
+    // The national online basemap's zoom level of the last draw at magnification 1; for a
+    // user's tile service (33) its zoom limit.
     int32_t zoomLevel = 0;
+    std::string dataset;
     std::string url;
-    // The option lines as read, "key=value", in order.
-    std::vector<std::string> lines;
+    // The section's lines that are neither options nor the layer's own keys, "key=value" as
+    // read: a section written back keeps what this version does not use.
+    std::vector<std::string> kept;
 
-    // Reads the options from the section: every line except those whose key (letter case
-    // ignored) is one of `otherKeys`, which belong to the section's other readers.
-    void LoadFromIni(const std::string& group, const TQVini& ini,
-                     const std::vector<std::string>& otherKeys = {});
+    // Every option to its default, except the code, the Land Registry ids and the zoom level.
+    void clear();
+    // Writes (reads) the keys of the current code in section `group`, and the kept lines.
+    // `layerKeys` are the keys the layer itself reads from the section (letter case ignored).
     void SaveToIni(const std::string& group, TQVini& ini) const;
+    void LoadFromIni(const std::string& group, const TQVini& ini,
+                     const std::vector<std::string>& layerKeys = {});
+
+    // Contours are drawn only with a spacing that can step.
+    [[nodiscard]] bool contoursUsable() const;
 };
 
 } // namespace qv

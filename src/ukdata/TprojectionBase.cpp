@@ -1,64 +1,95 @@
 #include "ukdata/TprojectionBase.h"
 
+#include "coords/TlatLong2.h"
 #include "coords/r_coords.h"
-
-#include "foundation/TQVini.h"
-#include "foundation/r_base.h"
+#include "foundation/Tos.h"
+#include "foundation/Tunits.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLongConverter.h"
-#include "ukdata/TpredefinedOptions.h"
-#include "ukdata/TzoomStack.h"
+#include "ukdata/TukRender.h"
 #include "ukdata/r_basemap2.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qv {
 
 TprojectionBase* projection = nullptr;
 
-void TukRender::Draw(const TpredefinedOptions& options, Tview& /*view*/) {
-    log("basemap drawing is not built yet (library " + std::to_string(options.predefined) + ")");
+TprojectionBase::TprojectionBase() {
+    setproc("a");
+    auto ll = std::make_unique<TlatLong2>();
+    setproc("b");
+    fEpsg = &ll->getEpsg();
+    fLL = std::move(ll);
+    setproc("c");
+    defaultX = 100000;
+    defaultY = 100000;
+    defaultScale = 10000;
+    setproc("d");
+    fukenabled = r_basemap2::ukEnabled();
+    setproc("e");
+    ukRender = std::make_unique<TukRender>();
 }
-
-TprojectionBase::TprojectionBase()
-    : fLL(TlatLongConverter::create()), fukenabled(r_basemap2::ukEnabled()),
-      ukRender(std::make_unique<TukRender>()) {}
 
 TprojectionBase::~TprojectionBase() = default;
 
-r_osDraw::TzoomStack* TprojectionBase::getZoomStack() {
-    if (!zoomStack && r_basemap2::UKdataPresent(17))
-        zoomStack = std::make_unique<r_osDraw::TzoomStack>(
-            r_base::settings().readString("libraries", "zoomstack", ""));
-    return zoomStack.get();
+TukData& TprojectionBase::getUk() {
+    return ukRender->getUk();
 }
 
-std::string TprojectionBase::projectionString(int32_t code, int32_t epsg) {
-    return projString(code, epsg);
+TlatLong2* TprojectionBase::LL() const {
+    return dynamic_cast<TlatLong2*>(fLL.get());
 }
 
-double TprojectionBase::defaultX() const {
-    return projectionCode == 0 ? 400000 : 0;
+void TprojectionBase::setSystem(int32_t projType, int32_t epsgCode) {
+    fProjType = projType;
+    fEpsgCode = epsgCode;
+    if (projType == 10000)
+        fLL->setEpsg(epsgCode);
+    else
+        fLL->setProj(projType);
 }
 
-double TprojectionBase::defaultY() const {
-    return projectionCode == 0 ? 500000 : 0;
-}
-
-double TprojectionBase::defaultScale() const {
-    return projectionCode == 0 ? 2500000 : 10000000;
-}
-
-std::string TprojectionBase::coordStr(int32_t /*format*/, double /*scale*/, double x, double y) {
-    auto metres = [](double v) {
-        if (!std::isfinite(v))
-            return std::string("?");
-        return std::to_string(static_cast<int64_t>(std::nearbyint(std::clamp(v, -1e15, 1e15))));
-    };
-    std::string s = metres(x) + ", " + metres(y);
+std::string TprojectionBase::coordStr(int32_t projType, double x, double y, double scale) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        coordLength = 0;
+        return {};
+    }
+    std::string s;
+    if (units)
+        s = projType == 100 ? units->CoordStr(x, y, 0, 200, true, 3)
+                            : units->CoordStr(x, y, scale, 2, true);
+    else
+        s = Tos::DoubleToStringUK(2, x) + ", " + Tos::DoubleToStringUK(2, y);
     coordLength = static_cast<int32_t>(s.size());
+    if (projType == 0)
+        s += "  " + Tunits::OrdnanceSurveyStr(x, y, 81);
     return s;
+}
+
+void TprojectionBase::convertFromLatLong(TgobArray& g) {
+    if (fProjType == 101 || g.getcount() == 0)
+        return;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* gob = g.getItem(i);
+        if (!gob)
+            continue;
+        for (Txyvalues& part : gob->xy)
+            for (xyrec& p : part) {
+                double x = p.x;
+                double y = p.y;
+                // A vertex the converter cannot place keeps its value (the converter leaves
+                // its outputs alone).
+                if (fLL->getXY(p.x, p.y, x, y))
+                    p = {x, y};
+            }
+        gob->updateBounds();
+    }
+    g.updateBounds();
+}
+
+std::string TprojectionBase::projectionString(int32_t projType, int32_t epsgCode) {
+    return projString(projType, epsgCode);
 }
 
 } // namespace qv

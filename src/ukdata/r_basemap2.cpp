@@ -8,96 +8,156 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 namespace qv::r_basemap2 {
 
+bool terLiteFound = false;
+
 namespace {
-// The national datasets and the built-in web basemaps, by the codes that project files store.
-constexpr std::array<std::pair<int32_t, const char*>, 15> kLibraries{{
-    {10, "Open Map"},
-    {11, "VectorMap Local"},
-    {12, "MasterMap"},
-    {13, "Terrain 50"},
-    {16, "Raster Zoomstack"},
-    {17, "Zoomstack"},
-    {20, "Land Registry"},
-    {21, "Forestry"},
-    {22, "Forest roads"},
-    {23, "OSNI"},
-    {24, "OSNI large scale"},
-    {30, "World imagery"},
-    {31, "OpenStreetMap"},
-    {32, "OpenTopoMap"},
-    {33, "XYZ tiles"},
-}};
-// The settings key under "libraries" and the default folder of each dataset kept on disk; an
-// empty folder marks a dataset of one file.
-struct Tstore {
+
+// A library: its code, display name, settings key under "libraries" and default folder under
+// "Quorvane/UK tiles/" (empty key: nothing on disk; empty folder with a key: a dataset of one
+// file).
+struct Tlibrary {
     int32_t code;
+    const char* name;
     const char* key;
     const char* folder;
 };
-constexpr std::array<Tstore, 12> kStores{{
-    {10, "open map", "OpenMap Local/"},
-    {11, "vector map local", "VectorMap Local/"},
-    {12, "mastermap", "MasterMap/"},
-    {13, "terrain50", "terrain50/"},
-    {14, "open map extras", "OpenMap extras/"},
-    {15, "water bodies", "water bodies/"},
-    {17, "zoomstack", ""},
-    {20, "land registry", "Land Registry/"},
-    {21, "forestry", ""},
-    {22, "forest roads", ""},
-    {23, "northern ireland", "Northern Ireland/"},
-    {24, "northern ireland terrain50", "Northern Ireland terrain 50/"},
+constexpr std::array<Tlibrary, 17> kLibraries{{
+    {10, "Open Map", "open map", "OpenMap Local/"},
+    {11, "Vector Map Local", "vector map local", "VectorMap Local/"},
+    {12, "MasterMap", "mastermap", "MasterMap/"},
+    {13, "Terrain 50", "terrain50", "terrain50/"},
+    {14, "Open Map extras", "open map extras", "OpenMap extras/"},
+    {15, "Water bodies", "water bodies", "water bodies/"},
+    {16, "Ordnance Survey online basemap", "", ""},
+    {17, "Ordnance Survey ZoomStack", "zoomstack", ""},
+    {20, "Land Registry", "land registry", "Land Registry/"},
+    {21, "National Forest Estate", "forestry", ""},
+    {22, "Forest roads", "forest roads", ""},
+    {23, "Northern Ireland basemap", "northern ireland", "Northern Ireland/"},
+    {24, "Northern Ireland terrain 50", "northern ireland terrain50",
+     "Northern Ireland terrain 50/"},
+    {30, "Imagery", "", ""},
+    {31, "Open Street Map", "", ""},
+    {32, "Open Topo Map", "", ""},
+    {33, "Web Map Tile Service (XYZ)", "", ""},
 }};
 
-const Tstore* storeOf(int32_t code) {
-    for (const Tstore& s : kStores)
-        if (s.code == code)
-            return &s;
+// The names that earlier versions of this program wrote for the same codes; read, never written.
+struct TolderName {
+    const char* name;
+    int32_t code;
+};
+constexpr std::array<TolderName, 10> kOlderNames{{
+    {"vectormap local", 11},
+    {"raster zoomstack", 16},
+    {"zoomstack", 17},
+    {"forestry", 21},
+    {"osni", 23},
+    {"osni large scale", 24},
+    {"world imagery", 30},
+    {"openstreetmap", 31},
+    {"opentopomap", 32},
+    {"xyz tiles", 33},
+}};
+
+const Tlibrary* libraryOf(int32_t code) {
+    for (const Tlibrary& l : kLibraries)
+        if (l.code == code)
+            return &l;
     return nullptr;
 }
 
-// A folder holding at least one plain file whose name does not start with a dot.
-bool holdsFiles(const std::string& folder) {
+bool isFileDataset(const Tlibrary& l) {
+    return l.key[0] != '\0' && l.folder[0] == '\0';
+}
+
+// A folder holding no plain file: sub-folders and hidden files do not count.
+bool isDirEmpty(const std::string& folder) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec)
-        return false;
+        return true;
     for (const std::filesystem::directory_entry& e : it) {
         const std::string name = e.path().filename().string();
         if (!name.empty() && name[0] != '.' && e.is_regular_file(ec))
-            return true;
+            return false;
     }
-    return false;
+    return true;
+}
+
+std::string tilesRoot() {
+    return (os ? os->documents : std::string()) + "Quorvane/UK tiles/";
 }
 
 } // namespace
 
+std::string libraryName(int32_t code) {
+    const Tlibrary* l = libraryOf(code);
+    return l ? l->name : std::string();
+}
+
+int32_t libraryCode(const std::string& name) {
+    const std::string lower = plat::asciiLower(name);
+    for (const Tlibrary& l : kLibraries)
+        if (plat::asciiLower(l.name) == lower)
+            return l.code;
+    for (const TolderName& o : kOlderNames)
+        if (lower == o.name)
+            return o.code;
+    return 0;
+}
+
+std::string libraryKey(int32_t code) {
+    const Tlibrary* l = libraryOf(code);
+    return l ? l->key : std::string();
+}
+
 std::string UKdataDir(int32_t code) {
-    const Tstore* s = storeOf(code);
-    if (!s || s->folder[0] == '\0')
+    const Tlibrary* l = libraryOf(code);
+    if (!l || l->folder[0] == '\0')
         return {};
-    std::string dir = r_base::settings().readString("libraries", s->key, "");
+    std::string dir = r_base::settings().readFilename("libraries", l->key, "");
     if (dir.empty())
-        return (os ? os->documents : std::string()) + "Quorvane/UK tiles/" + s->folder;
-    if (dir.back() != '/')
+        dir = tilesRoot() + l->folder;
+    else if (dir.back() != '/')
         dir += '/';
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec) && os)
+        (void)os->MakeDirectory(dir);
     return dir;
 }
 
+void setUKdataDir(int32_t code, const std::string& dir) {
+    const Tlibrary* l = libraryOf(code);
+    if (!l || l->key[0] == '\0')
+        return;
+    TQVini& ini = r_base::settings();
+    if (dir.empty()) {
+        ini.EraseValue("libraries", l->key);
+        return;
+    }
+    std::string stored = dir;
+    for (char& c : stored)
+        if (c == '\\')
+            c = '/';
+    ini.writestring("libraries", l->key, stored);
+}
+
 bool UKdataPresent(int32_t code) {
-    const Tstore* s = storeOf(code);
-    if (!s)
+    const Tlibrary* l = libraryOf(code);
+    if (!l || l->key[0] == '\0')
         return false;
-    if (s->folder[0] == '\0') {
-        const std::string file = r_base::settings().readString("libraries", s->key, "");
+    if (isFileDataset(*l)) {
+        const std::string file = r_base::settings().readFilename("libraries", l->key, "");
         std::error_code ec;
         return !file.empty() && std::filesystem::is_regular_file(file, ec);
     }
-    return holdsFiles(UKdataDir(code));
+    const std::string dir = UKdataDir(code);
+    std::error_code ec;
+    return !dir.empty() && std::filesystem::is_directory(dir, ec) && !isDirEmpty(dir);
 }
 
 bool withImagery() {
@@ -109,24 +169,8 @@ bool ukEnabled() {
     return (os && os->isUK()) || r_base::settings().readString("settings", "is uk", "no") == "yes";
 }
 
-void defaultCentre(int32_t /*code*/, double& x, double& y) {
-    x = 400000;
-    y = 500000;
-}
-
-std::string libraryName(int32_t code) {
-    for (const auto& [c, name] : kLibraries)
-        if (c == code)
-            return name;
-    return {};
-}
-
-int32_t libraryCode(const std::string& name) {
-    const std::string lower = plat::asciiLower(name);
-    for (const auto& [c, n] : kLibraries)
-        if (plat::asciiLower(n) == lower)
-            return c;
-    return 0;
+std::string terrainDatabase() {
+    return tilesRoot() + "GBterrain.db";
 }
 
 } // namespace qv::r_basemap2

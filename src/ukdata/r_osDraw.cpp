@@ -966,11 +966,13 @@ void TosDraw::DrawForestRoads(Tview& view, TreadShp2* reader) {
         forestRoadPasses(view, *reader);
 }
 
-void TosDraw::DrawLandRegistry(Tview& view, TvecDir* /*dir*/) {
-    if (!regDir || !view.canvas || !fontman)
+void TosDraw::DrawLandRegistry(Tview& view, TvecDir* dir) {
+    // The library's folder (the one the user chose) before the renderer's own default.
+    TvecDir* reg = dir ? dir : regDir.get();
+    if (!reg || !view.canvas)
         return;
-    regDir->listInView(view.leftx(), view.bottomy(), view.rightx(), view.topy());
-    if (!regDir->startRead(-1))
+    reg->listInView(view.leftx(), view.bottomy(), view.rightx(), view.topy());
+    if (!reg->startRead(-1))
         return;
     Canvas& canvas = *view.canvas;
     canvas.pen().setStyle(TPenStyle::psSolid);
@@ -982,11 +984,11 @@ void TosDraw::DrawLandRegistry(Tview& view, TvecDir* /*dir*/) {
     canvas.font().setSize(mmPixels(view, 1.8));
     const uint32_t align = TfontMan::align(canvas, 6);
     Tgob* gob = nullptr;
-    while (regDir->getnext(gob)) {
+    while (reg->getnext(gob)) {
         if (view.screenXY(gob->xy, points_, rings_))
             ::qv::TosDraw::polygon(canvas, points_, rings_);
-        if (withLandRegIDs && regDir->fdra) {
-            regDir->fdra->getseed(*gob);
+        if (withLandRegIDs && reg->fdra && fontman) {
+            reg->fdra->getseed(*gob);
             int32_t x = 0;
             int32_t y = 0;
             view.screenXY(gob->seedx, gob->seedy, x, y);

@@ -88,6 +88,9 @@ public:
     // needs it; a file that does not exist leaves the name empty.
     void setForestry(const std::string& fileName);
     void setForestRoad(const std::string& fileName);
+    // The readers of those files, opened on first use; none while the file is missing.
+    TreadShp2* forestReader();
+    TreadShp2* forestRoadReader();
 
     // Open Map Local from its tile folder, with the extras folder (ornament and settlement
     // areas, categories 13 and 14) or none.
@@ -113,7 +116,7 @@ public:
     // The forestry woodland from the reader given or, with none, the renderer's own.
     void DrawForest(Tview& view, TreadShp2* reader);
     void DrawForestRoads(Tview& view, TreadShp2* reader);
-    // From the renderer's own Land Registry folder; `dir` is not used.
+    // From the folder given, else from the renderer's own Land Registry folder.
     void DrawLandRegistry(Tview& view, TvecDir* dir);
     void DrawWater(Tview& view, TvecDir& dir);
 
@@ -195,8 +198,6 @@ private:
     void doForestLine(Tview& view, TreadShp2& forest);
     void forestRoadPasses(Tview& view, TreadShp2& reader);
     void terrainStep(Tview& view, TterSet& terrain);
-    TreadShp2* forestReader();
-    TreadShp2* forestRoadReader();
 
     Tproduct product_ = Tproduct::openMap;
     // Set by the product's rules for the object being drawn.

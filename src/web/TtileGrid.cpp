@@ -8,6 +8,7 @@
 #include "foundation/r_base.h"
 #include "platform/gfx/Bitmap.h"
 #include "web/Tdownloader.h"
+#include "web/r_webRoots.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,9 +51,10 @@ std::string safeName(const std::string& name) {
 }
 
 std::string apiAddress() {
+    // The installation's setting, else the agency's own address.
     std::string a = r_base::settings().readString("settings", "os api address", "");
     if (a.empty())
-        return a;
+        return r_webRoots::osApi();
     if (a.find("://") == std::string::npos)
         a = "https://" + a;
     if (a.back() != '/')

@@ -11,6 +11,7 @@
 #include "storage/r_settings.h"
 #include "web/Tdownloader.h"
 #include "web/TileTables_p.h"
+#include "web/r_webRoots.h"
 
 #include <algorithm>
 #include <cctype>
@@ -231,9 +232,10 @@ TwebTilesDb* TwebTilesMan::FindOrAdd(const std::string& name, const std::string&
 }
 
 TwebTilesDb* TwebTilesMan::OSMmap() {
-    return FindOrAdd(
-        "osm", r_base::settings().readString("settings", "osm address", "") + "{Z}/{X}/{Y}.png",
-        19);
+    std::string root = r_base::settings().readString("settings", "osm address", "");
+    if (root.empty())
+        root = r_webRoots::openStreetMap();
+    return FindOrAdd("osm", root + "{Z}/{X}/{Y}.png", 19);
 }
 
 TosWmtsDB& TwebTilesMan::OpenMap() {

@@ -56,7 +56,7 @@ protected:
         delete projection;
         projection = new TprojectionBase();
         projection->fLL = std::make_unique<LinearConverter>();
-        projection->projectionCode = 0;
+        projection->setSystem(0, 27700);
         view.centrex = 250000;
         view.centrey = 500000;
         view.setscale(10000);

@@ -71,7 +71,7 @@ TEST_F(GazDlg, EachFaceHasItsSize) {
                           {7, 0, 300, 60},  {8, 0, 300, 428}, {9, 0, 450, 80}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.projection));
-        projection->projectionCode = c.projection;
+        projection->setSystem(c.projection, 27700);
         TgazDlg& d = make(c.option);
         EXPECT_EQ(d.width(), c.w);
         EXPECT_EQ(d.height(), c.h);
@@ -323,7 +323,7 @@ TEST_F(GazSearch, TheRefreshKeepsLinearTimeOnManyKeys) {
 }
 
 TEST_F(GazSearch, TheCoordinateAndSearchFacesLookAsBefore) {
-    projection->projectionCode = 0;
+    projection->setSystem(0, 27700);
     TgazDlg& coord = make(2);
     expectGolden(picture(coord), "navigation_goto_coordinate_golden.png", 40, 150);
     TgazDlg& d = single();

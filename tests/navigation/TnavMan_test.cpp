@@ -440,7 +440,7 @@ TEST_F(NavMan, AThreeWordAddressGoesThereOnlyWhenItResolvesInsideTheGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.words) + " " + std::to_string(c.projectionCode));
         senders.clear();
-        projection->projectionCode = c.projectionCode;
+        projection->setSystem(c.projectionCode, 27700);
         Twhat3words::install(
             c.service ? Twhat3words::Tfactory([] { return std::make_unique<FakeWords>(); })
                       : Twhat3words::Tfactory());

@@ -3,16 +3,24 @@
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Geometry.h"
 #include "platform/ui/Application.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
+#include "project/Tmask.h"
 #include "project/TstyleChoice.h"
+#include "support/BitmapInk.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
+#include "ukdata/TprojectionBase.h"
+#include "ukdata/TukRender.h"
 
 #include <filesystem>
 #include <string>
@@ -240,20 +248,44 @@ TEST_F(TlayersTest, PredefinedBasemapsGoToTheBottomOrTheTopByCode) {
     layerAt("file", 0, 0);
     EXPECT_EQ(layers.add(31), 0);
     EXPECT_EQ(layers.getLayer(0)->fileClass, 2);
-    EXPECT_EQ(layers.getLayer(0)->name, "OpenStreetMap");
+    EXPECT_EQ(layers.getLayer(0)->name, "Open Street Map");
     EXPECT_EQ(layers.add(10), 2);
     EXPECT_EQ(layers.getLayer(2)->predefined, 10);
-    // Drawn whatever its bounds, drawing nothing yet and saying so.
+    // Drawn whatever its bounds; a dataset that is not installed draws nothing, and no layer
+    // tells its user it is not drawn.
     makeView(50, 900000, 900000);
     layers.Draw(view);
-    EXPECT_TRUE(logged("basemap drawing is not built yet"));
-    // What the person who added them is told; a layer of a drawing file draws and says nothing.
-    EXPECT_EQ(layers.getLayer(0)->notDrawnYet(),
-              "Web map tiles are not drawn yet: the layer stays in the project but shows nothing.");
-    EXPECT_EQ(layers.getLayer(2)->notDrawnYet(),
-              "The national datasets are not drawn yet: the layer stays in the project but shows "
-              "nothing.");
+    EXPECT_EQ(layers.getLayer(0)->notDrawnYet(), "");
+    EXPECT_EQ(layers.getLayer(2)->notDrawnYet(), "");
     EXPECT_EQ(layers.getLayer(1)->notDrawnYet(), "");
+}
+
+TEST_F(TlayersTest, ABasemapLayerIsFadedAndGreyedAsTheLayerSays) {
+    // An Open Map folder of one tile: a land cover square.
+    {
+        TgobArray g;
+        g.add(6, Txyvalues{{10, 10}, {10, 90}, {90, 90}, {90, 10}, {10, 10}})->dataid = 15500;
+        g.getItem(0)->updateBounds();
+        std::filesystem::create_directories(path("oml"));
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, path("oml/SU_Land.dra")));
+    }
+    r_base::settings().writestring("libraries", "open map", path("oml/"));
+    delete projection;
+    projection = new TprojectionBase();
+    ASSERT_EQ(layers.add(10), 0);
+    makeView(100, 50, 50);
+    layers.Draw(view);
+    plat::gfx::Bitmap expected = *bm.getBitmap();
+    EXPECT_LT(countPixels(expected, 0xFFFFFF), 100 * 100 / 2) << "the land is drawn";
+    TukRender::fadeAndGrey(expected, plat::TRect{0, 0, 100, 100}, 50, true);
+    // The layer's own intensity and grey, as its visibility page sets them.
+    layers.getLayer(0)->mask->m.intensity = 50;
+    layers.getLayer(0)->mask->m.grey = true;
+    makeView(100, 50, 50);
+    layers.Draw(view);
+    EXPECT_TRUE(samePixels(*bm.getBitmap(), expected));
+    delete projection;
+    projection = nullptr;
 }
 
 TEST_F(TlayersTest, AGeoPackageNameInBracketsNamesItsTable) {

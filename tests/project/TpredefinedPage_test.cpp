@@ -3,7 +3,9 @@
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TsliderLite.h"
+#include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "platform/sys/TStringList.h"
 #include "project/Tlayer.h"
 #include "project/TpredefinedPage.h"
 #include "ukdata/TpredefinedOptions.h"
@@ -40,7 +42,12 @@ protected:
         auto l = std::make_unique<Tlayer>();
         l->predefined = code;
         l->preDefinedOptions = std::make_unique<TpredefinedOptions>(code);
-        l->preDefinedOptions->lines = lines;
+        // The options as a project file's section holds them.
+        plat::TStringList section;
+        section.add("[layer]");
+        for (const std::string& line : lines)
+            section.add(line);
+        l->preDefinedOptions->LoadFromIni("layer", TQVini(section));
         layers.push_back(std::move(l));
         return *layers.back();
     }
@@ -65,11 +72,11 @@ protected:
         clickAt(box, {4, box.height() / 2});
         wait(30);
     }
+    // The value the options save under the key.
     [[nodiscard]] static std::string line(const Tlayer& l, const std::string& key) {
-        for (const std::string& s : l.preDefinedOptions->lines)
-            if (s.rfind(key + "=", 0) == 0)
-                return s.substr(key.size() + 1);
-        return "(none)";
+        auto ini = TQVini::createEmpty();
+        l.preDefinedOptions->SaveToIni("layer", *ini);
+        return ini->readString("layer", key, "(none)");
     }
 
     std::vector<std::unique_ptr<Tlayer>> layers;

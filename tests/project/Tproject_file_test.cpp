@@ -7,6 +7,7 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/AsUser.h"
+#include "ukdata/TprojectionBase.h"
 
 #include <cmath>
 #include <filesystem>
@@ -207,6 +208,17 @@ TEST_F(ProjectFile, EpsgNamesTurnIntoProjectionCodes) {
         q.Open(geo);
         EXPECT_EQ(q.projType, code) << name << " written as " << slurp(geo);
     }
+}
+
+TEST_F(ProjectFile, AViewNotStoredOpensAtTheCoordinateBasesDefaultsInItsProjection) {
+    const std::string geo = writeText("p.geo", "[Map]\nprojection=EPSG:2157\n\n");
+    Tproject& p = make();
+    p.Open(geo);
+    EXPECT_EQ(p.defaultx, 100000);
+    EXPECT_EQ(p.defaulty, 100000);
+    EXPECT_EQ(p.defaultscale, 10000);
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(projection->projType(), 67) << "the converter follows the project";
 }
 
 TEST_F(ProjectFile, OlderVersionsReadTheirOwnSections) {

@@ -19,10 +19,18 @@ TestHome::TestHome() {
         hadPrevious_ = true;
     }
     ::setenv("QUORVANE_HOME", tmpl.c_str(), 1);
+    // The program's built-in web addresses lead nowhere unless a test names its own server: no
+    // test reaches a server on the internet.
+    if (!std::getenv("QUORVANE_TEST_WEBROOT")) {
+        ::setenv("QUORVANE_TEST_WEBROOT", "http://127.0.0.1:9/", 1);
+        setWebRoot_ = true;
+    }
     plat::resetFolders();
 }
 
 TestHome::~TestHome() {
+    if (setWebRoot_)
+        ::unsetenv("QUORVANE_TEST_WEBROOT");
     if (hadPrevious_)
         ::setenv("QUORVANE_HOME", previous_.c_str(), 1);
     else

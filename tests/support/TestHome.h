@@ -22,6 +22,7 @@ private:
     std::string path_;
     std::string previous_;
     bool hadPrevious_ = false;
+    bool setWebRoot_ = false;
 };
 
 // Removes a folder tree.
