@@ -103,6 +103,27 @@ int16_t TdemTile::getHt(int32_t col, int32_t row) {
     return static_cast<int16_t>(std::clamp(std::nearbyint(ip->getZ(col, row)), -32768.0, 32767.0));
 }
 
+double TdemTile::getZ(double lat, double lon) {
+    if (!inTile(lat, lon) || samples.empty())
+        return 0;
+    const double fe = lon - minx;
+    const double fn = lat - miny;
+    return bilinear((cols - 1) * fe, (rows - 1) * (rowsFromNorth ? 1 - fn : fn));
+}
+
+bool TdemTile::take(const std::string& name, int64_t size, int32_t lat, int32_t lon,
+                    std::vector<unsigned char>& raw) {
+    std::ifstream in(name, std::ios::binary);
+    raw.resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(size)))
+        return refuse("it cannot be read");
+    minx = lon;
+    miny = lat;
+    maxx = lon + 1;
+    maxy = lat + 1;
+    return true;
+}
+
 double TdemTile::bilinear(double x, double y) {
     const auto c = static_cast<int32_t>(std::trunc(x));
     const auto r = static_cast<int32_t>(std::trunc(y));
@@ -133,28 +154,15 @@ bool Thgt::setname(const std::string& name) {
     if (n < 2 || n > 3601 || 2 * n * n != size)
         return refuse(std::to_string(size) +
                       " bytes are not a square tile of 2 to 3,601 samples a side");
-    std::ifstream in(name, std::ios::binary);
-    std::vector<unsigned char> raw(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(size)))
-        return refuse("it cannot be read");
+    std::vector<unsigned char> raw;
+    if (!take(name, size, lat, lon, raw))
+        return false;
     samples.resize(static_cast<size_t>(n * n));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] =
             static_cast<int16_t>(static_cast<uint16_t>((raw[2 * i] << 8) | raw[2 * i + 1]));
     cols = rows = static_cast<int32_t>(n);
-    minx = lon;
-    miny = lat;
-    maxx = lon + 1;
-    maxy = lat + 1;
     return true;
-}
-
-double Thgt::getZ(double lat, double lon) {
-    if (!inTile(lat, lon) || samples.empty())
-        return 0;
-    const double fe = lon - minx;
-    const double fn = lat - miny;
-    return bilinear((cols - 1) * fe, (rows - 1) * (1 - fn));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,6 +170,7 @@ double Thgt::getZ(double lat, double lon) {
 
 Tdt2::Tdt2() {
     voidValue = -32767;
+    rowsFromNorth = false;
     cols = 3601;
     rows = 3601;
 }
@@ -185,10 +194,9 @@ bool Tdt2::setname(const std::string& name) {
     if (size != want)
         return refuse(std::to_string(size) + " bytes are not the " + std::to_string(want) +
                       " bytes of a tile of " + std::to_string(meridians) + " meridians");
-    std::ifstream in(name, std::ios::binary);
-    std::vector<unsigned char> raw(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(size)))
-        return refuse("it cannot be read");
+    std::vector<unsigned char> raw;
+    if (!take(name, size, lat, lon, raw))
+        return false;
     cols = meridians;
     rows = 3601;
     samples.resize(static_cast<size_t>(cols) * static_cast<size_t>(rows));
@@ -202,19 +210,7 @@ bool Tdt2::setname(const std::string& name) {
                 static_cast<int16_t>(v);
         }
     }
-    minx = lon;
-    miny = lat;
-    maxx = lon + 1;
-    maxy = lat + 1;
     return true;
-}
-
-double Tdt2::getZ(double lat, double lon) {
-    if (!inTile(lat, lon) || samples.empty())
-        return 0;
-    const double fe = lon - minx;
-    const double fn = lat - miny;
-    return bilinear((cols - 1) * fe, (rows - 1) * fn);
 }
 
 // ---------------------------------------------------------------------------------------------

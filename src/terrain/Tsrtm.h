@@ -44,11 +44,17 @@ public:
     // when the window holds no sample.
     [[nodiscard]] int16_t getHt(int32_t col, int32_t row);
     // The bilinear height at a point; 0 outside the box.
-    [[nodiscard]] virtual double getZ(double lat, double lon) = 0;
+    [[nodiscard]] double getZ(double lat, double lon);
 
 protected:
     int16_t voidValue = -32768;
+    // Row 0 is the northern row (else the southern one).
+    bool rowsFromNorth = true;
     bool refuse(const std::string& why);
+    // Reads the file's bytes and takes the box of the corner at lat, lon; false (refused) when it
+    // cannot be read.
+    bool take(const std::string& name, int64_t size, int32_t lat, int32_t lon,
+              std::vector<unsigned char>& raw);
     // Bilinear between columns c, c + 1 and rows r, r + 1 (clamped to the last), the first row
     // weighted by 1 - fy.
     [[nodiscard]] double bilinear(double x, double y);
@@ -64,7 +70,6 @@ public:
     // Refuses a file whose size is not 2 n² bytes for n from 2 to 3,601 and a name not of the
     // tile form or out of range.
     bool setname(const std::string& name) override;
-    [[nodiscard]] double getZ(double lat, double lon) override;
 };
 
 // A DTED level 2 tile: after the 3,428-byte header records, one record of 7,214 bytes per meridian
@@ -85,7 +90,6 @@ public:
     // Refuses a file whose size is not 3,428 + 7,214 per meridian for its band and a name not of
     // the tile form or out of range.
     bool setname(const std::string& name) override;
-    [[nodiscard]] double getZ(double lat, double lon) override;
 };
 
 // A folder of .hgt tiles (and one of DTED tiles) answering heights at points of the national

@@ -395,6 +395,10 @@ void Ttri::updateTri(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
     const auto q = [](const xyzrec& i, const xyzrec& j) { return (j.x - i.x) * (i.y + j.y) / 2; };
     if (q(A0, B0) + q(B0, C0) + q(C0, A0) < 0)
         std::swap(a, b);
+    setCorners(slot, a, b, c);
+}
+
+void Ttri::setCorners(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
     tri->setVertices(slot, a, b, c);
     TTriRec& t = tri->slot(slot);
     const xyzrec& P = fxyz[a];
@@ -872,25 +876,12 @@ void Ttri::InitFromTriangles(const Txyzvalues& triples) {
         const uint32_t c = vertexOf(triples[k + 2]);
         vertexSlot_.resize(fxyz.size(), -1);
         const int32_t slot = tri->addSlot();
-        tri->setVertices(slot, a, b, c);
-        TTriRec& t = tri->slot(slot);
+        // In the order given, not turned clockwise.
+        setCorners(slot, a, b, c);
+        lastSlot_ = slot;
         const xyzrec& P = fxyz[a];
         const xyzrec& Q = fxyz[b];
         const xyzrec& R = fxyz[c];
-        t.minx = std::min({P.x, Q.x, R.x});
-        t.miny = std::min({P.y, Q.y, R.y});
-        t.minz = std::min({P.z, Q.z, R.z});
-        t.maxx = std::max({P.x, Q.x, R.x});
-        t.maxy = std::max({P.y, Q.y, R.y});
-        t.maxz = std::max({P.z, Q.z, R.z});
-        (void)plane->init(P.x, P.y, P.z, Q.x, Q.y, Q.z, R.x, R.y, R.z);
-        t.da = plane->A;
-        t.db = plane->B;
-        t.dc = plane->C;
-        t.dd = plane->D;
-        for (const uint32_t v : {a, b, c})
-            vertexSlot_[v] = slot;
-        lastSlot_ = slot;
         if (std::fabs(P.x) <= reach && std::fabs(Q.x) <= reach && std::fabs(R.x) <= reach) {
             for (const xyzrec* v : {&P, &Q, &R}) {
                 if (first) {

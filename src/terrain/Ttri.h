@@ -201,6 +201,8 @@ private:
     void rebuildVertexCells();
     void addTriangle(uint32_t a, uint32_t b, uint32_t c);
     void updateTri(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
+    // Stores the corners as given with the bounds and plane through them.
+    void setCorners(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
     bool flip(uint32_t a, uint32_t b, uint32_t p, int32_t excluded1, int32_t excluded2,
               int32_t limit);
     [[nodiscard]] bool holds(const TTriRec& t, double x, double y) const;

@@ -1,5 +1,6 @@
 #include "terrain/TconTer.h"
 
+#include "WithTrig.h"
 #include "bitmap/TrawBitmap24.h"
 #include "foundation/FoundationFixture.h"
 #include "geometry/Ttrig.h"
@@ -20,22 +21,7 @@
 namespace qv {
 namespace tconter_test {
 
-// The smooth profiles measure their curves with the global trigonometry helper.
-struct WithTrig {
-    bool own = trig == nullptr;
-    WithTrig() {
-        if (own)
-            trig = new Ttrig();
-    }
-    ~WithTrig() {
-        if (own) {
-            delete trig;
-            trig = nullptr;
-        }
-    }
-    WithTrig(const WithTrig&) = delete;
-    WithTrig& operator=(const WithTrig&) = delete;
-};
+using test::WithTrig;
 
 TEST(Tinterpolate, OnePointPerSectorGivesTheirInverseDistanceSquaredMean) {
     Tinterpolate ip;

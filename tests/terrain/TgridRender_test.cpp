@@ -1,6 +1,7 @@
 #include "terrain/TgridRender.h"
 
 #include "TerrainTiles.h"
+#include "WithTrig.h"
 #include "geometry/Ttrig.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
@@ -19,22 +20,7 @@
 namespace qv {
 namespace tgridrender_test {
 
-// The triangulation and its contour joining measure with the global trigonometry helper.
-struct WithTrig {
-    bool own = trig == nullptr;
-    WithTrig() {
-        if (own)
-            trig = new Ttrig();
-    }
-    ~WithTrig() {
-        if (own) {
-            delete trig;
-            trig = nullptr;
-        }
-    }
-    WithTrig(const WithTrig&) = delete;
-    WithTrig& operator=(const WithTrig&) = delete;
-};
+using test::WithTrig;
 
 constexpr double pi = std::numbers::pi;
 
