@@ -160,6 +160,13 @@ void TtriList::deleteItem(int32_t index) {
         deleteSlot(slotOf(index));
 }
 
+void TtriList::reserve(size_t points) {
+    // Each point adds two triangles and three edges.
+    edges_.reserve(3 * points + 16);
+    recs_.reserve(3 * points + 4);
+    alive_.reserve(3 * points + 4);
+}
+
 void TtriList::clear() {
     recs_.clear();
     alive_.clear();
@@ -188,24 +195,21 @@ void TtriList::unlinkEdge(uint32_t a, uint32_t b, int32_t slot) {
     if (it == edges_.end())
         return;
     TedgeSlots& e = it->second;
-    std::vector<int32_t> all(e.s, e.s + std::min(e.n, 4));
-    all.insert(all.end(), e.more.begin(), e.more.end());
-    const auto gone = std::remove(all.begin(), all.end(), slot);
-    if (gone == all.end())
+    // The slots in order: the inline four, then the rest; the last one moves into the gap.
+    const auto at = [&e](int32_t k) -> int32_t& {
+        return k < 4 ? e.s[k] : e.more[static_cast<size_t>(k - 4)];
+    };
+    int32_t k = 0;
+    while (k < e.n && at(k) != slot)
+        ++k;
+    if (k == e.n)
         return;
-    all.erase(gone, all.end());
-    if (all.empty()) {
+    at(k) = at(e.n - 1);
+    --e.n;
+    if (e.n >= 4)
+        e.more.pop_back();
+    if (e.n == 0)
         edges_.erase(it);
-        return;
-    }
-    e.n = static_cast<int32_t>(all.size());
-    e.more.clear();
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i < 4)
-            e.s[i] = all[i];
-        else
-            e.more.push_back(all[i]);
-    }
 }
 
 void TtriList::linkEdges(int32_t slot) {
@@ -282,6 +286,9 @@ void Ttri::clear(bool start) {
     tri->clear();
     vertexSlot_.clear();
     cells_.clear();
+    startCells_.clear();
+    gridCols_ = gridRows_ = 0;
+    gridBuiltAt_ = 0;
     abort = false;
     totalz = 0;
     last = -1;
@@ -297,6 +304,8 @@ void Ttri::clear(bool start) {
 
 void Ttri::setXyz(const Txyzvalues& points) {
     clear(true);
+    tri->reserve(points.size());
+    cells_.reserve(points.size() + 3);
     for (const xyzrec& p : points)
         addpoint(p.x, p.y, p.z);
     refreshNormals();
@@ -339,6 +348,8 @@ uint64_t Ttri::cellKey(double x, double y) const {
 void Ttri::rememberVertex(int32_t index) {
     const xyzrec& v = fxyz[static_cast<size_t>(index)];
     cells_[cellKey(v.x, v.y)].push_back(index);
+    if (gridCols_ > 0)
+        startCells_[gridCellOf(v.x, v.y)] = index;
     if (vertexSlot_.size() < fxyz.size())
         vertexSlot_.resize(fxyz.size(), -1);
 }
@@ -449,6 +460,36 @@ int32_t Ttri::scanSlot(double x, double y) const {
     return -1;
 }
 
+void Ttri::rebuildStartGrid() {
+    startCells_.clear();
+    gridCols_ = gridRows_ = 0;
+    const size_t first = primed ? 3 : 0;
+    const size_t n = fxyz.size() > first ? fxyz.size() - first : 0;
+    gridBuiltAt_ = n;
+    const double w = maxx - minx;
+    const double h = maxy - miny;
+    if (n < 64 || !(w > 0) || !(h > 0) || !std::isfinite(w * h))
+        return;
+    // About two vertices a cell, at most 4 Mi cells.
+    const double cells = std::min(static_cast<double>(n) / 2, 4194304.0);
+    gridCell_ = std::sqrt(w * h / cells);
+    gridX0_ = minx;
+    gridY0_ = miny;
+    gridCols_ = static_cast<int32_t>(std::min(w / gridCell_ + 1, 8192.0));
+    gridRows_ = static_cast<int32_t>(std::min(h / gridCell_ + 1, 8192.0));
+    startCells_.assign(static_cast<size_t>(gridCols_) * static_cast<size_t>(gridRows_), -1);
+    for (size_t v = first; v < fxyz.size(); ++v)
+        startCells_[gridCellOf(fxyz[v].x, fxyz[v].y)] = static_cast<int32_t>(v);
+}
+
+size_t Ttri::gridCellOf(double x, double y) const {
+    const double fx = std::floor((x - gridX0_) / gridCell_);
+    const double fy = std::floor((y - gridY0_) / gridCell_);
+    const auto cx = static_cast<int32_t>(std::clamp(fx, 0.0, static_cast<double>(gridCols_ - 1)));
+    const auto cy = static_cast<int32_t>(std::clamp(fy, 0.0, static_cast<double>(gridRows_ - 1)));
+    return static_cast<size_t>(cy) * static_cast<size_t>(gridCols_) + static_cast<size_t>(cx);
+}
+
 int32_t Ttri::walkStart(double x, double y) {
     int32_t best = tri->isLive(lastSlot_) ? lastSlot_ : -1;
     double bestD = INFINITY;
@@ -456,27 +497,51 @@ int32_t Ttri::walkStart(double x, double y) {
         const xyzrec& v = fxyz[tri->slot(best).a];
         bestD = std::hypot(v.x - x, v.y - y);
     }
-    // The nearest of about the cube root of the vertex count, drawn at random: a walk from there
-    // takes about as many steps again.
+    const auto consider = [&](uint32_t v) {
+        const int32_t s = v < vertexSlot_.size() ? vertexSlot_[v] : -1;
+        if (v >= fxyz.size() || !tri->isLive(s))
+            return false;
+        const TTriRec& t = tri->slot(s);
+        if (t.a != v && t.b != v && t.c != v)
+            return false;
+        const double d = std::hypot(fxyz[v].x - x, fxyz[v].y - y);
+        if (d < bestD) {
+            bestD = d;
+            best = s;
+        }
+        return true;
+    };
+    // A vertex of the grid cell of the point, or of a cell beside it: the walk from there takes a
+    // few steps.
+    const size_t first = primed ? 3 : 0;
+    if (fxyz.size() > first && fxyz.size() - first >= 2 * gridBuiltAt_)
+        rebuildStartGrid();
+    bool near = false;
+    if (gridCols_ > 0) {
+        const size_t at = gridCellOf(x, y);
+        const auto cx = static_cast<int32_t>(at % static_cast<size_t>(gridCols_));
+        const auto cy = static_cast<int32_t>(at / static_cast<size_t>(gridCols_));
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if (cx + dx < 0 || cy + dy < 0 || cx + dx >= gridCols_ || cy + dy >= gridRows_)
+                    continue;
+                const int32_t v =
+                    startCells_[static_cast<size_t>(cy + dy) * static_cast<size_t>(gridCols_) +
+                                static_cast<size_t>(cx + dx)];
+                if (v >= 0)
+                    near = consider(static_cast<uint32_t>(v)) || near;
+            }
+    }
+    // Else the nearest of about the cube root of the vertex count, drawn at random: a walk from
+    // there takes about as many steps again.
     const auto nv = static_cast<int32_t>(fxyz.size());
-    if (nv > 8) {
+    if (!near && nv > 8) {
         const auto samples = static_cast<int32_t>(std::cbrt(static_cast<double>(nv))) + 1;
         for (int32_t k = 0; k < samples; ++k) {
             sampleState_ ^= sampleState_ << 13;
             sampleState_ ^= sampleState_ >> 7;
             sampleState_ ^= sampleState_ << 17;
-            const auto v = static_cast<uint32_t>(sampleState_ % static_cast<uint64_t>(nv));
-            const int32_t s = v < vertexSlot_.size() ? vertexSlot_[v] : -1;
-            if (!tri->isLive(s))
-                continue;
-            const TTriRec& t = tri->slot(s);
-            if (t.a != v && t.b != v && t.c != v)
-                continue;
-            const double d = std::hypot(fxyz[v].x - x, fxyz[v].y - y);
-            if (d < bestD) {
-                bestD = d;
-                best = s;
-            }
+            (void)consider(static_cast<uint32_t>(sampleState_ % static_cast<uint64_t>(nv)));
         }
     }
     if (best < 0)
@@ -844,7 +909,10 @@ void Ttri::deletePoint(int32_t index) {
     abort = false;
     last = -1;
     lastSlot_ = -1;
-    // The sum and bounds start again: every remaining vertex is inserted afresh.
+    // The sum, bounds and start grid begin again: every remaining vertex is inserted afresh.
+    startCells_.clear();
+    gridCols_ = gridRows_ = 0;
+    gridBuiltAt_ = 0;
     totalz = 0;
     minx = miny = minz = maxx = maxy = maxz = 0;
     for (int32_t p = 0; p < static_cast<int32_t>(fxyz.size()); ++p) {

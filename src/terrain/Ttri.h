@@ -60,6 +60,8 @@ public:
     TTriRec& add();
     void deleteItem(int32_t index);
     void clear();
+    // Room for the triangles and edges of a network of this many points.
+    void reserve(size_t points);
     // Fewer than three other triangles share an edge with the triangle at index.
     [[nodiscard]] bool isEdge(int32_t index) const;
 
@@ -191,6 +193,15 @@ private:
     std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
     double cellSize_ = 0;
     uint64_t sampleState_ = 0x9E3779B97F4A7C15ULL;
+    // A grid over the data's bounds holding the last vertex put in each cell, where walks start;
+    // made again each time the vertices double.
+    std::vector<int32_t> startCells_;
+    int32_t gridCols_ = 0;
+    int32_t gridRows_ = 0;
+    double gridCell_ = 1;
+    double gridX0_ = 0;
+    double gridY0_ = 0;
+    size_t gridBuiltAt_ = 0;
     std::vector<int32_t> scratch_;
     std::vector<int32_t> queue_;
 
@@ -207,6 +218,8 @@ private:
               int32_t limit);
     [[nodiscard]] bool holds(const TTriRec& t, double x, double y) const;
     [[nodiscard]] int32_t walkStart(double x, double y);
+    void rebuildStartGrid();
+    [[nodiscard]] size_t gridCellOf(double x, double y) const;
     [[nodiscard]] int32_t scanSlot(double x, double y) const;
     void fail(const std::string& text);
     void setPlaneFrom(int32_t index);
