@@ -125,4 +125,8 @@ done
 fuzz terlite 5
 # The index file of a vector tile folder, read and written back.
 fuzz vecindex 5
+# SRTM and DTED tiles by their names and sizes, and the triangulated surface's text file.
+for reader in hgt dted tin; do
+  fuzz "$reader" 5
+done
 step_done fuzz

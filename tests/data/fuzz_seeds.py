@@ -620,6 +620,36 @@ def zoomstack():
     c.close()
 
 
+# ---- elevation tiles and triangulated surfaces ---------------------------------------------
+
+def surfaces():
+    """SRTM tiles after a byte naming them (0 N51W002, 1 s05e003, 2 a name not of the form), DTED
+    tiles after a name byte and a cut byte (bit 3 of the first repeats the rest to a whole tile),
+    and surface text files."""
+    def hgt(n, f):
+        return struct.pack(">%dh" % (n * n), *[f(c, r) for r in range(n) for c in range(n)])
+    write("hgt", "small.hgt", bytes([0]) + hgt(5, lambda c, r: 100 * r + c - 40))
+    write("hgt", "voids.hgt", bytes([1]) + hgt(13, lambda c, r: -32768 if (c + r) % 5 == 0 or
+                                                (3 < c < 9 and 3 < r < 9) else c * r))
+    write("hgt", "two.hgt", bytes([0]) + hgt(2, lambda c, r: c - r))
+    write("hgt", "odd_size.hgt", bytes([0]) + b"\x01\x02\x03")
+    write("hgt", "bad_name.hgt", bytes([2]) + hgt(3, lambda c, r: 1))
+    record = struct.pack(">8B", 0xaa, 0, 0, 0, 0, 0, 0, 0) + bytes([0x80, 0x02, 0x00, 0x05,
+                                                                  0xff, 0xff, 0x7f, 0xff])
+    write("dted", "pattern_51n.bin", bytes([8, 3]) + record)
+    write("dted", "pattern_cut.bin", bytes([8, 7]) + record)
+    write("dted", "pattern_south.bin", bytes([9, 0]) + record * 3)
+    write("dted", "short.bin", bytes([0, 0]) + b"UHL1" + bytes(76))
+    write("tin", "square.tin", "# coordinates in metres\nv 0.000000 0.000000 1.000000\n"
+          "v 10.000000 0.000000 2.000000\nv 10.000000 10.000000 3.000000\n"
+          "v 0.000000 10.000000 4.000000\nf 1 2 3\nf 1 3 4\n")
+    write("tin", "overlap.tin", "v 0 0 0\nv 5 0 1\nv 0 5 2\nv 5 5 3\nf 1 2 3\nf 1 2 4\n"
+          "f 2 3 4\nf 4 4 1\n")
+    write("tin", "past.tin", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n")
+    write("tin", "words.tin", "v 0 0 0\nf a b c\n")
+    write("tin", "crlf.tin", "v 1e3 2e3 3\r\nv 1001 2000 4\r\nv 1000 2001 5\r\nf 3 2 1\r\n")
+
+
 def main():
     drawings()
     projects()
@@ -638,6 +668,7 @@ def main():
     terrain()
     zoomstack()
     vector_indexes()
+    surfaces()
 
 
 main()

@@ -1,5 +1,6 @@
 #include "terrain/Tcontours.h"
 
+#include "WithTrig.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -25,22 +26,7 @@
 namespace qv {
 namespace tcontours_test {
 
-// The stitching of the line toolbox measures with the global trigonometry helper.
-struct WithTrig {
-    bool own = trig == nullptr;
-    WithTrig() {
-        if (own)
-            trig = new Ttrig();
-    }
-    ~WithTrig() {
-        if (own) {
-            delete trig;
-            trig = nullptr;
-        }
-    }
-    WithTrig(const WithTrig&) = delete;
-    WithTrig& operator=(const WithTrig&) = delete;
-};
+using test::WithTrig;
 
 struct Seg {
     double x1, y1, x2, y2, level;

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "foundation/r_types.h"
+#include "platform/base/TObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+class TplaneLite;
+
+// One triangle of a triangulated surface: its vertex indexes in clockwise order seen from above,
+// the plane through them (C < 0 for a clockwise triangle) and their bounds.
+class TTriRec {
+public:
+    uint32_t a = 0;
+    uint32_t b = 0;
+    uint32_t c = 0;
+    // -1 when made; nothing reads it.
+    int32_t definededge = -1;
+    double da = 0;
+    double db = 0;
+    double dc = 0;
+    double dd = 0;
+    double minx = 0;
+    double miny = 0;
+    double minz = 0;
+    double maxx = 0;
+    double maxy = 0;
+    double maxz = 0;
+
+    void assign(const TTriRec& source) { *this = source; }
+};
+
+// The owning, ordered list of triangles. Triangles are appended at the end and deleted anywhere,
+// the later ones moving down one index, as a plain array would have them.
+//
+// Records are kept in slots that never move: a new record takes the next slot, a deleted one
+// leaves its slot empty, so the order of the live slots is the order of the list. A binary indexed
+// tree over the slots counts the live ones, turning an index into its slot and a slot into its
+// index in O(log n); a build of many points then never shifts the array.
+class TtriList {
+public:
+    TtriList();
+    ~TtriList();
+    TtriList(const TtriList&) = delete;
+    TtriList& operator=(const TtriList&) = delete;
+
+    // The number of triangles in use.
+    [[nodiscard]] int32_t fcnt() const { return live_; }
+    [[nodiscard]] int32_t count() const { return live_; }
+    // The triangle at an index; the caller keeps it within 0 .. fcnt - 1.
+    [[nodiscard]] TTriRec& getitem(int32_t index);
+    [[nodiscard]] const TTriRec& getitem(int32_t index) const;
+    // A new triangle (definededge -1) appended at index fcnt.
+    TTriRec& add();
+    void deleteItem(int32_t index);
+    void clear();
+    // Room for the triangles and edges of a network of this many points.
+    void reserve(size_t points);
+    // Fewer than three other triangles share an edge with the triangle at index.
+    [[nodiscard]] bool isEdge(int32_t index) const;
+
+    // --- Slots, for the surface's own walks.
+    [[nodiscard]] int32_t slotCount() const { return static_cast<int32_t>(recs_.size()); }
+    [[nodiscard]] bool isLive(int32_t slot) const;
+    [[nodiscard]] TTriRec& slot(int32_t s) { return recs_[static_cast<size_t>(s)]; }
+    [[nodiscard]] const TTriRec& slot(int32_t s) const { return recs_[static_cast<size_t>(s)]; }
+    [[nodiscard]] int32_t slotOf(int32_t index) const;
+    [[nodiscard]] int32_t indexOf(int32_t slot) const;
+    int32_t addSlot();
+    void deleteSlot(int32_t slot);
+    // Every live slot sharing the edge (a, b) in either direction, in slot order.
+    void slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const;
+    // Records the triangle's current vertices as its edges; call after changing a, b or c.
+    void setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
+
+private:
+    struct TedgeSlots {
+        int32_t n = 0;
+        int32_t s[4] = {0, 0, 0, 0};
+        std::vector<int32_t> more;
+    };
+
+    std::vector<TTriRec> recs_;
+    std::vector<uint8_t> alive_;
+    std::vector<int32_t> tree_;
+    int32_t live_ = 0;
+    std::unordered_map<uint64_t, TedgeSlots> edges_;
+
+    void treeAdd(int32_t slot, int32_t delta);
+    void linkEdges(int32_t slot);
+    void unlinkEdges(int32_t slot);
+    void linkEdge(uint32_t a, uint32_t b, int32_t slot);
+    void unlinkEdge(uint32_t a, uint32_t b, int32_t slot);
+};
+
+// A triangulated irregular network of 3D points, built by inserting one point at a time: the
+// triangle holding the point is split in three and the new edges are made locally Delaunay by
+// recursive flips. Each triangle keeps its plane, so the height anywhere is that of the plane of
+// the triangle holding the position.
+//
+// A primed network starts from three enclosing vertices (indexes 0, 1, 2) far outside any data;
+// their heights follow the mean of the data, and a triangle using one of them lies outside the
+// convex hull of the data.
+//
+// The order of the triangles is that of a build scanning the whole list: a new point's triangle
+// is the first one in index order holding it, and a flip's neighbour is the first one below the
+// count at the start of the insertion sharing the edge. Both are found without scanning: points
+// are located by walking from a nearby triangle (the last one made, or the triangle of the
+// nearest of a sample of earlier vertices) across the edges the point lies beyond, then among
+// the triangles touching the point found the one of lowest index; neighbours come from an index
+// of edges to triangles.
+class Ttri : public plat::TObject {
+public:
+    QV_CLASS_NAMES(Ttri, "r_3d")
+
+    static constexpr double enclosingReach = 1073741823.5;
+    static constexpr int32_t flipLimit = 500;
+
+    Ttri();
+    ~Ttri() override;
+    Ttri(const Ttri&) = delete;
+    Ttri& operator=(const Ttri&) = delete;
+
+    std::unique_ptr<TplaneLite> plane;
+    Txyzvalues fxyz;
+    Txyzvalues fxyzNormals;
+    double totalz = 0;
+    int32_t last = -1;
+    bool abort = false;
+    bool debug = false;
+    bool primed = false;
+    bool useSmoothing = false;
+    std::unique_ptr<TtriList> tri;
+    double minx = 0;
+    double miny = 0;
+    double minz = 0;
+    double maxx = 0;
+    double maxy = 0;
+    double maxz = 0;
+    double snap = 0;
+    // The text of the last refused file or failed build step; empty when none.
+    std::string lastError;
+
+    void clear(bool start);
+    [[nodiscard]] const Txyzvalues& xyz() const { return fxyz; }
+    void setXyz(const Txyzvalues& points);
+    void addpoint(double x, double y, double z);
+
+    [[nodiscard]] int32_t InOrOnTriangle(double x, double y);
+    [[nodiscard]] double height(int32_t index, double x, double y);
+    [[nodiscard]] double height(double x, double y);
+    void refreshNormals();
+
+    void deletePoint(int32_t index);
+    [[nodiscard]] bool isValid(int32_t index) const;
+    [[nodiscard]] bool valid() const { return minx < maxx && miny < maxy; }
+    [[nodiscard]] TplaneLite* getPlane(double x, double y);
+    [[nodiscard]] double direction(double x, double y);
+    [[nodiscard]] double slope(double x, double y);
+    [[nodiscard]] double slope(int32_t index);
+    [[nodiscard]] double area(int32_t index) const;
+    void centroid(int32_t index, double& x, double& y) const;
+    void InitFromTriangles(const Txyzvalues& triples);
+    void InitFromVertices(const Txyzvalues& vertices, const std::vector<uint32_t>& indexes);
+    void updateBounds();
+    // Writes the text file through a temporary file; false (lastError set) when it fails.
+    [[nodiscard]] bool savetofile(const std::string& filename);
+    // Reads the text file and rebuilds the network unprimed. A file that cannot be read, a vertex
+    // or triangle line that does not read as three numbers, or a triangle naming a vertex the
+    // file does not hold refuses the file with a message naming the line; the network is then
+    // left as it was.
+    [[nodiscard]] bool loadfromfile(const std::string& filename);
+
+    // The angle a flip weighs at a corner: the law of cosines, pi for a corner on the segment
+    // between the other two.
+    [[nodiscard]] static double cornerAngle(double x1, double y1, double x2, double y2, double x3,
+                                            double y3);
+    // The slot of the triangle holding the position (lowest index first); -1 for none.
+    [[nodiscard]] int32_t locateSlot(double x, double y);
+
+private:
+    int32_t flipCount_ = 0;
+    int32_t lastSlot_ = -1;
+    // One live slot per vertex whose triangle used it when made; checked before use.
+    std::vector<int32_t> vertexSlot_;
+    // First vertex index at each exact position, for the copy test with snap 0.
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+    double cellSize_ = 0;
+    uint64_t sampleState_ = 0x9E3779B97F4A7C15ULL;
+    // A grid over the data's bounds holding the last vertex put in each cell, where walks start;
+    // made again each time the vertices double.
+    std::vector<int32_t> startCells_;
+    int32_t gridCols_ = 0;
+    int32_t gridRows_ = 0;
+    double gridCell_ = 1;
+    double gridX0_ = 0;
+    double gridY0_ = 0;
+    size_t gridBuiltAt_ = 0;
+    std::vector<int32_t> scratch_;
+    std::vector<int32_t> queue_;
+
+    bool insert(double x, double y, double z, int32_t given);
+    [[nodiscard]] int32_t findCopy(double x, double y);
+    [[nodiscard]] uint64_t cellKey(double x, double y) const;
+    void rememberVertex(int32_t index);
+    void rebuildVertexCells();
+    void addTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void updateTri(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
+    // Stores the corners as given with the bounds and plane through them.
+    void setCorners(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
+    bool flip(uint32_t a, uint32_t b, uint32_t p, int32_t excluded1, int32_t excluded2,
+              int32_t limit);
+    [[nodiscard]] bool holds(const TTriRec& t, double x, double y) const;
+    [[nodiscard]] int32_t walkStart(double x, double y);
+    void rebuildStartGrid();
+    [[nodiscard]] size_t gridCellOf(double x, double y) const;
+    [[nodiscard]] int32_t scanSlot(double x, double y) const;
+    void fail(const std::string& text);
+    void setPlaneFrom(int32_t index);
+    void vertexNormals();
+};
+
+} // namespace qv
