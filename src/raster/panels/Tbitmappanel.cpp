@@ -10,6 +10,7 @@
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
 #include "controls/TwaitCursor.h"
+#include "controls/r_help.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -246,13 +247,14 @@ bool Tbitmappanel::loadImage(const std::string& file) {
 void Tbitmappanel::showInPreview(TviewPanel* panel) {
     if (!panel || !io)
         return;
+    // The image's bounds first: the frame fits its view to them when it takes it.
+    panel->view->box = panel->clientRect();
+    (void)panel->initView(io->x1, io->y1, io->x2, io->y2);
     if (preview) {
         preview->setPP(panel);
         preview->setVisible(true);
         preview->bringToFront();
     }
-    panel->view->box = panel->clientRect();
-    (void)panel->initView(io->x1, io->y1, io->x2, io->y2);
     if (panel == vp) {
         viewBm->box = {0, 0, io->width, io->height};
         viewBm->centrex = (io->x1 + io->x2) / 2;
@@ -777,6 +779,11 @@ void Tbitmappanel::rasterToVector(int32_t id) {
         r2vOptions = new Tr2vOptions(this);
         r2vOptions->freeNotification(this);
     }
+    if (sidebar) {
+        const char* keys[] = {"edges2", "thinned2", "flood2"};
+        sidebar->setPopUpInfoText(
+            r_help::lookup(std::string("utilities-bitmap|") + keys[std::clamp(id, 1, 3) - 1]));
+    }
     r2vOptions->onDone = onDone;
     if (onPickFile)
         r2vOptions->onPickFile = [this] {
@@ -799,6 +806,15 @@ void Tbitmappanel::rasterToVector(int32_t id) {
     vpL->asFloodFill = id == ubit_r2vflood;
     vpL->onLinesChanged = {r2vOptions, &Tr2vOptions::doClick};
     if (id == ubit_r2vflood) {
+        // The line tool draws barriers, the flood tool fills the area clicked.
+        if (sidebar && sidebar->tools) {
+            TminiToolStrip& strip = *sidebar->tools;
+            strip.clear();
+            strip.add(7);
+            strip.add(TviewPanelLines::kFloodTool);
+            strip.setTool(TviewPanelLines::kFloodTool);
+            strip.onTool = {vpL, &TviewPanelLines::doTool};
+        }
         vpL->setTool(TviewPanelLines::kFloodTool);
         vpL->onresult = {r2vOptions, &Tr2vOptions::doFlood};
         vpL->onPreFlood = {};
@@ -867,8 +883,10 @@ void Tbitmappanel::doFinish(plat::TObject* sender) {
 void Tbitmappanel::doClose(plat::TObject*) {
     highlight(-1);
     setsel(nullptr);
-    if (sidebar && sidebar->tools)
-        sidebar->tools->setVisible(false);
+    if (sidebar && sidebar->tools) {
+        sidebar->tools->clear();
+        sidebar->tools->onTool = {};
+    }
     status("");
     if (calibPanel) {
         calibPanel->setVisible(false);
