@@ -17,6 +17,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Pen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
@@ -31,6 +32,7 @@
 #include <bitset>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace qv {
 
@@ -63,6 +65,22 @@ double arcTan(double dx, double dy) {
 std::unique_ptr<plat::gfx::Canvas> canvasOf(Tbm24& bm) {
     plat::gfx::DC* dc = bm.getBMdc();
     return dc ? std::make_unique<plat::gfx::Canvas>(dc) : nullptr;
+}
+
+// Text with a yellow outline 3 pixels wide, readable over the image and the reference lines.
+void outlinedText(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text) {
+    plat::gfx::DC* dc = c.handle();
+    if (dc && dc->beginPath()) {
+        c.textOut(x, y, text);
+        dc->endPath();
+        const plat::gfx::Pen old = dc->selectPen(
+            plat::gfx::Pen::extCreate(plat::gfx::PS_GEOMETRIC | plat::gfx::PS_SOLID |
+                                          plat::gfx::PS_ENDCAP_ROUND | plat::gfx::PS_JOIN_ROUND,
+                                      3, kYellow));
+        (void)dc->strokePath();
+        (void)dc->selectPen(old);
+    }
+    c.textOut(x, y, text);
 }
 
 Tbutton* smallButton(TQVcontrol* owner, const std::string& caption) {
@@ -171,6 +189,8 @@ void TdragCalibrate::doResize() {
     const int32_t h = std::max(height(), 1);
     basebm->setsize(w, h);
     gBm->setsize(w, h);
+    // White until reference data is drawn into it.
+    gBm->fillWhite();
     panel->setBounds(0, 0, w, h);
     view->fbm = basebm->getBitmap();
     plusBut->setBounds(gp(4), gp(4), gp(20), gp(20));
@@ -277,7 +297,7 @@ void TdragCalibrate::drawHandles(Tbm24& target) {
     c.lineTo(cx + rc, cy + rs);
     c.font().setColor(0);
     for (const auto& [text, dy] : {std::pair<const char*, int32_t>{"reference", 10}, {"point", 22}})
-        c.textOut(cx - c.textWidth(text) / 2, cy + dy, text);
+        outlinedText(c, cx - c.textWidth(text) / 2, cy + dy, text);
     if (!dragging || hit == kHitDragBox) {
         const int32_t left = static_cast<int32_t>(std::nearbyint(box.width() * 0.7));
         const int32_t top = box.height() / 2 - 10;
@@ -291,7 +311,6 @@ void TdragCalibrate::drawHandles(Tbm24& target) {
     }
     c.pen().setWidth(1);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    (void)kYellow;
 }
 
 void TdragCalibrate::doMouseMove(plat::TObject*) {
