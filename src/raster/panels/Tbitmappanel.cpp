@@ -12,12 +12,15 @@
 #include "controls/TwaitCursor.h"
 #include "controls/r_help.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Pen.h"
 #include "raster/draw/TimageMan.h"
@@ -981,7 +984,8 @@ void Tbitmappanel::doPaint(plat::TObject*) {
         c.pen().setWidth(i == calibPanel->stage ? 4 : 2);
         c.ellipse(p.screenxi - 8, p.screenyi - 8, p.screenxi + 8, p.screenyi + 8);
         const std::string letter(1, static_cast<char>('A' + i));
-        c.textOut(p.screenxi - c.textWidth(letter) / 2, p.screenyi + 10, letter);
+        rasterPanels::haloText(c, p.screenxi - c.textWidth(letter) / 2, p.screenyi + 10, letter,
+                               0xFFFFFF, 3);
         c.pen().setWidth(1);
         c.moveTo(p.screenxi - 12, p.screenyi);
         c.lineTo(p.screenxi + 13, p.screenyi);
@@ -994,8 +998,18 @@ void Tbitmappanel::doPaint(plat::TObject*) {
         c.pen().setWidth(2);
         c.moveTo(pa.screenxi, pa.screenyi);
         c.lineTo(pb.screenxi, pb.screenyi);
-        c.textOut((pa.screenxi + pb.screenxi) / 2, (pa.screenyi + pb.screenyi) / 2 - gp(22),
-                  os->DoubleToString(2, calibPanel->distance) + " m");
+        // Along the line, its baseline 8 pixels above it.
+        const std::string label = os->DoubleToString(2, calibPanel->distance) + " m";
+        Ttrans along;
+        along.move(c, (pa.screenxi + pb.screenxi) / 2.0, (pa.screenyi + pb.screenyi) / 2.0,
+                   std::atan2(static_cast<double>(pb.screenyi - pa.screenyi),
+                              static_cast<double>(pb.screenxi - pa.screenxi)));
+        if (plat::gfx::DC* dc = c.handle()) {
+            const uint32_t align = dc->setTextAlign(plat::gfx::TA_CENTER | plat::gfx::TA_BASELINE);
+            c.textOut(0, -8, label);
+            (void)dc->setTextAlign(align);
+        }
+        along.clearAll();
     }
     c.pen().setWidth(1);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);

@@ -67,22 +67,6 @@ std::unique_ptr<plat::gfx::Canvas> canvasOf(Tbm24& bm) {
     return dc ? std::make_unique<plat::gfx::Canvas>(dc) : nullptr;
 }
 
-// Text with a yellow outline 3 pixels wide, readable over the image and the reference lines.
-void outlinedText(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text) {
-    plat::gfx::DC* dc = c.handle();
-    if (dc && dc->beginPath()) {
-        c.textOut(x, y, text);
-        dc->endPath();
-        const plat::gfx::Pen old = dc->selectPen(
-            plat::gfx::Pen::extCreate(plat::gfx::PS_GEOMETRIC | plat::gfx::PS_SOLID |
-                                          plat::gfx::PS_ENDCAP_ROUND | plat::gfx::PS_JOIN_ROUND,
-                                      3, kYellow));
-        (void)dc->strokePath();
-        (void)dc->selectPen(old);
-    }
-    c.textOut(x, y, text);
-}
-
 Tbutton* smallButton(TQVcontrol* owner, const std::string& caption) {
     auto* b = new Tbutton(owner);
     b->setParent(owner);
@@ -297,7 +281,7 @@ void TdragCalibrate::drawHandles(Tbm24& target) {
     c.lineTo(cx + rc, cy + rs);
     c.font().setColor(0);
     for (const auto& [text, dy] : {std::pair<const char*, int32_t>{"reference", 10}, {"point", 22}})
-        outlinedText(c, cx - c.textWidth(text) / 2, cy + dy, text);
+        rasterPanels::haloText(c, cx - c.textWidth(text) / 2, cy + dy, text, kYellow, 3);
     if (!dragging || hit == kHitDragBox) {
         const int32_t left = static_cast<int32_t>(std::nearbyint(box.width() * 0.7));
         const int32_t top = box.height() / 2 - 10;

@@ -13,6 +13,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "platform/gfx/Canvas.h"
 #include "raster/panels/TcalibControl.h"
 #include "raster/panels/TcalibPanel.h"
 #include "raster/panels/TextentPanel.h"
@@ -495,6 +496,51 @@ TEST_F(BitmapPage, FloodFillGivesTheToolStripItsTools) {
     delete bar;
     os->resourcedir = hadResources;
     r_help::finalization();
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The known distance is written along the line from A to B: with B straight below A its red
+// letters run down beside the line, not across it.
+TEST_F(BitmapPage, TheDistanceIsWrittenAlongTheLine) {
+    const std::string file =
+        monoImage("along.bmp", 200, 200, 0, 0, 1, [](int32_t, int32_t) { return false; });
+    answers.push_back({file});
+    choose(1, 2);
+    ASSERT_NE(page->calibPanel, nullptr);
+    TcalibPanel& cp = *page->calibPanel;
+    cp.distance = 123456.78;
+    cp.cp[0].xi = 100;
+    cp.cp[0].yi = 20;
+    cp.cp[1].xi = 100;
+    cp.cp[1].yi = 180;
+    TviewPanel& vp = *page->vp;
+    page->doPaint(&vp);
+    const TcontrolPt& a = cp.cp[0];
+    const TcontrolPt& b = cp.cp[1];
+    ASSERT_EQ(a.screenxi, b.screenxi);
+    const int32_t midY = (a.screenyi + b.screenyi) / 2;
+    // The red pixels near the middle of the line, the line itself left out.
+    int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    plat::gfx::Canvas& c = vp.canvas();
+    for (int32_t y = midY - 60; y <= midY + 60; ++y)
+        for (int32_t x = a.screenxi - 40; x <= a.screenxi + 40; ++x) {
+            if (std::abs(x - a.screenxi) <= 2 || (c.pixels(x, y) & 0xFFFFFF) != 0x0000FF)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "no label";
+    EXPECT_GT(bottom - top, 3 * (right - left))
+        << left << "," << top << " " << right << "," << bottom;
+    // The letters stay on one side of the line, the baseline 8 pixels from it.
+    EXPECT_TRUE(right < a.screenxi || left > a.screenxi);
 }
 
 } // namespace
