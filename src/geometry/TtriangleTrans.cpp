@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
+#include "platform/gfx/RegionClip.h"
 
 #include <vector>
 
@@ -68,8 +69,10 @@ void TtriangleTrans::pixelTri(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
         return;
     initSource(x1, y1, x2, y2, x3, y3);
     using plat::gfx::Region;
-    Region pixels = Region::polygon({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}}, plat::gfx::WINDING);
-    pixels.combine(pixels, Region(viewBox), plat::gfx::RGN_AND);
+    // Only the view's rows are scanned: a triangle far larger than the view (an image at a deep
+    // zoom) costs what its visible part does.
+    const Region pixels = plat::gfx::polygonRegionIn({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}},
+                                                     plat::gfx::WINDING, viewBox);
     if (pixels.empty())
         return;
     // The rectangles are read out first: the handler may use this object (or walk another

@@ -117,6 +117,9 @@ bool writeWorldLines(const std::string& name, const double (&values)[6], const c
 // missing or cannot be written or a value cannot be stored.
 [[nodiscard]] bool QVcalibrate(const std::string& filename, int32_t width, int32_t height,
                                double x1, double y2, double mp);
+// The 50 bytes of the trailer QVcalibrate appends, for an image written with its trailer in one
+// piece; false (and `out` empty) when a value cannot be stored.
+[[nodiscard]] bool QVtrailer(int32_t height, double x1, double y2, double mp, std::string& out);
 // The trailer's corner and pixel size: a version 4 trailer needs both of its 04 ED marks, a
 // version 3 trailer (22 bytes: x1, the bottom edge, the scale, dpi, 03 ED) its one; the values
 // must be finite with mp and dpi above 0. Version 3's top edge adds the image's height (from its

@@ -97,9 +97,11 @@ double fromReal48(const uint8_t* in) {
     return (in[5] & 0x80) != 0 ? -v : v;
 }
 
-bool QVcalibrate(const std::string& filename, int32_t /*width*/, int32_t height, double x1,
-                 double y2, double mp) {
-    uint8_t trailer[kTrailer] = {};
+namespace {
+
+// The trailer's bytes; false when a value cannot be stored.
+bool makeTrailer(int32_t height, double x1, double y2, double mp, uint8_t (&trailer)[kTrailer]) {
+    std::memset(trailer, 0, sizeof trailer);
     trailer[kExtraBlock - 2] = 4;
     trailer[kExtraBlock - 1] = kSignature;
     uint8_t* block = trailer + kExtraBlock;
@@ -111,15 +113,34 @@ bool QVcalibrate(const std::string& filename, int32_t /*width*/, int32_t height,
         std::memcpy(block + 6 * i, real, 6);
     }
     // A pixel size whose scale is too small for the exponent would read back as none.
-    if (!stored || block[12] == 0) {
-        r_base::log("** r_BitBase.QVcalibrate: values that the trailer cannot hold for " +
-                    filename);
+    if (!stored || block[12] == 0)
         return false;
-    }
     raster_p::put16(block + 18, kDpi, false);
     raster_p::put16(block + 20, static_cast<uint16_t>(height), false);
     block[22] = 4;
     block[23] = kSignature;
+    return true;
+}
+
+} // namespace
+
+bool QVtrailer(int32_t height, double x1, double y2, double mp, std::string& out) {
+    out.clear();
+    uint8_t trailer[kTrailer];
+    if (!makeTrailer(height, x1, y2, mp, trailer))
+        return false;
+    out.assign(reinterpret_cast<const char*>(trailer), static_cast<std::size_t>(kTrailer));
+    return true;
+}
+
+bool QVcalibrate(const std::string& filename, int32_t /*width*/, int32_t height, double x1,
+                 double y2, double mp) {
+    uint8_t trailer[kTrailer];
+    if (!makeTrailer(height, x1, y2, mp, trailer)) {
+        r_base::log("** r_BitBase.QVcalibrate: values that the trailer cannot hold for " +
+                    filename);
+        return false;
+    }
 
     TrasterFile image;
     if (!image.fileOpen(filename))

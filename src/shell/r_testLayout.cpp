@@ -120,6 +120,7 @@
 #include "raster/panels/Tbitmappanel.h"
 #include "raster/panels/TcalibControl.h"
 #include "raster/panels/TcalibPanel.h"
+#include "raster/panels/Tr2vOptions.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
@@ -133,6 +134,7 @@
 #include "utilities/pages/Tvecpanel.h"
 #include "utilities/r_utilityVec.h"
 #include "view/TviewPanel.h"
+#include "view/r_viewEx.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
 #include "web/panels/TwmsEdit.h"
@@ -989,8 +991,9 @@ void writeWmsPanel(std::ostream& out, const TwmsPanel* w) {
 }
 
 // The Bitmaps group: its menu ("menu bitmap.<id>"), the calibration panel's edits and buttons,
-// its control points on the preview ("bitmap point A" ...), and the panel of the calibration
-// against reference data with its working view's drag box.
+// its control points on the preview ("bitmap point A" ...), the panel of the calibration
+// against reference data with its working view and drag box, and the raster-to-vector panel's
+// buttons, its count of results and the picture on its preview.
 void writeBitmapPanel(std::ostream& out, const Tbitmappanel* b) {
     if (!b)
         return;
@@ -1020,8 +1023,31 @@ void writeBitmapPanel(std::ostream& out, const Tbitmappanel* b) {
         control(out, "bitmap image", d->bmBut);
         control(out, "bitmap save", d->saveBut);
         box(out, "bitmap close", *d, d->closeBox);
-        if (const TdragCalibrate* g = d->dg; g && g->wic)
+        fileMenu(out, "bitmap save menu", d->saveBut);
+        fileDialog(out);
+        if (const TdragCalibrate* g = d->dg; g && g->wic) {
             box(out, "bitmap drag", *g->panel, g->dragBox);
+            box(out, "bitmap view", *g->panel, g->panel->clientRect());
+        }
+    }
+    if (const Tr2vOptions* r = b->r2vOptions; r && shown(r)) {
+        control(out, "bitmap execute", r->executeBut);
+        control(out, "bitmap r2v save", r->saveBut);
+        control(out, "bitmap r2v clear", r->clearBut);
+        control(out, "bitmap r2v lines", r->linesBut);
+        int64_t vertices = 0;
+        for (int32_t i = 0; r->g && i < r->g->count(); ++i)
+            if (const Tgob* ob = r->g->getItem(i))
+                for (const Txyvalues& part : ob->xy)
+                    vertices += static_cast<int64_t>(part.size());
+        out << "bitmap r2v results=" << (r->g ? r->g->count() : 0) << "\n";
+        out << "bitmap r2v vertices=" << vertices << "\n";
+        if (b->vpL && shown(b->vpL) && b->io) {
+            int32_t l = 0, t = 0, right = 0, bottom = 0;
+            b->vpL->view->screenXY(b->io->x1, b->io->y2, l, t);
+            b->vpL->view->screenXY(b->io->x2, b->io->y1, right, bottom);
+            box(out, "bitmap r2v picture", *b->vpL, {l, t, right, bottom});
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -107,6 +109,11 @@ TEST(TtriangleTrans, PixelWalkOfTwoTrianglesSharingAnEdgeVisitsEachPixelOnce) {
         {"steep and shallow edges, clipped", {{5, 1}, {37, 9}, {21, 44}, {-6, 23}}, {3, 6, 29, 35}},
         {"thin sliver pair", {{0, 0}, {50, 3}, {51, 5}, {1, 2}}, {-10, -10, 100, 100}},
         {"view inside the shape", {{-20, -20}, {60, -15}, {55, 70}, {-25, 50}}, {10, 10, 17, 19}},
+        // Only the view's rows are scanned: the clipped edges must still fall where the whole
+        // shape's do.
+        {"shape far larger than the view, a corner in it",
+         {{-200000, -150000}, {180000, 7}, {150, 260}, {-190000, 170001}},
+         {120, 240, 180, 300}},
     };
     for (const Quad& r : quads) {
         SCOPED_TRACE(r.name);
@@ -137,6 +144,35 @@ TEST(TtriangleTrans, PixelWalkOfTwoTrianglesSharingAnEdgeVisitsEachPixelOnce) {
             EXPECT_TRUE(whole.contains(px.first, px.second)) << px.first << "," << px.second;
         }
     }
+}
+
+// The walk's cost follows the view, not the triangle: a triangle a hundred times larger that
+// covers the same view takes about as long (an image drawn at a deep zoom).
+TEST(TtriangleTrans, PixelWalkTimeFollowsTheViewNotTheTriangle) {
+    struct Counter {
+        int calls = 0;
+        void onPixel(TObject*) { ++calls; }
+    };
+    const TRect view{1000, 1000, 1064, 1064};
+    const auto timeOf = [&](int32_t size) {
+        Counter log;
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < 100; ++i) {
+                TtriangleTrans tt;
+                tt.pixelTri(0, 0, 2 * size, 0, 0, 2 * size, view,
+                            TNotifyEvent(&log, &Counter::onPixel));
+            }
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        EXPECT_EQ(log.calls, 3 * 100 * 64 * 64) << size;
+        return best;
+    };
+    const double small = timeOf(3000);
+    const double large = timeOf(300000);
+    EXPECT_LT(large / small, 3.0) << small << " s against " << large << " s";
 }
 
 TEST(TtriangleTrans, PixelWalkOutsideTheViewOrWithoutHandlerCallsNothing) {

@@ -1,4 +1,5 @@
 #include "platform/gfx/Region.h"
+#include "platform/gfx/RegionClip.h"
 
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/Raster_p.h"
@@ -233,6 +234,26 @@ Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int
     raster::SpanList spans;
     raster::scanPolygons(polys, fillMode, box, spans);
     return fromSpans(spans);
+}
+
+Region polygonRegionIn(const std::vector<TPoint>& pts, int fillMode, const TRect& clip) {
+    const TRect whole = scanBox(pts);
+    const TRect box{std::max(whole.left, clip.left), std::max(whole.top, clip.top),
+                    std::min(whole.right, clip.right), std::min(whole.bottom, clip.bottom)};
+    if (pts.size() < 3 || box.isEmpty())
+        return Region();
+    std::vector<PointD> poly;
+    poly.reserve(pts.size());
+    for (const TPoint& p : pts)
+        poly.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    raster::FixPolys polys;
+    raster::addPolygonD(polys, poly, box);
+    // Rows outside the box are never scanned; columns come back clamped just outside it.
+    raster::SpanList spans;
+    raster::scanPolygons(polys, fillMode, box, spans);
+    Region r = fromSpans(spans);
+    r.combine(r, Region(box), RGN_AND);
+    return r;
 }
 
 namespace {

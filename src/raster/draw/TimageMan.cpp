@@ -8,8 +8,11 @@
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BmpFile.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/sys/FileIO.h"
 #include "raster/Tecw.h"
 #include "raster/draw/TecwCompress.h"
 #include "raster/draw/TecwDraw.h"
@@ -22,6 +25,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -677,17 +682,60 @@ bool TimageMan::saveAs(TimageOb& ob, const std::string& fileName) {
     return ensureWic(ob) && ob.wic->SaveAs(fileName);
 }
 
+namespace {
+
+// Writes the image of a BMP, TIFF or JPEG type with the bytes of its calibration trailer after it,
+// in one atomic write (as a save followed by QVcalibrate would leave it, without writing and
+// syncing the image twice).
+bool saveWithTrailer(Tbm24& bm, const std::string& fileName, int32_t type,
+                     const std::string& trailer) {
+    std::string err;
+    bool ok = false;
+    if (type == 3) {
+        // The pixel memory is already in the file's row order and stride.
+        const uint8_t* pixels = bm.getPt();
+        if (!pixels || bm.fImageSize <= 0)
+            return false;
+        std::string head;
+        plat::gfx::appendFileHeader(head, bm.fh);
+        plat::gfx::appendInfoHeader(head, bm.bi);
+        ok = plat::writeFileAtomic(fileName,
+                                   {std::string_view(head),
+                                    std::string_view(reinterpret_cast<const char*>(pixels),
+                                                     static_cast<std::size_t>(bm.fImageSize)),
+                                    std::string_view(trailer)},
+                                   &err);
+    } else {
+        const plat::gfx::Bitmap* b = bm.getBitmap();
+        std::string bytes;
+        ok = b &&
+             plat::gfx::encodeImage(
+                 *b, type == 4 ? plat::gfx::ImageFormat::Tiff : plat::gfx::ImageFormat::Jpeg, bytes,
+                 &err) &&
+             plat::writeFileAtomic(fileName, {std::string_view(bytes), std::string_view(trailer)},
+                                   &err);
+    }
+    if (!ok)
+        r_base::log("** TimageMan.saveAs " + fileName + ": " + err);
+    return ok;
+}
+
+} // namespace
+
 bool TimageMan::saveAs(Tbm24& bm, double x1, double y1, double mp, const std::string& fileName) {
     const int32_t type = r_BitBase::getfiletype(fileName);
     if (!isOrdinaryType(type) || !(mp > 0) || !finite(mp) || !finite(x1) || !finite(y1))
         return false;
-    if (!r_wic::BMsave(bm, fileName))
+    std::string trailer;
+    const bool withTrailer =
+        r_BitBase::QVtrailer(bm.height(), x1, y1 + bm.height() * mp, mp, trailer);
+    if (!withTrailer)
+        r_base::log("** TimageMan.saveAs: values that the trailer cannot hold for " + fileName);
+    if (!saveWithTrailer(bm, fileName, type, trailer))
         return false;
     const bool world = r_BitBase::MakeWorldFile(fileName, bm.width(), bm.height(), x1, y1, mp);
-    const bool trailer =
-        r_BitBase::QVcalibrate(fileName, bm.width(), bm.height(), x1, y1 + bm.height() * mp, mp);
     AmendCalibration(fileName, bm.width(), bm.height(), x1, y1, mp);
-    return world && trailer;
+    return world && withTrailer;
 }
 
 void TimageMan::AmendCalibration(const std::string& fileName, int32_t width, int32_t height,

@@ -10,13 +10,17 @@
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
 #include "controls/TwaitCursor.h"
+#include "controls/r_help.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Pen.h"
 #include "raster/draw/TimageMan.h"
@@ -246,13 +250,14 @@ bool Tbitmappanel::loadImage(const std::string& file) {
 void Tbitmappanel::showInPreview(TviewPanel* panel) {
     if (!panel || !io)
         return;
+    // The image's bounds first: the frame fits its view to them when it takes it.
+    panel->view->box = panel->clientRect();
+    (void)panel->initView(io->x1, io->y1, io->x2, io->y2);
     if (preview) {
         preview->setPP(panel);
         preview->setVisible(true);
         preview->bringToFront();
     }
-    panel->view->box = panel->clientRect();
-    (void)panel->initView(io->x1, io->y1, io->x2, io->y2);
     if (panel == vp) {
         viewBm->box = {0, 0, io->width, io->height};
         viewBm->centrex = (io->x1 + io->x2) / 2;
@@ -777,6 +782,11 @@ void Tbitmappanel::rasterToVector(int32_t id) {
         r2vOptions = new Tr2vOptions(this);
         r2vOptions->freeNotification(this);
     }
+    if (sidebar) {
+        const char* keys[] = {"edges2", "thinned2", "flood2"};
+        sidebar->setPopUpInfoText(
+            r_help::lookup(std::string("utilities-bitmap|") + keys[std::clamp(id, 1, 3) - 1]));
+    }
     r2vOptions->onDone = onDone;
     if (onPickFile)
         r2vOptions->onPickFile = [this] {
@@ -799,6 +809,15 @@ void Tbitmappanel::rasterToVector(int32_t id) {
     vpL->asFloodFill = id == ubit_r2vflood;
     vpL->onLinesChanged = {r2vOptions, &Tr2vOptions::doClick};
     if (id == ubit_r2vflood) {
+        // The line tool draws barriers, the flood tool fills the area clicked.
+        if (sidebar && sidebar->tools) {
+            TminiToolStrip& strip = *sidebar->tools;
+            strip.clear();
+            strip.add(7);
+            strip.add(TviewPanelLines::kFloodTool);
+            strip.setTool(TviewPanelLines::kFloodTool);
+            strip.onTool = {vpL, &TviewPanelLines::doTool};
+        }
         vpL->setTool(TviewPanelLines::kFloodTool);
         vpL->onresult = {r2vOptions, &Tr2vOptions::doFlood};
         vpL->onPreFlood = {};
@@ -867,8 +886,10 @@ void Tbitmappanel::doFinish(plat::TObject* sender) {
 void Tbitmappanel::doClose(plat::TObject*) {
     highlight(-1);
     setsel(nullptr);
-    if (sidebar && sidebar->tools)
-        sidebar->tools->setVisible(false);
+    if (sidebar && sidebar->tools) {
+        sidebar->tools->clear();
+        sidebar->tools->onTool = {};
+    }
     status("");
     if (calibPanel) {
         calibPanel->setVisible(false);
@@ -963,7 +984,8 @@ void Tbitmappanel::doPaint(plat::TObject*) {
         c.pen().setWidth(i == calibPanel->stage ? 4 : 2);
         c.ellipse(p.screenxi - 8, p.screenyi - 8, p.screenxi + 8, p.screenyi + 8);
         const std::string letter(1, static_cast<char>('A' + i));
-        c.textOut(p.screenxi - c.textWidth(letter) / 2, p.screenyi + 10, letter);
+        rasterPanels::haloText(c, p.screenxi - c.textWidth(letter) / 2, p.screenyi + 10, letter,
+                               0xFFFFFF, 3);
         c.pen().setWidth(1);
         c.moveTo(p.screenxi - 12, p.screenyi);
         c.lineTo(p.screenxi + 13, p.screenyi);
@@ -976,8 +998,18 @@ void Tbitmappanel::doPaint(plat::TObject*) {
         c.pen().setWidth(2);
         c.moveTo(pa.screenxi, pa.screenyi);
         c.lineTo(pb.screenxi, pb.screenyi);
-        c.textOut((pa.screenxi + pb.screenxi) / 2, (pa.screenyi + pb.screenyi) / 2 - gp(22),
-                  os->DoubleToString(2, calibPanel->distance) + " m");
+        // Along the line, its baseline 8 pixels above it.
+        const std::string label = os->DoubleToString(2, calibPanel->distance) + " m";
+        Ttrans along;
+        along.move(c, (pa.screenxi + pb.screenxi) / 2.0, (pa.screenyi + pb.screenyi) / 2.0,
+                   std::atan2(static_cast<double>(pb.screenyi - pa.screenyi),
+                              static_cast<double>(pb.screenxi - pa.screenxi)));
+        if (plat::gfx::DC* dc = c.handle()) {
+            const uint32_t align = dc->setTextAlign(plat::gfx::TA_CENTER | plat::gfx::TA_BASELINE);
+            c.textOut(0, -8, label);
+            (void)dc->setTextAlign(align);
+        }
+        along.clearAll();
     }
     c.pen().setWidth(1);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);

@@ -17,6 +17,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Pen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
@@ -31,6 +32,7 @@
 #include <bitset>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace qv {
 
@@ -171,6 +173,8 @@ void TdragCalibrate::doResize() {
     const int32_t h = std::max(height(), 1);
     basebm->setsize(w, h);
     gBm->setsize(w, h);
+    // White until reference data is drawn into it.
+    gBm->fillWhite();
     panel->setBounds(0, 0, w, h);
     view->fbm = basebm->getBitmap();
     plusBut->setBounds(gp(4), gp(4), gp(20), gp(20));
@@ -277,7 +281,7 @@ void TdragCalibrate::drawHandles(Tbm24& target) {
     c.lineTo(cx + rc, cy + rs);
     c.font().setColor(0);
     for (const auto& [text, dy] : {std::pair<const char*, int32_t>{"reference", 10}, {"point", 22}})
-        c.textOut(cx - c.textWidth(text) / 2, cy + dy, text);
+        rasterPanels::haloText(c, cx - c.textWidth(text) / 2, cy + dy, text, kYellow, 3);
     if (!dragging || hit == kHitDragBox) {
         const int32_t left = static_cast<int32_t>(std::nearbyint(box.width() * 0.7));
         const int32_t top = box.height() / 2 - 10;
@@ -291,7 +295,6 @@ void TdragCalibrate::drawHandles(Tbm24& target) {
     }
     c.pen().setWidth(1);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    (void)kYellow;
 }
 
 void TdragCalibrate::doMouseMove(plat::TObject*) {

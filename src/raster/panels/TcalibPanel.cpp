@@ -203,8 +203,11 @@ void TcalibPanel::startPoints(int32_t w, int32_t h, double x1, double y1, double
 }
 
 void TcalibPanel::update() {
-    if (!xedit || stage < 0 || stage > 3)
+    // The name is also the window's own "paint what is invalid now", which this keeps doing.
+    if (!xedit || stage < 0 || stage > 3) {
+        TQVcontrol::update();
         return;
+    }
     const TcontrolPt& p = cp[stage];
     const auto show = [](Tedit* e, double v) { e->settext(os->DoubleToStr(2, v)); };
     if (option == kDistance) {
@@ -224,6 +227,7 @@ void TcalibPanel::update() {
     }
     dp->setCentre(p.dx, p.dy);
     invalidate();
+    TQVcontrol::update();
 }
 
 void TcalibPanel::doClick(plat::TObject* sender) {

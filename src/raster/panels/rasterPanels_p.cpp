@@ -1,10 +1,30 @@
 #include "raster/panels/rasterPanels_p.h"
 
 #include "foundation/r_base.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Pen.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/r_BitBase.h"
 
 namespace qv::rasterPanels {
+
+void haloText(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text, int32_t halo,
+              int32_t width) {
+    plat::gfx::DC* dc = c.handle();
+    if (dc && width > 0 && dc->beginPath()) {
+        c.textOut(x, y, text);
+        (void)dc->endPath();
+        const plat::gfx::Pen old = dc->selectPen(
+            plat::gfx::Pen::extCreate(plat::gfx::PS_GEOMETRIC | plat::gfx::PS_SOLID |
+                                          plat::gfx::PS_ENDCAP_ROUND | plat::gfx::PS_JOIN_ROUND,
+                                      width, halo));
+        (void)dc->strokePath();
+        (void)dc->selectPen(old);
+    }
+    c.textOut(x, y, text);
+}
 
 bool imageSize(const std::string& filename, int32_t& width, int32_t& height) {
     int32_t w = 0, h = 0;

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace qv::plat::gfx {
+class Canvas;
+}
+
 namespace qv::rasterPanels {
 
 // Design pixels (96 DPI) to screen pixels, as the services object scales them.
@@ -45,6 +49,11 @@ bool accepted(const std::string& filename, bool with32);
 // The name with what follows its last point (in the file name, not the folder) replaced by the
 // extension; the extension is appended to a name without a point.
 std::string withExtension(const std::string& name, const std::string& ext);
+
+// Text at (x, y) in the canvas's font and colour over an outline of its letters `width` pixels
+// wide in `halo`, so that it reads over any picture.
+void haloText(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text, int32_t halo,
+              int32_t width);
 
 // The "DONE" badge, or a test's own record of it.
 inline void showDone(const std::function<void()>& hook) {

@@ -5,6 +5,7 @@
 #include "foundation/FoundationFixture.h"
 #include "foundation/Tview.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/sys/FileIO.h"
 #include "raster/RasterTestSupport.h"
 #include "raster/draw/r_ReVurav.h"
 #include "raster/r_BitBase.h"
@@ -466,6 +467,19 @@ TEST_F(TimageManTest, SavingWithTheGeoreference) {
     EXPECT_NEAR(y2, 675, 1e-6);
     EXPECT_NEAR(mp, 0.5, 1e-9);
     EXPECT_FALSE(man.saveAs(*bm, 0, 0, 1, home->path() + "saved.xyz"));
+    // Written in one piece, each type holds the bytes of the image saved alone and then given
+    // its trailer.
+    for (const char* ext : {"bmp", "tif", "jpg"}) {
+        const std::string one = home->path() + "one." + ext;
+        const std::string two = home->path() + "two." + ext;
+        ASSERT_TRUE(man.saveAs(*bm, 500, 600, 0.5, one)) << ext;
+        ASSERT_TRUE(r_wic::BMsave(*bm, two)) << ext;
+        ASSERT_TRUE(r_BitBase::QVcalibrate(two, 200, bm->height(), 500, 675, 0.5)) << ext;
+        const auto a = plat::readWholeFile(one);
+        const auto b = plat::readWholeFile(two);
+        ASSERT_TRUE(a && b) << ext;
+        EXPECT_TRUE(*a == *b) << ext << ": " << a->size() << " against " << b->size();
+    }
 
     // Through the image: a TIFF written by the imaging component; JPEG 2000 through the writer;
     // a tile set cannot be a target; a writer that fails is not answered true.

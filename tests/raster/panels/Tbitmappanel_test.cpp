@@ -2,21 +2,32 @@
 
 #include "RasterPanelsFixture.h"
 #include "bitmap/Tbm24.h"
+#include "controls/TQVbutton.h"
 #include "controls/TfileButton.h"
+#include "controls/TinfoPanel.h"
 #include "controls/TmenuItem3.h"
+#include "controls/TminiToolStrip.h"
+#include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
+#include "controls/r_help.h"
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "platform/gfx/Canvas.h"
 #include "raster/panels/TcalibControl.h"
 #include "raster/panels/TcalibPanel.h"
 #include "raster/panels/TextentPanel.h"
 #include "raster/panels/TsizeOptions.h"
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
+#include "view/r_viewEx.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace qv::test {
@@ -384,6 +395,152 @@ TEST_F(BitmapPage, TheCalibrationPreviewShowsTheImage) {
     EXPECT_EQ(vp.view->fbm->pixel(xi, yi), 0x0000FF) << xi << "," << yi;
     vp.view->screenXY(1500, 500, xi, yi);
     EXPECT_EQ(vp.view->fbm->pixel(xi, yi), 0x00FF00) << xi << "," << yi;
+    // The preview fits the whole image (within its frame's margin of a twentieth a side).
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    vp.view->screenXY(page->io->x1, page->io->y2, left, top);
+    vp.view->screenXY(page->io->x2, page->io->y1, right, bottom);
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, vp.width());
+    EXPECT_GT(right - left, vp.width() * 8 / 10) << left << " " << right << " " << vp.width();
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The program's resources folder in the source tree.
+std::string resourcesDir() {
+    const char* data = std::getenv("QV_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/../../resources/";
+}
+
+// Every help key and hint of the menu names a text of the program's help file.
+TEST_F(BitmapPage, EveryHelpKeyOfTheMenuHasItsText) {
+    TQVini help(resourcesDir() + "help.ini", true);
+    ASSERT_TRUE(help.valid) << help.readError;
+    std::vector<std::string> keys = {"utilities-bitmap|edges2", "utilities-bitmap|thinned2",
+                                     "utilities-bitmap|flood2"};
+    std::function<void(const TmenuItem3&)> hints = [&](const TmenuItem3& m) {
+        if (!m.hint.empty())
+            keys.push_back(m.hint);
+        for (const auto& sub : m.items)
+            hints(*sub);
+    };
+    for (int32_t i = 0; i < page->getcount(); ++i) {
+        const Tsidemenuitem* e = page->getitem(i);
+        if (!e->helpString.empty())
+            keys.push_back(e->helpString);
+        hints(*e->menu);
+    }
+    EXPECT_GE(keys.size(), 15U);
+    for (const std::string& key : keys) {
+        const std::size_t bar = key.find('|');
+        ASSERT_NE(bar, std::string::npos) << key;
+        const std::string text = help.readString(key.substr(0, bar), key.substr(bar + 1), "");
+        // A title and a text.
+        EXPECT_NE(text.find(';'), std::string::npos) << key << ": " << text;
+    }
+}
+
+// Flood fill gives the side bar's tool strip the line and flood tools, the flood tool chosen,
+// and the route's help as the bar's standing text; the strip's line tool reaches the preview.
+// Another route and closing clear the strip.
+TEST_F(BitmapPage, FloodFillGivesTheToolStripItsTools) {
+    const std::string hadResources = os->resourcedir;
+    os->resourcedir = resourcesDir();
+    r_help::finalization();
+    auto* bar = new TsideBar(form.get());
+    bar->setParent(form.get());
+    bar->setBounds(0, 0, 250, 600);
+    page->sidebar = bar;
+    const std::string file =
+        monoImage("areas.bmp", 40, 30, 1000, 2000, 1, [](int32_t x, int32_t) { return x == 20; });
+    answers.push_back({file});
+    choose(4, 3);
+    ASSERT_NE(page->vpL, nullptr);
+    TminiToolStrip& strip = *bar->tools;
+    std::vector<int64_t> tools;
+    for (const Tbutton* b : strip.a)
+        tools.push_back(b->tag);
+    EXPECT_EQ(tools, (std::vector<int64_t>{7, 65}));
+    EXPECT_EQ(strip.ftool, 65);
+    EXPECT_TRUE(strip.visible());
+    EXPECT_EQ(page->vpL->tool(), 65);
+    ASSERT_NE(bar->infoPanel, nullptr);
+    EXPECT_EQ(bar->infoPanel->ftitle, "Flood fill monochrome to vector");
+    EXPECT_FALSE(bar->infoPanel->value.empty());
+    strip.doClick(strip.a[0]);
+    EXPECT_EQ(page->vpL->tool(), 7);
+    // Leaving and coming back to the page shows the strip again.
+    strip.setVisible(false);
+    page->reenter();
+    EXPECT_TRUE(strip.visible());
+
+    answers.push_back({file});
+    choose(4, 1);
+    EXPECT_TRUE(strip.a.empty());
+    EXPECT_FALSE(strip.visible());
+    EXPECT_EQ(page->vpL->tool(), 7);
+    EXPECT_EQ(bar->infoPanel->ftitle, "Monochrome edges to vector");
+    answers.push_back({file});
+    choose(4, 3);
+    EXPECT_EQ(strip.a.size(), 2U);
+    page->doClose(page);
+    EXPECT_TRUE(strip.a.empty());
+    EXPECT_FALSE(strip.visible());
+    page->reenter();
+    EXPECT_FALSE(strip.visible());
+    page->sidebar = nullptr;
+    delete bar;
+    os->resourcedir = hadResources;
+    r_help::finalization();
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The known distance is written along the line from A to B: with B straight below A its red
+// letters run down beside the line, not across it.
+TEST_F(BitmapPage, TheDistanceIsWrittenAlongTheLine) {
+    const std::string file =
+        monoImage("along.bmp", 200, 200, 0, 0, 1, [](int32_t, int32_t) { return false; });
+    answers.push_back({file});
+    choose(1, 2);
+    ASSERT_NE(page->calibPanel, nullptr);
+    TcalibPanel& cp = *page->calibPanel;
+    cp.distance = 123456.78;
+    cp.cp[0].xi = 100;
+    cp.cp[0].yi = 20;
+    cp.cp[1].xi = 100;
+    cp.cp[1].yi = 180;
+    TviewPanel& vp = *page->vp;
+    page->doPaint(&vp);
+    const TcontrolPt& a = cp.cp[0];
+    const TcontrolPt& b = cp.cp[1];
+    ASSERT_EQ(a.screenxi, b.screenxi);
+    const int32_t midY = (a.screenyi + b.screenyi) / 2;
+    // The red pixels near the middle of the line, the line itself left out.
+    int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    plat::gfx::Canvas& c = vp.canvas();
+    for (int32_t y = midY - 60; y <= midY + 60; ++y)
+        for (int32_t x = a.screenxi - 40; x <= a.screenxi + 40; ++x) {
+            if (std::abs(x - a.screenxi) <= 2 || (c.pixels(x, y) & 0xFFFFFF) != 0x0000FF)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "no label";
+    EXPECT_GT(bottom - top, 3 * (right - left))
+        << left << "," << top << " " << right << "," << bottom;
+    // The letters stay on one side of the line, the baseline 8 pixels from it.
+    EXPECT_TRUE(right < a.screenxi || left > a.screenxi);
 }
 
 } // namespace

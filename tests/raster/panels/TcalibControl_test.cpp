@@ -1,17 +1,21 @@
 #include "raster/panels/TcalibControl.h"
 
 #include "RasterPanelsFixture.h"
+#include "bitmap/Tbm24.h"
 #include "controls/TfileButton.h"
 #include "controls/TsliderLite.h"
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
+#include "platform/gfx/Bitmap.h"
 #include "raster/draw/TbmTriangle.h"
 #include "view/TviewPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -52,6 +56,35 @@ TEST_F(DragCalibrate, AnImageAloneShowsCentredOverAnEmptyView) {
     EXPECT_DOUBLE_EQ(dg->wid, 500);
     EXPECT_DOUBLE_EQ(dg->hei, 250);
     EXPECT_EQ(dg->bt->x2 - dg->bt->x1, 400);
+    // The words under the reference point are outlined in yellow.
+    const plat::gfx::Bitmap& shown = *dg->basebm->getBitmap();
+    int yellow = 0;
+    for (int32_t y = dg->centreYi + 8; y < dg->centreYi + 40; ++y)
+        for (int32_t x = dg->centreXi - 40; x < dg->centreXi + 40; ++x)
+            yellow += (shown.pixel(x, y) & 0xFFFFFF) == 0x00FFFF;
+    EXPECT_GT(yellow, 20);
+}
+
+// Drawing the image a million pixels wide (the deepest zoom) costs about what drawing it at its
+// first size does: only the view's part of it is painted.
+TEST_F(DragCalibrate, AnImageZoomedFarInDrawsAsQuicklyAsAtItsFirstSize) {
+    ASSERT_TRUE(dg->setName(image));
+    const auto timeOf = [&](int32_t wid) {
+        dg->imageWid = wid;
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < 5; ++i)
+                dg->redraw();
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double first = timeOf(400);
+    const double deepest = timeOf(TdragCalibrate::kMaxImageWid);
+    // The image then covers the whole view: half as many pixels again.
+    EXPECT_LT(deepest / first, 4.0) << first << " s against " << deepest << " s";
 }
 
 TEST_F(DragCalibrate, TheCircleStretchesAndTurnsAndIgnoresItsCentre) {
