@@ -98,7 +98,7 @@ bool makeFiles() {
         gob.xy = parts;
         gob.uid = static_cast<uint32_t>(k);
         gob.dataid = static_cast<uint32_t>(k + 1);
-        qv::plat::TStringList& list = gob.getDataList();
+        qv::TgobValues& list = gob.getDataList();
         list.clear();
         for (const std::string& v : values)
             list.add(v);

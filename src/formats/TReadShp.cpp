@@ -306,6 +306,7 @@ void TReadShp::doAttributes(Tgob& gob, int32_t row) {
         dbf->getRowValues(row, rowValues);
         rowValues.resize(static_cast<std::size_t>(dbf->getcols()));
     }
+    gob.getDataList().reserve(static_cast<int>(rowValues.size()));
     for (std::size_t c = 0; c < rowValues.size(); ++c)
         gob.setRawValue(static_cast<int32_t>(c), rowValues[c]);
 }

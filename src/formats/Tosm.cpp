@@ -300,7 +300,7 @@ void TosmImport::addColumns(bool addedLate) {
         return;
     for (int32_t i = 0; i < collection.getcount(); ++i)
         if (Tgob* gob = collection.slot(i)) {
-            plat::TStringList& list = gob->getDataList();
+            TgobValues& list = gob->getDataList();
             list.reserve(count);
             for (int32_t c = list.count(); c < count; ++c)
                 list.add(schema.getitem(c)->default_);

@@ -138,7 +138,7 @@ std::string joinValues(const Tgob& gob) {
     std::string text;
     if (!gob.fdataList)
         return text;
-    const plat::TStringList& list = *gob.fdataList;
+    const TgobValues& list = *gob.fdataList;
     for (int i = 0; i < list.count(); ++i) {
         const std::string& v = list[i];
         for (std::size_t k = 0; k < v.size(); ++k) {
@@ -158,7 +158,7 @@ std::string joinValues(const Tgob& gob) {
 }
 
 void splitValues(const std::string& text, Tgob& gob) {
-    plat::TStringList& list = gob.getDataList();
+    TgobValues& list = gob.getDataList();
     list.clear();
     // One value ends at each line break (CR LF counting once), the last perhaps at the end.
     std::size_t values = 1;

@@ -105,9 +105,9 @@ void Tgob::setType(int32_t value) {
     }
 }
 
-plat::TStringList& Tgob::getDataList() {
+TgobValues& Tgob::getDataList() {
     if (!fdataList)
-        fdataList = std::make_unique<plat::TStringList>();
+        fdataList = std::make_unique<TgobValues>();
     return *fdataList;
 }
 
@@ -125,7 +125,7 @@ std::string Tgob::rawValue(int32_t i) const {
 }
 
 void Tgob::storeValue(int32_t i, const std::string& value) {
-    plat::TStringList& list = getDataList();
+    TgobValues& list = getDataList();
     while (list.count() <= i)
         list.add(std::string());
     if (!value.empty() && value.find(',') != std::string::npos)
@@ -359,7 +359,7 @@ void Tgob::inherit(const Tgob& source, bool withData) {
     z = source.z;
     if (withData && &source != this) {
         // Value for value: a value may hold a line break.
-        plat::TStringList& list = getDataList();
+        TgobValues& list = getDataList();
         list.clear();
         if (source.fdataList) {
             list.reserve(source.fdataList->count());

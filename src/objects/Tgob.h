@@ -3,6 +3,8 @@
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
 #include "objects/TboxCoord.h"
+#include "objects/TgobValues.h"
+#include "objects/TsparseText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,7 +95,7 @@ public:
     uint32_t parentuid = 0;
     uint32_t index = 0;
     int32_t styleNumber = 0;
-    std::unique_ptr<plat::TStringList> fdataList;
+    std::unique_ptr<TgobValues> fdataList;
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
@@ -103,7 +105,7 @@ public:
     double seedy = 0;
     std::string fid;
     std::string fcaption;
-    std::string lastStyleName;
+    TsparseText lastStyleName;
     int32_t transitoryIndex = 0;
     uint8_t transitoryHjustify = 0;
     uint8_t transitoryVjustify = 0;
@@ -137,8 +139,8 @@ public:
     // The symbol definition the object carries. The definition type lives in the symbols layer;
     // the pointer brings its own deleter.
     std::shared_ptr<TsymbolElements> symbolElements;
-    std::string notes;
-    std::string category;
+    TsparseText notes;
+    TsparseText category;
 
     // --- Properties.
     [[nodiscard]] int32_t obType() const { return fobtype; }
@@ -153,7 +155,7 @@ public:
     // and line label mode 0.
     void setType(int32_t value);
     // The attribute list, made empty on first use.
-    plat::TStringList& getDataList();
+    TgobValues& getDataList();
     // The value under a column identifier, as tables and filters show it.
     [[nodiscard]] std::string getcol(int32_t column);
     // Writes the value under a column identifier; marks the collection changed after every call.

@@ -29,7 +29,7 @@ void freeFileList(plat::TStringList& list) {
 }
 
 // Pads a value list with empty values, or cuts it, to n values.
-void fitTo(plat::TStringList& list, int32_t n) {
+void fitTo(TgobValues& list, int32_t n) {
     while (list.count() < n)
         list.add(std::string());
     while (list.count() > n)
@@ -321,7 +321,7 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices) {
     if (fcolumns && fcolumns->getcount() > 0) {
         // Sized once: a collection holds many objects, and a list grown value by value would
         // allocate several times per object and keep up to twice the room it needs.
-        plat::TStringList& list = gob->getDataList();
+        TgobValues& list = gob->getDataList();
         list.reserve(fcolumns->getcount());
         for (int32_t c = 0; c < fcolumns->getcount(); ++c)
             list.add(fcolumns->getitem(c)->default_);
@@ -517,7 +517,7 @@ int32_t TgobArray::addColumn(const std::string& name, const std::string& default
         col->default_ = defaultValue;
     for (Tslot& s : a)
         if (s.gob) {
-            plat::TStringList& list = s.gob->getDataList();
+            TgobValues& list = s.gob->getDataList();
             fitTo(list, former);
             list.add(defaultValue);
         }
@@ -540,7 +540,7 @@ int32_t TgobArray::insertColumn(int32_t i, const std::string& name, int32_t deci
     const int32_t n = cols.getcount();
     for (Tslot& s : a)
         if (s.gob) {
-            plat::TStringList& list = s.gob->getDataList();
+            TgobValues& list = s.gob->getDataList();
             fitTo(list, n - 1);
             list.insert(i, defaultValue);
         }
@@ -569,7 +569,7 @@ void TgobArray::DeleteColumns(const TiList& list) {
     for (Tslot& s : a) {
         if (!s.gob || !s.gob->fdataList)
             continue;
-        plat::TStringList& values = *s.gob->fdataList;
+        TgobValues& values = *s.gob->fdataList;
         for (int32_t c = cols.getcount() - 1; c >= 0; --c)
             if (listed(c) && c < values.count())
                 values.remove(c);
@@ -594,7 +594,7 @@ void TgobArray::swapColumns(int32_t i, int32_t j) {
     cols.Swap(i, j);
     for (Tslot& s : a)
         if (s.gob) {
-            plat::TStringList& list = s.gob->getDataList();
+            TgobValues& list = s.gob->getDataList();
             while (list.count() <= std::max(i, j))
                 list.add(std::string());
             list.exchange(i, j);
@@ -727,7 +727,7 @@ void TgobArray::append(TgobArray& source, bool withData, bool selectedOnly) {
         ++highestDataId;
         gob->dataid = highestDataId;
         // The stored values travel, never their display form.
-        plat::TStringList& values = gob->getDataList();
+        TgobValues& values = gob->getDataList();
         values.clear();
         for (std::size_t c = 0; c < map.size(); ++c) {
             values.add(std::string());

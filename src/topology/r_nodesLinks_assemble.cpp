@@ -44,7 +44,7 @@ struct Step {
 
 void record(Tgob& gob, int32_t position, const std::vector<Step>& steps,
             std::vector<std::unique_ptr<TlinkLite>>& links) {
-    plat::TStringList& data = gob.getDataList();
+    TgobValues& data = gob.getDataList();
     for (const Step& s : steps) {
         TlinkLite& l = *links[static_cast<size_t>(s.link)];
         if (s.forwards)
@@ -347,7 +347,7 @@ void TlinksLite::makepolys(int32_t level) {
             std::reverse(ring.begin(), ring.end());
             face.xy.push_back(std::move(ring));
         }
-        const plat::TStringList& data = hole.getDataList();
+        const TgobValues& data = hole.getDataList();
         for (int32_t k = 0; k < data.count(); ++k) {
             const std::string& text = data[k];
             const int32_t i = Tos::StrToInt(std::string_view(text).substr(1));

@@ -298,7 +298,7 @@ std::string unescapedValue(const std::string& v) {
     return out;
 }
 
-std::string valuesText(const plat::TStringList& values) {
+std::string valuesText(const TgobValues& values) {
     plat::TStringList lines;
     for (int i = 0; i < values.count(); ++i)
         lines.add(escapedValue(values[i]));
@@ -674,7 +674,7 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
     gob.justifyFlags = static_cast<int32_t>(at<uint32_t>(p, 124));
     gob.symbolMultiply = at<int32_t>(p, 128);
     if (attrSize > 0) {
-        plat::TStringList& values = gob.getDataList();
+        TgobValues& values = gob.getDataList();
         values.setText(
             plat::decode8bit(std::string_view(reinterpret_cast<const char*>(attr), attrSize)));
         for (int i = 0; i < values.count(); ++i)

@@ -402,5 +402,66 @@ TEST(Tgob, DataByName) {
     EXPECT_EQ(gob->getDataList().count(), 1);
 }
 
+// An object's value list splits text into values exactly as the string list it replaced did:
+// the drawing memory and file readers hand it whole blocks of lines.
+TEST(TgobValues, TextSplitsAsTheStringListDoes) {
+    for (const char* text : {"", "a", "a\r\nb", "a\rb\nc", "a\n\nb\r\n", "\r\n", "\n\r", "x\r",
+                             "last\r\n\r\nafter", "  blanks kept  \n"}) {
+        plat::TStringList lines;
+        lines.setText(text);
+        TgobValues values;
+        values.add("old");
+        values.setText(text);
+        ASSERT_EQ(values.count(), lines.count()) << text;
+        for (int i = 0; i < lines.count(); ++i)
+            EXPECT_EQ(values[i], lines[i]) << text << " at " << i;
+        EXPECT_EQ(values.text("|"), lines.text("|")) << text;
+    }
+}
+
+TEST(TgobValues, EditsKeepOrderAndIndexesOutsideAreRefused) {
+    TgobValues v;
+    v.add("a");
+    v.add("c");
+    v.insert(1, "b");
+    v.insert(3, "d");
+    v.exchange(0, 3);
+    v.remove(1);
+    v.setString(0, "D");
+    ASSERT_EQ(v.count(), 3);
+    EXPECT_EQ(v.text(","), "D,c,a,");
+    EXPECT_THROW((void)v[3], std::out_of_range);
+    EXPECT_THROW((void)v[-1], std::out_of_range);
+    EXPECT_THROW(v.insert(5, "x"), std::out_of_range);
+    EXPECT_THROW(v.remove(3), std::out_of_range);
+    EXPECT_THROW(v.setString(-1, "x"), std::out_of_range);
+    EXPECT_EQ(v.count(), 3);
+}
+
+// Notes, category and the last style name hold nothing until set; copies are values of their
+// own.
+TEST(Tgob, SparseTextsCopyAsValuesAndEmptyHoldsNothing) {
+    Tgob source;
+    source.notes = std::string("surveyed 2019");
+    source.category = "hedge";
+    source.lastStyleName = std::string_view("Thick red");
+    Tgob copy;
+    copy.assignWhole(source);
+    source.notes = "changed";
+    EXPECT_EQ(copy.notes, "surveyed 2019");
+    EXPECT_EQ(copy.category.str(), "hedge");
+    copy.lastStyleName = source.lastStyleName;
+    const std::string& name = copy.lastStyleName;
+    EXPECT_EQ(name, "Thick red");
+    EXPECT_EQ("[" + copy.category + "]", "[hedge]");
+
+    copy.notes = "";
+    EXPECT_TRUE(copy.notes.empty());
+    EXPECT_EQ(copy.notes.str(), "");
+    TsparseText moved = std::move(copy.category);
+    EXPECT_EQ(moved, "hedge");
+    EXPECT_TRUE(copy.category.empty()); // NOLINT(bugprone-use-after-move)
+}
+
 } // namespace
 } // namespace qv::Tgob_test
