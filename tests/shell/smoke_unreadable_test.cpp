@@ -1,6 +1,6 @@
 // The built program under Xvfb, started by an ordinary user whose settings file cannot be read:
 // it says so, starts all the same, and leaves the file as it was.
-#include "UnprivilegedProgram.h"
+#include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
 
 #include "platform/sys/FileIO.h"
@@ -40,7 +40,7 @@ TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
     x11::Xvfb xvfb("1024x768x24");
     ASSERT_TRUE(xvfb.running());
     const std::string errors = home.path() + "stderr.txt";
-    UnprivilegedProgram program(home.path(), errors);
+    Program program(errors, true, {}, home.path());
     ASSERT_TRUE(program.started());
 
     // The report comes first; a right click closes it and the start goes on.
@@ -57,7 +57,7 @@ TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
     const plat::TPoint map = *seen;
     ASSERT_TRUE(x11::xdotool({"mousemove", "1016", std::to_string(map.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "1"}));
-    EXPECT_EQ(program.waitExit(15s), 0) << readFile(errors);
+    EXPECT_EQ(program.waitExit(15s), std::optional<int>(0)) << readFile(errors);
 
     ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
     EXPECT_EQ(readFile(settings), before);

@@ -5,7 +5,6 @@
 // "DONE" and leaves "styles.ini" as it was.
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
-#include "UnprivilegedProgram.h"
 #include "X11ProgramSupport.h"
 
 #include "objects/Tgob.h"
@@ -246,16 +245,29 @@ std::string mapShowsTheEdits(const plat::gfx::Bitmap& shot, const Tlayout& l) {
     return wrong;
 }
 
-class StyleSetEditorX11 : public MainWindowFixture {};
+// The project written under the test's home, and the home the program runs in.
+class StyleSetEditorX11 : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(x11::sharedServer().running());
+        dir = home->path() + "maps/";
+        writeProject(dir);
+        runHome = std::make_unique<TrunHome>(home->path());
+        run = runHome->run;
+        layoutFile = runHome->layoutFile;
+    }
+    void TearDown() override {
+        runHome.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    std::string dir, run, layoutFile;
+    std::unique_ptr<TrunHome> runHome;
+};
 
 TEST_F(StyleSetEditorX11, EditsShowOnTheMapAndSurviveASaveAndANewStart) {
-    x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    const std::string dir = home->path() + "maps/";
-    writeProject(dir);
-    std::optional<TrunHome> runHome(std::in_place, home->path());
-    const std::string run = runHome->run;
-    const std::string layoutFile = runHome->layoutFile;
+    const x11::Xvfb& xvfb = x11::sharedServer();
     auto program = std::make_unique<Program>(run + "stderr.txt", true,
                                              std::vector<std::string>{dir + "p.geo"});
     ASSERT_TRUE(program->started());
@@ -378,20 +390,12 @@ TEST_F(StyleSetEditorX11, EditsShowOnTheMapAndSurviveASaveAndANewStart) {
     EXPECT_EQ(mapShowsTheEdits(shot, l), "");
     ASSERT_TRUE(s.click("close"));
     EXPECT_TRUE(program->waitExit(x11::kWaitLimit).has_value());
-    program.reset();
-    runHome.reset();
 }
 
 // "Save as the system style set" as a user who is not root, into a configuration folder that
 // user cannot write: the program says why, shows no "DONE", and "styles.ini" keeps its bytes.
 TEST_F(StyleSetEditorX11, SavingAsTheSystemSetIntoAReadOnlyFolderSaysWhy) {
-    x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    const std::string dir = home->path() + "maps/";
-    writeProject(dir);
-    std::optional<TrunHome> runHome(std::in_place, home->path());
-    const std::string run = runHome->run;
-    const std::string layoutFile = runHome->layoutFile;
+    const x11::Xvfb& xvfb = x11::sharedServer();
     const std::string config = run + ".config/quorvane/";
     std::filesystem::create_directories(config);
     const std::string systemStyles = config + "styles.ini";
@@ -411,8 +415,8 @@ TEST_F(StyleSetEditorX11, SavingAsTheSystemSetIntoAReadOnlyFolderSaysWhy) {
         return names;
     };
 
-    auto program = std::make_unique<UnprivilegedProgram>(run, run + "stderr.txt",
-                                                         std::vector<std::string>{dir + "p.geo"});
+    auto program = std::make_unique<Program>(run + "stderr.txt", true,
+                                             std::vector<std::string>{dir + "p.geo"}, run);
     ASSERT_TRUE(program->started());
     Tsession s(run, layoutFile, true);
     ASSERT_TRUE(awaitShown(layoutFile, {"side 7"}, 12500, 13900)) << s.dump();
@@ -443,9 +447,7 @@ TEST_F(StyleSetEditorX11, SavingAsTheSystemSetIntoAReadOnlyFolderSaysWhy) {
     EXPECT_EQ(listing(), namesBefore) << "the save left a file behind";
 
     ASSERT_TRUE(s.click("close"));
-    EXPECT_NE(program->waitExit(x11::kWaitLimit), -1);
-    program.reset();
-    runHome.reset();
+    EXPECT_TRUE(program->waitExit(x11::kWaitLimit).has_value());
 }
 
 } // namespace
