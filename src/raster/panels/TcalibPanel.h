@@ -101,7 +101,7 @@ public:
     // four corners' sixteenths in option 5.
     void startPoints(int32_t w, int32_t h, double x1, double y1, double x2, double y2);
     // Shows the current point in the edits and centres the detail view on it.
-    void update();
+    void update() override;
     void doClick(plat::TObject* sender);
     // Writes the calibrated image of options 1 and 5; false, with the reason shown, when the
     // points give no scale or nothing was written.
