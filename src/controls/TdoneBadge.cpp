@@ -127,11 +127,21 @@ void TdoneBadge::frame(int32_t i) {
 
 namespace r_edit {
 
+namespace {
+int32_t dones = 0;
+} // namespace
+
+int32_t doneCount() {
+    return dones;
+}
+
 void done() {
     doDone(true, kGreen);
 }
 
 void doDone(bool success, TColor colour) {
+    if (success)
+        ++dones;
     try {
         TdoneBadge b(success, colour);
         if (!b.prepare())

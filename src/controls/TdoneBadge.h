@@ -47,4 +47,9 @@ private:
     void draw();
 };
 
+namespace r_edit {
+// How many "DONE" badges (success) this process has shown; the test layout reports it.
+[[nodiscard]] int32_t doneCount();
+} // namespace r_edit
+
 } // namespace qv

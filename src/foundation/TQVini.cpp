@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "foundation/r_iniSave.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -604,8 +606,30 @@ bool TQVini::save() {
     return true;
 }
 
+namespace {
+// Never destroyed: settings files are still saved by objects freed at the very end of the process.
+std::mutex& saveErrorLock() {
+    static auto* const m = new std::mutex;
+    return *m;
+}
+std::string& saveErrorText() {
+    static auto* const text = new std::string;
+    return *text;
+}
+void setSaveError(const std::string& text) {
+    const std::lock_guard<std::mutex> hold(saveErrorLock());
+    saveErrorText() = text;
+}
+} // namespace
+
+std::string r_iniSave::lastError() {
+    const std::lock_guard<std::mutex> hold(saveErrorLock());
+    return saveErrorText();
+}
+
 bool TQVini::saveAs(const std::string& fileName) {
     if (!unreadName_.empty() && fileName == unreadName_) {
+        setSaveError("the file there could not be read (" + readError + ")");
         r_base::log("TQVini could not save " + fileName + ": the file there could not be read (" +
                     readError + "), so it is kept as it is");
         return false;
@@ -643,6 +667,7 @@ bool TQVini::saveAs(const std::string& fileName) {
     const bool ok = plat::writeFileAtomic(fileName, bytes, &error);
     if (hadFile)
         ::unlink(backup.c_str());
+    setSaveError(ok ? std::string() : error);
     if (!ok) {
         r_base::log("TQVini could not save " + fileName + ": " + error);
         return false;

@@ -7,6 +7,8 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/Utf8.h"
+#include "project/Tlayers.h"
+#include "project/Tproject.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "styles/TgroupLabels.h"
@@ -218,6 +220,10 @@ void TstyleChoice::setFile(const std::string& value) {
 TmicroLibrary* TstyleChoice::getms() const {
     if (externalStyles)
         return externalStyles.get();
+    // The open project's own set: the styles the user edits in the project style set editor
+    // are the ones its layers are drawn with.
+    if (project && project->layers && project->layers->projectStyles)
+        return project->layers->projectStyles->microLibrary.get();
     if (r_microLibrary::projectStyles)
         return r_microLibrary::projectStyles;
     return r_microStyle::sysMs ? r_microStyle::sysMs->microLibrary.get() : nullptr;

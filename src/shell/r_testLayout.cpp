@@ -6,7 +6,9 @@
 #include "controls/TVscrollBar2.h"
 #include "controls/TcheckBox.h"
 #include "controls/TcolourButton.h"
+#include "controls/TcolourPick.h"
 #include "controls/TcomboBox.h"
+#include "controls/TdoneBadge.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TfileButton.h"
@@ -49,7 +51,12 @@
 #include "editors/TcopyRightPanel.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TlabelPage.h"
+#include "editors/TmicroPage.h"
+#include "editors/TmicroRange.h"
+#include "editors/TmicroStyleEdit.h"
+#include "editors/TpolyPage.h"
 #include "editors/TpredefinedPage.h"
+#include "editors/TsimpleLinePage.h"
 #include "editors/TstyleSetEdit.h"
 #include "editors/resources/TattPanel.h"
 #include "editors/resources/TcolourPanel.h"
@@ -677,6 +684,76 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
     }
 }
 
+namespace {
+
+// A tab strip's tabs by id ("<key> <id>", with "<key> <id> enabled=<0|1>") and the chosen tab
+// ("<key> chosen=<id>").
+void tabRow(std::ostream& out, const std::string& key, const Ttabs* tabs) {
+    if (!tabs || !shown(tabs))
+        return;
+    for (const auto& t : tabs->list) {
+        if (!t || t->tabbox.isEmpty())
+            continue;
+        const std::string k = key + " " + std::to_string(t->id);
+        box(out, k, *tabs, t->tabbox);
+        out << k << " enabled=" << (t->enabled ? 1 : 0) << "\n";
+    }
+    if (const Ttab* sel = tabs->selected())
+        out << key << " chosen=" << sel->id << "\n";
+}
+
+// A style-set editor while it shows, its keys beginning with the prefix p: the close cross
+// ("<p> close"), "Refresh map" ("<p> refresh") and "Save as the system style set" ("<p> save")
+// with their enabled states; the style list's rows in view ("<p> row <i>", "<p> row <i>
+// text=<name>") and how many are selected ("<p> selected=<n>"); the page tabs ("<p> tab <id>");
+// the one-style editor's tabs ("<p> style tab <id>"), the fill page's type list ("<p> fill type",
+// its open rows by fill type "<p> fill type list <id>") and colour ("<p> fill colour"), the hatch
+// line's colour ("<p> hatch colour"); the range editor ("<p> range"), its tabs ("<p> range tab
+// <id>") and its start and finish colours ("<p> range start", "<p> range finish").
+void writeStyleSetEditor(std::ostream& out, const std::string& p, const TstyleSetEdit& e) {
+    if (!shown(&e))
+        return;
+    box(out, p + " close", e, e.closeBox());
+    control(out, p + " refresh", e.refreshBut);
+    const TstylesEdit* se = e.se;
+    if (!se)
+        return;
+    control(out, p + " save", se->saveBut);
+    if (const TlistBox* list = se->listpage ? se->listpage->listBox : nullptr;
+        list && shown(list)) {
+        const TRect inside = list->clientRect();
+        for (int32_t i = 0; i < list->count(); ++i) {
+            const TRect r = list->itemRect(i);
+            if (r.height() <= 0 || r.top < inside.top || r.bottom > inside.bottom)
+                continue;
+            const std::string key = p + " row " + std::to_string(i);
+            box(out, key, *list, r);
+            if (const TmicroLibraryItem* entry = se->listpage->entryAt(i))
+                out << key << " text=" << oneLine(entry->name) << "\n";
+        }
+        out << p << " selected=" << list->selCount() << "\n";
+    }
+    tabRow(out, p + " tab", se->tabs);
+    if (const TmicroStyleEdit* mse = se->mse; mse && shown(mse)) {
+        tabRow(out, p + " style tab", mse->tabs);
+        if (const TpolyPage* fill = mse->polyPage) {
+            control(out, p + " fill type", fill->fillType);
+            openList(out, fill->fillType, p + " fill type list");
+            control(out, p + " fill colour", fill->fillColour);
+        }
+        if (const TsimpleLinePage* hatch = mse->hatchPage)
+            control(out, p + " hatch colour", hatch->lineColour);
+    }
+    if (const TmicroRange* range = se->range; range && shown(range)) {
+        box(out, p + " range", *range, range->clientRect());
+        tabRow(out, p + " range tab", range->tabs);
+        control(out, p + " range start", range->fillMinBut);
+        control(out, p + " range finish", range->fillMaxBut);
+    }
+}
+
+} // namespace
+
 void writePanels(std::ostream& out, const TmapPage2& page) {
     const TsidePanel* side = page.sidepanel;
     if (!side)
@@ -714,8 +791,10 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
         if (live && shown(live))
             box(out, "live style set editor", *live, live->clientRect());
     }
-    if (page.sse && shown(page.sse))
+    if (page.sse && shown(page.sse)) {
         box(out, "project style set editor", *page.sse, page.sse->clientRect());
+        writeStyleSetEditor(out, "sse", *page.sse);
+    }
     writeLivePanelB(out, page);
     writeLayerEditor(out, page);
     if (const TselPage2* sel = page.selPage; sel && shown(sel)) {
@@ -861,11 +940,16 @@ void writeMessages(std::ostream& out) {
         out << "message text=" << oneLine(yo->lab ? yo->lab->caption() : std::string()) << "\n";
         box(out, "message ok", *yo, yo->box1);
     }
-    // The OK button of a shown dialog that hosts a page (the image size page among them).
+    // The OK button of a shown dialog that hosts a page (the image size page among them), and
+    // the colour picker's hexadecimal edit.
     for (int f = 0; f < screen.formCount(); ++f)
-        if (const auto* d = dynamic_cast<const TQVdlg*>(screen.forms(f));
-            d && d->visible() && d->okbut && shown(d->okbut))
-            box(out, "dlg ok", *d->okbut, d->okbut->clientRect());
+        if (const auto* d = dynamic_cast<const TQVdlg*>(screen.forms(f)); d && d->visible()) {
+            if (d->okbut && shown(d->okbut))
+                box(out, "dlg ok", *d->okbut, d->okbut->clientRect());
+            if (const auto* pick = dynamic_cast<const TcolourPick*>(d->fwin))
+                control(out, "colour pick hex", pick->hexEdit);
+        }
+    out << "done badges=" << r_edit::doneCount() << "\n";
 }
 
 void writePicker(std::ostream& out) {

@@ -62,7 +62,9 @@ namespace r_testLayout {
 // row's open drop-down list by item id ("select list <id>"). The floating panel of the
 // selection's attribute table while it shows ("attributes panel", its close cross "attributes
 // close"), the table's row count ("attributes rows=<n>") and column titles ("attributes
-// columns=<title>|<title>...").
+// columns=<title>|<title>..."). The project style-set editor's own keys begin with "sse" (rows,
+// tabs, the fill, hatch and range controls, "Refresh map" and the save button; see
+// writeStyleSetEditor).
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The main window's tabs by id ("form tab <id>").
 void writeTabs(std::ostream& out, const TtabForm& form);
@@ -104,7 +106,9 @@ void writeEditor(std::ostream& out, const TmapPage2& page);
 // file it shows and how many pictures it drew) and its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
-// line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
+// line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok"); the
+// colour picker's hexadecimal edit ("colour pick hex"); how many "DONE" badges the program has
+// shown ("done badges=<n>").
 void writeMessages(std::ostream& out);
 // The map view export's image size page while it shows: its width edit ("image size width"), the
 // width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size

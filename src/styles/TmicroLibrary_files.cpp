@@ -5,6 +5,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "foundation/r_iniSave.h"
 #include "objects/r_csv.h"
 #include "objects/r_wait2.h"
 #include "platform/base/CodePage.h"
@@ -1127,7 +1128,10 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
     const bool ok = file->saveAs(fileName);
     file->changed = false;
     if (!ok) {
-        tell(plat::ReportKind::Error, "The styles could not be saved to " + fileName);
+        // The reason (a folder the user may not write, a full disk) is what the user can act on.
+        const std::string why = r_iniSave::lastError();
+        tell(plat::ReportKind::Error, why.empty() ? "The styles could not be saved to " + fileName
+                                                  : "The styles could not be saved: " + why);
         return false;
     }
     log("saved to file");

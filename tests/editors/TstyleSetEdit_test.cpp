@@ -203,7 +203,12 @@ TEST_F(StyleSetEdit, SaveIntoAReadOnlyFolder) {
         reports.clear();
         if (e->se->saveAsSystem() || dones != 0)
             return "saved, or said done, into a read-only folder";
-        return reports.empty() ? "the user was not told" : std::string();
+        if (reports.empty())
+            return "the user was not told";
+        // The reason, not only the failure.
+        return reports.back().find("Permission denied") == std::string::npos
+                   ? "the report does not say why: " + reports.back()
+                   : std::string();
     });
     ::chmod(os->fconfig.c_str(), 0755);
     EXPECT_EQ(failed, "");

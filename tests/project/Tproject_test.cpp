@@ -6,6 +6,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
+#include "project/TstyleChoice.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/AsUser.h"
@@ -462,6 +463,27 @@ TEST_F(Project, UndoAfterOpeningKeepsTheProjectsLiveObjects) {
         EXPECT_EQ(saved.getItem(i)->dataid, q.live->fg->getItem(i)->dataid);
     }
     q.bul = nullptr;
+}
+
+// The layers of the open project are drawn with the project's own style set: the styles its
+// style set editor changes are the ones the map shows.
+TEST_F(Project, ItsLayersAreDrawnWithTheProjectsOwnStyles) {
+    Tproject& p = make();
+    p.layers->projectStyles = std::make_unique<TmicroStyle>();
+    TmicroLibrary& own = *p.layers->projectStyles->microLibrary;
+    TmicroLibraryItem& heath = *own.getItem(own.add(6));
+    heath.name = "Heath";
+    heath.UserStyleNum = 12;
+    TgobArray g;
+    Tgob* field = g.add(6, TpolyXyValues{{{0, 0}, {0, 10}, {10, 10}, {0, 0}}});
+    field->styleNumber = 12;
+    Tproject* const was = project;
+    project = &p;
+    TstyleChoice choice;
+    EXPECT_EQ(choice.getms(), &own);
+    choice.prepare();
+    EXPECT_EQ(choice.chooseStyle(*field), &heath);
+    project = was;
 }
 
 TEST_F(Project, PageMapBoxesDrawThroughTheProject) {

@@ -3,10 +3,12 @@
 // The built program run as a child of a test under the test's X server.
 
 #include "platform/x11_test_support.h"
+#include "support/AsUser.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -24,19 +26,25 @@ extern char** environ;
 namespace qv::test {
 
 // The program started with the environment of the test (less DISPLAY when asked) and the
-// arguments, its error output going to a file.
+// arguments, its error output going to a file. With `unprivilegedHome` it runs as the user that
+// permission tests run as (root's privileges dropped), with HOME there.
 class Program {
 public:
     Program(const std::string& stderrFile, bool withDisplay,
-            const std::vector<std::string>& args = {}) {
+            const std::vector<std::string>& args = {}, const std::string& unprivilegedHome = {}) {
+        const bool unprivileged = !unprivilegedHome.empty();
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (!withDisplay &&
                 (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
                 continue;
+            if (unprivileged && entry.rfind("HOME=", 0) == 0)
+                continue;
             env.push_back(entry);
         }
+        if (unprivileged)
+            env.push_back("HOME=" + unprivilegedHome);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -48,6 +56,21 @@ public:
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        if (unprivileged) {
+            pid_ = ::fork();
+            if (pid_ != 0)
+                return;
+            const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0)
+                ::_exit(125);
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                 ::setuid(kUnprivilegedId) != 0))
+                ::_exit(126);
+            ::execve(exe.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(),

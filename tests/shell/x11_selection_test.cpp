@@ -123,6 +123,18 @@ protected:
         (void)x11::xdotool({"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
         std::this_thread::sleep_for(200ms);
     }
+    // The select tool, chosen on the palette; true once the program has taken it and settled, so
+    // that a box dragged next is the tool's. The selection panel opens for a pick only once more
+    // than a second has passed since the project loaded: a project that draws quickly is otherwise
+    // still inside that second when the box is dragged.
+    bool chooseSelectTool(Tlayout& layout) {
+        const bool chosen = clickAt(layout.centreOf("tool 21")) &&
+                            waitFor([&] { return Tlayout::read(lf).values["current tool"] == 21; },
+                                    x11::kWaitLimit) &&
+                            awaitSettled(runHome_->run, lf, layout);
+        std::this_thread::sleep_for(1100ms);
+        return chosen;
+    }
     bool clickKey(const std::string& layoutFile, const std::string& key) {
         const std::optional<TRect> r = await(layoutFile, key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
@@ -273,7 +285,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(xvfb.running());
     Tlayout layout;
     ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
-    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(chooseSelectTool(layout));
 
     // The select tool boxes the first two squares.
     ASSERT_TRUE(boxSquares(layout));
@@ -411,7 +423,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
         ADD_FAILURE() << "outlined squares " << seen << ", not " << want;
         return false;
     };
-    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(chooseSelectTool(layout));
     ASSERT_TRUE(boxSquares(layout));
     ASSERT_TRUE(awaitText(lf, "select objects", "2"));
     EXPECT_EQ(selected(lf), "A|B");
@@ -493,7 +505,7 @@ TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
     ASSERT_TRUE(xvfb.running());
     Tlayout layout;
     ASSERT_TRUE(startOnSquares(layout, true)) << plat::readWholeFile(lf).value_or("");
-    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(chooseSelectTool(layout));
     ASSERT_TRUE(layout.boxes.at("view").contains(layout.screen(14200, 11700)))
         << "square C is not in view";
     ASSERT_TRUE(boxSquares(layout, 14200));
