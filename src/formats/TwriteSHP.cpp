@@ -188,6 +188,166 @@ int32_t digits(int64_t v) {
     return n;
 }
 
+// The part of a line or polygon record after its shape type: its box, the counts of parts and
+// points, where each part starts, and the points.
+void putMultiPart(std::string& shp, const std::vector<Txyvalues>& parts) {
+    double bx1 = std::numeric_limits<double>::max(), by1 = bx1;
+    double bx2 = std::numeric_limits<double>::lowest(), by2 = bx2;
+    int32_t total = 0;
+    for (const Txyvalues& ring : parts) {
+        total += static_cast<int32_t>(ring.size());
+        for (const xyrec& p : ring) {
+            bx1 = std::min(bx1, p.x);
+            by1 = std::min(by1, p.y);
+            bx2 = std::max(bx2, p.x);
+            by2 = std::max(by2, p.y);
+        }
+    }
+    for (double d : {bx1, by1, bx2, by2})
+        putD(shp, d);
+    putLE(shp, static_cast<int32_t>(parts.size()));
+    putLE(shp, total);
+    int32_t start = 0;
+    for (const Txyvalues& ring : parts) {
+        putLE(shp, start);
+        start += static_cast<int32_t>(ring.size());
+    }
+    for (const Txyvalues& ring : parts)
+        for (const xyrec& p : ring) {
+            putD(shp, p.x);
+            putD(shp, p.y);
+        }
+}
+
+// The main file and its index for the records' geometry under a header of the set's box. False,
+// with the reason, when the files would pass the format's size.
+bool encodeShapes(int32_t type, const std::vector<std::vector<Txyvalues>>& geometry, double minx,
+                  double miny, double maxx, double maxy, int64_t largestFileWords, std::string& shp,
+                  std::string& shx, std::string& error) {
+    // The content length of each record, and the files' sizes: each file is laid out in one
+    // piece, and offsets and lengths are counts of 16-bit words in 32 bits, so a set that would
+    // pass that many cannot be indexed and is refused rather than written with wrapped offsets.
+    std::vector<int64_t> contentBytes(geometry.size());
+    int64_t shpBytes = kHeaderBytes;
+    for (size_t r = 0; r < geometry.size(); ++r) {
+        int64_t points = 0;
+        for (const Txyvalues& ring : geometry[r])
+            points += static_cast<int64_t>(ring.size());
+        contentBytes[r] =
+            type == 1 ? 20 : 44 + 4 * static_cast<int64_t>(geometry[r].size()) + 16 * points;
+        shpBytes += 8 + contentBytes[r];
+    }
+    const int64_t shxBytes = kHeaderBytes + 8 * static_cast<int64_t>(geometry.size());
+    if (shpBytes / 2 > largestFileWords || shxBytes / 2 > largestFileWords) {
+        error = "the shapefile would pass the format's largest size of " +
+                std::to_string(largestFileWords) + " 16-bit words";
+        return false;
+    }
+    shp = header(type, minx, miny, maxx, maxy);
+    shx = shp;
+    shp.reserve(static_cast<size_t>(shpBytes));
+    shx.reserve(static_cast<size_t>(shxBytes));
+    for (size_t r = 0; r < geometry.size(); ++r) {
+        const auto& parts = geometry[r];
+        putBE(shx, static_cast<int32_t>(shp.size() / 2));
+        putBE(shx, static_cast<int32_t>(contentBytes[r] / 2));
+        putBE(shp, static_cast<int32_t>(r + 1));
+        putBE(shp, static_cast<int32_t>(contentBytes[r] / 2));
+        putLE(shp, type);
+        if (type == 1) {
+            putD(shp, parts[0][0].x);
+            putD(shp, parts[0][0].y);
+            continue;
+        }
+        putMultiPart(shp, parts);
+    }
+    setBE(shp, 24, static_cast<int32_t>(shp.size() / 2));
+    setBE(shx, 24, static_cast<int32_t>(shx.size() / 2));
+    return true;
+}
+
+// The attribute table of the objects written, one row each, at path.
+bool writeTable(TgobArray& collection, const std::vector<Tgob*>& gobs, const std::string& path,
+                bool withDefaultColumns, bool allowLowerCase) {
+    const int32_t columnCount = collection.hasColumns() ? collection.columns().getcount() : 0;
+    auto hasColumn = [&](const std::string& n) {
+        for (int32_t c = 0; c < columnCount; ++c)
+            if (upperName(collection.columns().getName(c)) == n)
+                return true;
+        return false;
+    };
+    TdbfMake make;
+    make.allowLowerCase = allowLowerCase;
+    int32_t idField = -1, captionField = -1, styleField = -1;
+    if (withDefaultColumns) {
+        size_t longest = 1;
+        for (Tgob* gob : gobs)
+            longest = std::max(longest, gob->fcaption.size());
+        if (!hasColumn("ID"))
+            idField =
+                make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
+        if (!hasColumn("CAPTION"))
+            captionField = make.add("CAPTION", "C",
+                                    static_cast<int32_t>(std::min<size_t>(longest + 2, 254)), 0);
+        if (!hasColumn("STYLE_NUM"))
+            styleField = make.add("STYLE_NUM", "N", 11, 0);
+    }
+    const int32_t first = make.cnt;
+    if (columnCount > 0)
+        make.add(collection.columns());
+    if (make.cnt == 0) {
+        // A table needs a field: the row number stands in.
+        idField = make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
+    }
+    if (!make.save(path))
+        return false;
+    Tdbf table;
+    table.supressOEM = true;
+    table.setfname(path);
+    if (!table.writable())
+        return false;
+    // Rows are built in memory and appended a block at a time: a write per row, or per
+    // value, would cost more than everything else the writer does.
+    const auto& defs = make.fields();
+    const std::string blank = table.newRecord();
+    constexpr std::size_t kBlockBytes = 1 << 20;
+    std::string block, record;
+    block.reserve(kBlockBytes + blank.size());
+    auto flush = [&] {
+        const bool ok = block.empty() || table.addrows(block) >= 0;
+        block.clear();
+        return ok;
+    };
+    for (size_t r = 0; r < gobs.size(); ++r) {
+        Tgob& gob = *gobs[r];
+        const auto row = static_cast<int32_t>(r);
+        record = blank;
+        for (int32_t c = 0; c < columnCount; ++c) {
+            const std::string v = gob.rawValue(c);
+            const int32_t f = first + c;
+            if (v.empty() || static_cast<size_t>(f) >= defs.size())
+                continue;
+            if (defs[static_cast<size_t>(f)].letter == 'L')
+                table.putBooleanValue(record, f, row, Tos::StrAsBool(v));
+            else
+                table.putStringValue(record, f, row, v);
+        }
+        if (idField >= 0)
+            table.putIntegerValue(record, idField, row, row);
+        if (captionField >= 0)
+            table.putStringValue(record, captionField, row, gob.fcaption);
+        if (styleField >= 0)
+            table.putIntegerValue(record, styleField, row, gob.styleNumber);
+        block += record;
+        if (block.size() >= kBlockBytes && !flush())
+            return false;
+    }
+    if (!flush())
+        return false;
+    table.setfname("");
+    return true;
+}
+
 } // namespace
 
 bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& name) {
@@ -229,105 +389,15 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         minx = miny = maxx = maxy = 0;
 
     const int32_t type = shpTypeOf(shapeType);
-    // The content length of each record, and the files' sizes: each file is laid out in one
-    // piece, and offsets and lengths are counts of 16-bit words in 32 bits, so a set that would
-    // pass that many cannot be indexed and is refused rather than written with wrapped offsets.
-    std::vector<int64_t> contentBytes(geometry.size());
-    int64_t shpBytes = kHeaderBytes;
-    for (size_t r = 0; r < geometry.size(); ++r) {
-        int64_t points = 0;
-        for (const Txyvalues& ring : geometry[r])
-            points += static_cast<int64_t>(ring.size());
-        contentBytes[r] =
-            type == 1 ? 20 : 44 + 4 * static_cast<int64_t>(geometry[r].size()) + 16 * points;
-        shpBytes += 8 + contentBytes[r];
-    }
-    const int64_t shxBytes = kHeaderBytes + 8 * static_cast<int64_t>(geometry.size());
-    if (shpBytes / 2 > largestFileWords || shxBytes / 2 > largestFileWords) {
-        ferr = "the shapefile would pass the format's largest size of " +
-               std::to_string(largestFileWords) + " 16-bit words";
+    std::string shp;
+    std::string shx;
+    if (!encodeShapes(type, geometry, minx, miny, maxx, maxy, largestFileWords, shp, shx, ferr))
         return false;
-    }
-    std::string shp = header(type, minx, miny, maxx, maxy);
-    std::string shx = shp;
-    shp.reserve(static_cast<size_t>(shpBytes));
-    shx.reserve(static_cast<size_t>(shxBytes));
-    for (size_t r = 0; r < geometry.size(); ++r) {
-        const auto& parts = geometry[r];
-        putBE(shx, static_cast<int32_t>(shp.size() / 2));
-        putBE(shx, static_cast<int32_t>(contentBytes[r] / 2));
-        putBE(shp, static_cast<int32_t>(r + 1));
-        putBE(shp, static_cast<int32_t>(contentBytes[r] / 2));
-        putLE(shp, type);
-        if (type == 1) {
-            putD(shp, parts[0][0].x);
-            putD(shp, parts[0][0].y);
-            continue;
-        }
-        double bx1 = std::numeric_limits<double>::max(), by1 = bx1;
-        double bx2 = std::numeric_limits<double>::lowest(), by2 = bx2;
-        int32_t total = 0;
-        for (const Txyvalues& ring : parts) {
-            total += static_cast<int32_t>(ring.size());
-            for (const xyrec& p : ring) {
-                bx1 = std::min(bx1, p.x);
-                by1 = std::min(by1, p.y);
-                bx2 = std::max(bx2, p.x);
-                by2 = std::max(by2, p.y);
-            }
-        }
-        for (double d : {bx1, by1, bx2, by2})
-            putD(shp, d);
-        putLE(shp, static_cast<int32_t>(parts.size()));
-        putLE(shp, total);
-        int32_t start = 0;
-        for (const Txyvalues& ring : parts) {
-            putLE(shp, start);
-            start += static_cast<int32_t>(ring.size());
-        }
-        for (const Txyvalues& ring : parts)
-            for (const xyrec& p : ring) {
-                putD(shp, p.x);
-                putD(shp, p.y);
-            }
-    }
-    setBE(shp, 24, static_cast<int32_t>(shp.size() / 2));
-    setBE(shx, 24, static_cast<int32_t>(shx.size() / 2));
 
     // The table, built beside its target and renamed over it once complete.
     const std::string base = name.substr(0, name.size() - 3);
     const std::string dbfName = base + "dbf";
     const std::string dbfTemp = dbfName + ".part";
-    const int32_t columnCount = collection.hasColumns() ? collection.columns().getcount() : 0;
-    auto hasColumn = [&](const std::string& n) {
-        for (int32_t c = 0; c < columnCount; ++c)
-            if (upperName(collection.columns().getName(c)) == n)
-                return true;
-        return false;
-    };
-    TdbfMake make;
-    make.allowLowerCase = allowLowerCase;
-    int32_t idField = -1, captionField = -1, styleField = -1;
-    if (withDefaultColumns) {
-        size_t longest = 1;
-        for (Tgob* gob : gobs)
-            longest = std::max(longest, gob->fcaption.size());
-        if (!hasColumn("ID"))
-            idField =
-                make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
-        if (!hasColumn("CAPTION"))
-            captionField = make.add("CAPTION", "C",
-                                    static_cast<int32_t>(std::min<size_t>(longest + 2, 254)), 0);
-        if (!hasColumn("STYLE_NUM"))
-            styleField = make.add("STYLE_NUM", "N", 11, 0);
-    }
-    const int32_t first = make.cnt;
-    if (columnCount > 0)
-        make.add(collection.columns());
-    if (make.cnt == 0) {
-        // A table needs a field: the row number stands in.
-        idField = make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
-    }
     struct Cleanup {
         std::string path;
         ~Cleanup() {
@@ -335,61 +405,9 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
             std::filesystem::remove(path, ec);
         }
     } cleanup{dbfTemp};
-    if (!make.save(dbfTemp)) {
+    if (!writeTable(collection, gobs, dbfTemp, withDefaultColumns, allowLowerCase)) {
         ferr = "the table could not be written";
         return false;
-    }
-    {
-        Tdbf table;
-        table.supressOEM = true;
-        table.setfname(dbfTemp);
-        if (!table.writable()) {
-            ferr = "the table could not be written";
-            return false;
-        }
-        // Rows are built in memory and appended a block at a time: a write per row, or per
-        // value, would cost more than everything else the writer does.
-        const auto& defs = make.fields();
-        const std::string blank = table.newRecord();
-        constexpr std::size_t kBlockBytes = 1 << 20;
-        std::string block, record;
-        block.reserve(kBlockBytes + blank.size());
-        auto flush = [&] {
-            const bool ok = block.empty() || table.addrows(block) >= 0;
-            block.clear();
-            return ok;
-        };
-        for (size_t r = 0; r < gobs.size(); ++r) {
-            Tgob& gob = *gobs[r];
-            const auto row = static_cast<int32_t>(r);
-            record = blank;
-            for (int32_t c = 0; c < columnCount; ++c) {
-                const std::string v = gob.rawValue(c);
-                const int32_t f = first + c;
-                if (v.empty() || static_cast<size_t>(f) >= defs.size())
-                    continue;
-                if (defs[static_cast<size_t>(f)].letter == 'L')
-                    table.putBooleanValue(record, f, row, Tos::StrAsBool(v));
-                else
-                    table.putStringValue(record, f, row, v);
-            }
-            if (idField >= 0)
-                table.putIntegerValue(record, idField, row, row);
-            if (captionField >= 0)
-                table.putStringValue(record, captionField, row, gob.fcaption);
-            if (styleField >= 0)
-                table.putIntegerValue(record, styleField, row, gob.styleNumber);
-            block += record;
-            if (block.size() >= kBlockBytes && !flush()) {
-                ferr = "the table could not be written";
-                return false;
-            }
-        }
-        if (!flush()) {
-            ferr = "the table could not be written";
-            return false;
-        }
-        table.setfname("");
     }
     // Every file is complete under its temporary name before the first replaces its target.
     std::string why;

@@ -17,6 +17,7 @@ class Tlayers;
 class Tlivelayer;
 class TmicroStyle;
 class TQVini;
+struct TprojectSections;
 class Tview;
 class TviewHistory;
 
@@ -131,6 +132,18 @@ private:
     [[nodiscard]] bool isreadOnly(const std::string& fileName) const;
     void readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName, double startx,
                      double starty, double startscale);
+    // The steps of readProject, in the order it takes them.
+    void readStyles(TQVini& ini, const TprojectSections& sec, const std::string& opened, bool isNew,
+                    double& startscale);
+    void readIdentity(TQVini& ini, const TprojectSections& sec, const std::string& opened,
+                      bool byName);
+    void readStartView(TQVini& ini, const TprojectSections& sec, double startx, double starty,
+                       double startscale);
+    void readLayers(TQVini& ini, const TprojectSections& sec);
+    void readShortcuts(TQVini& ini);
+    void readGazetteer(TQVini& ini, const TprojectSections& sec);
+    void readPage(TQVini& ini, const TprojectSections& sec, const std::string& opened);
+    void readLiveObjects(TQVini& ini, const TprojectSections& sec, const std::string& opened);
     bool writeProject(const std::string& target, std::string& failure);
     // Writes the layer files whose objects were edited (not the live layer's).
     void writeLayerEdits();

@@ -111,13 +111,10 @@ std::string twoDecimals(double v) {
 
 } // namespace
 
-void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName,
-                           double startx, double starty, double startscale) {
-    const TprojectSections sec = r_project::sectionsOf(ini);
-    projectVersion = sec.version;
-    if (os)
-        os->setproc("Project.Loadfromfile c " + std::to_string(projectVersion));
-    // Styles and the read-only flag.
+// The project's style set and the read-only flag; a version 3 file without a start scale of the
+// caller's gives one from its map's resolution.
+void Tproject::readStyles(TQVini& ini, const TprojectSections& sec, const std::string& opened,
+                          bool isNew, double& startscale) {
     if (sec.version == 3) {
         if (ini.valueExists(sec.live, "data")) {
             projectVersion = 4;
@@ -154,9 +151,12 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         live->loadFromIni("live", ini);
         readOnly = ini.readString("Project", "read only", "no") == "yes";
     }
-    if (os)
-        os->setproc("Project.Loadfromfile d");
-    // Own file name: a file in the configuration folder names the user's own in "filename".
+}
+
+// Own file name: a file in the configuration folder names the user's own in "filename". Then the
+// project's pin, title, notes and projection.
+void Tproject::readIdentity(TQVini& ini, const TprojectSections& sec, const std::string& opened,
+                            bool byName) {
     const std::string config = r_project::configFolder();
     const bool inConfig = !config.empty() && opened.rfind(config, 0) == 0;
     fname = opened;
@@ -189,10 +189,12 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         }
     }
     cleanScreen = ini.readString(sec.project, "clean screen", "no") == "yes";
-    if (os)
-        os->setproc("Project.Loadfromfile e");
+}
 
-    // Start view.
+// The start view (the caller's where given, else the file's, else the projection's default), the
+// tool and the query layer.
+void Tproject::readStartView(TQVini& ini, const TprojectSections& sec, double startx, double starty,
+                             double startscale) {
     const TprojectionBase* base = projection;
     const double dx = base ? base->defaultX : 100000;
     const double dy = base ? base->defaultY : 100000;
@@ -215,10 +217,11 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
     currentTool = code <= 0 ? 1U : static_cast<uint32_t>(code);
     queryLayer = ini.readString(sec.map, "query layer", "live");
     r_layers::startscale = defaultscale;
-    if (os)
-        os->setproc("Project.Loadfromfile f");
+}
 
-    // Layers, bottom first; a count beyond the sections present is not followed.
+// The layers, bottom first (a count beyond the sections present is not followed), and the
+// copyright lines drawn under them.
+void Tproject::readLayers(TQVini& ini, const TprojectSections& sec) {
     const int32_t count = std::min(std::max(ini.readInteger(sec.map, "layers", 0), 0),
                                    highestNumbered(ini, sec.layerPrefix));
     {
@@ -247,8 +250,9 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         r_layers::readNumber(ini, sec.map, "copyright font size", layers->copyrightFontSizeMM);
     if (size > 0 && size < 1000)
         layers->copyrightFontSizeMM = size;
+}
 
-    // Shortcuts, gazetteer, tokens.
+void Tproject::readShortcuts(TQVini& ini) {
     if (ini.sectionExists("shortcuts")) {
         TStringList lines;
         ini.ReadSectionWithValues("shortcuts", lines);
@@ -270,6 +274,11 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
             shortcuts.add(line.substr(0, eq + 1) + value);
         }
     }
+}
+
+// The gazetteer: a version 3 file names drawings whose objects' seeds are the places; version 4
+// keeps one section per gazetteer.
+void Tproject::readGazetteer(TQVini& ini, const TprojectSections& sec) {
     if (sec.version == 3) {
         const int32_t listed = std::min(std::max(ini.readInteger("Navigate", "gazetteers", 0), 0),
                                         ini.valueCount("Navigate"));
@@ -298,19 +307,9 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
     } else if (ini.sectionExists("gazetteer")) {
         ini.ReadSectionWithValues("gazetteer", gaz);
     }
-    if (ini.sectionExists("tokens"))
-        ini.ReadSectionWithValues("tokens", tokens);
-    if (tokenman && !scratch) {
-        tokenman->projectName = title;
-        tokenman->projectNotes = notes;
-        tokenman->projectFile = fname;
-        // The manager works on the project's own list: token edits are saved with the project.
-        tokenman->projectTokens = &tokens;
-    }
-    if (os)
-        os->setproc("Project.Loadfromfile g");
+}
 
-    // Page.
+void Tproject::readPage(TQVini& ini, const TprojectSections& sec, const std::string& opened) {
     furniture->projectStyles = projectStyles();
     if (sec.version == 3) {
         // A version 3 page is added to the sheet, which starts empty.
@@ -321,8 +320,12 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
             furniture->clear();
     } else
         furniture->LoadFromIni(ini);
+}
 
-    // Live objects.
+// The live objects: a version 4 file holds them as hexadecimal text, copied to the live file
+// beside the project; later versions keep that file only.
+void Tproject::readLiveObjects(TQVini& ini, const TprojectSections& sec,
+                               const std::string& opened) {
     TlayerFile* liveFile = live->a.empty() ? nullptr : live->a.front().get();
     if (projectVersion == 4) {
         const std::string hex = ini.readString(sec.live, "data", "");
@@ -365,6 +368,39 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
                 live->styleChoice->loadFromIni("live", ini, live->getcols());
         }
     }
+}
+
+void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName,
+                           double startx, double starty, double startscale) {
+    const TprojectSections sec = r_project::sectionsOf(ini);
+    projectVersion = sec.version;
+    if (os)
+        os->setproc("Project.Loadfromfile c " + std::to_string(projectVersion));
+    readStyles(ini, sec, opened, isNew, startscale);
+    if (os)
+        os->setproc("Project.Loadfromfile d");
+    readIdentity(ini, sec, opened, byName);
+    if (os)
+        os->setproc("Project.Loadfromfile e");
+    readStartView(ini, sec, startx, starty, startscale);
+    if (os)
+        os->setproc("Project.Loadfromfile f");
+    readLayers(ini, sec);
+    readShortcuts(ini);
+    readGazetteer(ini, sec);
+    if (ini.sectionExists("tokens"))
+        ini.ReadSectionWithValues("tokens", tokens);
+    if (tokenman && !scratch) {
+        tokenman->projectName = title;
+        tokenman->projectNotes = notes;
+        tokenman->projectFile = fname;
+        // The manager works on the project's own list: token edits are saved with the project.
+        tokenman->projectTokens = &tokens;
+    }
+    if (os)
+        os->setproc("Project.Loadfromfile g");
+    readPage(ini, sec, opened);
+    readLiveObjects(ini, sec, opened);
     live->UpdateBounds();
     // The undo store starts from the project as read, so undoing never removes what the file held.
     if (bul)

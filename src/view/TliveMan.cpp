@@ -256,10 +256,10 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     (void)drawLive(exclude, nullptr);
 }
 
-bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
-    using r_panMove::copyRect;
-    using r_panMove::fillWhite;
-    const int32_t n = liveG->count();
+// The bitmaps the objects are drawn into: for a pan, the work bitmaps of its windows beside the
+// kept picture and ids moved with the map; else the base under fresh ids. False when no work
+// canvas can be had.
+bool TliveMan::prepareTargets(const BasePan* pan) {
     if (pan) {
         const int32_t w = livebm->width();
         const int32_t h = livebm->height();
@@ -288,52 +288,16 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
         view->fbm24 = livebm;
         view->fbm = livebm->getBitmap();
     }
-    // The box of the view's four corners, so a rotated view keeps the objects in its corners.
-    double vx1 = 0;
-    double vy1 = 0;
-    double vx2 = 0;
-    double vy2 = 0;
-    if (view)
-        view->bounds(vx1, vy1, vx2, vy2);
+    return true;
+}
 
-    std::vector<int32_t> savedStates;
-    savedStates.reserve(exclude.size());
-    for (Tgob* g : exclude) {
-        savedStates.push_back(g ? g->state : 0);
-        if (g) {
-            g->state = 128;
-            removeFromVis(g);
-        }
-    }
-    clearVis();
-
-    log("Tliveman.redrawlive a1");
-    // A pan's windows paint their ids apart, so that an object reaching past a window leaves the
-    // ids outside it as they were.
-    fidTarget = pan ? fworkIdbm.get() : fidbm.get();
-    if (onDrawLiveGob)
-        onDrawLiveGob(nullptr);
-    fidTarget = fidbm.get();
-    log("Tliveman.redrawlive ab");
-    if (withGrouplabels) {
-        withGrouplabels = false;
-        if (withCaptions) {
-            fgroupLabels->setg(liveG);
-            withGrouplabels = fgroupLabels->found;
-        }
-    }
-    // Group labels are placed against each other across the whole view.
-    if (pan && withGrouplabels)
-        return false;
-
-    // One pass collects every object in view with its drawing order; the objects are then
-    // bucketed by order once, each bucket keeping collection order.
-    log("Tliveman.redrawlive ac");
-    struct Item {
-        int32_t order;
-        int32_t index;
-    };
-    std::vector<Item> items;
+// The objects meeting the box, each with the drawing order the draw handler gives it, sorted by
+// order and within an order in collection order. An object outside it is marked with a
+// transitory index of -1.
+std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, double vx2,
+                                                      double vy2) {
+    const int32_t n = liveG->count();
+    std::vector<DrawItem> items;
     for (int32_t i = 0; i < n; ++i) {
         Tgob* g = liveG->getItem(i);
         if (!g || g->state == 128)
@@ -350,10 +314,17 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
         items.push_back({g->transitoryIndex, i});
     }
     std::stable_sort(items.begin(), items.end(),
-                     [](const Item& p, const Item& q) { return p.order < q.order; });
+                     [](const DrawItem& p, const DrawItem& q) { return p.order < q.order; });
+    return items;
+}
 
-    log("Tliveman.redrawlive ad");
-    const auto draw = [&](const Item& it) {
+// Draws the objects in order: for a pan, into each window's work bitmap and back; else over the
+// whole view, recording each object's caption box. False when a window's drawing turned out to
+// be anchored to the window rather than the map.
+bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan) {
+    using r_panMove::copyRect;
+    using r_panMove::fillWhite;
+    const auto draw = [&](const DrawItem& it) {
         Tgob* g = liveG->getItem(it.index);
         pendingGob = g;
         g->index = static_cast<uint32_t>(it.index);
@@ -364,7 +335,7 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
     };
     bool moved = true;
     if (pan) {
-        for (const Item& it : items)
+        for (const DrawItem& it : items)
             (void)addToVis(liveG->getItem(it.index));
         // Each window is drawn over the base's pixels in a bitmap of its own, with every object
         // that reaches it drawn whole, and only the window's pixels are copied back: what an
@@ -378,7 +349,7 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
             view->windowAnchored = false;
             {
                 const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
-                for (const Item& it : items)
+                for (const DrawItem& it : items)
                     draw(it);
             }
             view->drawWindow = {};
@@ -390,24 +361,20 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
             copyRect(*fworkIdbm, *fidbm, r);
         }
     } else {
-        for (const Item& it : items) {
+        for (const DrawItem& it : items) {
             const int32_t r = addToVis(liveG->getItem(it.index));
             draw(it);
             if (withCaptions)
                 captionBoxes[static_cast<size_t>(r)] = pendingBox;
         }
     }
-    for (int32_t i = 0; i < n; ++i) {
-        if (Tgob* g = liveG->getItem(i))
-            g->transitoryIndex = 0;
-    }
-    if (!moved)
-        return false;
+    return moved;
+}
 
-    log("redrawLive e");
-    if (withGrouplabels && view)
-        fgroupLabels->Draw(*view, 0xFFFFFF, 100);
-    bool labelled = false;
+// The captions of the visible objects, placed against each other. False when a pan drew a label:
+// the whole view must then be drawn.
+bool TliveMan::drawCaptions(const BasePan* pan, bool& labelled) {
+    labelled = false;
     if (withCaptions && !vis.empty() && onDrawLiveCaption && view) {
         // After a pan a label would be placed against the others across the view: one drawn
         // (into the work bitmap, which is thrown away) sends the redraw to the whole view.
@@ -438,7 +405,11 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
             }
         }
     }
-    log("redrawlive e1");
+    return true;
+}
+
+void TliveMan::drawBlueDotsOver(const BasePan* pan) {
+    using r_panMove::copyRect;
     if (withBlueDots && view && view->canvas) {
         if (!pan) {
             drawBlueDots(*view->canvas, nullptr);
@@ -453,14 +424,86 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
             }
         }
     }
+}
+
+bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
+    const int32_t n = liveG->count();
+    if (!prepareTargets(pan))
+        return false;
+    // The box of the view's four corners, so a rotated view keeps the objects in its corners.
+    double vx1 = 0;
+    double vy1 = 0;
+    double vx2 = 0;
+    double vy2 = 0;
+    if (view)
+        view->bounds(vx1, vy1, vx2, vy2);
+
+    // The excluded objects are hidden while the others draw, and get their states back on every
+    // way out.
+    struct Excluded {
+        const std::vector<Tgob*>& gobs;
+        std::vector<int32_t> saved;
+        ~Excluded() {
+            for (size_t i = 0; i < gobs.size(); ++i)
+                if (gobs[i])
+                    gobs[i]->state = saved[i];
+        }
+    } excluded{exclude, {}};
+    excluded.saved.reserve(exclude.size());
+    for (Tgob* g : exclude) {
+        excluded.saved.push_back(g ? g->state : 0);
+        if (g) {
+            g->state = 128;
+            removeFromVis(g);
+        }
+    }
+    clearVis();
+
+    log("Tliveman.redrawlive a1");
+    // A pan's windows paint their ids apart, so that an object reaching past a window leaves the
+    // ids outside it as they were.
+    fidTarget = pan ? fworkIdbm.get() : fidbm.get();
+    if (onDrawLiveGob)
+        onDrawLiveGob(nullptr);
+    fidTarget = fidbm.get();
+    log("Tliveman.redrawlive ab");
+    if (withGrouplabels) {
+        withGrouplabels = false;
+        if (withCaptions) {
+            fgroupLabels->setg(liveG);
+            withGrouplabels = fgroupLabels->found;
+        }
+    }
+    // Group labels are placed against each other across the whole view.
+    if (pan && withGrouplabels)
+        return false;
+
+    // One pass collects every object in view with its drawing order; the objects are then
+    // bucketed by order once, each bucket keeping collection order.
+    log("Tliveman.redrawlive ac");
+    const std::vector<DrawItem> items = itemsInView(vx1, vy1, vx2, vy2);
+
+    log("Tliveman.redrawlive ad");
+    const bool moved = drawItems(items, pan);
+    for (int32_t i = 0; i < n; ++i) {
+        if (Tgob* g = liveG->getItem(i))
+            g->transitoryIndex = 0;
+    }
+    if (!moved)
+        return false;
+
+    log("redrawLive e");
+    if (withGrouplabels && view)
+        fgroupLabels->Draw(*view, 0xFFFFFF, 100);
+    bool labelled = false;
+    if (!drawCaptions(pan, labelled))
+        return false;
+    log("redrawlive e1");
+    drawBlueDotsOver(pan);
     log("redrawlive e2");
     if (view)
         lastViewBox = view->box;
     log("redrawLive f");
-    for (size_t i = 0; i < exclude.size(); ++i) {
-        if (exclude[i])
-            exclude[i]->state = savedStates[i];
-    }
     used = true;
     keepPicture(labelled);
     log("redrawlive g");

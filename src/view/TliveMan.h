@@ -248,6 +248,16 @@ private:
     // Draws the live objects; with a pan, only its windows, and false when the whole view must
     // be drawn after all (nothing is left half done that the whole-view redraw would not undo).
     bool drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan);
+    // The steps of drawLive.
+    struct DrawItem {
+        int32_t order;
+        int32_t index;
+    };
+    bool prepareTargets(const BasePan* pan);
+    [[nodiscard]] std::vector<DrawItem> itemsInView(double vx1, double vy1, double vx2, double vy2);
+    bool drawItems(const std::vector<DrawItem>& items, const BasePan* pan);
+    bool drawCaptions(const BasePan* pan, bool& labelled);
+    void drawBlueDotsOver(const BasePan* pan);
     [[nodiscard]] bool canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const;
     void keepPicture(bool labelled);
     void copyBase();

@@ -134,6 +134,148 @@ bool sameFormatCopy(const Bitmap& src, const Bitmap& dst) {
     }
 }
 
+// The source pixels [lo, hi) that give target index i along one axis: the nearest one, or for the
+// AND/OR modes shrinking (group) every pixel the target pixel covers; clipped to [0, limit).
+void sourceRange(const Axis& a, int64_t i, bool group, int32_t limit, int32_t& outLo,
+                 int32_t& outHi) {
+    int64_t lo = group ? a.groupStart(i) : a.nearest(i);
+    int64_t hi = group ? a.groupStart(i + 1) : lo + 1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min<int64_t>(hi, limit);
+    outLo = static_cast<int32_t>(lo);
+    outHi = static_cast<int32_t>(std::max(lo, hi));
+}
+
+// The stretch mode a transfer samples with: an unknown mode is COLORONCOLOR, and so is every mode
+// where each target pixel takes one source pixel.
+int samplingMode(int mode, const Axis& ax, const Axis& ay) {
+    if (mode != HALFTONE && mode != BLACKONWHITE && mode != WHITEONBLACK)
+        mode = COLORONCOLOR;
+    if (ax.S == ax.W && ay.S == ay.W)
+        mode = COLORONCOLOR; // every mode samples one source pixel per target pixel here
+    if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && ax.S <= ax.W && ay.S <= ay.W)
+        mode = COLORONCOLOR;
+    return mode;
+}
+
+// A plain copy at the same size: equal formats move bytes; between colour formats (a 24-bit
+// drawing shown on a 32-bit window) each pixel's colour word is written as the general loop
+// writes it, without the per-pixel source, pattern and operation look-ups.
+void copyUnscaled(const Bitmap& src, Bitmap& dst, const Axis& ax, const Axis& ay,
+                  const ClipSpans& clip, bool colourCopy) {
+    const TRect& cb = clip.bounds();
+    const PixelFormat fmt = dst.format();
+    const uint32_t vmask = valueMask(fmt);
+    const int32_t srcW = src.width();
+    const int32_t srcH = src.height();
+    const PixelFormat sfmt = src.format();
+    const auto bytes = static_cast<std::size_t>(dst.bpp() / 8);
+    const int64_t dx = ax.src0 - ax.dst0;
+    const int64_t dy = ay.src0 - ay.dst0;
+    forEachStrip(ay.dst0, ax.W, cb.top, cb.bottom, [&](int32_t y0, int32_t y1) {
+        for (int32_t Y = y0; Y < y1; ++Y) {
+            const int64_t sy = Y + dy;
+            if (sy < 0 || sy >= srcH)
+                continue;
+            const uint8_t* srow = src.scanLine(static_cast<int32_t>(sy));
+            uint8_t* drow = dst.scanLine(Y);
+            for (const Span& sp : clip.row(Y)) {
+                const int64_t x0 = std::max<int64_t>(sp.x0, -dx);
+                const int64_t x1 = std::min<int64_t>(sp.x1, srcW - dx);
+                if (x0 >= x1)
+                    continue;
+                if (sfmt == PixelFormat::Bgr24 && fmt == PixelFormat::Bgrx32) {
+                    // The window's usual case, spelt out: three bytes, and 0 in the fourth.
+                    const uint8_t* sp3 = srow + static_cast<std::size_t>(x0 + dx) * 3;
+                    uint8_t* dp4 = drow + static_cast<std::size_t>(x0) * 4;
+                    for (int64_t n = x1 - x0; n > 0; --n, sp3 += 3, dp4 += 4) {
+                        dp4[0] = sp3[0];
+                        dp4[1] = sp3[1];
+                        dp4[2] = sp3[2];
+                        dp4[3] = 0;
+                    }
+                    continue;
+                }
+                if (colourCopy) {
+                    for (auto X = static_cast<int32_t>(x0); X < x1; ++X)
+                        writeRaw(drow, X, fmt,
+                                 readRaw(srow, static_cast<int32_t>(X + dx), sfmt) & vmask);
+                    continue;
+                }
+                std::memcpy(drow + static_cast<std::size_t>(x0) * bytes,
+                            srow + static_cast<std::size_t>(x0 + dx) * bytes,
+                            static_cast<std::size_t>(x1 - x0) * bytes);
+            }
+        }
+    });
+}
+
+// Per visible column: the source column range [colLo, colHi) for nearest and AND/OR sampling, or
+// the area weights for HALFTONE.
+void columnSources(const Axis& ax, const TRect& cb, int32_t srcW, int mode,
+                   std::vector<int32_t>& colLo, std::vector<int32_t>& colHi, ColumnWeights& cw) {
+    const auto ncols = static_cast<std::size_t>(cb.width());
+    const bool groupX = mode != HALFTONE && mode != COLORONCOLOR && ax.S > ax.W;
+    if (mode == HALFTONE) {
+        cw.start.reserve(ncols + 1);
+        cw.total.resize(ncols);
+    }
+    for (std::size_t c = 0; c < ncols; ++c) {
+        const int64_t i = ax.index(cb.left + static_cast<int64_t>(c));
+        if (mode == HALFTONE) {
+            cw.start.push_back(cw.src.size());
+            axisWeights(ax, i, srcW, cw.src, cw.weight, cw.total[c]);
+            continue;
+        }
+        sourceRange(ax, i, groupX, srcW, colLo[c], colHi[c]);
+    }
+    if (mode == HALFTONE)
+        cw.start.push_back(cw.src.size());
+}
+
+// One target row of a HALFTONE transfer: the area-weighted source value of each visible column,
+// and whether any source pixel fell under it.
+struct HalftoneRow {
+    std::vector<uint32_t> htValue;
+    std::vector<uint8_t> htValid;
+    std::vector<u128> acc;
+    std::vector<int32_t> rowSrc;
+    std::vector<int64_t> rowWeight;
+
+    explicit HalftoneRow(std::size_t ncols) : htValue(ncols), htValid(ncols) {}
+
+    void fill(const Axis& ay, int32_t Y, int32_t srcH, ReducedRows& reduced,
+              const ColumnWeights& cw, PixelFormat fmt, TargetColours& target) {
+        const std::size_t ncols = htValue.size();
+        rowSrc.clear();
+        rowWeight.clear();
+        int64_t rowTotal = 0;
+        axisWeights(ay, ay.index(Y), srcH, rowSrc, rowWeight, rowTotal);
+        acc.assign(ncols * 4, 0);
+        for (std::size_t k = 0; k < rowSrc.size(); ++k) {
+            const std::vector<uint64_t>& sums = reduced.get(rowSrc[k]);
+            const auto wy = static_cast<u128>(rowWeight[k]);
+            for (std::size_t q = 0; q < acc.size(); ++q)
+                acc[q] += wy * sums[q];
+        }
+        for (std::size_t c = 0; c < ncols; ++c) {
+            htValid[c] = rowTotal > 0 && cw.total[c] > 0;
+            if (!htValid[c])
+                continue;
+            const u128 den = static_cast<u128>(rowTotal) * static_cast<u128>(cw.total[c]);
+            if (fmt == PixelFormat::Mono1) {
+                // More than half white is white.
+                htValue[c] = 2 * acc[c * 4] > 255 * den ? 1u : 0u;
+                continue;
+            }
+            uint32_t word = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                word |= roundDivEven(acc[c * 4 + static_cast<std::size_t>(ch)], den) << (8 * ch);
+            htValue[c] = target.value(word);
+        }
+    }
+};
+
 bool runRop(const RopJob& job) {
     const uint32_t foreCode = uint32_t{job.fore} << 16;
     const uint32_t backCode = uint32_t{job.back} << 16;
@@ -173,109 +315,36 @@ bool runRop(const RopJob& job) {
     const int32_t srcW = usesS ? src->width() : 0;
     const int32_t srcH = usesS ? src->height() : 0;
 
-    int mode = job.mode;
-    if (mode != HALFTONE && mode != BLACKONWHITE && mode != WHITEONBLACK)
-        mode = COLORONCOLOR;
-    if (ax.S == ax.W && ay.S == ay.W)
-        mode = COLORONCOLOR; // every mode samples one source pixel per target pixel here
-    if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && ax.S <= ax.W && ay.S <= ay.W)
-        mode = COLORONCOLOR;
+    const int mode = samplingMode(job.mode, ax, ay);
 
     const TRect& cb = clip.bounds();
     const auto ncols = static_cast<std::size_t>(cb.width());
     const PixelFormat fmt = dst.format();
     const uint32_t vmask = valueMask(fmt);
 
-    // Plain copies between equal formats move bytes; between colour formats (a 24-bit drawing
-    // shown on a 32-bit window) each pixel's colour word is written as the general loop below
-    // writes it, without the per-pixel source, pattern and operation look-ups.
     const bool sameFormat = usesS && sameFormatCopy(*src, dst);
     const bool colourCopy =
         usesS && !sameFormat && kindOf(src->format()) == Kind::Rgb && kindOf(fmt) == Kind::Rgb;
     if (usesS && !useMask && job.fore == 0xCC && mode == COLORONCOLOR && ax.S == ax.W &&
         ay.S == ay.W && !ax.mirror && !ay.mirror && (sameFormat || colourCopy)) {
-        const PixelFormat sfmt = src->format();
-        const auto bytes = static_cast<std::size_t>(dst.bpp() / 8);
-        const int64_t dx = ax.src0 - ax.dst0;
-        const int64_t dy = ay.src0 - ay.dst0;
-        forEachStrip(ay.dst0, ax.W, cb.top, cb.bottom, [&](int32_t y0, int32_t y1) {
-            for (int32_t Y = y0; Y < y1; ++Y) {
-                const int64_t sy = Y + dy;
-                if (sy < 0 || sy >= srcH)
-                    continue;
-                const uint8_t* srow = src->scanLine(static_cast<int32_t>(sy));
-                uint8_t* drow = dst.scanLine(Y);
-                for (const Span& sp : clip.row(Y)) {
-                    const int64_t x0 = std::max<int64_t>(sp.x0, -dx);
-                    const int64_t x1 = std::min<int64_t>(sp.x1, srcW - dx);
-                    if (x0 >= x1)
-                        continue;
-                    if (sfmt == PixelFormat::Bgr24 && fmt == PixelFormat::Bgrx32) {
-                        // The window's usual case, spelt out: three bytes, and 0 in the fourth.
-                        const uint8_t* sp3 = srow + static_cast<std::size_t>(x0 + dx) * 3;
-                        uint8_t* dp4 = drow + static_cast<std::size_t>(x0) * 4;
-                        for (int64_t n = x1 - x0; n > 0; --n, sp3 += 3, dp4 += 4) {
-                            dp4[0] = sp3[0];
-                            dp4[1] = sp3[1];
-                            dp4[2] = sp3[2];
-                            dp4[3] = 0;
-                        }
-                        continue;
-                    }
-                    if (colourCopy) {
-                        for (auto X = static_cast<int32_t>(x0); X < x1; ++X)
-                            writeRaw(drow, X, fmt,
-                                     readRaw(srow, static_cast<int32_t>(X + dx), sfmt) & vmask);
-                        continue;
-                    }
-                    std::memcpy(drow + static_cast<std::size_t>(x0) * bytes,
-                                srow + static_cast<std::size_t>(x0 + dx) * bytes,
-                                static_cast<std::size_t>(x1 - x0) * bytes);
-                }
-            }
-        });
+        copyUnscaled(*src, dst, ax, ay, clip, colourCopy);
         return true;
     }
 
-    // Per visible column: the source column range [colLo, colHi) for nearest and AND/OR
-    // sampling, or the area weights for HALFTONE.
     std::vector<int32_t> colLo(ncols, 0);
     std::vector<int32_t> colHi(ncols, 0);
     ColumnWeights cw;
-    if (usesS) {
-        const bool groupX = mode != HALFTONE && mode != COLORONCOLOR && ax.S > ax.W;
-        if (mode == HALFTONE) {
-            cw.start.reserve(ncols + 1);
-            cw.total.resize(ncols);
-        }
-        for (std::size_t c = 0; c < ncols; ++c) {
-            const int64_t i = ax.index(cb.left + static_cast<int64_t>(c));
-            if (mode == HALFTONE) {
-                cw.start.push_back(cw.src.size());
-                axisWeights(ax, i, srcW, cw.src, cw.weight, cw.total[c]);
-                continue;
-            }
-            int64_t lo = groupX ? ax.groupStart(i) : ax.nearest(i);
-            int64_t hi = groupX ? ax.groupStart(i + 1) : lo + 1;
-            lo = std::max<int64_t>(lo, 0);
-            hi = std::min<int64_t>(hi, srcW);
-            colLo[c] = static_cast<int32_t>(lo);
-            colHi[c] = static_cast<int32_t>(std::max(lo, hi));
-        }
-        if (mode == HALFTONE)
-            cw.start.push_back(cw.src.size());
-    }
+    if (usesS)
+        columnSources(ax, cb, srcW, mode, colLo, colHi, cw);
     const bool groupY = mode != HALFTONE && mode != COLORONCOLOR && ay.S > ay.W;
     const bool andMode = mode == BLACKONWHITE;
 
     std::optional<ReducedRows> reduced;
     if (usesS && mode == HALFTONE)
         reduced.emplace(*reader, cw);
-    std::vector<uint32_t> htValue(mode == HALFTONE ? ncols : 0);
-    std::vector<uint8_t> htValid(mode == HALFTONE ? ncols : 0);
-    std::vector<u128> acc;
-    std::vector<int32_t> rowSrc;
-    std::vector<int64_t> rowWeight;
+    HalftoneRow halftone(mode == HALFTONE ? ncols : 0);
+    const std::vector<uint32_t>& htValue = halftone.htValue;
+    const std::vector<uint8_t>& htValid = halftone.htValid;
 
     forEachStrip(ay.dst0, ax.W, cb.top, cb.bottom, [&](int32_t y0, int32_t y1) {
         if (reduced)
@@ -288,43 +357,10 @@ bool runRop(const RopJob& job) {
             // The source rows of this target row.
             int32_t rowLo = 0;
             int32_t rowHi = 0;
-            if (usesS && mode != HALFTONE) {
-                const int64_t i = ay.index(Y);
-                int64_t lo = groupY ? ay.groupStart(i) : ay.nearest(i);
-                int64_t hi = groupY ? ay.groupStart(i + 1) : lo + 1;
-                lo = std::max<int64_t>(lo, 0);
-                hi = std::min<int64_t>(hi, srcH);
-                rowLo = static_cast<int32_t>(lo);
-                rowHi = static_cast<int32_t>(std::max(lo, hi));
-            } else if (usesS) {
-                rowSrc.clear();
-                rowWeight.clear();
-                int64_t rowTotal = 0;
-                axisWeights(ay, ay.index(Y), srcH, rowSrc, rowWeight, rowTotal);
-                acc.assign(ncols * 4, 0);
-                for (std::size_t k = 0; k < rowSrc.size(); ++k) {
-                    const std::vector<uint64_t>& sums = reduced->get(rowSrc[k]);
-                    const auto wy = static_cast<u128>(rowWeight[k]);
-                    for (std::size_t q = 0; q < acc.size(); ++q)
-                        acc[q] += wy * sums[q];
-                }
-                for (std::size_t c = 0; c < ncols; ++c) {
-                    htValid[c] = rowTotal > 0 && cw.total[c] > 0;
-                    if (!htValid[c])
-                        continue;
-                    const u128 den = static_cast<u128>(rowTotal) * static_cast<u128>(cw.total[c]);
-                    if (fmt == PixelFormat::Mono1) {
-                        // More than half white is white.
-                        htValue[c] = 2 * acc[c * 4] > 255 * den ? 1u : 0u;
-                        continue;
-                    }
-                    uint32_t word = 0;
-                    for (int ch = 0; ch < 4; ++ch)
-                        word |= roundDivEven(acc[c * 4 + static_cast<std::size_t>(ch)], den)
-                                << (8 * ch);
-                    htValue[c] = target.value(word);
-                }
-            }
+            if (usesS && mode != HALFTONE)
+                sourceRange(ay, ay.index(Y), groupY, srcH, rowLo, rowHi);
+            else if (usesS)
+                halftone.fill(ay, Y, srcH, *reduced, cw, fmt, target);
 
             if (usesP)
                 pattern.setRow(Y);
