@@ -59,7 +59,7 @@ std::vector<uint8_t> scannedImage() {
     std::vector<uint8_t> px(static_cast<size_t>(side) * side, 0);
     auto set = [&](int32_t x, int32_t y) {
         if (x >= 1 && y >= 1 && x < side - 1 && y < side - 1)
-            px[static_cast<size_t>(y) * side + x] = 1;
+            px[static_cast<size_t>(y) * side + static_cast<size_t>(x)] = 1;
     };
     auto disc = [&](double cx, double cy, double r) {
         const auto x0 = static_cast<int32_t>(std::floor(cx - r));
@@ -154,7 +154,7 @@ int main() {
     for (int32_t y = 0; y < side; ++y) {
         uint8_t* row = source.ptr<uint8_t>(y);
         for (int32_t x = 0; x < side; ++x)
-            row[x] = px[static_cast<size_t>(y) * side + x] ? 255 : 0;
+            row[x] = px[static_cast<size_t>(y) * side + static_cast<size_t>(x)] ? 255 : 0;
     }
     cv::Mat peerSkeleton;
     const double peer = medianOf([&] {
