@@ -186,5 +186,10 @@ int main() {
     std::printf("%-24s %10.1f %14.2f\n", "Tr2v.convert", convert * 1000, peer / convert);
     std::printf("%-24s %10.1f %14.2f\n", "Tr2v.Thin (option 1)", thin * 1000, peer / thin);
     std::printf("%-24s %10.1f %14s\n", "OpenCV thinning", peer * 1000, "");
-    return differ == 0 ? 0 : 1;
+    if (differ != 0) {
+        std::fprintf(stderr, "the skeletons differ from OpenCV's in %lld pixels\n",
+                     static_cast<long long>(differ));
+        return 1;
+    }
+    return 0;
 }
