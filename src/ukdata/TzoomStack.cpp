@@ -91,6 +91,10 @@ TzoomStack::TzoomStack(const std::string& fileName)
         d->openReadOnly = true;
         d->suppressErrorMessages = true;
         d->setfile(fileName);
+        // A view reads several megabytes of index and row pages, and the next view mostly the
+        // same ones: a page cache of 64 MB per connection instead of the library's 2 MB.
+        if (d->valid())
+            d->RawExecSQL("PRAGMA cache_size = -65536");
     }
     if (!db->valid() || !db1->valid())
         r_base::log("Zoomstack " + fileName + ": not a database that can be read");
@@ -215,6 +219,9 @@ void TzoomStack::doLayer(const std::string& table, const std::string& label,
         failed("the table " + table);
         return;
     }
+    // One read transaction for all the rows of the layer: without it every fetch takes and
+    // drops the file's lock and checks the file again.
+    const bool reading = db1->beginUpdate();
     while (db->getnext(index)) {
         if (db->ColumnCount(index) < 5)
             break;
@@ -228,6 +235,8 @@ void TzoomStack::doLayer(const std::string& table, const std::string& label,
     }
     db->finish(index);
     db1->finish(layer.row);
+    if (reading)
+        db1->endUpdate();
 }
 
 bool TzoomStack::getOb(Tlayer& layer, TgobArray& target, int32_t i, int64_t rowId) {

@@ -254,6 +254,28 @@ TEST_F(ZoomStackTest, APanReloadsEveryLayerAndARedrawQueriesNothing) {
     EXPECT_EQ(z.g1->getcount() + z.g2->getcount() + z.g3->getcount(), loaded);
 }
 
+// The rows of a layer are read in one read transaction; once a view is loaded no lock is left
+// on the file, so another program can write to it at once.
+TEST_F(ZoomStackTest, ALoadedViewLeavesTheFileUnlocked) {
+    const std::string file = scene();
+    TzoomStack z(file);
+    auto v = view(10000, 10000, 10000);
+    z.Draw(v->view);
+    ASSERT_GT(z.g2->getcount(), 0);
+    for (TliteDB* d : {z.db.get(), z.db1.get()})
+        EXPECT_NE(sqlite3_get_autocommit(d->db()), 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(writer, "CREATE TABLE probe(x)", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    sqlite3_close(writer);
+    // The next view still loads from the changed file.
+    const int32_t roads = z.g2->getcount();
+    v->view.centrex += v->view.fmp;
+    z.Draw(v->view);
+    EXPECT_EQ(z.g2->getcount(), roads);
+}
+
 TEST_F(ZoomStackTest, NamesFollowTheScaleRulesAndTheTextSwitch) {
     TzoomStack z(scene());
     struct Case {
