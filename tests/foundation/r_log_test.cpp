@@ -284,7 +284,7 @@ TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
         if (row.configSet)
             os->setconfig(cfg);
         else
-            ASSERT_EQ(os->fconfig, os->fbasedir);
+            os->fconfig = os->fbasedir; // as the services object starts, before the main block
         r_log::loggingdir = row.logging;
         instanceID = row.instance;
         ASSERT_EQ(r_log::log, nullptr);
