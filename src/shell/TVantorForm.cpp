@@ -960,6 +960,10 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     const char* file = std::getenv("QUORVANE_TEST_LAYOUT");
     if (!file || !*file || !mapPage || !mapPage->toolPick)
         return;
+    // What the dump lists as shown must be on the screen when a test reads it and clicks: a
+    // menu whose window is still in the request queue would let the click fall on what lies
+    // under it.
+    plat::ui::application().backend().sync();
     std::ostringstream out;
     auto box = [&](const std::string& key, const plat::ui::TControl& c, const TRect& r) {
         const plat::TPoint at = c.clientToScreen({r.left, r.top});

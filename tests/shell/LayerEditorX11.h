@@ -223,8 +223,10 @@ protected:
         if (!r)
             return false;
         const TPoint at = centre(*r);
+        // The program opens the sub-menu on the hover; the click waits until it has taken the
+        // hover in, else under load it can fall on what lies under the sub-menu to come.
         return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
-               clickKey(sub);
+               (!runHome || programCaughtUp(runHome->run)) && clickKey(sub);
     }
 
     x11::Xvfb* xvfb = nullptr;

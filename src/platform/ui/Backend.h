@@ -244,6 +244,10 @@ public:
     virtual void waitEvents(int32_t timeoutMs) = 0;
     // Ends a wait early; the one call that other threads may make.
     virtual void wake() = 0;
+    // Returns once the display has carried out every request sent so far (a window shown is on
+    // the screen and takes the pointer's clicks). Backends without a server have nothing to wait
+    // for.
+    virtual void sync() {}
 
     // ---- the screen's own surface
     // Copies what the screen shows in the rectangle (screen coordinates) into `out` as Bgr24 of

@@ -289,6 +289,10 @@ uint32_t X11Backend::unexpectedErrors() {
     return x11::g_errorsLogged.load();
 }
 
+void X11Backend::sync() {
+    XSync(d_->dpy, False);
+}
+
 Clock& X11Backend::clock() {
     return d_->realClock;
 }

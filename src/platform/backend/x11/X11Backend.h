@@ -104,6 +104,7 @@ public:
     void pollKeyEvents() override;
     void waitEvents(int32_t timeoutMs) override;
     void wake() override;
+    void sync() override;
     [[nodiscard]] std::unique_ptr<ui::WindowPainter>
     createPainter(ui::NativeWindow window) override;
     [[nodiscard]] bool readScreen(const TRect& rect, gfx::Bitmap& out) override;
