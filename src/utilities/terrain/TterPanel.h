@@ -1,0 +1,86 @@
+#pragma once
+
+#include "foundation/TQVcontrol.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TTerRead;
+class Ttri;
+
+namespace r_utility {
+
+class TterOptions;
+
+// The terrain utilities of the Utilities tab. So far the jobs that make terrain grid files from
+// other elevation data: ESRI ASCII grids (one or a folder's worth), spot heights of a CSV or XYZ
+// point file through a triangulation, contour lines, and an extract of a folder of SRTM tiles.
+// The menu, the previews, extracts, contours and bitmaps of the page are not built yet.
+//
+// Every job writes through the terrain grid writer, so a failed write keeps the old file; "DONE"
+// shows only when the new file is complete, and a failure is said in a message.
+class TterPanel : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TterPanel, "r_terPanel")
+
+    explicit TterPanel(plat::ui::TComponent* aowner);
+    ~TterPanel() override;
+
+    // The options of the current job (owned by the panel).
+    TterOptions* options = nullptr;
+    // The triangulation of the last spot heights read.
+    std::unique_ptr<Ttri> tri;
+    // The terrain file of the last shown import, open for reading.
+    std::unique_ptr<TTerRead> ter;
+
+    // The wait window's caption and percent (the program's wait window by default).
+    std::function<void(const std::string&, double)> onWait;
+    std::function<void()> onWaitHide;
+    // Shows a message (the information box by default).
+    std::function<void(const std::string&)> onMessage;
+    // Shows the "DONE" badge (the program's badge by default).
+    std::function<void()> onDone;
+
+    // Converts an ESRI ASCII grid (file type 154; other types do nothing) into a terrain file.
+    // With `show` the new file becomes the page's terrain. False, with a message, when the grid
+    // cannot be read or the file not written.
+    bool importSurface(int32_t fileType, const std::string& source, const std::string& target,
+                       bool show);
+    // Imports each grid into `folder` under its own name with ".ter"; the wait window runs
+    // (i + 0.5) / n × 100 over the files. "DONE" when every file was written.
+    bool importSurfaces(const std::vector<std::string>& sources, const std::string& folder);
+    // Reads the points of a CSV (its header naming the fields) or an XYZ point file into a new
+    // triangulation `tri`. False, with a message, when fewer than three points spread in both
+    // directions were found.
+    bool importPoints(const std::string& fileName, const std::string& xField,
+                      const std::string& yField, const std::string& zField);
+    // Samples `tri` on the grid of `cell` spacing covering x1, y1 … x2, y2 (widened to whole
+    // cells) into a terrain file; nodes outside every triangle get 0.
+    bool TriToTer(const std::string& target, double x1, double y1, double x2, double y2,
+                  double cell);
+    // A grid interpolated from the contour lines of a drawing or shapefile, their heights from
+    // column `heightColumn` (-10 the caption, -4 the id).
+    bool MakeFromContours(const std::string& contourFile, const std::string& target,
+                          int32_t heightColumn, double cell);
+    // The SRTM extract over the options' extent from the options' tile reader; the extent is
+    // kept for the next one. Heights not found stay null.
+    bool srtmExtract(const std::string& target);
+    // Shows the progress of a program object in the wait window.
+    void doPercent(plat::TObject* sender);
+
+private:
+    void wait(const std::string& caption, double percent);
+    void waitHide();
+    void message(const std::string& text);
+    void done();
+    void doSrtmPercent(plat::TObject* sender);
+    bool importOne(const std::string& source, const std::string& target, bool show);
+};
+
+} // namespace r_utility
+} // namespace qv
