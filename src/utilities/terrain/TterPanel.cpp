@@ -1,15 +1,23 @@
 #include "utilities/terrain/TterPanel.h"
 
+#include "controls/TcheckBox.h"
 #include "controls/TwaitWin.h"
 #include "controls/r_edit.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/TqvObject.h"
 #include "foundation/r_base.h"
+#include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "raster/r_BitBase.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/TconTer.h"
+#include "terrain/Tcontours.h"
 #include "terrain/Tsrtm.h"
+#include "terrain/TterSet.h"
 #include "terrain/Ttri.h"
 #include "utilities/pages/pages_p.h"
 #include "utilities/terrain/TextentPanel.h"
@@ -40,6 +48,10 @@ double pointNumber(const std::string& text) {
     if (!Tos::StrToDoubleUK(text, v) || !std::isfinite(v))
         return 0;
     return v;
+}
+
+std::string uwordOf(const std::string& term) {
+    return word("utility", term);
 }
 
 std::string stem(const std::string& path) {
@@ -392,6 +404,190 @@ void TterPanel::doSrtmPercent(plat::TObject* /*sender*/) {
 void TterPanel::doPercent(plat::TObject* sender) {
     if (auto* o = dynamic_cast<TqvObject*>(sender))
         wait(word("general", "Importing"), o->percent());
+}
+
+} // namespace qv::r_utility
+
+namespace qv::r_utility {
+
+bool TterPanel::makeextract(const std::string& target) {
+    double sl = 0, sb = 0, sr = 0, st = 0, cell = 0;
+    if (isGB && gbSet) {
+        sl = gbSet->x1;
+        sb = gbSet->y1;
+        sr = gbSet->x2;
+        st = gbSet->y2;
+        cell = gbSet->cellsize;
+    } else if (!isGB && ter && ter->ok()) {
+        sl = ter->minx;
+        sb = ter->miny;
+        cell = ter->cellsize;
+        // The last node, not the reader's outer edge a cell beyond it: an extent reaching past
+        // the data would otherwise gain a column or row of repeated edge samples.
+        sr = sl + (ter->cols - 1) * cell;
+        st = sb + (ter->rows - 1) * cell;
+    } else {
+        message("There is no terrain to make an extract from.");
+        return false;
+    }
+    const TextentPanel& e = *options->extentPanel;
+    auto snap = [cell](double v) { return std::nearbyint(v / cell) * cell; };
+    const double left = std::max(snap(e.x1()), sl);
+    const double bottom = std::max(snap(e.y1()), sb);
+    const double right = std::min(snap(e.x2()), sr);
+    const double top = std::min(snap(e.y2()), st);
+    if (!(cell > 0) || !(right >= left) || !(top >= bottom)) {
+        message("The extent does not cover any of the terrain: no extract was made.");
+        return false;
+    }
+    if (isGB)
+        gbSet->initView(left, bottom, right, top);
+    const double colsD = std::nearbyint((right - left) / cell) + 1;
+    const double rowsD = std::nearbyint((top - bottom) / cell) + 1;
+    if (colsD * rowsD > kMaxSamples) {
+        message("An extract of " + std::to_string(colsD) + " x " + std::to_string(rowsD) +
+                " samples cannot be made.");
+        return false;
+    }
+    const auto cols = static_cast<int32_t>(colsD);
+    const auto rows = static_cast<int32_t>(rowsD);
+    const auto colOff = static_cast<int32_t>(std::nearbyint((left - sl) / cell));
+    const auto rowOff = static_cast<int32_t>(std::nearbyint((bottom - sb) / cell));
+    const std::string caption = uwordOf("making extract");
+    bool written = false;
+    std::string why;
+    {
+        TTerWrite w(target, cols, rows, left, bottom, cell);
+        if (w.ok()) {
+            wait(caption, 0);
+            for (int32_t r = 0; r < rows; ++r) {
+                wait(caption, r * 100.0 / rows);
+                for (int32_t c = 0; c < cols; ++c) {
+                    const double z =
+                        isGB ? gbSet->gridZ((c + colOff) * cell + sl, (r + rowOff) * cell + sb)
+                             : ter->getrawz(c + colOff, r + rowOff);
+                    w.setZ(c, r, z);
+                }
+            }
+            written = w.close();
+        }
+        why = w.lastError;
+    }
+    waitHide();
+    if (!written) {
+        message("The extract could not be written: " + target + "\n" + why);
+        return false;
+    }
+    done();
+    return true;
+}
+
+void TterPanel::generateContours() {
+    wait(uwordOf("generating contours"), 0);
+    Tcontours builder;
+    const double interval = options->spacing;
+    const bool single = options->singleBox->checked();
+    const bool sea = options->zeroBox->checked();
+    if (isGB) {
+        if (gbSet) {
+            const TextentPanel& e = *options->extentPanel;
+            contourSteps = 5;
+            gbSet->generateVectorContours(builder, contourSteps, e.x1(), e.y1(), e.x2(), e.y2(),
+                                          interval, single, sea);
+        }
+    } else if (ter && ter->ok()) {
+        log("contours 1");
+        TterSet set;
+        set.imposedTer = ter.get();
+        log("contours 2");
+        contourSteps = ter->cellsize < 50 ? 1 : 5;
+        set.generateVectorContours(builder, contourSteps, ter->minx, ter->miny, ter->maxx,
+                                   ter->maxy, interval, single, sea);
+        log("contours 3");
+    }
+    log("contours 4");
+    if (!g)
+        g = std::make_unique<TgobArray>();
+    g->clear();
+    builder.save(*g);
+    log("contours 5 " + std::to_string(g->getcount()));
+    waitHide();
+    log("contours 6");
+}
+
+bool TterPanel::saveContours(const std::string& fileName) {
+    if (isGB)
+        generateContours();
+    if (!g) {
+        message("There are no contours to save.");
+        return false;
+    }
+    TwriteDra w;
+    if (!w.write(*g, fileName)) {
+        message("The contours could not be written: " + fileName + "\n" + w.err);
+        return false;
+    }
+    done();
+    return true;
+}
+
+bool TterPanel::saveBitmap(const std::string& fileName) {
+    if ((!previewValid || !previewBm) && onRender)
+        onRender();
+    if (!previewValid || !previewBm || previewBm->width() <= 0) {
+        message("There is no rendered picture to save.");
+        return false;
+    }
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    for (char& ch : ext)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const plat::gfx::ImageFormat format =
+        ext == ".jpg" || ext == ".jpeg"   ? plat::gfx::ImageFormat::Jpeg
+        : ext == ".tif" || ext == ".tiff" ? plat::gfx::ImageFormat::Tiff
+        : ext == ".bmp"                   ? plat::gfx::ImageFormat::Bmp
+                                          : plat::gfx::ImageFormat::Unknown;
+    if (format == plat::gfx::ImageFormat::Unknown) {
+        message("Pictures are saved as BMP, TIFF or JPEG files: " + fileName);
+        return false;
+    }
+    const int32_t w = previewBm->width();
+    const int32_t h = previewBm->height();
+    double left = 0, bottom = 0, mp = 0;
+    if (item == 6) {
+        left = rx1;
+        bottom = ry1;
+        mp = (rx2 - rx1) / w;
+    } else if (isGB) {
+        const TextentPanel& e = *options->extentPanel;
+        left = e.x1();
+        bottom = e.y1();
+        mp = (e.x2() - e.x1()) / w;
+    } else if (ter) {
+        left = ter->minx;
+        bottom = ter->miny;
+        mp = (ter->maxx - ter->minx) / w;
+    }
+    // The picture goes under a temporary name first, so that a failed write keeps the old one.
+    const std::string part = fileName + ".part";
+    std::string why;
+    std::error_code ec;
+    if (!plat::gfx::saveImage(part, *previewBm, format, &why)) {
+        std::filesystem::remove(part, ec);
+        message("The picture could not be written: " + fileName + "\n" + why);
+        return false;
+    }
+    std::filesystem::rename(part, fileName, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        message("The picture could not be written: " + fileName);
+        return false;
+    }
+    if (!r_BitBase::MakeWorldFile(fileName, w, h, left, bottom, mp)) {
+        message("The world file of the picture could not be written: " + fileName);
+        return false;
+    }
+    done();
+    return true;
 }
 
 } // namespace qv::r_utility

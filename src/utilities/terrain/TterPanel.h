@@ -11,7 +11,13 @@
 namespace qv {
 
 class TTerRead;
+class TgobArray;
+class TterSet;
 class Ttri;
+
+namespace plat::gfx {
+class Bitmap;
+}
 
 namespace r_utility {
 
@@ -20,7 +26,9 @@ class TterOptions;
 // The terrain utilities of the Utilities tab. So far the jobs that make terrain grid files from
 // other elevation data: ESRI ASCII grids (one or a folder's worth), spot heights of a CSV or XYZ
 // point file through a triangulation, contour lines, and an extract of a folder of SRTM tiles.
-// The menu, the previews, extracts, contours and bitmaps of the page are not built yet.
+// Then the jobs that turn a terrain source (the open terrain file, or the GB terrain tile set) into
+// other products: extracts, contour drawings and georeferenced terrain pictures. The menu, the
+// set-ups and the previews of the page are not built yet.
 //
 // Every job writes through the terrain grid writer, so a failed write keeps the old file; "DONE"
 // shows only when the new file is complete, and a failure is said in a message.
@@ -35,8 +43,25 @@ public:
     TterOptions* options = nullptr;
     // The triangulation of the last spot heights read.
     std::unique_ptr<Ttri> tri;
-    // The terrain file of the last shown import, open for reading.
+    // The open terrain file: the last shown import, or the source of an extract, contours or a
+    // picture.
     std::unique_ptr<TTerRead> ter;
+    // The job works on the GB terrain tile set (not owned) instead of `ter`.
+    bool isGB = false;
+    TterSet* gbSet = nullptr;
+    // The contour lines of the last trace.
+    std::unique_ptr<TgobArray> g;
+    // The sub-steps per cell of the last trace.
+    int32_t contourSteps = 0;
+    // The last rendered picture and whether it is current.
+    std::unique_ptr<plat::gfx::Bitmap> previewBm;
+    bool previewValid = false;
+    // The menu item of the job (5 generate bitmap, 6 terraform bitmap) and the ground bounds of
+    // the image terraformed.
+    int32_t item = 0;
+    double rx1 = 0, ry1 = 0, rx2 = 0, ry2 = 0;
+    // Renders the preview picture (the page's own rendering by default).
+    std::function<void()> onRender;
 
     // The wait window's caption and percent (the program's wait window by default).
     std::function<void(const std::string&, double)> onWait;
@@ -70,6 +95,16 @@ public:
     // The SRTM extract over the options' extent from the options' tile reader; the extent is
     // kept for the next one. Heights not found stay null.
     bool srtmExtract(const std::string& target);
+    // Cuts the options' extent, snapped to the source's grid and limited to it, into a new
+    // terrain file. False, with a message and no file, when nothing of the extent is left.
+    bool makeextract(const std::string& target);
+    // Traces the contours of the source at the options' spacing into `g`.
+    void generateContours();
+    // Writes `g` as a drawing (in a GB job traced first). "DONE" only when it was written.
+    bool saveContours(const std::string& fileName);
+    // Writes the rendered picture in the format of the name's extension (BMP, TIFF or JPEG) with
+    // its world file; a picture not rendered yet is rendered first.
+    bool saveBitmap(const std::string& fileName);
     // Shows the progress of a program object in the wait window.
     void doPercent(plat::TObject* sender);
 
