@@ -6,6 +6,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/TqvObject.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
@@ -16,6 +17,7 @@
 #include "terrain/TTer.h"
 #include "terrain/TconTer.h"
 #include "terrain/Tcontours.h"
+#include "terrain/Tslope.h"
 #include "terrain/Tsrtm.h"
 #include "terrain/TterSet.h"
 #include "terrain/Ttri.h"
@@ -532,8 +534,12 @@ bool TterPanel::saveContours(const std::string& fileName) {
 }
 
 bool TterPanel::saveBitmap(const std::string& fileName) {
-    if ((!previewValid || !previewBm) && onRender)
-        onRender();
+    if (!previewValid || !previewBm) {
+        if (onRender)
+            onRender();
+        else
+            (void)doPreview();
+    }
     if (!previewValid || !previewBm || previewBm->width() <= 0) {
         message("There is no rendered picture to save.");
         return false;
@@ -588,6 +594,92 @@ bool TterPanel::saveBitmap(const std::string& fileName) {
     }
     done();
     return true;
+}
+
+bool TterPanel::doPreview() {
+    if (item != 5) {
+        message("Only the terrain picture of a terrain source can be rendered so far.");
+        return false;
+    }
+    double left = 0, bottom = 0, right = 0, top = 0;
+    if (isGB && gbSet) {
+        const TextentPanel& e = *options->extentPanel;
+        left = e.x1();
+        bottom = e.y1();
+        right = e.x2();
+        top = e.y2();
+    } else if (!isGB && ter && ter->ok()) {
+        left = ter->minx;
+        bottom = ter->miny;
+        right = ter->maxx;
+        top = ter->maxy;
+    }
+    const int32_t width = options->pixelwidth;
+    std::string why;
+    if (!(right > left) || !(top > bottom) || !r_slope::slope) {
+        message("There is no terrain area to render.");
+        return false;
+    }
+    if (!options->widthFits(width, why)) {
+        message(why);
+        return false;
+    }
+    const double heightD = std::nearbyint((top - bottom) / (right - left) * width);
+    if (heightD < 1 || heightD * width * static_cast<double>(sizeof(pixRec)) >
+                           static_cast<double>(Tslope::modelLimit)) {
+        message("A terrain picture " + std::to_string(width) +
+                " pixels wide cannot be made of "
+                "this area.");
+        return false;
+    }
+    const auto height = static_cast<int32_t>(heightD);
+    wait(uwordOf("updating"), 0);
+    previewBm = std::make_unique<plat::gfx::Bitmap>(width, height, plat::gfx::PixelFormat::Bgr24);
+    previewBm->fillBytes(255);
+    if (isGB)
+        gbSet->initView(left, bottom, right, top);
+    {
+        Tview view;
+        view.box = TRect{0, 0, width, height};
+        view.centrex = (left + right) / 2;
+        view.centrey = (bottom + top) / 2;
+        view.setmp((right - left) / width);
+        view.fbm = previewBm.get();
+        r_slope::slope->onNeedZ = {this, &TterPanel::doNeedZ};
+        r_slope::slope->onNeedZplus = {this, &TterPanel::doNeedZplus};
+        r_slope::slope->withBackground = true;
+        r_slope::slope->Draw(view);
+        // The renderer keeps the bitmap of its last drawing; this one goes with the view.
+        r_slope::slope->previewBm = nullptr;
+        r_slope::slope->fview = nullptr;
+    }
+    previewValid = true;
+    waitHide();
+    return true;
+}
+
+void TterPanel::doNeedZ(plat::TObject* /*sender*/) {
+    if (!r_slope::slope)
+        return;
+    double z = 0;
+    const bool found =
+        isGB ? gbSet && gbSet->getZ(z, r_slope::slope->pendingx, r_slope::slope->pendingy)
+             : ter && ter->getZ(z, r_slope::slope->pendingx, r_slope::slope->pendingy);
+    r_slope::slope->pendingz = found ? z : 0;
+}
+
+void TterPanel::doNeedZplus(plat::TObject* /*sender*/) {
+    if (!r_slope::slope)
+        return;
+    double z = 0, s = 0, b = 0;
+    const bool found =
+        isGB ? gbSet && gbSet->getZ(z, s, b, r_slope::slope->pendingx, r_slope::slope->pendingy)
+             : ter && ter->GetZ(z, s, b, r_slope::slope->pendingx, r_slope::slope->pendingy);
+    if (!found)
+        z = s = b = 0;
+    r_slope::slope->pendingz = z;
+    r_slope::slope->pendingSlope = s;
+    r_slope::slope->pendingBearing = b;
 }
 
 } // namespace qv::r_utility

@@ -60,7 +60,7 @@ public:
     // the image terraformed.
     int32_t item = 0;
     double rx1 = 0, ry1 = 0, rx2 = 0, ry2 = 0;
-    // Renders the preview picture (the page's own rendering by default).
+    // Renders the preview picture (doPreview by default).
     std::function<void()> onRender;
 
     // The wait window's caption and percent (the program's wait window by default).
@@ -105,6 +105,15 @@ public:
     // Writes the rendered picture in the format of the name's extension (BMP, TIFF or JPEG) with
     // its world file; a picture not rendered yet is rendered first.
     bool saveBitmap(const std::string& fileName);
+    // Renders the terrain picture of "Generate bitmap" into previewBm through the global terrain
+    // renderer: the extent editor's box in a GB job, the terrain file's bounds otherwise, at the
+    // options' pixel width. False, with a message, when there is nothing to render or the picture
+    // would need more memory than the renderer may take. (The terraformed image under the
+    // terrain comes with the page's image list and is not built yet.)
+    bool doPreview();
+    // The renderer's height requests, answered by the GB tile set or the terrain file.
+    void doNeedZ(plat::TObject* sender);
+    void doNeedZplus(plat::TObject* sender);
     // Shows the progress of a program object in the wait window.
     void doPercent(plat::TObject* sender);
 

@@ -11,6 +11,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "terrain/TTer.h"
 #include "terrain/Tgrid.h"
+#include "terrain/Tslope.h"
 #include "utilities/terrain/TextentPanel.h"
 #include "utilities/terrain/TterOptions.h"
 #include "utilities/terrain/TterPanel.h"
@@ -224,10 +225,60 @@ TEST_F(TerProductsTest, PicturesGetTheirWorldFilesAndGdalReadsTheExtent) {
     EXPECT_FALSE(page->saveBitmap(file("missing/b.tif")));
     page->onRender = nullptr;
     page->previewValid = false;
+    page->item = 6; // not renderable yet: said so, then the save is refused
     EXPECT_FALSE(page->saveBitmap(file("c.tif")));
     EXPECT_FALSE(std::filesystem::exists(file("c.tif")));
-    EXPECT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages.size(), 3U);
     EXPECT_EQ(dones, 3);
+}
+
+TEST_F(TerProductsTest, GeneratedBitmapIsRenderedAtThePixelWidthAndSavedWhenAsked) {
+    source(41, 21, 25, [](int32_t c, int32_t r) { return 100 + c * 10.0 + r * 2.0; });
+    page->item = 5;
+    page->options->setOption(5);
+    page->options->pixelwidth = 200;
+    // Without the program's terrain renderer nothing can be drawn.
+    Tslope* const before = r_slope::slope;
+    r_slope::slope = nullptr;
+    EXPECT_FALSE(page->doPreview());
+    EXPECT_EQ(messages.size(), 1U);
+
+    Tslope renderer;
+    r_slope::slope = &renderer;
+    // Saving before any rendering renders first.
+    const bool saved = page->saveBitmap(file("g.tif"));
+    r_slope::slope = before;
+    ASSERT_TRUE(saved);
+    ASSERT_NE(page->previewBm, nullptr);
+    // 1025 m by 525 m at 200 pixels.
+    EXPECT_EQ(page->previewBm->width(), 200);
+    EXPECT_EQ(page->previewBm->height(), 102);
+    int32_t coloured = 0;
+    for (int32_t y = 0; y < 102; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            if (page->previewBm->pixel(x, y) != 0xFFFFFF)
+                ++coloured;
+    EXPECT_GT(coloured, 200 * 102 / 2);
+    EXPECT_TRUE(std::filesystem::exists(file("g.tfw")));
+    EXPECT_EQ(dones, 1);
+}
+
+TEST_F(TerProductsTest, AnUnreadableTerrainFileGivesMessagesAndNoFiles) {
+    std::ofstream(file("bad.ter"), std::ios::binary) << "not a terrain file at all, not at all";
+    page->ter = std::make_unique<TTerRead>(file("bad.ter"));
+    ASSERT_FALSE(page->ter->ok());
+    page->options->setOption(3);
+    page->options->extentPanel->setExtent(0, 0, 100, 100);
+    EXPECT_FALSE(page->makeextract(file("e.ter")));
+    page->item = 5;
+    EXPECT_FALSE(page->doPreview());
+    page->options->setOption(4);
+    page->generateContours();
+    ASSERT_NE(page->g, nullptr);
+    EXPECT_EQ(page->g->getcount(), 0);
+    EXPECT_EQ(messages.size(), 2U);
+    EXPECT_FALSE(std::filesystem::exists(file("e.ter")));
+    EXPECT_EQ(dones, 0);
 }
 
 } // namespace
