@@ -21,6 +21,8 @@
 #include "terrain/Tsrtm.h"
 #include "terrain/TterSet.h"
 #include "terrain/Ttri.h"
+#include "ukdata/TprojectionBase.h"
+#include "ukdata/TukData.h"
 #include "utilities/pages/pages_p.h"
 #include "utilities/terrain/TextentPanel.h"
 #include "utilities/terrain/TterOptions.h"
@@ -102,12 +104,12 @@ bool eachLine(const std::string& fileName, size_t& count,
 
 } // namespace
 
-TterPanel::TterPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
-    withBackground = true;
-    setColor(dlgColour);
+TterPanel::TterPanel(plat::ui::TComponent* aowner) : Tsidemenu(aowner) {
+    ukPresent = projection && projection->getUk().getTer();
     options = new TterOptions(this);
     options->setParent(this);
     options->setVisible(false);
+    reenter();
 }
 
 TterPanel::~TterPanel() = default;

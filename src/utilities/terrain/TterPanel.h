@@ -1,6 +1,7 @@
 #pragma once
 
-#include "foundation/TQVcontrol.h"
+#include "controls/Tpick.h"
+#include "controls/Tsidemenu.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,8 @@
 
 namespace qv {
 
+class TsideItem;
+class TsidePopOut;
 class TTerRead;
 class TgobArray;
 class TterSet;
@@ -23,21 +26,57 @@ namespace r_utility {
 
 class TterOptions;
 
+// What the terrain page asks its file picker for.
+struct TterPick {
+    enum Kind { open, openMany, save, folder };
+    Kind kind = open;
+    TpickTypes types;
+    std::string group;
+    std::string title;
+    // The name proposed for a save.
+    std::string proposed;
+};
+
 // The terrain utilities of the Utilities tab. So far the jobs that make terrain grid files from
 // other elevation data: ESRI ASCII grids (one or a folder's worth), spot heights of a CSV or XYZ
 // point file through a triangulation, contour lines, and an extract of a folder of SRTM tiles.
 // Then the jobs that turn a terrain source (the open terrain file, or the GB terrain tile set) into
-// other products: extracts, contour drawings and georeferenced terrain pictures. The menu, the
-// set-ups and the previews of the page are not built yet.
+// other products: extracts, contour drawings and georeferenced terrain pictures.
+//
+// The page is the side menu of the "3D terrain" group: a click asks for the inputs and opens the
+// options panel in the side bar's pop-out; the options' save button runs the job. So far the
+// file jobs of the imports, the extract, the contours and the generated picture are routed; the
+// GB jobs, "Terraform bitmap" and the previews say they are not built yet.
 //
 // Every job writes through the terrain grid writer, so a failed write keeps the old file; "DONE"
 // shows only when the new file is complete, and a failure is said in a message.
-class TterPanel : public TQVcontrol {
+class TterPanel : public Tsidemenu {
 public:
     QV_CLASS_NAMES(TterPanel, "r_terPanel")
 
     explicit TterPanel(plat::ui::TComponent* aowner);
     ~TterPanel() override;
+
+    // Menu ids.
+    static constexpr int32_t itemAsc = 1, itemSpot = 2, itemExtract = 3, itemContours = 4,
+                             itemBitmap = 5, itemTerraform = 6, itemSrtm = 7, itemFromContours = 8,
+                             itemGB = 21;
+
+    TsidePopOut* popOut = nullptr;
+    TsideItem* si = nullptr;
+    // The project has UK data with a terrain set: the lower items offer GB jobs.
+    bool ukPresent = false;
+    // The chosen source of the spot-height job.
+    std::string fname;
+    // Asked in place of the file picker; empty for cancelled.
+    std::function<std::vector<std::string>(const TterPick& request)> onPickFile;
+
+    // Fills the menu again.
+    void reenter();
+    // The handler of the menu and of the options panel's buttons and edits.
+    void doClick(plat::TObject* sender);
+    // Ends the current job.
+    void doClose(plat::TObject* sender = nullptr);
 
     // The options of the current job (owned by the panel).
     TterOptions* options = nullptr;
@@ -118,6 +157,13 @@ public:
     void doPercent(plat::TObject* sender);
 
 private:
+    std::vector<std::string> pick(TterPick::Kind kind, std::initializer_list<int32_t> types,
+                                  const std::string& group, const std::string& title = {},
+                                  const std::string& proposed = {});
+    void openPopOut(const std::string& caption);
+    void menuClick();
+    void saveAction();
+    bool openTer(const std::string& fileName);
     void wait(const std::string& caption, double percent);
     void waitHide();
     void message(const std::string& text);
