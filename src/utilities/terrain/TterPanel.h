@@ -13,6 +13,7 @@ namespace qv {
 
 class TsideItem;
 class TsidePopOut;
+class TviewScroll;
 class TTerRead;
 class TgobArray;
 class TterSet;
@@ -63,6 +64,8 @@ public:
                              itemGB = 21;
 
     TsidePopOut* popOut = nullptr;
+    // The Utilities tab's preview area (its previews are not built yet).
+    TviewScroll* preview = nullptr;
     TsideItem* si = nullptr;
     // The project has UK data with a terrain set: the lower items offer GB jobs.
     bool ukPresent = false;
