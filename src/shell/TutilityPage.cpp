@@ -14,6 +14,7 @@
 #include "shell/TutilityPanels.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/Tvecpanel.h"
+#include "utilities/terrain/TterPanel.h"
 #include "view/TviewScroll.h"
 #include "web/panels/TwmsPanel.h"
 
@@ -201,9 +202,17 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         item->setPanel(dataPanel);
         break;
     case 7:
-        if (!terPanel)
-            terPanel = new TterPanel(this);
-        panel = terPanel;
+        if (!terPanel) {
+            // Its jobs open their options in the page's pop-out.
+            terPanel = new r_utility::TterPanel(this);
+            terPanel->sidebar = fbar;
+            terPanel->preview = preview;
+            terPanel->popOut = fout;
+            terPanel->reenter();
+        }
+        terPanel->si = item;
+        terPanel->setWidth(fbar->width());
+        item->setPanel(terPanel);
         break;
     case 8:
         if (!legacyPanel) {

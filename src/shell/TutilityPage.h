@@ -17,11 +17,14 @@ class TLLpanel;
 class TmacroPanel;
 class TmacroEdit;
 class TdataPanel;
-class TterPanel;
 class TlegacyPanel;
 class TwmsPanel;
 class TsystemPanel;
 class TsystemPage;
+
+namespace r_utility {
+class TterPanel;
+}
 
 // The Utilities tab: a side bar of data utility groups, each group's menu made the first time the
 // group opens and kept, and the work area right of the side bar (a preview map, the databases'
@@ -41,7 +44,7 @@ public:
     TmacroPanel* macroPanel = nullptr;
     TmacroEdit* macroEdit = nullptr;
     TdataPanel* dataPanel = nullptr;
-    TterPanel* terPanel = nullptr;
+    r_utility::TterPanel* terPanel = nullptr;
     TlegacyPanel* legacyPanel = nullptr;
     TwmsPanel* wmsPanel = nullptr;
     TviewScroll* preview = nullptr;

@@ -13,9 +13,4 @@ TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
 TmacroEdit::TmacroEdit(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Script editor", "Editing script text is not built yet.") {}
 
-TterPanel::TterPanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "3D terrain",
-                   "Terrain grids, contours, hill shading and the terrain tools are not built "
-                   "yet.") {}
-
 } // namespace qv

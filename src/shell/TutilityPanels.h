@@ -47,11 +47,4 @@ public:
     explicit TmacroEdit(plat::ui::TComponent* aowner);
 };
 
-// The 3D terrain utilities: terrain grids, contours and hill shading are not built yet.
-class TterPanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TterPanel, "r_terPanel")
-    explicit TterPanel(plat::ui::TComponent* aowner);
-};
-
 } // namespace qv

@@ -17,6 +17,7 @@
 #include "shell/TutilityPanels.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/Tvecpanel.h"
+#include "utilities/terrain/TterPanel.h"
 #include "view/TviewScroll.h"
 #include "web/panels/TwmsPanel.h"
 
@@ -136,6 +137,17 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(page->vecpanel->sidebar, page->fbar);
             EXPECT_EQ(page->vecpanel->preview, page->preview);
             EXPECT_EQ(page->vecpanel->popOut, page->fout);
+            continue;
+        }
+        if (item->code == 7) {
+            // The 3D terrain group, with the page's pop-out and preview area.
+            ASSERT_NE(page->terPanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->terPanel);
+            EXPECT_EQ(page->terPanel->si, item);
+            EXPECT_EQ(page->terPanel->sidebar, page->fbar);
+            EXPECT_EQ(page->terPanel->preview, page->preview);
+            EXPECT_EQ(page->terPanel->popOut, page->fout);
+            EXPECT_EQ(page->terPanel->getcount(), 8);
             continue;
         }
         if (item->code == 8) {
