@@ -1,0 +1,175 @@
+#include "controls/ControlsFixture.h"
+
+#include "controls/TQVbutton.h"
+#include "controls/TfileButton.h"
+#include "controls/ThyperLink.h"
+#include "controls/TpickButtons.h"
+#include "foundation/TQVini.h"
+#include "ostiles/OsTiles.h"
+#include "support/Programs.h"
+#include "terrain/TterSet.h"
+#include "ukdata/TprojectionBase.h"
+#include "ukdata/TukData.h"
+#include "ukdata/pages/TGBterpage.h"
+#include "ukdata/pages/TGBwoodpage.h"
+#include "ukdata/r_UKpage.h"
+#include "ukdata/r_basemap2.h"
+#include "web/r_webRoots.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UkPagesTest : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        os->documents = home->path() + "docs/";
+        os->fbasedir = home->path() + "program/";
+        os->resourcedir = QV_RESOURCES "/";
+        fs::create_directories(os->fbasedir);
+        projection = new TprojectionBase();
+    }
+    void TearDown() override {
+        delete projection;
+        projection = nullptr;
+        r_basemap2::terLiteFound = false;
+        ControlsFixture::TearDown();
+    }
+    [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
+    // The extent ogrinfo gives for a shapefile: x1, y1, x2, y2.
+    std::array<double, 4> ogrExtent(const std::string& shp) {
+        const std::string out = path("ogr.txt");
+        EXPECT_EQ(runProgramSplit({"ogrinfo", "-so", "-al", shp}, out, path("ogr.err")), 0);
+        const std::string text = slurp(out);
+        std::smatch m;
+        const std::regex re(
+            R"(Extent: \(([-0-9.e]+), ([-0-9.e]+)\) - \(([-0-9.e]+), ([-0-9.e]+)\))");
+        EXPECT_TRUE(std::regex_search(text, m, re)) << text;
+        if (m.size() < 5)
+            return {};
+        return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    }
+};
+
+TEST_F(UkPagesTest, WoodlandBoxesAreTheShapefileExtentsAndAClearedFileLosesItsBox) {
+    ostiles::Tscene scene;
+    std::string error;
+    ASSERT_TRUE(ostiles::writeScene(path("scene/"), scene, error)) << error;
+    auto* page = new TGBwoodpage(form.get());
+    page->setParent(form.get());
+    page->inventBut->fname = scene.forestry;
+    page->doClick(page->inventBut);
+    page->trackBut->fname = scene.forestRoads;
+    page->doClick(page->trackBut);
+    EXPECT_EQ(r_base::settings().readString("libraries", "forestry", ""), scene.forestry);
+
+    const auto f = ogrExtent(scene.forestry);
+    const auto r = ogrExtent(scene.forestRoads);
+    EXPECT_NEAR(page->fx1, f[0], 1e-6);
+    EXPECT_NEAR(page->fy1, f[1], 1e-6);
+    EXPECT_NEAR(page->fx2, f[2], 1e-6);
+    EXPECT_NEAR(page->fy2, f[3], 1e-6);
+    EXPECT_NEAR(page->rx1, r[0], 1e-6);
+    EXPECT_NEAR(page->ry1, r[1], 1e-6);
+    EXPECT_NEAR(page->rx2, r[2], 1e-6);
+    EXPECT_NEAR(page->ry2, r[3], 1e-6);
+
+    // The clear entry leaves an empty name.
+    page->inventBut->fname.clear();
+    page->doClick(page->inventBut);
+    EXPECT_EQ(projection->getUk().fForest, "");
+    EXPECT_EQ(r_base::settings().readString("libraries", "forestry", "none"), "none");
+    EXPECT_FALSE(page->fx1 < page->fx2) << "no box is drawn";
+    EXPECT_LT(page->rx1, page->rx2) << "the roads keep theirs";
+    delete page;
+}
+
+// The locator picture's lower left corner is grid (0, 0) at 2500 m a pixel.
+TEST_F(UkPagesTest, TheLocatorPictureMapsTheNationalGrid) {
+    auto* page = new TGBwoodpage(form.get());
+    page->setParent(form.get());
+    page->doResize(page);
+    ASSERT_TRUE(page->bm);
+    EXPECT_EQ(page->bm->width(), 280);
+    EXPECT_EQ(page->bm->height(), 520);
+    const TRect r = page->boxOnPicture(0, 0, 100000, 100000);
+    EXPECT_EQ(r.left, page->pictureLeft());
+    EXPECT_EQ(r.bottom, TGBpage::pictureTop() + 520);
+    EXPECT_EQ(r.right - r.left, 40);
+    EXPECT_EQ(r.bottom - r.top, 40);
+    EXPECT_EQ(page->pictureLeft(), page->width() - 280 - 10);
+    delete page;
+}
+
+// An ESRI ASCII grid of 4 x 4 cells of 50 m at (x, y).
+std::string grid(int32_t x, int32_t y) {
+    return "ncols 4\nnrows 4\nxllcorner " + std::to_string(x) + "\nyllcorner " + std::to_string(y) +
+           "\ncellsize 50\nNODATA_value -9999\n" + "1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3 4\n";
+}
+
+TEST_F(UkPagesTest, TheTerrainPageImportsGridsAndSwitchesBetweenItsDatasets) {
+    auto* page = new TGBterpage(form.get());
+    page->setParent(form.get());
+    page->setDataset(13);
+    EXPECT_TRUE(page->downBut->visible());
+    EXPECT_EQ(page->lab->faddress, r_webRoots::programSite() + "data/terrain.htm");
+
+    home->writeFile("asc/SU00.asc", grid(400000, 100000));
+    home->writeFile("asc/SU10.asc", grid(410000, 100000));
+    home->writeFile("asc/SU11.asc", grid(410000, 110000));
+    page->ascBut->fname = path("asc/");
+    page->doClick(page->ascBut);
+    EXPECT_EQ(page->g.size(), 3u) << "three tiles outlined";
+    EXPECT_TRUE(fs::exists(r_basemap2::UKdataDir(13) + "SU11.ter"));
+    // The outline of a tile is drawn in red on the picture.
+    form->setBounds(0, 0, page->width(), page->height());
+    app->processMessages();
+    const plat::gfx::Bitmap picture = shot();
+    const TRect box = page->boxOnPicture(410000, 110000, 420000, 120000);
+    EXPECT_EQ(picture.pixel(box.left - 1, box.top + 2), 255);
+    EXPECT_NE(picture.pixel(box.left + 2, box.top + 2), 255) << "the inside stays";
+    EXPECT_TRUE(page->dirBut->enabled());
+
+    // The same object shows Northern Ireland.
+    TGBterpage* same = page;
+    page->setDataset(24);
+    EXPECT_EQ(page, same);
+    EXPECT_FALSE(page->downBut->visible());
+    EXPECT_EQ(page->lab->faddress, r_UKpage::niTerrainUrl());
+    EXPECT_NE(page->helpText().find("Northern Ireland"), std::string::npos);
+    EXPECT_TRUE(page->g.empty());
+    page->setDataset(13);
+    EXPECT_EQ(page->g.size(), 3u);
+    delete page;
+}
+
+TEST_F(UkPagesTest, OverTheTerrainDatabaseTheFolderButtonsAreOff) {
+    home->writeFile("db/SU00.asc", grid(400000, 100000));
+    fs::create_directories(fs::path(r_basemap2::terrainDatabase()).parent_path());
+    ASSERT_EQ(
+        runProgram({QV_TERLITE, r_basemap2::terrainDatabase(), path("db"), "terrain50", "asc"},
+                   path("terlite.log")),
+        0);
+    projection->getUk().replaceUKterset();
+    auto* page = new TGBterpage(form.get());
+    page->setParent(form.get());
+    page->setDataset(13);
+    EXPECT_TRUE(page->overDatabase());
+    EXPECT_FALSE(page->dirBut->enabled());
+    EXPECT_FALSE(page->ascBut->enabled());
+    EXPECT_FALSE(page->zascBut->enabled());
+    EXPECT_TRUE(page->g.empty()) << "no tiles counted";
+    delete page;
+}
+
+} // namespace
+} // namespace qv::test
