@@ -166,6 +166,8 @@ bool TGBterpage::download() {
         return false;
     }
     r_edit::done();
+    if (onDone)
+        onDone();
     refresh();
     doResize(this);
     return true;

@@ -3,6 +3,7 @@
 #include "ukdata/pages/TGBpage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     int32_t dataset = 13;
     // The last download's failure, empty after a success.
     std::string lastError;
+    // Raised when the "DONE" badge is shown after a download.
+    std::function<void()> onDone;
 
     void setDataset(int32_t value);
     // Reads the set again: controls enabled by its kind, the tile outlines.
