@@ -1,17 +1,23 @@
 #include "controls/ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
 #include "controls/TfileButton.h"
 #include "controls/ThyperLink.h"
+#include "controls/Tpick.h"
 #include "controls/TpickButtons.h"
+#include "controls/TsidePage.h"
+#include "controls/Tsidemenu.h"
 #include "foundation/TQVini.h"
 #include "ostiles/OsTiles.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
+#include "ukdata/TzoomStack.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
+#include "ukdata/pages/TgbPanel.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
 #include "web/r_webRoots.h"
@@ -169,6 +175,110 @@ TEST_F(UkPagesTest, OverTheTerrainDatabaseTheFolderButtonsAreOff) {
     EXPECT_FALSE(page->zascBut->enabled());
     EXPECT_TRUE(page->g.empty()) << "no tiles counted";
     delete page;
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(UkPagesTest, TheLibraryMenuOpensEachDatasetsPageUnderItsCaption) {
+    struct Entry {
+        const char* caption;
+        int32_t id;
+        const char* fly;
+    };
+    const Entry entries[] = {
+        {"OS ZoomStack", 17, ""},
+        {"OS Open Map Local", 10, "Ordnance Survey Open Map"},
+        {"OS Open Map legacy features", 14, "Ordnance Survey Open Map legacy features"},
+        {"OS Vector Map Local", 11, "Ordnance Survey Vector Local"},
+        {"OS MasterMap topography", 12, "Ordnance Survey MasterMap Topography"},
+        {"OS Terrain50 Digital Terrain Model", 13, "Ordnance Survey 50m gridded terrain model"},
+        {"Water bodies", 15, "Ordnance Survey Open Map water bodies"},
+        {"Land Registry", 20, "Land Registry \"Inspire\""},
+        {"Forestry Research's National Forest Inventory", 21,
+         "Forestry Commission's National Forest Inventory"},
+        {"Northern Ireland base map tiles", 23, "Northern Ireland basemap tiles"},
+        {"Northern Ireland 50m Digital Terrain Model", 24,
+         "Ordnance Survey of Northern Ireland 50m gridded terrain model"},
+    };
+    form->setBounds(0, 0, 1200, 800);
+    auto* side = new TsidePage(form.get());
+    side->setParent(form.get());
+    side->setBounds(0, 0, 1200, 800);
+    auto* panel = new TgbPanel(side);
+    panel->setParent(side);
+    panel->setSidePage(side);
+    panel->setBounds(0, 0, 250, panel->height());
+    app->processMessages();
+    ASSERT_EQ(panel->sidemenu->getcount(), static_cast<int32_t>(std::size(entries)));
+    EXPECT_EQ(panel->height(), panel->sidemenu->naturalHeight());
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        const Entry& e = entries[i];
+        SCOPED_TRACE(e.caption);
+        const Tsidemenuitem* item = panel->sidemenu->getitem(static_cast<int32_t>(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->fcaption, e.caption);
+        EXPECT_EQ(item->id, e.id);
+        if (e.id == 17)
+            continue;
+        ASSERT_TRUE(panel->choose(e.id));
+        EXPECT_EQ(side->fout->caption, e.fly);
+        EXPECT_EQ(side->fout->fwin, panel->shownPage());
+        EXPECT_TRUE(side->fout->visible());
+    }
+    // One terrain page for both terrain datasets.
+    ASSERT_TRUE(panel->choose(13));
+    plat::ui::TControl* gb = panel->shownPage();
+    ASSERT_TRUE(panel->choose(24));
+    EXPECT_EQ(panel->shownPage(), gb);
+    EXPECT_EQ(panel->terPage->dataset, 24);
+    EXPECT_NE(panel->terPage->helpText().find("Northern Ireland"), std::string::npos);
+    ASSERT_TRUE(panel->choose(13));
+    EXPECT_EQ(panel->terPage->dataset, 13);
+    panel->doClose(panel);
+    EXPECT_FALSE(side->fout->visible());
+    delete side;
+}
+
+TEST_F(UkPagesTest, ACancelledZoomstackPickerChangesNothingAndAChosenFileIsReadNext) {
+    const std::string first = home->writeFile("zs1.gpkg", "x");
+    r_basemap2::setUKdataDir(17, first);
+    TukData& uk = projection->getUk();
+    const auto* before = uk.getZoomStack();
+    ASSERT_NE(before, nullptr);
+
+    auto* panel = new TgbPanel(form.get());
+    panel->setParent(form.get());
+    app->setMainForm(form.get()); // the picker's owner
+    app->processMessages();
+    bool ran = false;
+    hb->script(
+        [&] {
+            for (int i = 0; i < form->componentCount() && !ran; ++i)
+                if (auto* p = dynamic_cast<Tpick*>(form->components(i))) {
+                    ran = true;
+                    const plat::ui::TControl* b = p->dlg->cancelBut;
+                    const TPoint c = b->clientToScreen({b->width() / 2, b->height() / 2});
+                    hb->click(c.x, c.y);
+                    app->processMessages();
+                }
+        },
+        400);
+    ASSERT_TRUE(panel->choose(17));
+    EXPECT_TRUE(ran) << "the picker ran";
+    EXPECT_EQ(r_base::settings().readFilename("libraries", "zoomstack", ""), first);
+    EXPECT_EQ(uk.getZoomStack(), before) << "the renderer is kept";
+
+    const std::string second = home->writeFile("zs2.gpkg", "x");
+    TgbPanel::zoomstackChosen(second);
+    EXPECT_EQ(r_base::settings().readFilename("libraries", "zoomstack", ""), second);
+    EXPECT_EQ(uk.fZoomStack, nullptr) << "the next drawing opens the chosen file";
+    EXPECT_NE(uk.getZoomStack(), nullptr);
+    delete panel;
+    app->setMainForm(nullptr);
 }
 
 } // namespace
