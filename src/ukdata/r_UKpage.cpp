@@ -9,6 +9,7 @@
 #include "terrain/TterSet.h"
 #include "ukdata/TukData.h"
 #include "ukdata/r_basemap2.h"
+#include "ukdata/r_vecDir.h"
 #include "web/Thttp.h"
 #include "web/r_webRoots.h"
 
@@ -272,6 +273,40 @@ int32_t importZippedASC(TukData& uk, int32_t dataset, const std::string& folder)
     }
     useTarget(uk, dataset, target);
     return written;
+}
+
+int32_t importExtra(TukData& uk, int32_t format, const std::string& folder) {
+    const std::string target = r_basemap2::UKdataDir(format);
+    const std::vector<fs::path> archives = filesOf(folder, "zip", true);
+    if (archives.empty())
+        return 0;
+    int32_t unpacked = 0;
+    const auto n = static_cast<int32_t>(archives.size());
+    r_wait2::wait(word("gb", "Importing files"), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        r_wait2::wait(i * 100 / n);
+        const fs::path& archive = archives[static_cast<size_t>(i)];
+        Tzip zip;
+        if (zip.unzip(archive.string(), target))
+            ++unpacked;
+        else
+            plat::report(plat::ReportKind::Warning,
+                         "The archive " + archive.string() + " was not wholly unpacked" +
+                             (zip.lasterror.empty() ? std::string() : ": " + zip.lasterror));
+    }
+    r_wait2::waitHide();
+    r_wait2::waitFree();
+    if (unpacked == 0)
+        return 0;
+    if (format == 14) {
+        uk.setExtra(target);
+    } else if (format == 15) {
+        r_basemap2::setUKdataDir(15, target);
+        uk.fwaterVd.reset();
+    } else if (format == 23) {
+        uk.setNi(target);
+    }
+    return unpacked;
 }
 
 bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& archiveName,

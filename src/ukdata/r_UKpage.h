@@ -33,6 +33,12 @@ int32_t importASC(TukData& uk, int32_t dataset, const std::string& folder);
 // either way nothing changes.
 int32_t importZippedASC(TukData& uk, int32_t dataset, const std::string& folder);
 
+// Unpacks the zip archives of `folder` and its sub-folders into the folder of the tile dataset
+// (14 Open Map extras, 15 water bodies, 23 Northern Ireland tiles) and points the library at it,
+// its tile folder made again. The settings change only when an archive unpacked whole; an
+// archive that did not is reported by name. Answers the number unpacked whole.
+int32_t importExtra(TukData& uk, int32_t format, const std::string& folder);
+
 // Downloads `url` and unpacks it into the UK data folder ("Quorvane/UK tiles/" under the
 // documents folder), keeping the archive there as `archiveName`. The archive is fetched and
 // unpacked in a private staging folder inside the UK data folder; only when the whole body came

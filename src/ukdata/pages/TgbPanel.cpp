@@ -11,6 +11,7 @@
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
 #include "ukdata/TzoomStack.h"
+#include "ukdata/pages/TGBextraPage.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
 #include "ukdata/r_basemap2.h"
@@ -111,11 +112,15 @@ plat::ui::TControl* TgbPanel::pageFor(int32_t id) {
             woodPage = new TGBwoodpage(this);
         return woodPage;
     case 14:
-        return missing(extraPage, kEntries[2].flyCaption);
     case 15:
-        return missing(waterPage, kEntries[6].flyCaption);
-    case 23:
-        return missing(niPage, kEntries[9].flyCaption);
+    case 23: {
+        TGBextraPage*& page = id == 14 ? extraPage : id == 15 ? waterPage : niPage;
+        if (!page) {
+            page = new TGBextraPage(this);
+            page->setFormat(id);
+        }
+        return page;
+    }
     case 10:
         return missing(openMapPanel, kEntries[1].flyCaption);
     case 11:
@@ -154,6 +159,8 @@ bool TgbPanel::choose(int32_t id) {
         ter->doResize(ter);
     else if (auto* wood = dynamic_cast<TGBwoodpage*>(page))
         wood->doResize(wood);
+    else if (auto* extra = dynamic_cast<TGBextraPage*>(page))
+        extra->doResize(extra);
     if (fout_) {
         fout_->show(sidemenu->fx, sidemenu->fy);
         fout_->bringToFront();

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class TGBextraPage;
 class TGBterpage;
 class TGBwoodpage;
 class TsideItem;
@@ -36,11 +37,12 @@ public:
     // The pages, each made on first choice and kept; one terrain page serves codes 13 and 24.
     TGBterpage* terPage = nullptr;
     TGBwoodpage* woodPage = nullptr;
-    // Stand-ins for the extra-feature pages (14, 15, 23) and the dataset-file pages (10, 11, 12,
-    // 20), which are not built yet: each says so in the fly-out.
-    TQVcontrol* extraPage = nullptr;
-    TQVcontrol* waterPage = nullptr;
-    TQVcontrol* niPage = nullptr;
+    // The extra-feature pages of formats 14, 15 and 23.
+    TGBextraPage* extraPage = nullptr;
+    TGBextraPage* waterPage = nullptr;
+    TGBextraPage* niPage = nullptr;
+    // Stand-ins for the dataset-file pages (10, 11, 12, 20), which are not built yet: each says
+    // so in the fly-out.
     TQVcontrol* openMapPanel = nullptr;
     TQVcontrol* vmPage = nullptr;
     TQVcontrol* mmPage = nullptr;

@@ -15,17 +15,22 @@
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
 #include "ukdata/TzoomStack.h"
+#include "ukdata/UkTiles.h"
+#include "ukdata/pages/TGBextraPage.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
 #include "ukdata/pages/TgbPanel.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
+#include "ukdata/r_vecDir.h"
 #include "web/r_webRoots.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -279,6 +284,111 @@ TEST_F(UkPagesTest, ACancelledZoomstackPickerChangesNothingAndAChosenFileIsReadN
     EXPECT_NE(uk.getZoomStack(), nullptr);
     delete panel;
     app->setMainForm(nullptr);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(UkPagesTest, ExtrasArchivesAreUnpackedOutlinedAndCategorisedOnlyWhenTheyUnpack) {
+    writeDraTile(path("tiles/SU12_Ornament.dra"), {obj(6, 1, squareRing(410000, 120000, 5000))});
+    writeDraTile(path("tiles/SU12_Settlement_Area.dra"),
+                 {obj(6, 1, squareRing(410000, 120000, 5000))});
+    const std::string zipper = "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                               "[z.write(f, f.split('/')[-1]) for f in sys.argv[2:]]; z.close()";
+    fs::create_directories(path("archives/more"));
+    fs::create_directories(path("none"));
+    fs::create_directories(path("bad"));
+    ASSERT_EQ(runProgram({"python3", "-c", zipper, path("archives/more/SU12.zip"),
+                          path("tiles/SU12_Ornament.dra"), path("tiles/SU12_Settlement_Area.dra")},
+                         path("zip.log")),
+              0);
+    home->writeFile("bad/broken.zip", "PK\x03\x04 no archive");
+    home->writeFile("none/readme.txt", "x");
+
+    auto* page = new TGBextraPage(form.get());
+    page->setParent(form.get());
+    page->setFormat(14);
+    // Nothing to unpack, or nothing that unpacks: no setting changes.
+    for (const char* folder : {"none/", "bad/"}) {
+        page->zipBut->fname = path(folder);
+        page->doClick(page->zipBut);
+        EXPECT_FALSE(r_base::settings().valueExists("libraries", "open map extras")) << folder;
+    }
+
+    page->zipBut->fname = path("archives/");
+    page->doClick(page->zipBut);
+    TukData& uk = projection->getUk();
+    EXPECT_EQ(uk.extraDir(), r_basemap2::UKdataDir(14));
+    EXPECT_TRUE(fs::exists(r_basemap2::UKdataDir(14) + "SU12_Ornament.dra"));
+    ASSERT_NE(uk.getExtra(), nullptr);
+    ASSERT_EQ(uk.getExtra()->count(), 2);
+    std::map<std::string, int32_t> categories;
+    for (int32_t i = 0; i < uk.getExtra()->count(); ++i)
+        categories[fs::path(uk.getExtra()->fnames[i]).stem().string()] =
+            uk.getExtra()->getTile(i)->category;
+    EXPECT_EQ(categories["SU12_Ornament"], 13);
+    EXPECT_EQ(categories["SU12_Settlement_Area"], 14);
+
+    // The tiles are outlined in red on the picture.
+    form->setBounds(0, 0, page->width(), page->height());
+    page->doResize(page);
+    app->processMessages();
+    const plat::gfx::Bitmap picture = shot();
+    const TvecTile* t = uk.getExtra()->getTile(0);
+    const TRect box = page->boxOnPicture(t->x1, t->y1, t->x2, t->y2);
+    EXPECT_EQ(picture.pixel(box.left - 1, box.top), 255);
+    delete page;
+}
+
+TEST_F(UkPagesTest, ANewWaterFolderIsListedNextAndTheIrishPageHasNoPicture) {
+    writeDraTile(path("water1/SU12_Water.dra"), {obj(6, 1, squareRing(410000, 120000, 500))});
+    writeDraTile(path("water2/SU13_Water.dra"), {obj(6, 1, squareRing(410000, 130000, 500))});
+    writeDraTile(path("water2/SU14_Water.dra"), {obj(6, 1, squareRing(410000, 140000, 500))});
+    r_basemap2::setUKdataDir(15, path("water1/"));
+    TukData& uk = projection->getUk();
+    ASSERT_NE(uk.getWater(), nullptr);
+    EXPECT_EQ(uk.getWater()->count(), 1);
+
+    auto* page = new TGBextraPage(form.get());
+    page->setParent(form.get());
+    page->setFormat(15);
+    page->doResize(page);
+    EXPECT_FALSE(page->zipBut->visible());
+    page->dirBut->fname = path("water2/");
+    page->doClick(page->dirBut);
+    EXPECT_EQ(r_base::settings().readString("libraries", "water bodies", ""), path("water2/"));
+    ASSERT_NE(uk.getWater(), nullptr);
+    EXPECT_EQ(uk.getWater()->count(), 2) << "the next water drawing lists the new folder";
+
+    // The picture's pale background (drawn from (240, 232, 224)) on the page where the picture
+    // goes: plenty on the water page, next to none on the Northern Ireland page.
+    const auto pictureInk = [&] {
+        form->setBounds(0, 0, page->width(), page->height());
+        page->doResize(page);
+        page->invalidate();
+        app->processMessages();
+        const plat::gfx::Bitmap picture = shot();
+        const TRect where = page->boxOnPicture(0, 0, 700000, 1300000);
+        int32_t n = 0;
+        for (int32_t y = where.top; y < where.bottom; ++y)
+            for (int32_t x = where.left; x < where.right; ++x) {
+                const int32_t c = picture.pixel(x, y);
+                const int32_t r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
+                n += std::abs(r - 224) < 6 && std::abs(g - 232) < 6 && std::abs(b - 240) < 6;
+            }
+        return n;
+    };
+    EXPECT_GT(pictureInk(), 50000);
+    page->setFormat(23);
+    // The help text runs the page's whole width there; its antialiased edges may pass through
+    // the colour now and then.
+    EXPECT_LT(pictureInk(), 500);
+    EXPECT_EQ(page->folder(), r_basemap2::UKdataDir(23));
+    EXPECT_EQ(page->lab1->faddress, r_UKpage::niTilesUrl());
+    delete page;
 }
 
 } // namespace
