@@ -1,7 +1,13 @@
 #include "ukdata/r_UKpage.h"
 
+#include "formats/TReadShp.h"
+#include "formats/r_gmlImport.h"
+#include "formats/r_vectors.h"
 #include "foundation/Tos.h"
 #include "foundation/Tzip.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
 #include "objects/r_wait2.h"
 #include "platform/sys/Report.h"
 #include "terrain/TArcGrid.h"
@@ -273,6 +279,46 @@ int32_t importZippedASC(TukData& uk, int32_t dataset, const std::string& folder)
     }
     useTarget(uk, dataset, target);
     return written;
+}
+
+bool importFile(int32_t format, const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        const auto sourceTime = fs::last_write_time(source, ec);
+        const auto targetTime = fs::last_write_time(target, ec);
+        if (!ec && sourceTime <= targetTime)
+            return true;
+    }
+    r_wait2::wait(word("gb", "Importing ") + fs::path(source).filename().string());
+    const bool isShape = hasExtension(source, "shp");
+    bool ok = false;
+    std::string why;
+    if (format == 20 && isShape) {
+        TgobArray g;
+        TReadShp reader;
+        if (reader.Read(g, source)) {
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                if (Tgob* gob = g.getItem(i))
+                    gob->fcaption = gob->rawValue(0);
+            TwriteDra writer;
+            ok = writer.write(g, target);
+            why = "cannot write " + target;
+        } else {
+            why = reader.error;
+        }
+    } else if (hasExtension(source, "gml") || hasExtension(source, "xml") ||
+               hasExtension(source, "gz")) {
+        ok = r_gmlImport::convertFile(source, target);
+        why = r_formats::lasterror;
+    } else {
+        r_wait2::waitHide();
+        return false;
+    }
+    r_wait2::waitHide();
+    if (!ok)
+        plat::report(plat::ReportKind::Error,
+                     "The file " + source + " was not imported" + (why.empty() ? "" : ": " + why));
+    return ok;
 }
 
 int32_t importExtra(TukData& uk, int32_t format, const std::string& folder) {

@@ -33,6 +33,13 @@ int32_t importASC(TukData& uk, int32_t dataset, const std::string& folder);
 // either way nothing changes.
 int32_t importZippedASC(TukData& uk, int32_t dataset, const std::string& folder);
 
+// Imports a delivered file of a vector dataset (10 Open Map Local, 11 VectorMap Local,
+// 12 MasterMap, 20 Land Registry) into the drawing file `target`. Nothing is done when the target
+// exists and the source is not newer. GML goes through the importer its tags call for; a Land
+// Registry shapefile becomes polygons captioned by their first attribute. False, after reporting
+// why, when nothing could be written; other file types are not imported.
+bool importFile(int32_t format, const std::string& source, const std::string& target);
+
 // Unpacks the zip archives of `folder` and its sub-folders into the folder of the tile dataset
 // (14 Open Map extras, 15 water bodies, 23 Northern Ireland tiles) and points the library at it,
 // its tile folder made again. The settings change only when an archive unpacked whole; an

@@ -1,6 +1,5 @@
 #include "ukdata/pages/TgbPanel.h"
 
-#include "controls/TmissingPanel.h"
 #include "controls/Tpick.h"
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
@@ -12,6 +11,7 @@
 #include "ukdata/TukData.h"
 #include "ukdata/TzoomStack.h"
 #include "ukdata/pages/TGBextraPage.h"
+#include "ukdata/pages/TGBfilesPage.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
 #include "ukdata/r_basemap2.h"
@@ -93,13 +93,6 @@ void TgbPanel::doResize(plat::TObject*) {
 }
 
 plat::ui::TControl* TgbPanel::pageFor(int32_t id) {
-    auto missing = [this](TQVcontrol*& page, const std::string& title) {
-        if (!page) {
-            page =
-                new TmissingPanel(this, title, "The import page of this dataset is not built yet.");
-        }
-        return page;
-    };
     switch (id) {
     case 13:
     case 24:
@@ -122,13 +115,19 @@ plat::ui::TControl* TgbPanel::pageFor(int32_t id) {
         return page;
     }
     case 10:
-        return missing(openMapPanel, kEntries[1].flyCaption);
     case 11:
-        return missing(vmPage, kEntries[3].flyCaption);
     case 12:
-        return missing(mmPage, kEntries[4].flyCaption);
-    case 20:
-        return missing(regpage, kEntries[7].flyCaption);
+    case 20: {
+        TGBfilesPage*& page = id == 10   ? openMapPanel
+                              : id == 11 ? vmPage
+                              : id == 12 ? mmPage
+                                         : regpage;
+        if (!page) {
+            page = new TGBfilesPage(this);
+            page->setFormat(id);
+        }
+        return page;
+    }
     default:
         return nullptr;
     }
@@ -161,6 +160,8 @@ bool TgbPanel::choose(int32_t id) {
         wood->doResize(wood);
     else if (auto* extra = dynamic_cast<TGBextraPage*>(page))
         extra->doResize(extra);
+    else if (auto* files = dynamic_cast<TGBfilesPage*>(page))
+        files->doResize(files);
     if (fout_) {
         fout_->show(sidemenu->fx, sidemenu->fy);
         fout_->bringToFront();

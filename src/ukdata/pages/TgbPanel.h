@@ -8,6 +8,7 @@
 namespace qv {
 
 class TGBextraPage;
+class TGBfilesPage;
 class TGBterpage;
 class TGBwoodpage;
 class TsideItem;
@@ -41,12 +42,11 @@ public:
     TGBextraPage* extraPage = nullptr;
     TGBextraPage* waterPage = nullptr;
     TGBextraPage* niPage = nullptr;
-    // Stand-ins for the dataset-file pages (10, 11, 12, 20), which are not built yet: each says
-    // so in the fly-out.
-    TQVcontrol* openMapPanel = nullptr;
-    TQVcontrol* vmPage = nullptr;
-    TQVcontrol* mmPage = nullptr;
-    TQVcontrol* regpage = nullptr;
+    // The dataset-file pages of formats 10, 11, 12 and 20.
+    TGBfilesPage* openMapPanel = nullptr;
+    TGBfilesPage* vmPage = nullptr;
+    TGBfilesPage* mmPage = nullptr;
+    TGBfilesPage* regpage = nullptr;
     // Set by the resources page: the side-bar item and the side page whose fly-out shows pages.
     TsideItem* si = nullptr;
     TsidePage* sidePage = nullptr;

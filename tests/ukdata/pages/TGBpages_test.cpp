@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
+#include "controls/TcheckBox.h"
 #include "controls/TfileButton.h"
 #include "controls/ThyperLink.h"
 #include "controls/Tpick.h"
@@ -9,6 +10,9 @@
 #include "controls/TsidePage.h"
 #include "controls/Tsidemenu.h"
 #include "foundation/TQVini.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
 #include "ostiles/OsTiles.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
@@ -17,6 +21,7 @@
 #include "ukdata/TzoomStack.h"
 #include "ukdata/UkTiles.h"
 #include "ukdata/pages/TGBextraPage.h"
+#include "ukdata/pages/TGBfilesPage.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
 #include "ukdata/pages/TgbPanel.h"
@@ -27,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +62,25 @@ protected:
         ControlsFixture::TearDown();
     }
     [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
+    // GeoPackage tiles of one line each, made by the test data's GeoPackage builder.
+    void gpkgTiles(const std::vector<std::string>& files) {
+        const char* data = std::getenv("QV_TEST_DATA");
+        std::vector<std::string> args = {
+            "python3", "-c",
+            "import sys; sys.path.insert(0, sys.argv[1]); from gpkg_build import *\n"
+            "for i, p in enumerate(sys.argv[2:]):\n"
+            "    line = [(410000 + 1000 * i, 120000), (410500 + 1000 * i, 120500)]\n"
+            "    db = create(p)\n"
+            "    add_table(db, 'Road', 'LINESTRING', [], [(1, blob('LineString', line), "
+            "bbox('LineString', line))])\n"
+            "    db.commit(); db.close()\n",
+            std::string(data ? data : "tests/data") + "/gpkg"};
+        for (const std::string& f : files) {
+            fs::create_directories(fs::path(f).parent_path());
+            args.push_back(f);
+        }
+        ASSERT_EQ(runProgram(args, path("gpkg.log")), 0) << slurp(path("gpkg.log"));
+    }
     // The extent ogrinfo gives for a shapefile: x1, y1, x2, y2.
     std::array<double, 4> ogrExtent(const std::string& shp) {
         const std::string out = path("ogr.txt");
@@ -388,6 +413,107 @@ TEST_F(UkPagesTest, ANewWaterFolderIsListedNextAndTheIrishPageHasNoPicture) {
     EXPECT_LT(pictureInk(), 500);
     EXPECT_EQ(page->folder(), r_basemap2::UKdataDir(23));
     EXPECT_EQ(page->lab1->faddress, r_UKpage::niTilesUrl());
+    delete page;
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(UkPagesTest, AGmlFileBecomesADrawingOfTheSameNameOnceAndGeoPackagesAreCopiedOnce) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string source = std::string(data ? data : "tests/data") + "/gml/openmap.gml";
+    fs::create_directories(path("delivered"));
+    fs::copy_file(source, path("delivered/TQ38.gml"));
+    auto* page = new TGBfilesPage(form.get());
+    page->setParent(form.get());
+    page->setFormat(10);
+    const std::string target = r_basemap2::UKdataDir(10) + "TQ38.dra";
+    page->importChosen(path("delivered"), {"TQ38.gml"});
+    ASSERT_TRUE(fs::exists(target));
+    TgobArray g;
+    TreadDra2 reader;
+    ASSERT_TRUE(reader.Read(g, target));
+    EXPECT_GT(g.getcount(), 0);
+    // Again: the drawing is not older than the file, so nothing is done.
+    const auto written = fs::last_write_time(target);
+    page->importChosen(path("delivered"), {"TQ38.gml"});
+    EXPECT_EQ(fs::last_write_time(target), written);
+
+    // VectorMap Local as GeoPackages: copied from elsewhere, left alone in the library folder.
+    page->setFormat(11);
+    ASSERT_FALSE(page->optionBox->checked());
+    gpkgTiles({path("delivered/SU12.gpkg")});
+    page->importChosen(path("delivered"), {"SU12.gpkg"});
+    EXPECT_EQ(slurp(page->dir + "SU12.gpkg"), slurp(path("delivered/SU12.gpkg")));
+    const auto copied = fs::last_write_time(page->dir + "SU12.gpkg");
+    page->importChosen(page->dir, {"SU12.gpkg"});
+    EXPECT_EQ(fs::last_write_time(page->dir + "SU12.gpkg"), copied);
+    EXPECT_EQ(page->vecDir->ftype, 211);
+    EXPECT_EQ(page->vecDir->count(), 1) << "its tile is outlined";
+
+    // Ticking "Use GML files" switches the library to drawing files.
+    page->optionBox->setchecked(true);
+    page->doClick(page->optionBox);
+    EXPECT_EQ(r_base::settings().readString("settings", "vectormap local as gml", ""), "yes");
+    ASSERT_NE(projection->getUk().getLocal(), nullptr);
+    EXPECT_EQ(projection->getUk().getLocal()->ftype, 1);
+    EXPECT_EQ(page->vecDir->ftype, 1);
+
+    // A new folder of GeoPackage tiles is outlined.
+    page->optionBox->setchecked(false);
+    page->doClick(page->optionBox);
+    gpkgTiles({path("vml2/SU13.gpkg"), path("vml2/SU14.gpkg")});
+    page->dirBut->fname = path("vml2/");
+    page->doClick(page->dirBut);
+    EXPECT_EQ(page->dir, path("vml2/"));
+    EXPECT_EQ(r_basemap2::UKdataDir(11), path("vml2/"));
+    EXPECT_EQ(page->vecDir->count(), 2);
+    delete page;
+}
+
+TEST_F(UkPagesTest, LandRegistryPolygonsAreCaptionedByTheirFirstAttribute) {
+    home->writeFile("lr.geojson",
+                    R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"INSPIREID":31245,"NAME":"one"},
+ "geometry":{"type":"Polygon","coordinates":[[[410000,120000],[410100,120000],[410100,120100],[410000,120000]]]}},
+{"type":"Feature","properties":{"INSPIREID":77001,"NAME":"two"},
+ "geometry":{"type":"Polygon","coordinates":[[[410200,120000],[410300,120000],[410300,120100],[410200,120000]]]}}]})");
+    fs::create_directories(path("lr"));
+    ASSERT_EQ(
+        runProgram({"ogr2ogr", "-f", "ESRI Shapefile", path("lr/parcels.shp"), path("lr.geojson")},
+                   path("ogr2ogr.log")),
+        0)
+        << slurp(path("ogr2ogr.log"));
+    // The first attribute as ogrinfo lists it.
+    ASSERT_EQ(runProgramSplit({"ogrinfo", "-al", path("lr/parcels.shp")}, path("info.txt"),
+                              path("info.err")),
+              0);
+    std::vector<std::string> expected;
+    const std::string info = slurp(path("info.txt"));
+    const std::regex firstField(R"(OGRFeature\(parcels\):\d+\n  (\w+) \(\w+\) = (\S+))");
+    for (std::sregex_iterator it(info.begin(), info.end(), firstField), end; it != end; ++it) {
+        EXPECT_EQ((*it)[1].str(), "INSPIREID");
+        expected.push_back((*it)[2].str());
+    }
+    ASSERT_EQ(expected.size(), 2u) << info;
+
+    auto* page = new TGBfilesPage(form.get());
+    page->setParent(form.get());
+    page->setFormat(20);
+    ASSERT_NE(page->openBut2, nullptr);
+    page->openBut2->fname = path("lr/parcels.shp");
+    page->doClick(page->openBut2);
+    const std::string target = r_basemap2::UKdataDir(20) + "parcels.shp.dra";
+    TgobArray g;
+    TreadDra2 reader;
+    ASSERT_TRUE(reader.Read(g, target));
+    ASSERT_EQ(g.getcount(), 2);
+    EXPECT_EQ(g.getItem(0)->fcaption, expected[0]);
+    EXPECT_EQ(g.getItem(1)->fcaption, expected[1]);
+    EXPECT_EQ(page->vecDir->count(), 1);
     delete page;
 }
 
