@@ -33,7 +33,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Screen.h"
-#include "shell/TukHelpPanel.h"
+#include "utilities/pages/TukHelpPanel.h"
 #include "shell/r_calibration.h"
 #include "web/ThttpDownload.h"
 

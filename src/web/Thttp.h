@@ -75,6 +75,8 @@ public:
     bool sendrequest2(const std::string& path, const std::string& body);
     // 1 for status 200, 0 for any other, -1 when no status was read.
     [[nodiscard]] int32_t requestStatus() const;
+    // The HTTP status of the last reply, -1 when none was read.
+    [[nodiscard]] long statusCode() const { return lastStatus; }
 
 private:
     bool send(const std::string& verb, const std::string& path, const std::string& body);

@@ -25,6 +25,7 @@
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
 #include "ukdata/TprojectionBase.h"
+#include "ukdata/pages/TgbPanel.h"
 #include "ukdata/r_basemap2.h"
 
 namespace qv {
@@ -267,8 +268,9 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             panel = gazpanel;
             break;
         case codeBasemaps:
-            gbPanel = missing(item->caption, "The UK basemap library is not built yet.");
-            gbPanel->item = item;
+            gbPanel = new TgbPanel(this);
+            gbPanel->si = item;
+            gbPanel->setSidePage(this);
             panel = gbPanel;
             break;
         default:

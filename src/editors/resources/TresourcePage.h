@@ -11,6 +11,7 @@ class TcolourPage;
 class TcolourPanel;
 class TcopyPanel;
 class TgazPage;
+class TgbPanel;
 class TlegendPage;
 class TlegendPanel;
 class Tgazpanel;
@@ -84,7 +85,7 @@ public:
     // attribute table and the UK basemap library.
     TmissingPanel* templatePanel = nullptr;
     TmissingPanel* dataControl = nullptr;
-    TmissingPanel* gbPanel = nullptr;
+    TgbPanel* gbPanel = nullptr;
 
     void setOnCaption(plat::TNotifyEvent handler);
     // The page designer's legend box whose legend is to be edited; set before doCommand(3) and
