@@ -655,7 +655,7 @@ void TvecParam::LoadFields(TlistBox& list) {
 
 void TvecParam::refreshFields() {
     TutilityVec& e = *utilVec;
-    auto size = [this](TlistBox* l) {
+    auto size = [](TlistBox* l) {
         if (l)
             l->setHeight(std::max(gp(20), std::min(l->getNheight(), gp(240))));
     };
