@@ -223,10 +223,12 @@ protected:
         if (!r)
             return false;
         const TPoint at = centre(*r);
-        // The program opens the sub-menu on the hover; the click waits until it has taken the
-        // hover in, else under load it can fall on what lies under the sub-menu to come.
-        return x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) &&
-               (!runHome || programCaughtUp(runHome->run)) && clickKey(sub);
+        // The hover opens the sub-menu through deferred calls, and a menu ignores clicks while
+        // one waits: the click waits until the entry shows and the program has settled.
+        if (!x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}) || !await(sub))
+            return false;
+        Tlayout settled;
+        return (!runHome || awaitSettled(runHome->run, layoutFile, settled)) && clickKey(sub);
     }
 
     x11::Xvfb* xvfb = nullptr;
