@@ -33,8 +33,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Screen.h"
-#include "utilities/pages/TukHelpPanel.h"
 #include "shell/r_calibration.h"
+#include "utilities/pages/TukHelpPanel.h"
 #include "web/ThttpDownload.h"
 
 #include <sys/stat.h>
