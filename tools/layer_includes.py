@@ -31,27 +31,28 @@ def closure(target):
     return seen
 
 
-PLATFORM = {"base": "qv_base", "sys": "qv_sys", "gfx": "qv_gfx", "ui": "qv_ui",
-            "x11": "qv_backend_x11", "headless": "qv_backend"}
+deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True,
+                      check=True).stdout
+
+# Each library's folder, from where its objects are built: a header belongs to the library of the
+# deepest folder that holds it (src/utilities/terrain before src/utilities).
+folders = {}
+for m in re.finditer(r"^(src/\S*?)CMakeFiles/(qv_\w+)\.dir/", deps, re.M):
+    folders.setdefault(m.group(1), m.group(2))
 
 
 def library_of_header(path):
-    m = re.search(r"(?:^|/)src/(platform/backend/\w+/|platform/\w+/|\w+/panels/|editors/resources/|\w+/)",
-                  path)
-    if not m:
+    i = path.find("src/")
+    if i < 0:
         return None
-    parts = m.group(1).rstrip("/").split("/")
-    if parts[0] == "platform":
-        return PLATFORM.get(parts[-1])
-    if parts == ["editors", "resources"]:
-        return "qv_resources"
-    if parts[-1] == "panels":
-        return "qv_" + parts[0] + "_panels"
-    return "qv_" + parts[0]
+    rel = path[i:]
+    best = None
+    for folder, library in folders.items():
+        if rel.startswith(folder) and (best is None or len(folder) > len(best[0])):
+            best = (folder, library)
+    return best[1] if best else None
 
 
-deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True,
-                      check=True).stdout
 wrong = collections.Counter()
 lib = None
 closures = {}
