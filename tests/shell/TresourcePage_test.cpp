@@ -320,11 +320,15 @@ TEST_F(ResourcesTest, ACsvFileLockedElsewhereIsRefused) {
                                ready +
                                "', 'w').write('L')\n"
                                "while not os.path.exists(r'" +
-                               release +
+                               release + "') and os.path.isdir(r'" + home->path() +
                                "'):\n"
                                "    time.sleep(0.01)\n";
     std::ofstream(home->path() + "lock.py") << script;
-    ASSERT_EQ(std::system(("python3 '" + home->path() + "lock.py' &").c_str()), 0);
+    // In the background with no output of the test's own: a case that ends early takes its folder
+    // away, which ends the script too.
+    ASSERT_EQ(
+        std::system(("python3 '" + home->path() + "lock.py' </dev/null >/dev/null 2>&1 &").c_str()),
+        0);
     ASSERT_EQ(awaitFileText(ready), "L");
     TstylesPage& s = styles();
     choose(s, TstylesPage::idStyleFile, TstylesPage::subImportCsv);

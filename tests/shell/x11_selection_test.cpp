@@ -231,6 +231,13 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     }
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    // As chooseSelectTool: the tool taken, the program settled and the project's first second
+    // over before the box is dragged.
+    ASSERT_TRUE(
+        waitFor([&] { return Tlayout::read(runHome.layoutFile).values["current tool"] == 21; },
+                x11::kWaitLimit));
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
+    std::this_thread::sleep_for(1100ms);
 
     // A box over the first two squares: the grey record strip of two records shows, the shown
     // record's button light red.
