@@ -153,6 +153,16 @@ void TeditPlus::setText(const std::string& value) {
     onChange = keep;
 }
 
+void TeditPlus::commitPending() {
+    if (!de)
+        return;
+    // The deferred event frees itself when its time comes; it calls nothing now.
+    de->fevent = {};
+    de = nullptr;
+    if (onChange && !onFinish)
+        onChange(this);
+}
+
 void TeditPlus::setSize(int32_t size) {
     if (edit) {
         edit->font().setSize(size);

@@ -81,6 +81,9 @@ public:
     [[nodiscard]] std::string getText() const;
     // Sets the text without raising onChange.
     void setText(const std::string& value);
+    // Reports now a change still waiting out `delay`, so that text about to be set again or
+    // read from elsewhere does not lose what the user typed.
+    void commitPending();
     [[nodiscard]] int32_t fontsize() const { return fsize; }
     void setSize(int32_t size);
     [[nodiscard]] bool getenabled() const { return fenabled; }

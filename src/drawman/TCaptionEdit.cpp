@@ -149,7 +149,14 @@ void TCaptionEdit::setHeight(int32_t h) {
 }
 
 void TCaptionEdit::init(Tgob* value) {
-    discardTimer();
+    // A caption typed moments ago belongs to the object it was typed for: the boxes are about
+    // to show the object's text again.
+    memo->commitPending();
+    textedit->commitPending();
+    if (timer) {
+        discardTimer();
+        onCaption.raise(this);
+    }
     gob = value;
     if (!gob)
         return;

@@ -137,6 +137,28 @@ TEST_F(CaptionEditTest, OtherTypesReportEachEditAtOnce) {
     EXPECT_EQ(trail.size(), 2u);
 }
 
+TEST_F(CaptionEditTest, ACaptionTypedJustBeforeTheObjectIsShownAgainIsKept) {
+    // A style picked within the memo's 400 ms shows the object again: what was typed goes in
+    // first, is reported once, and the memo keeps showing it.
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "polygon");
+        trail.clear();
+        Tgob* g = text ? addText(1000, 2000) : addPolygon();
+        g->fcaption = "Old";
+        ce->init(g);
+        hb->advance(2000);
+        typeInMemo(" wood");
+        hb->advance(100);
+        ce->init(g);
+        EXPECT_EQ(g->fcaption, "Old wood");
+        EXPECT_EQ(ce->memo->getbartext(), "Old wood");
+        EXPECT_EQ(trail, std::vector<std::string>{text ? "caption" : "change"});
+        hb->advance(2000);
+        EXPECT_EQ(g->fcaption, "Old wood");
+        EXPECT_EQ(trail.size(), 1u);
+    }
+}
+
 TEST_F(CaptionEditTest, DiscardedTimerAndFreedPanelRaiseNothing) {
     Tgob* t = addText(1000, 2000);
     ce->init(t);

@@ -133,7 +133,7 @@ x.XSync(d, 0)
 )";
 
 // Runs the loop as the program does until `done` holds or the time is up.
-bool pump(Application& app, Backend& b, const std::function<bool()>& done, int ms = 5000) {
+bool pump(Application& app, Backend& b, const std::function<bool()>& done, int ms = 15000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         app.processMessages();
@@ -186,6 +186,13 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         ASSERT_TRUE(pump(
             app, *b, [&] { return mapState() == "IsViewable"; }, 15000))
             << mapState();
+        // A manager honours a request to iconify only once it has the window in its normal
+        // state; on a loaded machine that can come a little after the window shows.
+        if (withManager) {
+            ASSERT_TRUE(pump(app, *b, [&] {
+                return windowProperty(w, "WM_STATE").find("Normal") != std::string::npos;
+            })) << windowProperty(w, "WM_STATE");
+        }
         const int32_t normalWidth = form.clientWidth();
 
         // Minimised and brought back by the program.
