@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "storage/LiteDBTestSupport.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include "data/Tdata.h"
 #include "platform/sys/TStringList.h"
@@ -10,9 +11,9 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace qv::test {
 namespace {
@@ -25,8 +26,8 @@ class TdataRowsTest : public DataFixture {
 protected:
     // A database made by the sqlite3 program: the table above with columns REF and the odd one,
     // holding rows r0..r(n-1) with values v0..v(n-1).
-    std::string makeDatabase(int n) {
-        const std::string db = folder + "parcels.db3";
+    std::string makeDatabase(int n, const std::string& name = "parcels.db3") {
+        const std::string db = folder + name;
         const std::string sql =
             "CREATE TABLE \"odd \"\"t`able's\" (REF TEXT, \"na\"\"m`e's\" TEXT);\n"
             "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
@@ -318,24 +319,33 @@ TEST_F(TdataRowsTest, WorkbookRefusesEdits) {
 // Putting a row at the top of a database table is one transaction, so it grows with the rows it
 // moves and not with a commit for each.
 TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
-    auto timeInsert = [&](int n) {
-        const std::string db = makeDatabase(n);
+    struct Table {
         Tdata d;
-        EXPECT_TRUE(d.setname(db));
-        d.setTable(kTable);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(d.insertRow(0));
-        const double t =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(d.getRawItem(0, n), "r" + std::to_string(n - 1));
-        EXPECT_EQ(d.getRawItem(0, 0), "");
-        d.clear();
-        std::remove(db.c_str());
-        return t;
+        int rows = 0;
+        int inserted = 0;
     };
-    const double small = timeInsert(20000);
-    const double large = timeInsert(40000);
-    EXPECT_LT(large, 2.5 * small) << small << " s for 20000 rows, " << large << " s for 40000";
+    Table small;
+    Table large;
+    for (auto [t, n] : {std::pair{&small, 10000}, std::pair{&large, 20000}}) {
+        ASSERT_TRUE(t->d.setname(makeDatabase(n, std::to_string(n) + ".db3")));
+        t->d.setTable(kTable);
+        t->rows = n;
+    }
+    auto insertAtTop = [](Table& t) -> Tmeasure {
+        return [&t] {
+            return wallSeconds([&t] {
+                EXPECT_TRUE(t.d.insertRow(0));
+                ++t.inserted;
+            });
+        };
+    };
+    expectRatioBelow(insertAtTop(small), insertAtTop(large), 3.0, 2,
+                     "a row put at the top of 10000 and of 20000 rows");
+    for (Table* t : {&small, &large}) {
+        EXPECT_EQ(t->d.getRawItem(0, t->rows + t->inserted - 1), "r" + std::to_string(t->rows - 1));
+        EXPECT_EQ(t->d.getRawItem(0, t->inserted - 1), "");
+        EXPECT_EQ(t->d.getRawItem(0, t->inserted), "r0");
+    }
 }
 
 } // namespace

@@ -87,10 +87,12 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         ASSERT_TRUE(
             x11::xdotool({"mousemove", std::to_string(window->x), std::to_string(window->y)}));
         ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
-        ASSERT_TRUE(programCaughtUp(runHome.run));
-        const plat::gfx::Bitmap after =
-            x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png");
-        EXPECT_FALSE(findRun(after, kDownloadBack, 200)) << "the download window stayed up";
+        // The key comes by the X server and may reach the program after a message on its socket.
+        EXPECT_TRUE(
+            waitFor([&] { return !findRun(x11::screenshot(xvfb.display()), kDownloadBack, 200); },
+                    x11::kWaitLimit))
+            << "the download window stayed up";
+        (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png");
         ASSERT_TRUE(awaitBox(runHome.layoutFile, "close")) << programOutput(runHome);
         ASSERT_TRUE(clickAt(Tlayout::read(runHome.layoutFile).centreOf("close")));
         (void)program.waitExit(10s);
