@@ -117,7 +117,12 @@ void BM_readOgrKept(benchmark::State& state, const std::string& kind) {
     bench::ogrReadWhole(state, fileOf(kind), true);
 }
 
-void BM_readShapelib(benchmark::State& state, const std::string& kind) {
+// Shapelib frees each record as soon as it is read unless `keepAll`; a layer keeps every object,
+// so the kept form holds each shape and its five texts until the set is read, and frees them in
+// the run as ours does.
+void readShapelib(benchmark::State& state, const std::string& kind, bool keepAll) {
+    std::vector<SHPObject*> shapes;
+    std::vector<std::string> texts;
     for (auto _ : state) {
         SHPHandle shp = SHPOpen(fileOf(kind).c_str(), "rb");
         DBFHandle dbf = DBFOpen((folder + "/" + kind + ".dbf").c_str(), "rb");
@@ -133,15 +138,36 @@ void BM_readShapelib(benchmark::State& state, const std::string& kind) {
             if (o) {
                 for (int k = 0; k < o->nVertices; ++k)
                     total += static_cast<std::size_t>(o->padfX[k] != 0);
-                SHPDestroyObject(o);
+                if (keepAll)
+                    shapes.push_back(o);
+                else
+                    SHPDestroyObject(o);
             }
-            for (int f = 0; f < 5; ++f)
-                total += std::strlen(DBFReadStringAttribute(dbf, r, f));
+            for (int f = 0; f < 5; ++f) {
+                const char* text = DBFReadStringAttribute(dbf, r, f);
+                total += std::strlen(text);
+                if (keepAll)
+                    texts.emplace_back(text);
+            }
         }
         SHPClose(shp);
         DBFClose(dbf);
+        for (SHPObject* o : shapes)
+            SHPDestroyObject(o);
+        shapes.clear();
+        shapes.shrink_to_fit();
+        texts.clear();
+        texts.shrink_to_fit();
         benchmark::DoNotOptimize(total);
     }
+}
+
+void BM_readShapelib(benchmark::State& state, const std::string& kind) {
+    readShapelib(state, kind, false);
+}
+
+void BM_readShapelibKept(benchmark::State& state, const std::string& kind) {
+    readShapelib(state, kind, true);
 }
 
 // --- Writing.
@@ -274,6 +300,9 @@ void registerAll() {
         benchmark::RegisterBenchmark(("read_" + kind + "/shapelib").c_str(), BM_readShapelib, kind)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("read_" + kind + "/ogr_kept").c_str(), BM_readOgrKept, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("read_" + kind + "/shapelib_kept").c_str(),
+                                     BM_readShapelibKept, kind)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("write_" + kind + "/ours").c_str(), BM_writeOurs, kind)
             ->Unit(benchmark::kMillisecond);

@@ -333,7 +333,7 @@ TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
     }
     auto insertAtTop = [](Table& t) -> Tmeasure {
         return [&t] {
-            return wallSeconds([&t] {
+            return cpuSeconds([&t] {
                 EXPECT_TRUE(t.d.insertRow(0));
                 ++t.inserted;
             });

@@ -3,10 +3,11 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -154,25 +155,21 @@ TEST(TtriangleTrans, PixelWalkTimeFollowsTheViewNotTheTriangle) {
         void onPixel(TObject*) { ++calls; }
     };
     const TRect view{1000, 1000, 1064, 1064};
-    const auto timeOf = [&](int32_t size) {
-        Counter log;
-        double best = 1e300;
-        for (int run = 0; run < 3; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < 100; ++i) {
-                TtriangleTrans tt;
-                tt.pixelTri(0, 0, 2 * size, 0, 0, 2 * size, view,
-                            TNotifyEvent(&log, &Counter::onPixel));
-            }
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        EXPECT_EQ(log.calls, 3 * 100 * 64 * 64) << size;
-        return best;
+    const auto walk = [&](int32_t size) -> test::Tmeasure {
+        return [&, size] {
+            Counter log;
+            const double took = test::cpuSeconds([&] {
+                for (int i = 0; i < 100; ++i) {
+                    TtriangleTrans tt;
+                    tt.pixelTri(0, 0, 2 * size, 0, 0, 2 * size, view,
+                                TNotifyEvent(&log, &Counter::onPixel));
+                }
+            });
+            EXPECT_EQ(log.calls, 100 * 64 * 64) << size;
+            return took;
+        };
     };
-    const double small = timeOf(3000);
-    const double large = timeOf(300000);
-    EXPECT_LT(large / small, 3.0) << small << " s against " << large << " s";
+    test::expectRatioBelow(walk(3000), walk(300000), 3.0, 3, "a triangle 100 times larger");
 }
 
 TEST(TtriangleTrans, PixelWalkOutsideTheViewOrWithoutHandlerCallsNothing) {

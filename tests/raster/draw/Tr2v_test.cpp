@@ -19,10 +19,11 @@
 #include "storage/Tcolumns.h"
 #include "topology/TopologyFixture.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -903,25 +904,20 @@ TEST_F(Tr2vTest, ColourRegionEdgeCases) {
 // them: on a checkerboard every pixel edge is a boundary, and twice the width takes about twice
 // the time, where a scan per segment would take four times.
 TEST_F(Tr2vTest, CheckerboardTimeGrowsWithTheWidth) {
-    auto timeFor = [&](int32_t w) {
-        Bitmap bm(w, 6, PixelFormat::Mono1);
+    auto checkerboard = [](int32_t w) {
+        auto bm = std::make_shared<Bitmap>(w, 6, PixelFormat::Mono1);
         for (int32_t y = 0; y < 6; ++y)
             for (int32_t x = 0; x < w; ++x)
                 if ((x + y) % 2)
-                    bm.scanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        double best = HUGE_VAL;
-        for (int k = 0; k < 3; ++k) {
+                    bm->scanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        return [bm] {
             Tr2v r;
             TgobArray g;
-            const auto t0 = std::chrono::steady_clock::now();
-            EXPECT_TRUE(r.simple(bm, 0, 0, 1, g));
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+            return cpuSeconds([&] { EXPECT_TRUE(r.simple(*bm, 0, 0, 1, g)); });
+        };
     };
-    const double small = timeFor(500), large = timeFor(1000);
-    EXPECT_LT(large / small, 3.0) << small << " s for 500, " << large << " s for 1000";
+    expectRatioBelow(checkerboard(500), checkerboard(1000), 3.0, 3,
+                     "a checkerboard 500 and 1000 pixels wide");
 }
 
 TEST_F(Tr2vTest, ImagesTheChainStoreCannotHoldAreRefused) {

@@ -8,12 +8,13 @@
 #include "raster/r_BitBase.h"
 #include "storage/TliteDB.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -445,26 +446,24 @@ TEST_F(TreVuravTest, SparseTilesMakeOnlyTheirCells) {
 TEST_F(TreVuravTest, CoarserLevelGrowsLinearlyWithTheTiles) {
     const std::string tile = home->path() + "tiny.bmp";
     writeTile(tile, 4, 0, 0, 1, tileColour(1, 1));
-    auto timeLevel = [&](int side) {
-        TileCounter counter;
-        counter.side = side;
-        TtileMaker maker;
-        finestOfTinyTiles(maker, counter,
-                          home->writeFile("grow" + std::to_string(side) + ".REvurav", ""), tile,
-                          side * side);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(maker.addlayer(2)) << maker.ferror;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(maker.mmt->db->GetRowCount("2m_index"), side * side / 4);
-        return took.count();
+    auto level = [&](int side) -> test::Tmeasure {
+        return [&, side] {
+            TileCounter counter;
+            counter.side = side;
+            TtileMaker maker;
+            finestOfTinyTiles(maker, counter,
+                              home->writeFile("grow" + std::to_string(side) + ".REvurav", ""), tile,
+                              side * side);
+            const double took =
+                test::cpuSeconds([&] { EXPECT_TRUE(maker.addlayer(2)) << maker.ferror; });
+            EXPECT_EQ(maker.mmt->db->GetRowCount("2m_index"), side * side / 4);
+            return took;
+        };
     };
-    double small = 1e9, large = 1e9;
-    for (int run = 0; run < 2; ++run) {
-        small = std::min(small, timeLevel(32));
-        large = std::min(large, timeLevel(64));
-    }
-    EXPECT_LT(large / small, 8.0) << "small " << small << " s, large " << large << " s";
-    std::printf("four times the tiles took %.2f times as long\n", large / small);
+    // Linear is 4; a level that grew with the square of the tiles would take about 16.
+    const double ratio = test::expectRatioBelow(level(32), level(64), 8.0, 2,
+                                                "four times the tiles at the coarser level");
+    std::printf("four times the tiles took %.2f times as long\n", ratio);
 }
 
 } // namespace

@@ -12,10 +12,11 @@
 #include "raster/draw/TbmTriangle.h"
 #include "view/TviewPanel.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -69,22 +70,18 @@ TEST_F(DragCalibrate, AnImageAloneShowsCentredOverAnEmptyView) {
 // first size does: only the view's part of it is painted.
 TEST_F(DragCalibrate, AnImageZoomedFarInDrawsAsQuicklyAsAtItsFirstSize) {
     ASSERT_TRUE(dg->setName(image));
-    const auto timeOf = [&](int32_t wid) {
-        dg->imageWid = wid;
-        double best = 1e300;
-        for (int run = 0; run < 3; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < 5; ++i)
-                dg->redraw();
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+    const auto drawnAt = [&](int32_t wid) -> Tmeasure {
+        return [&, wid] {
+            dg->imageWid = wid;
+            return wallSeconds([&] {
+                for (int i = 0; i < 5; ++i)
+                    dg->redraw();
+            });
+        };
     };
-    const double first = timeOf(400);
-    const double deepest = timeOf(TdragCalibrate::kMaxImageWid);
     // The image then covers the whole view: half as many pixels again.
-    EXPECT_LT(deepest / first, 4.0) << first << " s against " << deepest << " s";
+    expectRatioBelow(drawnAt(400), drawnAt(TdragCalibrate::kMaxImageWid), 4.0, 3,
+                     "the image at its first size and at the deepest zoom");
 }
 
 TEST_F(DragCalibrate, TheCircleStretchesAndTurnsAndIgnoresItsCentre) {

@@ -13,10 +13,11 @@
 #include "styles/legacy/TsymbolDraw.h"
 #include "support/BitmapInk.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -239,34 +240,30 @@ TEST_F(LegacyFill, SecondFillOverTheFirst) {
 }
 
 TEST_F(LegacyFill, HugePolygonsCostWhatCanBeSeen) {
-    const auto timeOf = [](int32_t half, int32_t type) {
-        Sheet s(200, 200);
-        TfillDraw f;
-        if (type == 10)
-            dotFill(f, 3, 30);
-        else
-            hatchFill(f, type, 3);
-        f.edgewidth = 6;
-        f.edgecolour = kRed;
-        f.edgeopacity = 50;
-        const TRect box{100 - half, 100 - half, 100 + half, 100 + half};
-        double best = 1e9;
-        for (int rep = 0; rep < 3; ++rep) {
-            const auto t0 = std::chrono::steady_clock::now();
-            f.Draw(s.cv(), box);
-            f.DrawPerimeter(s.cv(), box);
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        // The mask never grew beyond the canvas and the band.
-        EXPECT_LE(f.graybm->width(), 200 + 2 * 6);
-        return best;
+    const auto drawn = [](int32_t half, int32_t type) -> Tmeasure {
+        return [half, type] {
+            Sheet s(200, 200);
+            TfillDraw f;
+            if (type == 10)
+                dotFill(f, 3, 30);
+            else
+                hatchFill(f, type, 3);
+            f.edgewidth = 6;
+            f.edgecolour = kRed;
+            f.edgeopacity = 50;
+            const TRect box{100 - half, 100 - half, 100 + half, 100 + half};
+            const double took = cpuSeconds([&] {
+                f.Draw(s.cv(), box);
+                f.DrawPerimeter(s.cv(), box);
+            });
+            // The mask never grew beyond the canvas and the band.
+            EXPECT_LE(f.graybm->width(), 200 + 2 * 6);
+            return took;
+        };
     };
-    for (const int32_t type : {2, 4, 7, 10}) {
-        const double small = timeOf(1000, type);
-        const double large = timeOf(100000, type);
-        EXPECT_LT(large / small, 3.0) << type << ": " << small << " s and " << large << " s";
-    }
+    for (const int32_t type : {2, 4, 7, 10})
+        expectRatioBelow(drawn(1000, type), drawn(100000, type), 3.0, 3,
+                         "fill type " + std::to_string(type));
 }
 
 } // namespace

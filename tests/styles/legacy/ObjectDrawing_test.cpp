@@ -17,10 +17,11 @@
 #include "support/BitmapInk.h"
 #include "support/Golden.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -181,22 +182,15 @@ TEST_F(LegacyObjects, PolygonClipIsTheRegionWithinTheView) {
         EXPECT_EQ(inkBox(s.pic()), (TRect{0, 0, 300, 200}));
     }
     // A polygon 100 times larger round the same view costs about the same.
-    const auto timeOf = [&](int32_t half) {
-        Sheet s;
-        double best = 1e9;
-        for (int rep = 0; rep < 3; ++rep) {
-            const auto t0 = std::chrono::steady_clock::now();
-            man->Polygon(s.view, square(150, 100, half), TiList{5});
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+    const auto drawn = [&](int32_t half) -> Tmeasure {
+        return [&, half] {
+            Sheet s;
+            return cpuSeconds([&] { man->Polygon(s.view, square(150, 100, half), TiList{5}); });
+        };
     };
     for (const char* type : {"solid", "left hatch"}) {
         def.setProperty("fill.type", type);
-        const double small = timeOf(2000);
-        const double large = timeOf(200000);
-        EXPECT_LT(large / small, 3.0) << type << ": " << small << " s and " << large << " s";
+        expectRatioBelow(drawn(2000), drawn(200000), 3.0, 3, type);
     }
     man->setStyleDef(nullptr);
 }
