@@ -11,12 +11,12 @@
 #include "project/Tlivelayer.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
+#include "support/TimeRatio.h"
 #include "view/TmarkerEdit.h"
 #include "view/TmetaClip.h"
 #include "view/TnavOps.h"
 #include "view/TviewHistory.h"
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -301,18 +301,6 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
             gob->state = drawn ? 0 : 1;
         }
     };
-    // The quickest of a few repaints, so that a busy machine's pauses do not count.
-    auto repaint = [&] {
-        double best = 1e9;
-        for (int k = 0; k < 5; ++k) {
-            const auto start = std::chrono::steady_clock::now();
-            dm->toolMan->RedrawLive();
-            best = std::min(
-                best,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    };
     // Each object drawn is found under its middle by its own index.
     fillView(8, true);
     dm->toolMan->RedrawLive();
@@ -329,18 +317,20 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
     live->styleChoice->labelVisible = false;
     live->styleChoice->withBlueDots = false;
     constexpr int32_t kSmall = 5000;
-    fillView(kSmall, false);
-    dm->toolMan->RedrawLive();
-    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), kSmall);
-    const double small = repaint();
-    fillView(8 * kSmall, false);
-    const double large = repaint();
-    logging = true;
-    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), 8 * kSmall);
+    // Each run fills the view afresh, untimed, and times one repaint on this thread.
+    auto repaintOf = [&](int32_t n) -> Tmeasure {
+        return [&, n] {
+            fillView(n, false);
+            dm->toolMan->RedrawLive();
+            EXPECT_EQ(dm->toolMan->liveMan->VisibleCount(), n);
+            return cpuSeconds([&] { dm->toolMan->RedrawLive(); });
+        };
+    };
     // Linear is 8; the bound leaves room for a machine busy with other work, and a quadratic
     // repaint (about 64) still fails it.
-    EXPECT_LT(large / small, 16.0)
-        << small << " s for " << kSmall << ", " << large << " s for " << 8 * kSmall;
+    expectRatioBelow(repaintOf(kSmall), repaintOf(8 * kSmall), 16.0, 3,
+                     "a live repaint of 5000 and of 40000 objects");
+    logging = true;
 }
 
 TEST_F(DrawMan, CaptionBoxesOfTextsPlainObjectsAndDrawnLabels) {
