@@ -3,6 +3,7 @@
 // write.
 
 #include "../pages/PagesFixture.h"
+#include "support/Programs.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
@@ -463,6 +464,31 @@ TEST_F(TerPreviewTest, TerraformStartsThePixelWidthAtTheImagesWidthWithinTwoThou
         EXPECT_EQ(page->options->pixelwidth, c.width);
         EXPECT_EQ(page->options->pixelEdit->gettext(), std::to_string(c.width));
     }
+}
+
+TEST_F(TerPreviewTest, TerraformOfAnImageTooLargeForTheRendererIsRefused) {
+    // 20000 x 20000 pixels of 1 m, stored sparse: a few kilobytes on disk.
+    const std::string big = file("big.tif");
+    ASSERT_EQ(runProgram({"gdal_create", "-q", "-outsize", "20000", "20000", "-bands", "3", "-ot",
+                          "Byte", "-co", "SPARSE_OK=TRUE", "-co", "TILED=YES", "-a_ullr", "0",
+                          "20000", "20000", "0", big},
+                         file("gdal.log")),
+              0)
+        << slurp(file("gdal.log"));
+    const std::string t =
+        ter("t.ter", 41, 41, 0, 0, 500, [](int32_t c, int32_t) { return c * 5.0; });
+    answers = {{big}, {t}};
+    click(TterPanel::itemTerraform, TterPanel::itemTerraform);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0].find("20000 x 20000"), std::string::npos) << messages[0];
+    EXPECT_FALSE(page->previewValid);
+    EXPECT_EQ(page->previewBm, nullptr);
+    EXPECT_EQ(page->options->pixelwidth, 2000);
+    // Saving has nothing to save and says so.
+    answers = {{file("big_out.tif")}};
+    page->doClick(page->options->slopeOpt);
+    EXPECT_FALSE(std::filesystem::exists(file("big_out.tif")));
+    EXPECT_EQ(dones, 0);
 }
 
 } // namespace
