@@ -451,6 +451,32 @@ TEST_F(TerPreviewTest, TerraformDrawsTheTerrainOverTheImageAndSavesItsPlace) {
     EXPECT_NEAR(mp, 5, 1e-9);
 }
 
+TEST_F(TerPreviewTest, GbTerraformTakesItsHeightsFromTheTileSet) {
+    gb();
+    // Green, over the hill's top.
+    answers = {{image("green.bmp", 100, 100, 404000, 204000, 20, 0x00FF00)}};
+    click(TterPanel::itemTerraform, TterPanel::itemGB);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    // No terrain file was asked for.
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(page->ter, nullptr);
+    ASSERT_TRUE(page->previewValid);
+    ASSERT_EQ(page->previewBm->width(), 100);
+    int32_t green = 0, shaded = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x) {
+            const int32_t p = page->previewBm->pixel(x, y);
+            green += ((p >> 8) & 255) > 2 * std::max(p & 255, (p >> 16) & 255) ? 1 : 0;
+            shaded += p != 0x00FF00 ? 1 : 0;
+        }
+    EXPECT_GT(green, 100 * 100 * 9 / 10);
+    EXPECT_GT(shaded, 100 * 100 / 2);
+    ASSERT_EQ(shownView(), page->vp);
+    int32_t xi = 0, yi = 0;
+    page->vp->view->screenXY(405000, 205000, xi, yi);
+    EXPECT_NE(drawn().pixel(xi, yi), kWhite);
+}
+
 TEST_F(TerPreviewTest, TerraformStartsThePixelWidthAtTheImagesWidthWithinTwoThousand) {
     const std::string t =
         ter("t.ter", 41, 41, 0, 0, 250, [](int32_t c, int32_t) { return c * 5.0; });
