@@ -3,6 +3,7 @@
 // write.
 
 #include "../pages/PagesFixture.h"
+#include "support/Golden.h"
 #include "support/Programs.h"
 
 #include "controls/TQVbutton.h"
@@ -292,6 +293,9 @@ TEST_F(TerPreviewTest, GbExtractStartsAtTheStoredFocusOverTheFadedPicture) {
         }
     EXPECT_GT(coloured, bm.width() * bm.height() / 4);
     EXPECT_EQ(dark, 0);
+    // Kept to be looked at.
+    (void)plat::gfx::saveImage(outputFolder() + "/terrain_gb_extract.png", bm,
+                               plat::gfx::ImageFormat::Png);
 
     // A typed extent moves the box and becomes the focus.
     r_utility::TextentPanel& e = *page->options->extentPanel;
