@@ -2,7 +2,9 @@
 // area, the GB jobs over the GB picture, and "Terraform bitmap".
 
 #include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
 #include "controls/TsideBar.h"
+#include "controls/TsidePage.h"
 #include "controls/TwaitCursor.h"
 #include "controls/TwaitWin.h"
 #include "foundation/Tos.h"
@@ -37,7 +39,6 @@ namespace qv::r_utility {
 namespace {
 
 constexpr int32_t kTerFile = 11;
-constexpr TColor kContourColour = 128; // RGB(128, 0, 0)
 constexpr TColor kTriangleColour = 255 | (255 << 8) | (220 << 16);
 // The GB picture shows at half strength under the box.
 constexpr int32_t kBackgroundOpacity = 50;
@@ -290,6 +291,7 @@ void TterPanel::doDraw(plat::TObject* sender) {
             return;
         if (!gr)
             gr = std::make_unique<TgridRender>();
+        // One pixel wide, in RGB(128, 0, 0).
         gr->PreviewContours(*view, *g);
     };
     if (isGB && item != itemTerraform) {
