@@ -100,6 +100,7 @@
 #include "page/panels/TtemplatePanel.h"
 #include "page/panels/TtemplateView.h"
 #include "page/panels/TtextPage.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -134,12 +135,15 @@
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
+#include "terrain/panels/TslopeOptions.h"
 #include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/TsavePanel.h"
 #include "utilities/pages/TvecParam.h"
 #include "utilities/pages/Tvecpanel.h"
 #include "utilities/r_utilityVec.h"
+#include "utilities/terrain/TterOptions.h"
+#include "utilities/terrain/TterPanel.h"
 #include "view/TviewPanel.h"
 #include "view/r_viewEx.h"
 #include "web/panels/TpreviewImage.h"
@@ -1135,6 +1139,38 @@ void writeBitmapPanel(std::ostream& out, const Tbitmappanel* b) {
     }
 }
 
+// The 3D terrain group: its menu ("menu terrain.<id>", the GB choices as "quick <id>"), the
+// options' edits and buttons, the rendering options' update and save buttons, the extract box on
+// the box preview and whether a rendering is current.
+void writeTerrainPanel(std::ostream& out, const r_utility::TterPanel* t) {
+    if (!t)
+        return;
+    menu(out, "terrain", t);
+    if (t->popOut && shown(t->popOut))
+        out << "terrain popout caption=" << t->popOut->caption << "\n";
+    if (const r_utility::TterOptions* o = t->options; o && shown(o)) {
+        control(out, "terrain spacing", o->spaceEdit);
+        control(out, "terrain pixel", o->pixelEdit);
+        control(out, "terrain save", o->saveBut);
+        if (o->slopeOpt) {
+            control(out, "terrain update", o->slopeOpt->updateBut);
+            control(out, "terrain slope save", o->slopeOpt->saveBut);
+        }
+    }
+    if (t->vpb && shown(t->vpb)) {
+        int32_t l = 0, top = 0, r = 0, b = 0;
+        t->vpb->view->screenXY(t->vpb->extent.left, t->vpb->extent.top, l, top);
+        t->vpb->view->screenXY(t->vpb->extent.right, t->vpb->extent.bottom, r, b);
+        box(out, "terrain box", *t->vpb, {l, top, r, b});
+    }
+    if (t->vp && shown(t->vp))
+        box(out, "terrain preview", *t->vp, t->vp->clientRect());
+    out << "terrain rendered=" << (t->previewValid ? 1 : 0) << "\n";
+    out << "terrain picture width=" << (t->previewBm ? t->previewBm->width() : 0) << "\n";
+    if (t->options)
+        out << "terrain spacing=" << t->options->spacing << "\n";
+}
+
 } // namespace
 
 void writeUtilities(std::ostream& out, const TutilityPage* page) {
@@ -1147,6 +1183,7 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     writeDataPanel(out, *page);
     writeWmsPanel(out, page->wmsPanel);
     writeBitmapPanel(out, page->bitmappanel);
+    writeTerrainPanel(out, page->terPanel);
     // The Vector group ("menu vector.<id>") with its import's save button, and the group of
     // earlier versions' files ("menu legacy.<id>").
     if (const Tvecpanel* v = page->vecpanel) {

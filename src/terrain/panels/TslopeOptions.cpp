@@ -502,6 +502,8 @@ TslopeOptions::TslopeOptions(TComponent* aowner) : TQVcontrol(aowner) {
     onResize = {this, &TslopeOptions::doResize};
     setBounds(0, 0, TslopeOptionPage::gp(400), TslopeOptionPage::gp(270));
     tabs->setSel(tabs->gettab(0));
+    // The first tab's page shows from the start, not only after a tab is clicked.
+    (void)pageOf(1);
 }
 
 TslopeOptions::~TslopeOptions() = default;

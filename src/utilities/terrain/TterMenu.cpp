@@ -2,11 +2,13 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/TgobArray.h"
 #include "terrain/TTer.h"
 #include "terrain/Ttri.h"
 #include "terrain/panels/TslopeOptions.h"
@@ -15,6 +17,9 @@
 #include "utilities/terrain/TextentPanel.h"
 #include "utilities/terrain/TterOptions.h"
 #include "utilities/terrain/TterPanel.h"
+#include "view/TviewPanel.h"
+#include "view/TviewScroll.h"
+#include "view/r_viewEx.h"
 
 #include <filesystem>
 
@@ -137,6 +142,10 @@ void TterPanel::doClose(plat::TObject* /*sender*/) {
         popOut->setVisible(false);
     }
     options->setVisible(false);
+    if (preview) {
+        preview->setPP(nullptr);
+        preview->setVisible(false);
+    }
 }
 
 bool TterPanel::openTer(const std::string& fileName) {
@@ -151,8 +160,14 @@ bool TterPanel::openTer(const std::string& fileName) {
 
 void TterPanel::doClick(plat::TObject* sender) {
     if (sender == options->spaceEdit && !isGB) {
-        if (item == itemContours)
+        if (item == itemSpot && vpb) {
+            vpb->grid = options->spacing;
+            vpb->invalidate();
+            vpb->refresh();
+        } else if (item == itemContours) {
             generateContours();
+            repaint(vp);
+        }
         return;
     }
     if (options->slopeOpt && sender == options->slopeOpt) {
@@ -164,7 +179,9 @@ void TterPanel::doClick(plat::TObject* sender) {
     if (options->importBut && sender == options->importBut) {
         if (importPoints(fname, options->xBox->gettext(), options->yBox->gettext(),
                          options->zBox->gettext())) {
+            options->onSave = {this, &TterPanel::doClick};
             options->setOption(2);
+            options->onChange = {this, &TterPanel::doClick};
             openPopOut("Point heights to surface");
         }
         return;
@@ -173,8 +190,33 @@ void TterPanel::doClick(plat::TObject* sender) {
         saveAction();
         return;
     }
-    if (sender == this)
-        menuClick();
+    TextentPanel& e = *options->extentPanel;
+    if (sender == &e) {
+        if ((item == itemExtract || item == itemContours) && vpb) {
+            vpb->extent = {e.x1(), e.y2(), e.x2(), e.y1()};
+            vpb->view->centrex = (e.x1() + e.x2()) / 2;
+            vpb->view->centrey = (e.y1() + e.y2()) / 2;
+            if (isGB)
+                options->saveGB();
+            previewValid = false;
+            repaint(vpb);
+        }
+        return;
+    }
+    if (vpb && sender == vpb) {
+        e.setExtent(vpb->extent.left, vpb->extent.bottom, vpb->extent.right, vpb->extent.top);
+        previewValid = false;
+        vpb->invalidate();
+        vpb->refresh();
+        // The contour job's set-up runs again once the box has rested for the spacing edit's
+        // delay.
+        if (item == itemContours)
+            options->spaceEdit->ForceChange();
+        if (isGB)
+            options->saveGB();
+        return;
+    }
+    menuClick();
 }
 
 void TterPanel::saveAction() {
@@ -183,8 +225,12 @@ void TterPanel::saveAction() {
         const auto f = pick(TterPick::save, {kTer}, "surface", {}, withoutExtension(fname));
         if (f.empty() || !tri)
             return;
-        // The box preview that narrows the area comes with the page's previews.
-        if (TriToTer(f[0], tri->minx, tri->miny, tri->maxx, tri->maxy, options->spacing)) {
+        const bool boxed = vpb && vpb->grid > 0;
+        const double x1 = boxed ? vpb->extent.left : tri->minx;
+        const double y1 = boxed ? vpb->extent.bottom : tri->miny;
+        const double x2 = boxed ? vpb->extent.right : tri->maxx;
+        const double y2 = boxed ? vpb->extent.top : tri->maxy;
+        if (TriToTer(f[0], x1, y1, x2, y2, boxed ? vpb->grid : options->spacing)) {
             done();
             doClose();
         }
@@ -228,9 +274,9 @@ void TterPanel::menuClick() {
     highlight(ftopid);
     clearSel();
     isGB = fid == itemGB;
-    if (isGB || ftopid == itemTerraform) {
-        message(isGB ? "Jobs on the GB terrain base data are not built yet."
-                     : "Terraforming a bitmap is not built yet.");
+    if (isGB && ftopid != itemTerraform) {
+        item = ftopid;
+        gbSetUp();
         return;
     }
     doClose();
@@ -238,6 +284,7 @@ void TterPanel::menuClick() {
     item = ftopid;
     options->onSave = {this, &TterPanel::doClick};
     options->onChange = {this, &TterPanel::doClick};
+    options->onPreview = {this, &TterPanel::doPreviewEvent};
     options->isGB = false;
     switch (item) {
     case itemAsc: {
@@ -273,27 +320,52 @@ void TterPanel::menuClick() {
         openPopOut("Point heights to surface");
         break;
     }
-    case itemExtract:
-    case itemContours:
-    case itemBitmap: {
+    case itemExtract: {
         const auto f = pick(TterPick::open, {kTer}, "surface");
         if (f.empty() || !openTer(f[0]))
             return;
+        const double right = ter->minx + (ter->cols - 1) * ter->cellsize;
+        const double top = ter->miny + (ter->rows - 1) * ter->cellsize;
+        TviewPanelBox& box = boxView();
+        box.grid = ter->cellsize;
+        box.boxBm = nullptr;
+        (void)box.initView(ter->minx, ter->miny, right, top);
+        box.extent = {ter->minx, top, right, ter->miny};
+        showPreview(&box);
         options->setOption(item);
-        if (item == itemExtract) {
-            options->extentPanel->setExtent(ter->minx, ter->miny,
-                                            ter->minx + (ter->cols - 1) * ter->cellsize,
-                                            ter->miny + (ter->rows - 1) * ter->cellsize);
-            openPopOut("Make extract");
-        } else if (item == itemContours) {
-            generateContours();
-            openPopOut("Generate contours");
-        } else {
-            previewValid = false;
-            openPopOut("Generate bitmap");
-        }
+        TextentPanel& e = *options->extentPanel;
+        e.onChanged = {};
+        e.setExtent(ter->minx, ter->miny, right, top);
+        e.onChanged = {this, &TterPanel::doClick};
+        openPopOut("Make extract");
+        repaint(&box);
         break;
     }
+    case itemContours:
+    case itemBitmap: {
+        const auto f = pick(TterPick::open, {kTer}, "surface");
+        if (f.empty())
+            return;
+        g.reset();
+        if (!openTer(f[0]))
+            return;
+        (void)vp->initView(ter->minx, ter->miny, ter->maxx, ter->maxy);
+        if (item == itemContours)
+            g = std::make_unique<TgobArray>();
+        options->setOption(item);
+        showPreview(vp);
+        previewValid = false;
+        if (item == itemContours)
+            generateContours();
+        else
+            (void)doPreview();
+        repaint(vp);
+        openPopOut(item == itemContours ? "Generate contours" : "Generate bitmap");
+        break;
+    }
+    case itemTerraform:
+        terraformSetUp();
+        break;
     case itemSrtm: {
         const auto dir =
             pick(TterPick::folder, {kHgtFolder}, "srtm", "Choose directory with HGT files");

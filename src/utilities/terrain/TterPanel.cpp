@@ -1,6 +1,7 @@
 #include "utilities/terrain/TterPanel.h"
 
 #include "controls/TcheckBox.h"
+#include "controls/TsidePage.h"
 #include "controls/TwaitWin.h"
 #include "controls/r_edit.h"
 #include "foundation/TQVini.h"
@@ -11,12 +12,16 @@
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
 #include "platform/gfx/ImageCodec.h"
+#include "raster/draw/TimageMan.h"
 #include "raster/r_BitBase.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/TconTer.h"
 #include "terrain/Tcontours.h"
+#include "terrain/TgridRender.h"
 #include "terrain/Tslope.h"
 #include "terrain/Tsrtm.h"
 #include "terrain/TterSet.h"
@@ -26,6 +31,9 @@
 #include "utilities/pages/pages_p.h"
 #include "utilities/terrain/TextentPanel.h"
 #include "utilities/terrain/TterOptions.h"
+#include "view/TviewPanel.h"
+#include "view/TviewScroll.h"
+#include "view/r_viewEx.h"
 
 #include <cmath>
 #include <filesystem>
@@ -106,13 +114,37 @@ bool eachLine(const std::string& fileName, size_t& count,
 
 TterPanel::TterPanel(plat::ui::TComponent* aowner) : Tsidemenu(aowner) {
     ukPresent = projection && projection->getUk().getTer();
+    reenter();
+    vp = new TviewPanel(this);
+    vp->freeNotification(this);
+    vp->setVisible(false);
+    vp->withBackground = true;
+    vp->onDraw = {this, &TterPanel::doDraw};
     options = new TterOptions(this);
     options->setParent(this);
     options->setVisible(false);
-    reenter();
+    options->onPreview = {this, &TterPanel::doPreviewEvent};
 }
 
-TterPanel::~TterPanel() = default;
+TterPanel::~TterPanel() {
+    markDestroying();
+    onClick = {};
+    if (popOut) {
+        if (popOut->onClose == plat::TNotifyEvent{this, &TterPanel::doClose})
+            popOut->onClose = {};
+        if (popOut->fwin == options)
+            popOut->setwin(nullptr);
+    }
+    if (preview && preview->viewPanel() &&
+        (preview->viewPanel() == vp || preview->viewPanel() == vpb))
+        preview->setPP(nullptr);
+    // The renderer keeps asking this page for heights until another page takes it.
+    if (r_slope::slope &&
+        r_slope::slope->onNeedZ == plat::TNotifyEvent{this, &TterPanel::doNeedZ}) {
+        r_slope::slope->onNeedZ = {};
+        r_slope::slope->onNeedZplus = {};
+    }
+}
 
 void TterPanel::wait(const std::string& caption, double percent) {
     if (onWait)
@@ -174,10 +206,14 @@ bool TterPanel::importOne(const std::string& source, const std::string& target, 
         return false;
     }
     if (show) {
-        // The page's preview of the new file comes with the page itself.
         auto read = std::make_unique<TTerRead>(target);
-        if (read->ok())
+        if (read->ok()) {
             ter = std::move(read);
+            (void)vp->initView(grid.fminx, grid.fminy, grid.fminx + grid.fcols * grid.fstep,
+                               grid.fminy + grid.frows * grid.fstep);
+            showPreview(vp);
+            repaint(vp);
+        }
     }
     return true;
 }
@@ -298,12 +334,20 @@ bool TterPanel::importPoints(const std::string& fileName, const std::string& xFi
     }
     tri = std::make_unique<Ttri>();
     tri->setXyz(points);
-    waitHide();
     if (!tri->valid() || tri->xyz().size() < 6) {
+        waitHide();
         // Three of the vertices are the enclosing ones of the network.
         message("The file gives too few points spread over an area to make a surface: " + fileName);
         return false;
     }
+    TviewPanelBox& box = boxView();
+    box.grid = 50;
+    box.boxBm = nullptr;
+    (void)box.initView(tri->minx, tri->miny, tri->maxx, tri->maxy);
+    box.extent = {tri->minx, tri->maxy, tri->maxx, tri->miny};
+    showPreview(&box);
+    repaint(&box);
+    waitHide();
     return true;
 }
 
@@ -520,8 +564,10 @@ void TterPanel::generateContours() {
 }
 
 bool TterPanel::saveContours(const std::string& fileName) {
-    if (isGB)
+    if (isGB) {
         generateContours();
+        repaint(vpb);
+    }
     if (!g) {
         message("There are no contours to save.");
         return false;
@@ -599,12 +645,20 @@ bool TterPanel::saveBitmap(const std::string& fileName) {
 }
 
 bool TterPanel::doPreview() {
-    if (item != 5) {
-        message("Only the terrain picture of a terrain source can be rendered so far.");
-        return false;
-    }
     double left = 0, bottom = 0, right = 0, top = 0;
-    if (isGB && gbSet) {
+    int32_t width = options->pixelwidth;
+    if (item == itemTerraform) {
+        if (io) {
+            left = io->x1;
+            bottom = io->y1;
+            right = io->x2;
+            top = io->y2;
+            width = io->width;
+        }
+    } else if (item != itemBitmap) {
+        message("Only the pictures of \"Generate bitmap\" and \"Terraform bitmap\" are rendered.");
+        return false;
+    } else if (isGB && gbSet) {
         const TextentPanel& e = *options->extentPanel;
         left = e.x1();
         bottom = e.y1();
@@ -616,46 +670,60 @@ bool TterPanel::doPreview() {
         right = ter->maxx;
         top = ter->maxy;
     }
-    const int32_t width = options->pixelwidth;
-    std::string why;
-    if (!(right > left) || !(top > bottom) || !r_slope::slope) {
+    const bool gbSource = isGB && gbSet;
+    const bool terSource = !isGB && ter && ter->ok();
+    if (!(right > left) || !(top > bottom) || !std::isfinite(right - left) ||
+        !std::isfinite(top - bottom) || width <= 0 || !(gbSource || terSource) || !r_slope::slope) {
         message("There is no terrain area to render.");
-        return false;
-    }
-    if (!options->widthFits(width, why)) {
-        message(why);
         return false;
     }
     const double heightD = std::nearbyint((top - bottom) / (right - left) * width);
     if (heightD < 1 || heightD * width * static_cast<double>(sizeof(pixRec)) >
                            static_cast<double>(Tslope::modelLimit)) {
-        message("A terrain picture " + std::to_string(width) +
-                " pixels wide cannot be made of "
-                "this area.");
+        message("A terrain picture " + std::to_string(width) + " x " +
+                std::to_string(static_cast<int64_t>(std::min(heightD, 1e15))) +
+                " pixels needs more memory than the " + std::to_string(Tslope::modelLimit >> 20) +
+                " MB the terrain renderer may take.");
         return false;
     }
     const auto height = static_cast<int32_t>(heightD);
     wait(uwordOf("updating"), 0);
-    previewBm = std::make_unique<plat::gfx::Bitmap>(width, height, plat::gfx::PixelFormat::Bgr24);
+    if (!previewBm)
+        previewBm =
+            std::make_unique<plat::gfx::Bitmap>(width, height, plat::gfx::PixelFormat::Bgr24);
+    else
+        previewBm->resize(width, height, plat::gfx::PixelFormat::Bgr24);
     previewBm->fillBytes(255);
     if (isGB)
         gbSet->initView(left, bottom, right, top);
     {
+        // At the screen's pixels per millimetre, as a new view is.
         Tview view;
         view.box = TRect{0, 0, width, height};
         view.centrex = (left + right) / 2;
         view.centrey = (bottom + top) / 2;
         view.setmp((right - left) / width);
         view.fbm = previewBm.get();
+        plat::gfx::DC dc(previewBm.get());
+        plat::gfx::Canvas canvas(&dc);
+        view.canvas = &canvas;
+        if (item == itemTerraform)
+            theImageMan().Draw(view, *io);
         r_slope::slope->onNeedZ = {this, &TterPanel::doNeedZ};
         r_slope::slope->onNeedZplus = {this, &TterPanel::doNeedZplus};
-        r_slope::slope->withBackground = true;
+        r_slope::slope->withBackground = item != itemTerraform;
         r_slope::slope->Draw(view);
         // The renderer keeps the bitmap of its last drawing; this one goes with the view.
         r_slope::slope->previewBm = nullptr;
         r_slope::slope->fview = nullptr;
     }
     previewValid = true;
+    if (item == itemBitmap && isGB && vpb) {
+        vpb->boxBm = previewBm.get();
+        repaint(vpb);
+    } else {
+        repaint(vp);
+    }
     waitHide();
     return true;
 }

@@ -14,10 +14,15 @@ namespace qv {
 class TsideItem;
 class TsidePopOut;
 class TviewScroll;
+class TviewPanel;
+class TviewPanelBox;
 class TTerRead;
 class TgobArray;
+class TgridRender;
+class TimageOb;
 class TterSet;
 class Ttri;
+class Tview;
 
 namespace plat::gfx {
 class Bitmap;
@@ -44,10 +49,12 @@ struct TterPick {
 // Then the jobs that turn a terrain source (the open terrain file, or the GB terrain tile set) into
 // other products: extracts, contour drawings and georeferenced terrain pictures.
 //
-// The page is the side menu of the "3D terrain" group: a click asks for the inputs and opens the
-// options panel in the side bar's pop-out; the options' save button runs the job. So far the
-// file jobs of the imports, the extract, the contours and the generated picture are routed; the
-// GB jobs, "Terraform bitmap" and the previews say they are not built yet.
+// The page is the side menu of the "3D terrain" group: a click asks for the inputs, opens the
+// options panel in the side bar's pop-out and shows a preview in the Utilities tab's preview
+// area: the plain view `vp` (slope-shaded terrain, contours, rendered pictures) or the box view
+// `vpb` whose draggable box is the area of the job. The options' save button runs the job.
+// "Make extract", "Generate contours", "Generate bitmap" and "Terraform bitmap" also work on the
+// GB terrain tile set when the project has it, over the GB picture of the resources folder.
 //
 // Every job writes through the terrain grid writer, so a failed write keeps the old file; "DONE"
 // shows only when the new file is complete, and a failure is said in a message.
@@ -64,8 +71,17 @@ public:
                              itemGB = 21;
 
     TsidePopOut* popOut = nullptr;
-    // The Utilities tab's preview area (its previews are not built yet).
+    // The Utilities tab's preview area, which shows vp or vpb.
     TviewScroll* preview = nullptr;
+    // The plain preview view (owned) and the box view (owned, made on first need).
+    TviewPanel* vp = nullptr;
+    TviewPanelBox* vpb = nullptr;
+    // The slope-shaded preview of terrain files, made on first need.
+    std::unique_ptr<TgridRender> gr;
+    // The GB picture, or the image terraformed, in the image list (not owned).
+    TimageOb* io = nullptr;
+    // The GB picture; empty for "gb.jpg" of the resources or program folder.
+    std::string gbPicture;
     TsideItem* si = nullptr;
     // The project has UK data with a terrain set: the lower items offer GB jobs.
     bool ukPresent = false;
@@ -90,6 +106,7 @@ public:
     std::unique_ptr<TTerRead> ter;
     // The job works on the GB terrain tile set (not owned) instead of `ter`.
     bool isGB = false;
+    // The GB terrain tile set: the project's, found when a GB job starts, unless set beforehand.
     TterSet* gbSet = nullptr;
     // The contour lines of the last trace.
     std::unique_ptr<TgobArray> g;
@@ -147,17 +164,27 @@ public:
     // Writes the rendered picture in the format of the name's extension (BMP, TIFF or JPEG) with
     // its world file; a picture not rendered yet is rendered first.
     bool saveBitmap(const std::string& fileName);
-    // Renders the terrain picture of "Generate bitmap" into previewBm through the global terrain
-    // renderer: the extent editor's box in a GB job, the terrain file's bounds otherwise, at the
-    // options' pixel width. False, with a message, when there is nothing to render or the picture
-    // would need more memory than the renderer may take. (The terraformed image under the
-    // terrain comes with the page's image list and is not built yet.)
+    // Renders the picture of "Generate bitmap" or "Terraform bitmap" into previewBm through the
+    // global terrain renderer. Generate: the extent editor's box in a GB job, the terrain file's
+    // bounds otherwise, at the options' pixel width. Terraform: the image's bounds at its own
+    // width, the image drawn first and the terrain over it without background. False, with a
+    // message, when there is nothing to render or the picture would need more memory than the
+    // renderer may take.
     bool doPreview();
+    // The options' update request.
+    void doPreviewEvent(plat::TObject* sender);
+    // Draws the preview of the job into a view of vp or vpb (the sender, a Tview).
+    void doDraw(plat::TObject* sender);
+    // The set-up of a GB job of "Make extract", "Generate contours" or "Generate bitmap".
+    void gbSetUp();
     // The renderer's height requests, answered by the GB tile set or the terrain file.
     void doNeedZ(plat::TObject* sender);
     void doNeedZplus(plat::TObject* sender);
     // Shows the progress of a program object in the wait window.
     void doPercent(plat::TObject* sender);
+
+protected:
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     std::vector<std::string> pick(TterPick::Kind kind, std::initializer_list<int32_t> types,
@@ -173,6 +200,14 @@ private:
     void done();
     void doSrtmPercent(plat::TObject* sender);
     bool importOne(const std::string& source, const std::string& target, bool show);
+    void terraformSetUp();
+    // The file's image in the image list, added when absent; null when it cannot be read.
+    TimageOb* findImage(const std::string& fileName);
+    TviewPanelBox& boxView();
+    void showPreview(TviewPanel* panel);
+    void repaint(TviewPanel* panel);
+    void drawBackground(Tview& view);
+    [[nodiscard]] std::string gbPictureFile() const;
 };
 
 } // namespace r_utility

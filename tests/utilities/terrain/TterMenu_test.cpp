@@ -5,6 +5,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -12,6 +13,7 @@
 #include "terrain/TTer.h"
 #include "utilities/terrain/TterOptions.h"
 #include "utilities/terrain/TterPanel.h"
+#include "view/r_viewEx.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +122,13 @@ TEST_F(TerMenuTest, CsvSpotHeightsAskForTheFieldsThenMakeTheGrid) {
     ASSERT_EQ(page->options->option(), 2);
     ASSERT_NE(page->tri, nullptr);
 
+    // The points' box with the grid of the spacing typed.
+    ASSERT_NE(page->vpb, nullptr);
+    EXPECT_DOUBLE_EQ(page->vpb->grid, 50);
+    page->options->spaceEdit->settext("25");
+    page->options->doClick(page->options->spaceEdit);
+    EXPECT_DOUBLE_EQ(page->vpb->grid, 25);
     answers = {{file("p.ter")}};
-    page->options->spacing = 25;
     page->options->doClick(page->options->saveBut);
     EXPECT_EQ(asked.back().proposed, file("p"));
     EXPECT_EQ(dones, 1);
@@ -131,13 +138,6 @@ TEST_F(TerMenuTest, CsvSpotHeightsAskForTheFieldsThenMakeTheGrid) {
     EXPECT_NEAR(t.getItem(2, 2), 25, 1e-3);
     // The job ended with the save.
     EXPECT_EQ(page->tri, nullptr);
-}
-
-TEST_F(TerMenuTest, JobsNotBuiltYetSaySo) {
-    click(TterPanel::itemExtract, TterPanel::itemGB);
-    click(TterPanel::itemTerraform, TterPanel::itemTerraform);
-    EXPECT_EQ(messages.size(), 2U);
-    EXPECT_TRUE(asked.empty());
 }
 
 } // namespace

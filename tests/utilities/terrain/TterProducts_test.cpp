@@ -225,7 +225,7 @@ TEST_F(TerProductsTest, PicturesGetTheirWorldFilesAndGdalReadsTheExtent) {
     EXPECT_FALSE(page->saveBitmap(file("missing/b.tif")));
     page->onRender = nullptr;
     page->previewValid = false;
-    page->item = 6; // not renderable yet: said so, then the save is refused
+    page->item = 6; // no image to terraform: said so, then the save is refused
     EXPECT_FALSE(page->saveBitmap(file("c.tif")));
     EXPECT_FALSE(std::filesystem::exists(file("c.tif")));
     EXPECT_EQ(messages.size(), 3U);

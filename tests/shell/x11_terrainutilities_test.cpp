@@ -1,0 +1,251 @@
+// The built program under Xvfb, tried as a new user would on a fresh home with an ESRI grid of
+// a hill: Utilities, "3D terrain":
+// - "Import ESRI ASC grid file or files": the grid chosen and saved as t.ter, its slope preview
+//   shown;
+// - "Generate contours" from t.ter at 10 m, saved as c.dra;
+// - "Generate bitmap" 800 pixels wide, "Update", "Save as" b.tif;
+// - "Make extract" after dragging the box, saved as e.ter;
+// and the program closed. The files are read back: the drawing by our reader, the picture and
+// its world file by GDAL, the extract by the terrain dump tool and GDAL.
+
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "support/Programs.h"
+#include "terrain/TTer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test::x11_terrainutilities_test {
+namespace {
+
+constexpr int32_t kCols = 81, kRows = 61;
+constexpr double kCell = 10, kLeft = 400000, kBottom = 200000;
+
+double hill(int32_t c, int32_t r) {
+    const double d = std::hypot(c - 40, r - 30) * kCell;
+    return std::round((100 + 80 * std::exp(-(d / 200) * (d / 200))) * 100) / 100;
+}
+
+class TerrainUtilitiesX11 : public MainWindowFixture {
+protected:
+    void TearDown() override {
+        closeProgram(running, runHome);
+        MainWindowFixture::TearDown();
+    }
+    std::optional<TRect> await(const std::string& key) {
+        if (std::optional<TRect> found = awaitBox(lf, key))
+            return found;
+        (void)x11::screenshot(x11::sharedServer().display(), "terrainutilities_missing.png");
+        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
+        return std::nullopt;
+    }
+    bool click(const std::string& key) {
+        const std::optional<TRect> r = await(key);
+        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
+    }
+    bool typeInto(const std::string& key, const std::string& text) {
+        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
+    }
+    bool saveAs(const std::string& name) {
+        return typeInto("pick name", name) && x11::xdotool({"key", "Return"});
+    }
+    bool pickFile(const std::string& name) {
+        return click("pick file " + name) && click("pick ok");
+    }
+    double settledValue(const std::string& key) {
+        Tlayout layout;
+        if (!awaitSettled(runHome->run, lf, layout))
+            return -1;
+        const auto it = layout.values.find(key);
+        return it == layout.values.end() ? -1 : it->second;
+    }
+    bool waitValue(const std::string& key, double want) {
+        return waitFor([&] { return settledValue(key) == want; }, x11::kWaitLimit);
+    }
+    bool awaitFile(const std::string& f) {
+        return waitFor([&] { return std::filesystem::exists(f); }, x11::kWaitLimit) &&
+               programCaughtUp(runHome->run);
+    }
+    // Opens an entry of the 3D terrain menu.
+    bool openEntry(int32_t id) {
+        return click("form tab 6") && click("menu terrain." + std::to_string(id));
+    }
+    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
+    [[nodiscard]] std::string listing() const {
+        std::string out;
+        for (const auto& entry : std::filesystem::directory_iterator(maps()))
+            out += entry.path().filename().string() + "\n";
+        return out;
+    }
+    // A python script's output.
+    static std::string python(const std::string& script) {
+        return x11::run({"/usr/bin/python3", "-c", script}).out;
+    }
+
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> running;
+    std::string lf;
+};
+
+TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    std::filesystem::create_directories(maps());
+    {
+        std::ofstream asc(maps() + "t.asc");
+        asc << "ncols " << kCols << "\nnrows " << kRows << "\nxllcenter " << kLeft << "\nyllcenter "
+            << kBottom << "\ncellsize " << kCell << "\nNODATA_value -9999\n";
+        for (int32_t r = kRows - 1; r >= 0; --r)
+            for (int32_t c = 0; c < kCols; ++c)
+                asc << hill(c, r) << (c + 1 < kCols ? " " : "\n");
+    }
+    running =
+        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
+    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+        << programOutput(*runHome);
+    ASSERT_TRUE(click("form tab 6"));
+    ASSERT_TRUE(click("utility side 7"));
+
+    // Import: the grid, then its name as a terrain file.
+    ASSERT_TRUE(click("menu terrain.1"));
+    ASSERT_TRUE(pickFile("t.asc"));
+    ASSERT_TRUE(saveAs("t"));
+    const std::string t = maps() + "t.ter";
+    ASSERT_TRUE(awaitFile(t)) << programOutput(*runHome);
+    ASSERT_TRUE(await("terrain preview").has_value());
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_import_slope.png");
+
+    // Contours at 10 m.
+    ASSERT_TRUE(click("menu terrain.4"));
+    ASSERT_TRUE(pickFile("t.ter"));
+    ASSERT_TRUE(typeInto("terrain spacing", "10"));
+    ASSERT_TRUE(waitValue("terrain spacing", 10)) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_contours.png");
+    ASSERT_TRUE(click("terrain save"));
+    ASSERT_TRUE(saveAs("c"));
+    const std::string c = maps() + "c.dra";
+    ASSERT_TRUE(awaitFile(c)) << programOutput(*runHome);
+
+    // A picture 800 pixels wide.
+    ASSERT_TRUE(click("menu terrain.5"));
+    ASSERT_TRUE(pickFile("t.ter"));
+    ASSERT_TRUE(typeInto("terrain pixel", "800"));
+    ASSERT_TRUE(waitValue("terrain update enabled", 1)) << programOutput(*runHome);
+    ASSERT_TRUE(click("terrain update"));
+    ASSERT_TRUE(waitValue("terrain picture width", 800)) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_bitmap.png");
+    ASSERT_TRUE(click("terrain slope save"));
+    // The TIFF type of the picker's list.
+    ASSERT_TRUE(click("pick type 4"));
+    ASSERT_TRUE(saveAs("b"));
+    const std::string b = maps() + "b.tif";
+    ASSERT_TRUE(awaitFile(maps() + "b.tfw")) << listing() << programOutput(*runHome);
+
+    // An extract of the box dragged right by a third of its width.
+    ASSERT_TRUE(click("menu terrain.3"));
+    ASSERT_TRUE(pickFile("t.ter"));
+    const std::optional<TRect> box = await("terrain box");
+    ASSERT_TRUE(box.has_value());
+    const TPoint from{(box->left + box->right) / 2, (box->top + box->bottom) / 2};
+    const int32_t by = box->width() / 3;
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)}));
+    ASSERT_TRUE(x11::xdotool({"mousedown", "1"}));
+    for (int32_t step = 1; step <= 4; ++step)
+        ASSERT_TRUE(x11::xdotool(
+            {"mousemove", std::to_string(from.x + by * step / 4), std::to_string(from.y)}));
+    ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_extract_box.png");
+    ASSERT_TRUE(click("terrain save"));
+    ASSERT_TRUE(saveAs("e"));
+    const std::string e = maps() + "e.ter";
+    ASSERT_TRUE(awaitFile(e)) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_done.png");
+    const std::string dir = runHome->run;
+    closeProgram(running, runHome);
+
+    // The terrain file holds the grid's samples.
+    TTer grid;
+    ASSERT_TRUE(grid.setname(t)) << grid.lastError;
+    ASSERT_EQ(grid.fcols, static_cast<uint32_t>(kCols));
+    ASSERT_EQ(grid.frows, static_cast<uint32_t>(kRows));
+    EXPECT_NEAR(grid.getItem(40, 30), hill(40, 30), 1e-3);
+
+    // Contour lines with their heights, every 10 m, some between the 50 m ones.
+    TgobArray g;
+    ASSERT_TRUE(r_Dra::ReadDra(g, c));
+    ASSERT_GT(g.getcount(), 3);
+    bool between = false;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const Tgob* o = g.getItem(i);
+        EXPECT_EQ(o->obType(), obLine);
+        EXPECT_DOUBLE_EQ(std::fmod(o->z, 10), 0) << o->z;
+        EXPECT_GT(o->z, 100);
+        between = between || std::fmod(o->z, 50) != 0;
+    }
+    EXPECT_TRUE(between);
+
+    // The picture: 800 pixels over the terrain file's extent, as GDAL places it.
+    TTerRead reader(t);
+    ASSERT_TRUE(reader.ok());
+    const std::string info = python("from osgeo import gdal\nd = gdal.Open('" + b +
+                                    "')\ng = d.GetGeoTransform()\nprint(d.RasterXSize, "
+                                    "d.RasterYSize, g[0], g[3], g[0] + g[1] * d.RasterXSize, "
+                                    "g[3] + g[5] * d.RasterYSize)\n");
+    std::istringstream in(info);
+    double w = 0, h = 0, left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(in >> w >> h >> left >> top >> right >> bottom) << info;
+    EXPECT_EQ(w, 800);
+    const double mp = (reader.maxx - reader.minx) / 800;
+    EXPECT_EQ(h, std::nearbyint((reader.maxy - reader.miny) / mp));
+    // Within a pixel: the world file names the outer corner, which GDAL takes for a centre.
+    EXPECT_NEAR(left, reader.minx, mp);
+    EXPECT_NEAR(right, reader.maxx, mp);
+    EXPECT_NEAR(bottom, reader.miny, mp);
+    EXPECT_NEAR(top, reader.maxy, mp);
+
+    // The extract: a part of the grid cut at its right edge, sample for sample, as the dump
+    // tool writes it and GDAL reads it.
+    const std::string dumped = dir + "e.asc";
+    ASSERT_EQ(runProgram({QV_TERDUMP, e, dumped}, dir + "terdump.log"), 0)
+        << slurp(dir + "terdump.log");
+    const std::string window =
+        python("from osgeo import gdal\nd = gdal.Open('" + dumped +
+               "')\ng = d.GetGeoTransform()\na = d.ReadAsArray()\nprint(d.RasterXSize, "
+               "d.RasterYSize, g[0] + g[1] / 2, g[3] + g[5] * (d.RasterYSize - 0.5))\n"
+               "for row in a:\n    print(' '.join('%.3f' % v for v in row))\n");
+    std::istringstream win(window);
+    double cols = 0, rows = 0, x0 = 0, y0 = 0;
+    ASSERT_TRUE(win >> cols >> rows >> x0 >> y0) << window;
+    EXPECT_GT(x0, kLeft);
+    EXPECT_LT(cols, kCols);
+    const auto colOff = static_cast<int32_t>(std::nearbyint((x0 - kLeft) / kCell));
+    const auto rowOff = static_cast<int32_t>(std::nearbyint((y0 - kBottom) / kCell));
+    EXPECT_EQ(colOff + static_cast<int32_t>(cols), kCols);
+    for (int32_t r = static_cast<int32_t>(rows) - 1; r >= 0; --r)
+        for (int32_t col = 0; col < static_cast<int32_t>(cols); ++col) {
+            double z = 0;
+            ASSERT_TRUE(win >> z);
+            ASSERT_NEAR(z, hill(col + colOff, r + rowOff), 1e-3) << col << " " << r;
+        }
+}
+
+} // namespace
+} // namespace qv::test::x11_terrainutilities_test
