@@ -29,7 +29,7 @@ TcolumnDlg::TcolumnDlg(plat::ui::TComponent* aowner, Tcolumns& columns) : Tmodal
     toggle->setBounds(gp(8), gp(336), gp(100), gp(20));
     if (cancelBut)
         cancelBut->setVisible(false);
-    update();
+    updateColumns();
 }
 
 TcolumnDlg::~TcolumnDlg() {
@@ -37,7 +37,7 @@ TcolumnDlg::~TcolumnDlg() {
     toggle->onClick = {};
 }
 
-void TcolumnDlg::update() {
+void TcolumnDlg::updateColumns() {
     fcols.clear();
     bool any = false;
     for (int32_t i = 0; i < list->count(); ++i) {
@@ -57,7 +57,7 @@ void TcolumnDlg::doClick(plat::TObject* sender) {
         for (int32_t i = 0; i < list->count(); ++i)
             list->setSelected(i, !any);
     }
-    update();
+    updateColumns();
 }
 
 } // namespace qv

@@ -29,7 +29,7 @@ public:
 
     void doClick(plat::TObject* sender);
     // Recomputes fcols and the toggle's caption from the ticks.
-    void update();
+    void updateColumns();
 };
 
 } // namespace qv

@@ -218,376 +218,438 @@ TiList TvecParam::checkedIds(const TlistBox& list) const {
     return out;
 }
 
+// ---- step 1's controls, placed from the top down at `buildY_`
+
+TopenFileButton* TvecParam::addOpenButton(const std::string& caption, const std::string& group) {
+    auto* b = new TopenFileButton(this, drawingTypes(), kDrawing, group);
+    b->setParent(this);
+    b->setCaption(caption);
+    b->setBounds(gp(8), buildY_, gp(180), gp(20));
+    b->onResult = {this, &TvecParam::doClick};
+    // The chosen file's name is written under the button.
+    buildY_ += gp(40);
+    return b;
+}
+
+Tedit* TvecParam::addEdit(const std::string& text, const std::string& caption,
+                          const std::string& unit, int32_t delay) {
+    auto* ed = new Tedit(this);
+    ed->setParent(this);
+    ed->delay = delay;
+    ed->settext(text);
+    ed->setBounds(gp(kEditLeft), buildY_, gp(80), gp(20));
+    ed->onChange = {this, &TvecParam::doClick};
+    captions_.push_back({ed, caption, unit, false});
+    buildY_ += gp(24);
+    return ed;
+}
+
+TlistBox* TvecParam::addList(const std::string& caption, bool checkList) {
+    buildY_ += gp(16);
+    auto* l = new TlistBox(this);
+    l->setParent(this);
+    if (checkList) {
+        l->setMultiSelect(true);
+        l->setcheckList(true);
+    }
+    l->setBounds(gp(8), buildY_, gp(280), gp(100));
+    l->onClick = {this, &TvecParam::doClick};
+    captions_.push_back({l, caption, "", true});
+    return l;
+}
+
+TcheckBox* TvecParam::addBox(const std::string& caption, bool checked, bool radio) {
+    auto* b = new TcheckBox(this);
+    b->setParent(this);
+    b->asRadio = radio;
+    b->setCaption(caption);
+    b->setchecked(checked);
+    b->setBounds(gp(8), buildY_, b->width(), gp(16));
+    b->onClick = {this, &TvecParam::doClick};
+    buildY_ += gp(20);
+    return b;
+}
+
+TQVbutton* TvecParam::addButton(const std::string& caption, bool enabled) {
+    auto* b = new TQVbutton(this);
+    b->setParent(this);
+    b->setCaption(caption);
+    b->setBounds(gp(8), buildY_, gp(120), gp(20));
+    b->setEnabled(enabled);
+    b->onClick = {this, &TvecParam::doClick};
+    return b;
+}
+
+TcomboBox* TvecParam::addCombo(const std::string& caption) {
+    auto* c = new TcomboBox(this);
+    c->setParent(this);
+    c->setBounds(gp(kEditLeft), buildY_, gp(170), gp(20));
+    c->onChange = {this, &TvecParam::doClick};
+    captions_.push_back({c, caption, "", false});
+    buildY_ += gp(24);
+    return c;
+}
+
+TsliderLite* TvecParam::addSlider(const std::string& caption, double lo, double hi, double pos) {
+    buildY_ += gp(14);
+    auto* sl = new TsliderLite(this);
+    sl->setParent(this);
+    sl->min = lo;
+    sl->max = hi;
+    sl->units = "%";
+    sl->setPos(pos);
+    sl->setBounds(gp(8), buildY_, gp(280), gp(24));
+    sl->onChange = {this, &TvecParam::doClick};
+    captions_.push_back({sl, caption, "", true});
+    buildY_ += gp(26);
+    return sl;
+}
+
+void TvecParam::addSaveButton(bool enabled) {
+    saveBut = new TsaveFileButton(this, drawingTypes(), kDrawing, "utility");
+    saveBut->setParent(this);
+    saveBut->setCaption(uword("Save results as"));
+    saveBut->setBounds(gp(8), buildY_, gp(180), gp(20));
+    saveBut->setEnabled(enabled);
+    saveBut->onResult = {this, &TvecParam::doClick};
+    buildY_ += gp(28);
+}
+
+// A refresh or apply button with the room under it.
+TQVbutton* TvecParam::addRefreshButton(const std::string& caption, bool enabled) {
+    TQVbutton* b = addButton(caption, enabled);
+    buildY_ += gp(28);
+    return b;
+}
+
+// Keeps a list no taller than 240 and moves the next control under it.
+void TvecParam::belowList(const TlistBox& list) {
+    buildY_ = list.top() + std::min(list.getNheight(), gp(240)) + gp(8);
+}
+
+int32_t TvecParam::buildTopology() {
+    TutilityVec& e = *utilVec;
+    if (id == 501) {
+        snapEdit = addEdit("2", uword("maximum snap"), "m");
+        minEdit = addEdit("50", uword("minimum sliver area"), "m2");
+        maxEdit = addEdit("500", uword("maximum sliver area"), "m2");
+        narrowEdit = addEdit("7", uword("narrowness"), "");
+        refreshBut = addRefreshButton(uword("Refresh preview"), true);
+        addSaveButton(true);
+        return 200;
+    }
+    if (id == 502) {
+        fieldBox = addList(uword("attribute or attributes containing name"), true);
+        fillColumns(*fieldBox, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}},
+                    "general", e.fg1.get());
+        fieldBox->setSelected(0, true);
+        e.colList.clear();
+        belowList(*fieldBox);
+        quickBut = new TquickButton(this);
+        quickBut->setParent(this);
+        quickBut->setCaption(uword("Save results as"));
+        quickBut->setBounds(gp(8), buildY_, gp(180), gp(20));
+        quickBut->onPopulate = {this, &TvecParam::doPopulate};
+        quickBut->onresult = {this, &TvecParam::doQuick};
+        buildY_ += gp(28);
+        return 350;
+    }
+    if (id == 504) {
+        fieldBox = addList(uword("attribute or attributes on which to merge"), true);
+        fillColumns(*fieldBox,
+                    {{"default caption", gobcol::caption},
+                     {"qv id", gobcol::id},
+                     {"style number", gobcol::styleNumber}},
+                    "general", e.fg1.get());
+        belowList(*fieldBox);
+        refreshBut = addRefreshButton(uword("Refresh preview"), false);
+        addSaveButton(true);
+        return 350;
+    }
+    addSaveButton(true);
+    return 90;
+}
+
+int32_t TvecParam::buildClip() {
+    TutilityVec& e = *utilVec;
+    if (id == 601) {
+        xedit = addEdit(twoDecimals(e.clipx1), uword("minimum X"), "m");
+        yedit = addEdit(twoDecimals(e.clipy1), uword("minimum Y"), "m");
+        x2edit = addEdit(twoDecimals(e.clipx2), uword("maximum X"), "m");
+        y2edit = addEdit(twoDecimals(e.clipy2), uword("maximum Y"), "m");
+        addSaveButton(true);
+        return 190;
+    }
+    secondBut = addOpenButton(uword("Choose clipping file"), "topology");
+    addSaveButton(true);
+    return 116;
+}
+
+int32_t TvecParam::buildOverlay() {
+    secondBut = addOpenButton(uword("Choose second file"), "topology");
+    allbox = addBox(uword("Save all polygons"), true, true);
+    bothBox = addBox(uword("Only save polygons in both files"), false, true);
+    Abox = addBox(uword("Only save polygons in first file"), false, true);
+    Bbox = addBox(uword("Only save polygons in second file"), false, true);
+    notAbox = addBox(uword("Only save polygons not in first file"), false, true);
+    notBbox = addBox(uword("Only save polygons not in second file"), false, true);
+    inheritAbox = addBox(uword("Inherit attributes from first file"), false, false);
+    inheritBbox = addBox(uword("Inherit attributes from second file"), false, false);
+    for (TcheckBox* b : {allbox, bothBox, Abox, Bbox, notAbox, notBbox, inheritAbox, inheritBbox})
+        b->setEnabled(false);
+    utilVec->pieceChoice = {true, false, false, false, false, false};
+    buildY_ += gp(8);
+    addSaveButton(false);
+    return 296;
+}
+
+int32_t TvecParam::buildAttributeTransfer() {
+    const char* caption = id == 801   ? "Choose polygon file with attributes"
+                          : id == 802 ? "Choose line file with attributes"
+                                      : "Choose point file with attributes";
+    secondBut = addOpenButton(uword(caption), "topology");
+    fieldBox = addList(uword("attributes"), true);
+    fieldBox->setEnabled(false);
+    buildY_ += gp(104);
+    mergeBox = addBox(uword("Preserve original attributes"), false, false);
+    mergeBox->setEnabled(false);
+    utilVec->merge = false;
+    addSaveButton(false);
+    return 220;
+}
+
+int32_t TvecParam::buildBuffer() {
+    TutilityVec& e = *utilVec;
+    fieldBox = addList(uword("or use data field"), false);
+    fieldBox->add(uword("use fixed buffer width"), -99);
+    fillColumns(*fieldBox, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}}, "general",
+                e.getG());
+    fieldBox->setItemIndex(0);
+    belowList(*fieldBox);
+    widEdit = addEdit(twoDecimals(e.dw), uword("fixed buffer width"), "m");
+    if (id == 902)
+        residualBox = addBox(uword("preserve residual areas"), true, false);
+    refreshBut = addRefreshButton(uword("Apply"), e.dw > 0);
+    addSaveButton(false);
+    return 0;
+}
+
+int32_t TvecParam::buildDuplicates() {
+    firstBox = addBox(uword("Retain first occurrence"), false, true);
+    lastBox = addBox(uword("Retain last occurrence"), true, true);
+    fieldBox2 = addList(uword("attribute to test for duplicates"), false);
+    fillColumns(*fieldBox2, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}},
+                "general", utilVec->fg);
+    belowList(*fieldBox2);
+    addSaveButton(false);
+    return 0;
+}
+
+int32_t TvecParam::buildAppend() {
+    secondBut = addOpenButton(uword("Choose second file"), "utility");
+    buildY_ += gp(16);
+    duplicateBox = new TcomboBox(this);
+    duplicateBox->setParent(this);
+    duplicateBox->setBounds(gp(8), buildY_, gp(280), gp(20));
+    duplicateBox->add(uword("Allow duplicates"), 1);
+    duplicateBox->add(uword("Do not allow duplicates - keep first instance"), 2);
+    duplicateBox->add(uword("Do not allow duplicates - keep last instance"), 3);
+    duplicateBox->setIndex(0);
+    duplicateBox->onChange = {this, &TvecParam::doClick};
+    captions_.push_back({duplicateBox, uword("Duplicates"), "", true});
+    buildY_ += gp(24);
+    fieldBox2 = addList(uword("attribute to test for duplicates"), false);
+    fieldBox2->setEnabled(false);
+    LoadFields(*fieldBox2);
+    buildY_ = fieldBox2->top() + gp(120);
+    addSaveButton(utilVec->fg2 != nullptr);
+    return 296;
+}
+
+int32_t TvecParam::buildTransform() {
+    TutilityVec& e = *utilVec;
+    int32_t height = 90;
+    if (id == 1011) {
+        height = 142;
+        xedit = addEdit(twoDecimals(e.dx), uword("shift east by"), "m");
+        yedit = addEdit(twoDecimals(e.dy), uword("shift north by"), "m");
+    } else if (id == 1012) {
+        height = 190;
+        xedit = addEdit(twoDecimals(e.dx), uword("centre X"), "m");
+        yedit = addEdit(twoDecimals(e.dy), uword("centre Y"), "m");
+        fEdit = addEdit(twoDecimals(e.df), uword("multiply by"), "");
+        Redit = addEdit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("rotate clockwise by"),
+                        uword("degrees"));
+    } else if (id == 1021) {
+        height = 142;
+        xedit = addEdit(twoDecimals(e.dx), uword("spacing of points"), "m");
+        refreshBut = addRefreshButton(uword("Refresh preview"), false);
+    }
+    addSaveButton(true);
+    return height;
+}
+
+int32_t TvecParam::buildCaptionChanges() {
+    TutilityVec& e = *utilVec;
+    int32_t height = 90;
+    switch (id) {
+    case 1101:
+        height = 142;
+        Redit = addEdit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("clockwise rotation"),
+                        uword("degrees"), 500);
+        fieldCombo = addCombo(uword("set from data field"));
+        break;
+    case 1102:
+        height = 136;
+        xedit = addEdit(twoDecimals(e.dx), uword("X shift"), "m", 500);
+        yedit = addEdit(twoDecimals(e.dy), uword("Y shift"), "m", 500);
+        break;
+    case 1103: {
+        height = 0;
+        fieldBox = addList(uword("horizontal justification"), false);
+        fieldBox->add(uword("style's justification"), 99);
+        fieldBox->add(uword("left justify"), 0);
+        fieldBox->add(uword("centre justify"), 6);
+        fieldBox->add(uword("right justify"), 2);
+        fieldBox->setItemID(6);
+        fieldBox->setHeight(fieldBox->getNheight());
+        buildY_ = fieldBox->top() + fieldBox->height() + gp(4);
+        fieldBox2 = addList(uword("vertical justification"), false);
+        fieldBox2->add(uword("style's justification"), 99);
+        fieldBox2->add(uword("top justify"), 0);
+        fieldBox2->add(uword("centre justify"), 6);
+        fieldBox2->add(uword("bottom justify"), 8);
+        fieldBox2->setItemID(6);
+        fieldBox2->setHeight(fieldBox2->getNheight());
+        buildY_ = fieldBox2->top() + fieldBox2->height() + gp(8);
+        e.iValue = 6;
+        e.iValue2 = 6;
+        break;
+    }
+    case 1104:
+        height = 112;
+        numBox = addCombo(uword("keep 1 caption in"));
+        for (int32_t i = 1; i <= 10; ++i)
+            numBox->add(std::to_string(i), i);
+        numBox->setIndex(e.iValue - 1);
+        break;
+    case 1105:
+        height = 160;
+        snapEdit = addEdit(e.strValue, uword("new caption"), "", 1000);
+        fieldCombo = addCombo(uword("set from data field"));
+        break;
+    case 1108:
+        height = 152;
+        lineslider = addSlider(uword("label position above or below line"), -500, 500, 0);
+        percentSlider = addSlider(uword("label position along line"), 0, 100, 50);
+        e.iValue2 = 50;
+        break;
+    case 1111:
+        height = 120;
+        fieldCombo = addCombo(uword("arrow type"));
+        fieldCombo->add(word("style", "Use style definition"), -1);
+        for (const int32_t tip : {8, 1, 3, 4, 5, 6})
+            fieldCombo->add(r_fancyStyle::codeToEnumerationStr(97, tip), tip);
+        fieldCombo->add(word("style", "grocer's label"), 7);
+        fieldCombo->setIndex(0);
+        break;
+    default:
+        break;
+    }
+    buildY_ += gp(4);
+    addSaveButton(true);
+    return height;
+}
+
+int32_t TvecParam::buildTextChanges() {
+    int32_t height = 90;
+    switch (id) {
+    case 1603:
+        height = 142;
+        Redit = addEdit(twoDecimals(utilVec->dr), uword("fixed height"), "m", 500);
+        fieldCombo = addCombo(uword("set from data field"));
+        break;
+    case 1604:
+        height = 142;
+        Redit = addEdit(twoDecimals(utilVec->dr), uword("fixed angle"), uword("degrees"), 500);
+        fieldCombo = addCombo(uword("set from data field"));
+        break;
+    case 1605: {
+        height = 142;
+        Hcombo = addCombo(uword("horizontal"));
+        Vcombo = addCombo(uword("vertical"));
+        Hcombo->add("center", 1006);
+        Hcombo->add("left", 1000);
+        Hcombo->add("right", 1002);
+        Hcombo->add("stretch", 1032);
+        Vcombo->add("center", 1006);
+        Vcombo->add("top", 1000);
+        Vcombo->add("bottom", 1008);
+        if (TgobArray* fg = utilVec->fg; fg && fg->hasColumns()) {
+            Tcolumns& cols = fg->columns();
+            for (int32_t i = 0; i < cols.getcount(); ++i) {
+                Hcombo->add("data: " + cols.getName(i), i);
+                Vcombo->add("data: " + cols.getName(i), i);
+            }
+        }
+        Hcombo->setIndex(0);
+        Vcombo->setIndex(0);
+        break;
+    }
+    default:
+        break;
+    }
+    buildY_ += gp(4);
+    addSaveButton(true);
+    return height;
+}
+
+// The controls of the operation's first step, under the source file's button. Each group's
+// builder answers the panel's height in design pixels, or 0 when the controls' own height serves.
 void TvecParam::buildStep1() {
     clear();
-    TutilityVec& e = *utilVec;
-    int32_t y = gp(4);
+    buildY_ = gp(4);
+    openBut = addOpenButton(uword("Change source file"), "utility");
     int32_t height = 0;
-    const int32_t margin = gp(8);
-
-    auto openButton = [&](const std::string& caption, const std::string& group) {
-        auto* b = new TopenFileButton(this, drawingTypes(), kDrawing, group);
-        b->setParent(this);
-        b->setCaption(caption);
-        b->setBounds(margin, y, gp(180), gp(20));
-        b->onResult = {this, &TvecParam::doClick};
-        // The chosen file's name is written under the button.
-        y += gp(40);
-        return b;
-    };
-    auto edit = [&](const std::string& text, const std::string& caption, const std::string& unit,
-                    int32_t delay = 0) {
-        auto* ed = new Tedit(this);
-        ed->setParent(this);
-        ed->delay = delay;
-        ed->settext(text);
-        ed->setBounds(gp(kEditLeft), y, gp(80), gp(20));
-        ed->onChange = {this, &TvecParam::doClick};
-        captions_.push_back({ed, caption, unit, false});
-        y += gp(24);
-        return ed;
-    };
-    auto list = [&](const std::string& caption, bool checkList) {
-        y += gp(16);
-        auto* l = new TlistBox(this);
-        l->setParent(this);
-        if (checkList) {
-            l->setMultiSelect(true);
-            l->setcheckList(true);
-        }
-        l->setBounds(margin, y, gp(280), gp(100));
-        l->onClick = {this, &TvecParam::doClick};
-        captions_.push_back({l, caption, "", true});
-        return l;
-    };
-    auto box = [&](const std::string& caption, bool checked, bool radio) {
-        auto* b = new TcheckBox(this);
-        b->setParent(this);
-        b->asRadio = radio;
-        b->setCaption(caption);
-        b->setchecked(checked);
-        b->setBounds(margin, y, b->width(), gp(16));
-        b->onClick = {this, &TvecParam::doClick};
-        y += gp(20);
-        return b;
-    };
-    auto button = [&](const std::string& caption, bool enabled) {
-        auto* b = new TQVbutton(this);
-        b->setParent(this);
-        b->setCaption(caption);
-        b->setBounds(margin, y, gp(120), gp(20));
-        b->setEnabled(enabled);
-        b->onClick = {this, &TvecParam::doClick};
-        return b;
-    };
-    auto combo = [&](const std::string& caption) {
-        auto* c = new TcomboBox(this);
-        c->setParent(this);
-        c->setBounds(gp(kEditLeft), y, gp(170), gp(20));
-        c->onChange = {this, &TvecParam::doClick};
-        captions_.push_back({c, caption, "", false});
-        y += gp(24);
-        return c;
-    };
-    auto slider = [&](const std::string& caption, double lo, double hi, double pos) {
-        y += gp(14);
-        auto* sl = new TsliderLite(this);
-        sl->setParent(this);
-        sl->min = lo;
-        sl->max = hi;
-        sl->units = "%";
-        sl->setPos(pos);
-        sl->setBounds(margin, y, gp(280), gp(24));
-        sl->onChange = {this, &TvecParam::doClick};
-        captions_.push_back({sl, caption, "", true});
-        y += gp(26);
-        return sl;
-    };
-    auto saveButton = [&](bool enabled) {
-        saveBut = new TsaveFileButton(this, drawingTypes(), kDrawing, "utility");
-        saveBut->setParent(this);
-        saveBut->setCaption(uword("Save results as"));
-        saveBut->setBounds(margin, y, gp(180), gp(20));
-        saveBut->setEnabled(enabled);
-        saveBut->onResult = {this, &TvecParam::doClick};
-        y += gp(28);
-    };
-
-    openBut = openButton(uword("Change source file"), "utility");
     switch (topid) {
     case 5:
-        if (id == 501) {
-            height = 200;
-            snapEdit = edit("2", uword("maximum snap"), "m");
-            minEdit = edit("50", uword("minimum sliver area"), "m2");
-            maxEdit = edit("500", uword("maximum sliver area"), "m2");
-            narrowEdit = edit("7", uword("narrowness"), "");
-            refreshBut = button(uword("Refresh preview"), true);
-            y += gp(28);
-            saveButton(true);
-        } else if (id == 502) {
-            height = 350;
-            fieldBox = list(uword("attribute or attributes containing name"), true);
-            fillColumns(*fieldBox, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}},
-                        "general", e.fg1.get());
-            fieldBox->setSelected(0, true);
-            e.colList.clear();
-            y = fieldBox->top() + std::min(fieldBox->getNheight(), gp(240)) + gp(8);
-            quickBut = new TquickButton(this);
-            quickBut->setParent(this);
-            quickBut->setCaption(uword("Save results as"));
-            quickBut->setBounds(margin, y, gp(180), gp(20));
-            quickBut->onPopulate = {this, &TvecParam::doPopulate};
-            quickBut->onresult = {this, &TvecParam::doQuick};
-            y += gp(28);
-        } else if (id == 504) {
-            height = 350;
-            fieldBox = list(uword("attribute or attributes on which to merge"), true);
-            fillColumns(*fieldBox,
-                        {{"default caption", gobcol::caption},
-                         {"qv id", gobcol::id},
-                         {"style number", gobcol::styleNumber}},
-                        "general", e.fg1.get());
-            y = fieldBox->top() + std::min(fieldBox->getNheight(), gp(240)) + gp(8);
-            refreshBut = button(uword("Refresh preview"), false);
-            y += gp(28);
-            saveButton(true);
-        } else {
-            height = 90;
-            saveButton(true);
-        }
+        height = buildTopology();
         break;
     case 6:
-        if (id == 601) {
-            height = 190;
-            xedit = edit(twoDecimals(e.clipx1), uword("minimum X"), "m");
-            yedit = edit(twoDecimals(e.clipy1), uword("minimum Y"), "m");
-            x2edit = edit(twoDecimals(e.clipx2), uword("maximum X"), "m");
-            y2edit = edit(twoDecimals(e.clipy2), uword("maximum Y"), "m");
-            saveButton(true);
-        } else {
-            height = 116;
-            secondBut = openButton(uword("Choose clipping file"), "topology");
-            saveButton(true);
-        }
+        height = buildClip();
         break;
     case 7:
-        height = 296;
-        secondBut = openButton(uword("Choose second file"), "topology");
-        allbox = box(uword("Save all polygons"), true, true);
-        bothBox = box(uword("Only save polygons in both files"), false, true);
-        Abox = box(uword("Only save polygons in first file"), false, true);
-        Bbox = box(uword("Only save polygons in second file"), false, true);
-        notAbox = box(uword("Only save polygons not in first file"), false, true);
-        notBbox = box(uword("Only save polygons not in second file"), false, true);
-        inheritAbox = box(uword("Inherit attributes from first file"), false, false);
-        inheritBbox = box(uword("Inherit attributes from second file"), false, false);
-        for (TcheckBox* b :
-             {allbox, bothBox, Abox, Bbox, notAbox, notBbox, inheritAbox, inheritBbox})
-            b->setEnabled(false);
-        e.pieceChoice = {true, false, false, false, false, false};
-        y += gp(8);
-        saveButton(false);
+        height = buildOverlay();
         break;
-    case 8: {
-        height = 220;
-        const char* caption = id == 801   ? "Choose polygon file with attributes"
-                              : id == 802 ? "Choose line file with attributes"
-                                          : "Choose point file with attributes";
-        secondBut = openButton(uword(caption), "topology");
-        fieldBox = list(uword("attributes"), true);
-        fieldBox->setEnabled(false);
-        y += gp(104);
-        mergeBox = box(uword("Preserve original attributes"), false, false);
-        mergeBox->setEnabled(false);
-        e.merge = false;
-        saveButton(false);
+    case 8:
+        height = buildAttributeTransfer();
         break;
-    }
-    case 9: {
-        fieldBox = list(uword("or use data field"), false);
-        fieldBox->add(uword("use fixed buffer width"), -99);
-        fillColumns(*fieldBox, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}},
-                    "general", e.getG());
-        fieldBox->setItemIndex(0);
-        y = fieldBox->top() + std::min(fieldBox->getNheight(), gp(240)) + gp(8);
-        widEdit = edit(twoDecimals(e.dw), uword("fixed buffer width"), "m");
-        if (id == 902)
-            residualBox = box(uword("preserve residual areas"), true, false);
-        refreshBut = button(uword("Apply"), e.dw > 0);
-        y += gp(28);
-        saveButton(false);
+    case 9:
+        height = buildBuffer();
         break;
-    }
     case 12:
-        firstBox = box(uword("Retain first occurrence"), false, true);
-        lastBox = box(uword("Retain last occurrence"), true, true);
-        fieldBox2 = list(uword("attribute to test for duplicates"), false);
-        fillColumns(*fieldBox2, {{"default caption", gobcol::caption}, {"qv id", gobcol::id}},
-                    "general", e.fg);
-        y = fieldBox2->top() + std::min(fieldBox2->getNheight(), gp(240)) + gp(8);
-        saveButton(false);
+        height = buildDuplicates();
         break;
     case 13:
-        height = 296;
-        secondBut = openButton(uword("Choose second file"), "utility");
-        y += gp(16);
-        duplicateBox = new TcomboBox(this);
-        duplicateBox->setParent(this);
-        duplicateBox->setBounds(margin, y, gp(280), gp(20));
-        duplicateBox->add(uword("Allow duplicates"), 1);
-        duplicateBox->add(uword("Do not allow duplicates - keep first instance"), 2);
-        duplicateBox->add(uword("Do not allow duplicates - keep last instance"), 3);
-        duplicateBox->setIndex(0);
-        duplicateBox->onChange = {this, &TvecParam::doClick};
-        captions_.push_back({duplicateBox, uword("Duplicates"), "", true});
-        y += gp(24);
-        fieldBox2 = list(uword("attribute to test for duplicates"), false);
-        fieldBox2->setEnabled(false);
-        LoadFields(*fieldBox2);
-        y = fieldBox2->top() + gp(120);
-        saveButton(e.fg2 != nullptr);
+        height = buildAppend();
         break;
     case 10:
-        if (id == 1011) {
-            height = 142;
-            xedit = edit(twoDecimals(e.dx), uword("shift east by"), "m");
-            yedit = edit(twoDecimals(e.dy), uword("shift north by"), "m");
-        } else if (id == 1012) {
-            height = 190;
-            xedit = edit(twoDecimals(e.dx), uword("centre X"), "m");
-            yedit = edit(twoDecimals(e.dy), uword("centre Y"), "m");
-            fEdit = edit(twoDecimals(e.df), uword("multiply by"), "");
-            Redit = edit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("rotate clockwise by"),
-                         uword("degrees"));
-        } else if (id == 1021) {
-            height = 142;
-            xedit = edit(twoDecimals(e.dx), uword("spacing of points"), "m");
-            refreshBut = button(uword("Refresh preview"), false);
-            y += gp(28);
-        } else {
-            height = 90;
-        }
-        saveButton(true);
+        height = buildTransform();
         break;
     case 14:
         height = 142;
-        xedit = edit(twoDecimals(e.dx), uword("maximum spacing of vertices"), "m");
-        refreshBut = button(uword("Refresh preview"), false);
-        y += gp(28);
-        saveButton(true);
+        xedit = addEdit(twoDecimals(utilVec->dx), uword("maximum spacing of vertices"), "m");
+        refreshBut = addRefreshButton(uword("Refresh preview"), false);
+        addSaveButton(true);
         break;
     case 11:
-        switch (id) {
-        case 1101:
-            height = 142;
-            Redit = edit(twoDecimals(e.dr * 180 / std::numbers::pi), uword("clockwise rotation"),
-                         uword("degrees"), 500);
-            fieldCombo = combo(uword("set from data field"));
-            break;
-        case 1102:
-            height = 136;
-            xedit = edit(twoDecimals(e.dx), uword("X shift"), "m", 500);
-            yedit = edit(twoDecimals(e.dy), uword("Y shift"), "m", 500);
-            break;
-        case 1103: {
-            fieldBox = list(uword("horizontal justification"), false);
-            fieldBox->add(uword("style's justification"), 99);
-            fieldBox->add(uword("left justify"), 0);
-            fieldBox->add(uword("centre justify"), 6);
-            fieldBox->add(uword("right justify"), 2);
-            fieldBox->setItemID(6);
-            fieldBox->setHeight(fieldBox->getNheight());
-            y = fieldBox->top() + fieldBox->height() + gp(4);
-            fieldBox2 = list(uword("vertical justification"), false);
-            fieldBox2->add(uword("style's justification"), 99);
-            fieldBox2->add(uword("top justify"), 0);
-            fieldBox2->add(uword("centre justify"), 6);
-            fieldBox2->add(uword("bottom justify"), 8);
-            fieldBox2->setItemID(6);
-            fieldBox2->setHeight(fieldBox2->getNheight());
-            y = fieldBox2->top() + fieldBox2->height() + gp(8);
-            e.iValue = 6;
-            e.iValue2 = 6;
-            break;
-        }
-        case 1104:
-            height = 112;
-            numBox = combo(uword("keep 1 caption in"));
-            for (int32_t i = 1; i <= 10; ++i)
-                numBox->add(std::to_string(i), i);
-            numBox->setIndex(e.iValue - 1);
-            break;
-        case 1105:
-            height = 160;
-            snapEdit = edit(e.strValue, uword("new caption"), "", 1000);
-            fieldCombo = combo(uword("set from data field"));
-            break;
-        case 1108:
-            height = 152;
-            lineslider = slider(uword("label position above or below line"), -500, 500, 0);
-            percentSlider = slider(uword("label position along line"), 0, 100, 50);
-            e.iValue2 = 50;
-            break;
-        case 1111:
-            height = 120;
-            fieldCombo = combo(uword("arrow type"));
-            fieldCombo->add(word("style", "Use style definition"), -1);
-            for (const int32_t tip : {8, 1, 3, 4, 5, 6})
-                fieldCombo->add(r_fancyStyle::codeToEnumerationStr(97, tip), tip);
-            fieldCombo->add(word("style", "grocer's label"), 7);
-            fieldCombo->setIndex(0);
-            break;
-        default:
-            height = 90;
-            break;
-        }
-        y += gp(4);
-        saveButton(true);
+        height = buildCaptionChanges();
         break;
     case 16:
-        switch (id) {
-        case 1603:
-            height = 142;
-            Redit = edit(twoDecimals(e.dr), uword("fixed height"), "m", 500);
-            fieldCombo = combo(uword("set from data field"));
-            break;
-        case 1604:
-            height = 142;
-            Redit = edit(twoDecimals(e.dr), uword("fixed angle"), uword("degrees"), 500);
-            fieldCombo = combo(uword("set from data field"));
-            break;
-        case 1605: {
-            height = 142;
-            Hcombo = combo(uword("horizontal"));
-            Vcombo = combo(uword("vertical"));
-            Hcombo->add("center", 1006);
-            Hcombo->add("left", 1000);
-            Hcombo->add("right", 1002);
-            Hcombo->add("stretch", 1032);
-            Vcombo->add("center", 1006);
-            Vcombo->add("top", 1000);
-            Vcombo->add("bottom", 1008);
-            if (e.fg && e.fg->hasColumns()) {
-                Tcolumns& cols = e.fg->columns();
-                for (int32_t i = 0; i < cols.getcount(); ++i) {
-                    Hcombo->add("data: " + cols.getName(i), i);
-                    Vcombo->add("data: " + cols.getName(i), i);
-                }
-            }
-            Hcombo->setIndex(0);
-            Vcombo->setIndex(0);
-            break;
-        }
-        default:
-            height = 90;
-            break;
-        }
-        y += gp(4);
-        saveButton(true);
+        height = buildTextChanges();
         break;
     default:
-        saveButton(true);
+        addSaveButton(true);
         break;
     }
     if (fieldCombo && id != 1111)
@@ -595,11 +657,11 @@ void TvecParam::buildStep1() {
     for (TlistBox* l : {fieldBox, fieldBox2})
         if (l)
             l->setHeight(std::max(gp(20), std::min(l->getNheight(), gp(240))));
-    design_ = height > 0 ? gp(height) : y + gp(4);
+    design_ = height > 0 ? gp(height) : buildY_ + gp(4);
     if (id == 1103 && fieldBox && fieldBox2)
         design_ = gp(96 + 18) + fieldBox->getNheight() + fieldBox2->getNheight();
     // The table heights of the operations; the others take their controls' height.
-    setHeight(height > 0 || id == 1103 ? design_ : y + gp(4));
+    setHeight(height > 0 || id == 1103 ? design_ : buildY_ + gp(4));
 }
 
 void TvecParam::enableStep2() {

@@ -138,6 +138,29 @@ private:
     [[nodiscard]] std::string pickFile(bool save, const TpickTypes& types, const std::string& group,
                                        const plat::ui::TControl* near);
     void buildStep1();
+    // Step 1's controls, placed from the top down at buildY_.
+    TopenFileButton* addOpenButton(const std::string& caption, const std::string& group);
+    Tedit* addEdit(const std::string& text, const std::string& caption, const std::string& unit,
+                   int32_t delay = 0);
+    TlistBox* addList(const std::string& caption, bool checkList);
+    TcheckBox* addBox(const std::string& caption, bool checked, bool radio);
+    TQVbutton* addButton(const std::string& caption, bool enabled);
+    TQVbutton* addRefreshButton(const std::string& caption, bool enabled);
+    TcomboBox* addCombo(const std::string& caption);
+    TsliderLite* addSlider(const std::string& caption, double lo, double hi, double pos);
+    void addSaveButton(bool enabled);
+    void belowList(const TlistBox& list);
+    // Each group's controls; the panel's height in design pixels, or 0 to fit the controls.
+    int32_t buildTopology();
+    int32_t buildClip();
+    int32_t buildOverlay();
+    int32_t buildAttributeTransfer();
+    int32_t buildBuffer();
+    int32_t buildDuplicates();
+    int32_t buildAppend();
+    int32_t buildTransform();
+    int32_t buildCaptionChanges();
+    int32_t buildTextChanges();
     void enableStep2();
     void openSource(const std::string& file);
     void readSecond(const std::string& file);
@@ -170,6 +193,7 @@ private:
     std::vector<Caption> captions_;
     std::unique_ptr<TgobArray> ownSource_;
     int32_t design_ = 300;
+    int32_t buildY_ = 0;
 };
 
 // Installs TvecParam as the panel of the vector operations engines created with an owner.
