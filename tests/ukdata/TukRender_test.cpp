@@ -247,6 +247,12 @@ TEST_F(UkDataTest, PresenceOnAFreshSystemAndOfFilesAndFolders) {
     std::filesystem::remove(zs);
     EXPECT_FALSE(r_basemap2::UKdataPresent(17)) << "the file was deleted";
     EXPECT_EQ(r_basemap2::UKdataDir(17), "");
+
+    // GB terrain is installed by its tile folder or by the terrain database beside it.
+    EXPECT_FALSE(r_basemap2::UKdataPresent(13));
+    home->writeFile("docs/Quorvane/UK tiles/GBterrain.db", "");
+    EXPECT_TRUE(r_basemap2::UKdataPresent(13));
+    EXPECT_FALSE(r_basemap2::UKdataPresent(24)) << "not the Northern Ireland terrain";
 }
 
 TEST_F(UkDataTest, VectorMapLocalFollowsItsKindSetting) {

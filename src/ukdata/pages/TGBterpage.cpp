@@ -101,6 +101,9 @@ void TGBterpage::refresh() {
     for (auto* b : {dirBut, ascBut, zascBut})
         b->setEnabled(!single);
     lab->setEnabled(!single);
+    // A link does not grey itself when disabled.
+    lab->font().setColor(single ? kGrey : 0xFF0000);
+    lab->invalidate();
     if (dataset == 13 && projection && !single)
         if (const TterSet* set = projection->getUk().getTer())
             for (const auto& t : set->tiles)

@@ -207,6 +207,7 @@ TEST_F(UkPagesTest, OverTheTerrainDatabaseTheFolderButtonsAreOff) {
     EXPECT_FALSE(page->dirBut->enabled());
     EXPECT_FALSE(page->ascBut->enabled());
     EXPECT_FALSE(page->zascBut->enabled());
+    EXPECT_EQ(page->lab->font().color(), 12632256) << "the link is grey";
     EXPECT_TRUE(page->g.empty()) << "no tiles counted";
     delete page;
 }

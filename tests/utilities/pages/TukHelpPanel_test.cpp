@@ -1,7 +1,9 @@
 #include "controls/ControlsFixture.h"
 
 #include "controls/ThyperLink.h"
+#include "controls/TwordWrapLite.h"
 #include "foundation/TQVini.h"
+#include "platform/gfx/Canvas.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
@@ -93,6 +95,9 @@ TEST_F(UkHelpPanelTest, ShowsOnlyInTheUkAndOnlyWhatIsMissing) {
     EXPECT_TRUE(panel->terrainLink->visible());
     EXPECT_TRUE(panel->zoomLink->visible());
     const int32_t both = panel->height();
+    // The note below the Zoomstack link is wrapped inside the panel.
+    EXPECT_GT(panel->wwZ2->fheight, panel->canvas().textHeight("A") * 3 / 2) << "wrapped";
+    EXPECT_LE(panel->zoomLink->top() + os->gp(28) + panel->wwZ2->fheight, panel->height());
 
     // With the Zoomstack file chosen only the terrain is offered.
     r_basemap2::setUKdataDir(17, home->writeFile("zs.gpkg", "x"));
