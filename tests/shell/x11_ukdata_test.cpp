@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
+#include "support/AddressCountry.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 
@@ -49,30 +50,6 @@ std::string slopeGrid() {
     }
     return s;
 }
-
-// The program's locale: en_GB.UTF-8, made in the test's folder (glibc finds it through LOCPATH)
-// and set for the programs started while the object lives.
-class BritishLocale {
-public:
-    explicit BritishLocale(const std::string& folder) {
-        ok_ = runProgram({"localedef", "-i", "en_GB", "-f", "UTF-8", folder + "en_GB.UTF-8"},
-                         folder + "localedef.log") == 0;
-        setenv("LOCPATH", folder.c_str(), 1);
-        setenv("LANG", "en_GB.UTF-8", 1);
-        setenv("LC_ADDRESS", "en_GB.UTF-8", 1);
-    }
-    ~BritishLocale() {
-        unsetenv("LC_ADDRESS");
-        unsetenv("LANG");
-        unsetenv("LOCPATH");
-    }
-    BritishLocale(const BritishLocale&) = delete;
-    BritishLocale& operator=(const BritishLocale&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
 
 class UkDataX11 : public MainWindowFixture {
 protected:
@@ -170,7 +147,7 @@ TEST_F(UkDataX11, ANewUserInstallsTheTerrainFromTheHelpTabAndSeesItShaded) {
 
     // Set last: the helper programs above would inherit them.
     setenv("QUORVANE_TEST_WEBROOT", (server.base() + "/").c_str(), 1);
-    BritishLocale british(home->path());
+    AddressCountry british(home->path(), true, true);
     ASSERT_TRUE(british.ok()) << "localedef could not make en_GB.UTF-8";
     Program program(runHome->run + "stderr.txt", true, {maps + "p.geo"});
     unsetenv("QUORVANE_TEST_WEBROOT");

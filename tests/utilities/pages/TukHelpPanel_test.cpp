@@ -4,6 +4,7 @@
 #include "controls/TwordWrapLite.h"
 #include "foundation/TQVini.h"
 #include "platform/gfx/Canvas.h"
+#include "support/AddressCountry.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
@@ -28,30 +29,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The country of the C library's address category: the United Kingdom through a locale made in
-// the test's folder (glibc finds it through LOCPATH), or none.
-class AddressCountry {
-public:
-    AddressCountry(const std::string& folder, bool uk) {
-        if (uk) {
-            ok_ = runProgram({"localedef", "-i", "en_GB", "-f", "UTF-8", folder + "en_GB.UTF-8"},
-                             folder + "localedef.log") == 0;
-            setenv("LOCPATH", folder.c_str(), 1);
-        }
-        setenv("LC_ADDRESS", uk ? "en_GB.UTF-8" : "C", 1);
-    }
-    ~AddressCountry() {
-        unsetenv("LC_ADDRESS");
-        unsetenv("LOCPATH");
-    }
-    AddressCountry(const AddressCountry&) = delete;
-    AddressCountry& operator=(const AddressCountry&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    bool ok_ = true;
-};
 
 class UkHelpPanelTest : public ControlsFixture {
 protected:
