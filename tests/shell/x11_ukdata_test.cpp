@@ -61,10 +61,19 @@ protected:
         }
         return found;
     }
+    // Clicks the key's box once the program has settled: a menu ignores clicks while a deferred
+    // call waits.
     bool clickKey(const std::string& key, int32_t dx = 0) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({dx > 0 ? r->left + dx : (r->left + r->right) / 2,
-                             (r->top + r->bottom) / 2});
+        Tlayout settled;
+        if (!await(key) || !awaitSettled(runHome->run, runHome->layoutFile, settled))
+            return false;
+        const auto it = settled.boxes.find(key);
+        if (it == settled.boxes.end()) {
+            ADD_FAILURE() << "gone once settled: " << key << "\n" << programOutput(*runHome);
+            return false;
+        }
+        const TRect& r = it->second;
+        return clickAt({dx > 0 ? r.left + dx : (r.left + r.right) / 2, (r.top + r.bottom) / 2});
     }
     // Waits until the layout holds the value under the key.
     bool awaitValue(const std::string& key, double want) {
