@@ -439,6 +439,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writeUtilities(probe,
                                                  dynamic_cast<const TutilityPage*>(utilityPage));
                     r_testLayout::writePage(probe, dynamic_cast<const TpagePage*>(pagepage));
+                    r_testLayout::writeHelp(probe, dynamic_cast<const ThelpPage2*>(helpPage2));
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -1050,6 +1051,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writeDataDialogs(out);
     r_testLayout::writeUtilities(out, dynamic_cast<const TutilityPage*>(utilityPage));
     r_testLayout::writePage(out, dynamic_cast<const TpagePage*>(pagepage));
+    r_testLayout::writeHelp(out, dynamic_cast<const ThelpPage2*>(helpPage2));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

@@ -13,12 +13,14 @@
 #include "controls/TeditPlus.h"
 #include "controls/TfileButton.h"
 #include "controls/TfontPick.h"
+#include "controls/ThyperLink.h"
 #include "controls/TlistBox.h"
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TmodalControl.h"
 #include "controls/TnewField.h"
 #include "controls/Tpick.h"
+#include "controls/TpickButtons.h"
 #include "controls/TpickPath.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
@@ -132,13 +134,17 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "shell/TsystemPage.h"
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 #include "styles/TmicroLibrary.h"
 #include "terrain/panels/TslopeOptions.h"
+#include "ukdata/pages/TGBterpage.h"
+#include "ukdata/pages/TgbPanel.h"
 #include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/TsavePanel.h"
+#include "utilities/pages/TukHelpPanel.h"
 #include "utilities/pages/TvecParam.h"
 #include "utilities/pages/Tvecpanel.h"
 #include "utilities/r_utilityVec.h"
@@ -590,6 +596,17 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
         menu(out, "resource", p->sidemenu);
     if (const auto* p = dynamic_cast<const Tsidemenu*>(panel))
         menu(out, "resource", p);
+    if (const auto* p = dynamic_cast<const TgbPanel*>(panel)) {
+        menu(out, "resource", p->sidemenu);
+        if (const TGBterpage* t = p->terPage; t && shown(t)) {
+            control("gb terrain download", t->downBut);
+            control("gb terrain folder", t->dirBut);
+            control("gb terrain asc", t->ascBut);
+            control("gb terrain zip", t->zascBut);
+            out << "gb terrain dataset=" << t->dataset << "\n";
+            out << "gb terrain database=" << (t->overDatabase() ? 1 : 0) << "\n";
+        }
+    }
     if (const auto* p = dynamic_cast<const ToptionsPanel*>(panel)) {
         const std::pair<const char*, const plat::ui::TControl*> fields[] = {
             {"gridBox", p->gridBox},     {"stepBox", p->stepBox},
@@ -1344,6 +1361,20 @@ void writePage(std::ostream& out, const TpagePage* page) {
             << "," << b->fwidth << "," << b->fheight << "\n";
         ++n;
     }
+}
+
+void writeHelp(std::ostream& out, const ThelpPage2* page) {
+    if (!page || !shown(page))
+        return;
+    menu(out, "system", page->systempanel);
+    const TsystemPage* sp = page->systempage;
+    out << "system option=" << (sp && shown(sp) ? sp->foption : 0) << "\n";
+    const TukHelpPanel* uk = sp ? sp->ukHelp : nullptr;
+    if (!uk || !shown(uk))
+        return;
+    box(out, "uk help", *uk, uk->clientRect());
+    control(out, "uk help terrain", uk->terrainLink);
+    control(out, "uk help zoom", uk->zoomLink);
 }
 
 } // namespace qv::r_testLayout

@@ -16,6 +16,7 @@ class TresourcePage;
 class TtabForm;
 class TutilityPage;
 class TpagePage;
+class ThelpPage2;
 
 namespace plat::ui {
 class TComponent;
@@ -76,7 +77,10 @@ void writeTabs(std::ostream& out, const TtabForm& form);
 // spacing ("resource spacing chosen=<metres>"), the default fields' check rows by key number
 // ("resource field <n>"), the colour page's controls ("colour <field>") while it shows, and the
 // floating style-set editor ("resource style set editor") with its close box ("resource style set
-// editor close").
+// editor close"). Under "UK basemap library" the panel's entries ("menu resource.<code>") and,
+// while the terrain page shows, its buttons ("gb terrain download", "gb terrain folder", "gb
+// terrain asc", "gb terrain zip") with the dataset ("gb terrain dataset=<code>") and whether it
+// stands over the terrain database ("gb terrain database=<0|1>").
 void writeResources(std::ostream& out, const TresourcePage* page);
 // The select tool's list of query layers while it shows: the list with its scroll bar ("querys"),
 // each row's text ("query <index> text=<text>") and the rows in view ("query <index>").
@@ -147,6 +151,10 @@ void writeUtilities(std::ostream& out, const TutilityPage* page);
 // the design view shows the page each box's screen rectangle as "page box <pre-order number> type
 // <type>" (the page itself 0).
 void writePage(std::ostream& out, const TpagePage* page);
+// The Help tab: the system menu's entries ("menu system.<id>"), the option the system page shows
+// ("system option=<n>", 0 while it is hidden) and, while the UK data help panel shows, its box
+// ("uk help") and its links ("uk help terrain", "uk help zoom").
+void writeHelp(std::ostream& out, const ThelpPage2* page);
 
 } // namespace r_testLayout
 } // namespace qv

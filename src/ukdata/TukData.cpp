@@ -113,8 +113,11 @@ TvecDir* TukData::getLocal() {
 }
 
 TterSet* TukData::getTer() {
-    if (fukTerset || (!r_basemap2::UKdataPresent(13) && !r_basemap2::terLiteFound))
+    if (fukTerset || !r_basemap2::UKdataPresent(13))
         return fukTerset.get();
+    // A terrain database, even one that came after the library was made, is used before a
+    // folder of tiles, as at start-up.
+    r_basemap2::terLiteFound = fileExists(r_basemap2::terrainDatabase());
     const r_wait2::TlongStep wait("Loading terrain database", false);
     if (r_basemap2::terLiteFound) {
         fukTerset = std::make_unique<TterSet>(r_basemap2::terrainDatabase());

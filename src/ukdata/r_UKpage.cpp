@@ -356,7 +356,7 @@ int32_t importExtra(TukData& uk, int32_t format, const std::string& folder) {
 }
 
 bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& archiveName,
-                        std::string& error) {
+                        std::string& error, plat::TNotifyEvent onProgress) {
     error.clear();
     const std::string root = ukTilesFolder();
     std::error_code ec;
@@ -376,7 +376,8 @@ bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& 
         http.maxBytes = int64_t{16} << 30;
         http.totalTimeout = 12 * 3600;
         TdownloadProgress progress{&http, caption};
-        http.onWait = plat::TNotifyEvent(&progress, &TdownloadProgress::doWait);
+        http.onWait =
+            onProgress ? onProgress : plat::TNotifyEvent(&progress, &TdownloadProgress::doWait);
         const bool stored = http.saveimage(url, archive);
         const int32_t status = http.requestStatus();
         r_wait2::waitHide();

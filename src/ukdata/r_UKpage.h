@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Delegate.h"
+
 #include <cstdint>
 #include <string>
 
@@ -52,9 +54,11 @@ int32_t importExtra(TukData& uk, int32_t format, const std::string& folder);
 // with status 200 and every entry unpacked are the files moved into place, with the GB terrain
 // set freed first (it may hold the terrain database open) and made again afterwards. On failure
 // `error` says why and the UK data folder is as it was. The wait window shows "downloading" with
-// the percentage received, then "installing".
+// the percentage received, then "installing". With `onProgress` set, the HTTP client calls it
+// with itself as sender before each read of the body, and the caller shows the percentage.
 [[nodiscard]] bool downloadAndInstall(TukData& uk, const std::string& url,
-                                      const std::string& archiveName, std::string& error);
+                                      const std::string& archiveName, std::string& error,
+                                      plat::TNotifyEvent onProgress = {});
 
 } // namespace r_UKpage
 } // namespace qv

@@ -155,8 +155,10 @@ bool UKdataPresent(int32_t code) {
         std::error_code ec;
         return !file.empty() && std::filesystem::is_regular_file(file, ec);
     }
-    const std::string dir = UKdataDir(code);
     std::error_code ec;
+    if (code == 13 && std::filesystem::is_regular_file(terrainDatabase(), ec))
+        return true;
+    const std::string dir = UKdataDir(code);
     return !dir.empty() && std::filesystem::is_directory(dir, ec) && !isDirEmpty(dir);
 }
 

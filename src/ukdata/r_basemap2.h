@@ -31,7 +31,9 @@ namespace qv::r_basemap2 {
 void setUKdataDir(int32_t code, const std::string& dir);
 // Whether a dataset is installed: for Zoomstack (17), forestry (21) and forest roads (22) the
 // file stored under the code's key is named and exists; for the others the dataset's folder
-// holds at least one plain file that is not hidden (sub-folders do not count).
+// holds at least one plain file that is not hidden (sub-folders do not count). GB terrain (13) is
+// also installed when the terrain database is there: the one-step download installs that file,
+// not the folder.
 [[nodiscard]] bool UKdataPresent(int32_t code);
 // Whether the world imagery basemap is offered: the marker file "worldimagery.txt" lies in the
 // program folder. Nothing is read from the file.

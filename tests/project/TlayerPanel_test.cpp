@@ -374,6 +374,11 @@ TEST_F(TlayerPanelTest, theUkBasemapEntryFollowsTheSettingAndItsDatasets) {
         EXPECT_EQ(mi->endOfGroup, mi->id == 17) << mi->caption;
     }
     EXPECT_EQ(root.getMi(8)->caption, "Forestry Commission's National Forest Inventory");
+    // The terrain database alone, as the one-step download leaves it, offers Terrain 50.
+    home->writeFile("docs/Quorvane/UK tiles/GBterrain.db", "");
+    entry->onPopulate(entry);
+    for (const auto& mi : entry->menu->items)
+        EXPECT_EQ(mi->enabled, mi->id == 16 || mi->id == 12 || mi->id == 13) << mi->caption;
 }
 
 TEST_F(TlayerPanelTest, aBasemapJoinsTheListAndTheOnlyOneSetsItsStartView) {

@@ -247,6 +247,12 @@ TEST_F(UkDataTest, PresenceOnAFreshSystemAndOfFilesAndFolders) {
     std::filesystem::remove(zs);
     EXPECT_FALSE(r_basemap2::UKdataPresent(17)) << "the file was deleted";
     EXPECT_EQ(r_basemap2::UKdataDir(17), "");
+
+    // GB terrain is installed by its tile folder or by the terrain database beside it.
+    EXPECT_FALSE(r_basemap2::UKdataPresent(13));
+    home->writeFile("docs/Quorvane/UK tiles/GBterrain.db", "");
+    EXPECT_TRUE(r_basemap2::UKdataPresent(13));
+    EXPECT_FALSE(r_basemap2::UKdataPresent(24)) << "not the Northern Ireland terrain";
 }
 
 TEST_F(UkDataTest, VectorMapLocalFollowsItsKindSetting) {
@@ -358,6 +364,19 @@ TEST_F(UkDataTest, TheTerrainDatabaseIsFoundWhenTheLibraryIsMade) {
     std::filesystem::remove(r_basemap2::terrainDatabase());
     projection->getUk().replaceUKterset();
     EXPECT_FALSE(r_basemap2::terLiteFound);
+    EXPECT_EQ(projection->getUk().getTer(), nullptr);
+
+    // A database that comes while the library lives is read at the next look.
+    home->writeFile("grids/SU00.asc", "ncols 2\nnrows 2\nxllcorner 400000\nyllcorner 100000\n"
+                                      "cellsize 50\nNODATA_value -9999\n1 2\n3 4\n");
+    ASSERT_EQ(
+        runProgram({QV_TERLITE, r_basemap2::terrainDatabase(), path("grids"), "terrain50", "asc"},
+                   path("terlite.log")),
+        0)
+        << slurp(path("terlite.log"));
+    const TterSet* set = projection->getUk().getTer();
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->fIsSingle);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ukdata/UkTiles.h"
+#include "ukdata/WaitRecorder.h"
 
 #include "foundation/TQVini.h"
 #include "objects/r_wait2.h"
@@ -26,28 +27,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records what the wait window was asked to show.
-class TwaitRecorder : public r_wait2::Twaiter {
-public:
-    std::vector<std::pair<std::string, int32_t>> shown;
-    std::string caption;
-    void wait(const std::string& c, const std::string&) override { caption = c; }
-    void wait(int32_t percent) override { shown.emplace_back(caption, percent); }
-    void wait(const std::string& c, int32_t percent) override {
-        caption = c;
-        shown.emplace_back(c, percent);
-    }
-    void waitHide() override {}
-    void waitFree() override {}
-    [[nodiscard]] std::vector<int32_t> percents(const std::string& c) const {
-        std::vector<int32_t> out;
-        for (const auto& [cap, p] : shown)
-            if (cap == c)
-                out.push_back(p);
-        return out;
-    }
-};
 
 // A 4 x 4 ESRI ASCII grid of 50 m cells whose lower left sample is at (x, y), every height `z`.
 std::string ascGrid(int32_t x, int32_t y, int32_t z) {

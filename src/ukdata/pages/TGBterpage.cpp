@@ -6,6 +6,7 @@
 #include "controls/TwordWrapLite.h"
 #include "controls/r_edit.h"
 #include "foundation/Tos.h"
+#include "objects/r_wait2.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Report.h"
@@ -14,6 +15,7 @@
 #include "ukdata/TukData.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
+#include "web/Thttp.h"
 #include "web/r_webRoots.h"
 
 #include <cstdio>
@@ -99,6 +101,9 @@ void TGBterpage::refresh() {
     for (auto* b : {dirBut, ascBut, zascBut})
         b->setEnabled(!single);
     lab->setEnabled(!single);
+    // A link does not grey itself when disabled.
+    lab->font().setColor(single ? kGrey : 0xFF0000);
+    lab->invalidate();
     if (dataset == 13 && projection && !single)
         if (const TterSet* set = projection->getUk().getTer())
             for (const auto& t : set->tiles)
@@ -132,6 +137,11 @@ void TGBterpage::doResize(plat::TObject*) {
 }
 
 void TGBterpage::doClick(plat::TObject* sender) {
+    // The HTTP client of a download, before each read of the body.
+    if (const auto* http = dynamic_cast<const Thttp*>(sender)) {
+        r_wait2::wait(wd("downloading"), http->percent());
+        return;
+    }
     if (!projection)
         return;
     TukData& uk = projection->getUk();
@@ -160,7 +170,7 @@ bool TGBterpage::download() {
     if (!projection)
         return false;
     if (!r_UKpage::downloadAndInstall(projection->getUk(), r_UKpage::gbTerrainUrl(),
-                                      "GBterrain.zip", lastError)) {
+                                      "GBterrain.zip", lastError, {this, &TGBterpage::doClick})) {
         plat::report(plat::ReportKind::Error, lastError);
         refresh();
         return false;

@@ -14,7 +14,6 @@
 #include "web/r_webRoots.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qv {
 
@@ -41,19 +40,11 @@ constexpr const char* kZoomAfter =
     "After downloading the file, unzip it then go to the \"Resources\" page and under \"UK "
     "basemap library\" select the GeoPackage file for \"OS Zoomstack\".";
 
-// Terrain counts as installed when the terrain 50 folder holds files or the terrain database
-// is there: the one-step download installs the database, not the folder.
-bool terrainPresent() {
-    std::error_code ec;
-    return r_basemap2::UKdataPresent(13) ||
-           std::filesystem::is_regular_file(r_basemap2::terrainDatabase(), ec);
-}
-
 } // namespace
 
 TukHelpPanel::TukHelpPanel(plat::ui::TComponent* aowner)
     : TQVcontrol(aowner), wwT(std::make_unique<TwordWrapLite>()),
-      wwZ(std::make_unique<TwordWrapLite>()) {
+      wwZ(std::make_unique<TwordWrapLite>()), wwZ2(std::make_unique<TwordWrapLite>()) {
     setBounds(0, 0, gp(500), gp(300));
     terrainLink = new ThyperLink(this);
     terrainLink->setParent(this);
@@ -65,7 +56,7 @@ TukHelpPanel::TukHelpPanel(plat::ui::TComponent* aowner)
     zoomLink->setCaption("Download Ordnance Survey \"Zoomstack\" GB base data");
     zoomLink->faddress = r_webRoots::osDownloads() + "downloads/open/OpenZoomstack";
     zoomLink->onLink = {this, &TukHelpPanel::doClick};
-    for (TwordWrapLite* ww : {wwT.get(), wwZ.get()})
+    for (TwordWrapLite* ww : {wwT.get(), wwZ.get(), wwZ2.get()})
         ww->canvas = &canvas();
     onResize = {this, &TukHelpPanel::doResize};
     reenter();
@@ -80,7 +71,7 @@ void TukHelpPanel::reenter() {
     needTerrain = false;
     needZoomstack = false;
     if (os && os->isUK()) {
-        needTerrain = !terrainPresent();
+        needTerrain = !r_basemap2::UKdataPresent(13);
         if (needTerrain)
             h += gp(60);
         needZoomstack = !r_basemap2::UKdataPresent(17);
@@ -140,6 +131,8 @@ void TukHelpPanel::doResize(plat::TObject*) {
     if (needZoomstack) {
         wwZ->fwidth = w;
         wwZ->setvalue(kZoomText);
+        wwZ2->fwidth = w;
+        wwZ2->setvalue(kZoomAfter);
         zoomLink->setBounds(a, y + gp(30), w, gp(16));
         zoomLink->setVisible(true);
     } else {
@@ -164,7 +157,8 @@ void TukHelpPanel::paint() {
     if (needZoomstack) {
         wwZ->setvalue(kZoomText);
         wwZ->draw(zoomLink->left(), zoomLink->top() - gp(48));
-        c.textOut(zoomLink->left(), zoomLink->top() + gp(28), kZoomAfter);
+        wwZ2->setvalue(kZoomAfter);
+        wwZ2->draw(zoomLink->left(), zoomLink->top() + gp(28));
     }
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
 }

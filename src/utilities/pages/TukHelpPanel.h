@@ -27,6 +27,9 @@ public:
     ThyperLink* zoomLink = nullptr;
     std::unique_ptr<TwordWrapLite> wwT;
     std::unique_ptr<TwordWrapLite> wwZ;
+    // The note below the Zoomstack link, wrapped like the texts above the links: on one line it
+    // runs past the panel's edge.
+    std::unique_ptr<TwordWrapLite> wwZ2;
     // The last download's failure, empty after a success.
     std::string lastError;
     // Raised when the "DONE" badge is shown after a download.

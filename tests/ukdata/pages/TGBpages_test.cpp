@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TcheckBox.h"
+#include "controls/TdoneBadge.h"
 #include "controls/TfileButton.h"
 #include "controls/ThyperLink.h"
 #include "controls/Tpick.h"
@@ -14,12 +15,14 @@
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
 #include "ostiles/OsTiles.h"
+#include "support/HttpServer.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
 #include "ukdata/TzoomStack.h"
 #include "ukdata/UkTiles.h"
+#include "ukdata/WaitRecorder.h"
 #include "ukdata/pages/TGBextraPage.h"
 #include "ukdata/pages/TGBfilesPage.h"
 #include "ukdata/pages/TGBterpage.h"
@@ -38,6 +41,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 namespace qv::test {
@@ -203,7 +207,87 @@ TEST_F(UkPagesTest, OverTheTerrainDatabaseTheFolderButtonsAreOff) {
     EXPECT_FALSE(page->dirBut->enabled());
     EXPECT_FALSE(page->ascBut->enabled());
     EXPECT_FALSE(page->zascBut->enabled());
+    EXPECT_EQ(page->lab->font().color(), 12632256) << "the link is grey";
     EXPECT_TRUE(page->g.empty()) << "no tiles counted";
+    delete page;
+}
+
+TEST_F(UkPagesTest, TheDownloadButtonShowsRisingPercentsThenDoneOverTheNewDatabase) {
+    // The served archive: a terrain database made by the terrain database tool, with
+    // incompressible padding so that the body arrives in many reads.
+    home->writeFile("db/SU00.asc", grid(400000, 100000));
+    fs::create_directories(path("site/downloads"));
+    fs::create_directories(path("server"));
+    fs::create_directories(path("served"));
+    ASSERT_EQ(runProgram({QV_TERLITE, path("served/GBterrain.db"), path("db"), "terrain50", "asc"},
+                         path("terlite.log")),
+              0)
+        << slurp(path("terlite.log"));
+    std::string noise(300000, '\0');
+    uint32_t v = 7;
+    for (char& ch : noise) {
+        v = v * 1664525u + 1013904223u;
+        ch = static_cast<char>(v >> 24);
+    }
+    home->writeFile("served/pad.bin", noise);
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                          "z.write(sys.argv[2],'GBterrain.db'); z.write(sys.argv[3],'pad.bin'); "
+                          "z.close()",
+                          path("site/downloads/kept.zip"), path("served/GBterrain.db"),
+                          path("served/pad.bin")},
+                         path("zip.log")),
+              0);
+    HttpServer server(path("site/"), path("server/"));
+    ASSERT_TRUE(server.running());
+    setenv("QUORVANE_TEST_WEBROOT", (server.base() + "/").c_str(), 1);
+    TwaitRecorder waits;
+    r_wait2::install(&waits);
+
+    form->setBounds(0, 0, 900, 600);
+    auto* page = new TGBterpage(form.get());
+    page->setParent(form.get());
+    page->setBounds(0, 0, 900, 600);
+    page->setDataset(13);
+    int dones = 0;
+    page->onDone = [&] { ++dones; };
+    const int32_t badges = r_edit::doneCount();
+    const auto press = [&] {
+        const TPoint at = page->downBut->clientToScreen(
+            {page->downBut->width() / 2, page->downBut->height() / 2});
+        moveTo(at.x, at.y);
+        down();
+        up();
+    };
+
+    // Nothing served yet: the failure is told, no "DONE", the page is as it was.
+    reports.clear();
+    press();
+    EXPECT_EQ(dones, 0);
+    EXPECT_EQ(r_edit::doneCount(), badges);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.back().find("404"), std::string::npos) << reports.back();
+    EXPECT_FALSE(page->overDatabase());
+    EXPECT_TRUE(page->dirBut->enabled());
+
+    fs::rename(path("site/downloads/kept.zip"), path("site/downloads/GBterrain.zip"));
+    waits.shown.clear();
+    press();
+    unsetenv("QUORVANE_TEST_WEBROOT");
+    r_wait2::install(nullptr);
+    EXPECT_EQ(dones, 1) << page->lastError;
+    EXPECT_EQ(r_edit::doneCount(), badges + 1);
+    const std::vector<int32_t> p = waits.percents("downloading");
+    ASSERT_GE(p.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_LT(p.front(), 50);
+    EXPECT_EQ(p.back(), 100);
+    EXPECT_GE(std::set<int32_t>(p.begin(), p.end()).size(), 3u) << "rising percents";
+    EXPECT_FALSE(waits.percents("installing").empty());
+    // The new database is read at once: the folder buttons give way to it.
+    EXPECT_TRUE(page->overDatabase());
+    EXPECT_FALSE(page->dirBut->enabled());
+    EXPECT_FALSE(page->zascBut->enabled());
     delete page;
 }
 

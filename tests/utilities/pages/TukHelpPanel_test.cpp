@@ -1,7 +1,10 @@
 #include "controls/ControlsFixture.h"
 
 #include "controls/ThyperLink.h"
+#include "controls/TwordWrapLite.h"
 #include "foundation/TQVini.h"
+#include "platform/gfx/Canvas.h"
+#include "support/AddressCountry.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 #include "terrain/TterSet.h"
@@ -26,30 +29,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The country of the C library's address category: the United Kingdom through a locale made in
-// the test's folder (glibc finds it through LOCPATH), or none.
-class AddressCountry {
-public:
-    AddressCountry(const std::string& folder, bool uk) {
-        if (uk) {
-            ok_ = runProgram({"localedef", "-i", "en_GB", "-f", "UTF-8", folder + "en_GB.UTF-8"},
-                             folder + "localedef.log") == 0;
-            setenv("LOCPATH", folder.c_str(), 1);
-        }
-        setenv("LC_ADDRESS", uk ? "en_GB.UTF-8" : "C", 1);
-    }
-    ~AddressCountry() {
-        unsetenv("LC_ADDRESS");
-        unsetenv("LOCPATH");
-    }
-    AddressCountry(const AddressCountry&) = delete;
-    AddressCountry& operator=(const AddressCountry&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    bool ok_ = true;
-};
 
 class UkHelpPanelTest : public ControlsFixture {
 protected:
@@ -93,6 +72,9 @@ TEST_F(UkHelpPanelTest, ShowsOnlyInTheUkAndOnlyWhatIsMissing) {
     EXPECT_TRUE(panel->terrainLink->visible());
     EXPECT_TRUE(panel->zoomLink->visible());
     const int32_t both = panel->height();
+    // The note below the Zoomstack link is wrapped inside the panel.
+    EXPECT_GT(panel->wwZ2->fheight, panel->canvas().textHeight("A") * 3 / 2) << "wrapped";
+    EXPECT_LE(panel->zoomLink->top() + os->gp(28) + panel->wwZ2->fheight, panel->height());
 
     // With the Zoomstack file chosen only the terrain is offered.
     r_basemap2::setUKdataDir(17, home->writeFile("zs.gpkg", "x"));
