@@ -345,7 +345,7 @@ void fileMenu(std::ostream& out, const std::string& key, const TopenFileButton* 
     }
 }
 
-// The open-file dialog a page's file button runs: its file rows and its OK button.
+// The file dialog a page's file button runs: its file rows, its OK button and its message.
 void fileDialog(std::ostream& out) {
     auto& screen = plat::ui::application().screen();
     for (int f = 0; f < screen.formCount(); ++f) {
@@ -360,6 +360,9 @@ void fileDialog(std::ostream& out) {
             }
         if (d->okButton && shown(d->okButton))
             box(out, "file dialog ok", *d->okButton, d->okButton->clientRect());
+        // Why the dialog did not close on OK.
+        if (d->message && shown(d->message) && !d->message->caption().empty())
+            out << "file dialog message=" << oneLine(d->message->caption()) << "\n";
     }
 }
 
