@@ -957,6 +957,8 @@ void writeMessages(std::ostream& out) {
 
 void writePicker(std::ostream& out) {
     if (const Tpick* p = shownPicker()) {
+        if (p->dlg)
+            out << "pick title=" << oneLine(p->dlg->caption()) << "\n";
         if (p->fileList && shown(p->fileList))
             for (int32_t i = 0; i < p->fileList->count(); ++i) {
                 const TRect r = p->fileList->itemRect(i);

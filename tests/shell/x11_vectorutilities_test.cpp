@@ -171,6 +171,17 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
         fields.updateBounds();
         ASSERT_TRUE(r_Dra::SaveDraFile(fields, maps() + "fields.dra"));
     }
+    // The inheriting route's picker is titled for the file that receives the attributes; Esc
+    // leaves it.
+    ASSERT_TRUE(hover("menu vector.8"));
+    ASSERT_TRUE(click("quick 801"));
+    ASSERT_TRUE(await("pick ok").has_value());
+    EXPECT_EQ(layoutText("pick title"), "Choose target file");
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_inherit_picker.png");
+    ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(
+        waitFor([&] { return !Tlayout::read(lf).boxes.count("pick ok"); }, x11::kWaitLimit));
+
     ASSERT_TRUE(hover("menu vector.5"));
     ASSERT_TRUE(click("quick 502"));
     ASSERT_TRUE(click("pick file fields.dra"));
