@@ -82,6 +82,40 @@ protected:
         const std::size_t from = at + head.size();
         return all.substr(from, all.find('\n', from) - from);
     }
+    // Starts the program (as the user who is not root when `unprivilegedHome` is given) and opens
+    // the Utilities tab's Vector section.
+    bool startAtVector(const std::string& unprivilegedHome = {}) {
+        running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{}, unprivilegedHome);
+        if (!running->started() || !awaitBox(lf, "form tab 6")) {
+            ADD_FAILURE() << programOutput(*runHome);
+            return false;
+        }
+        return click("form tab 6") && click("utility side 1");
+    }
+    // "Import vector file" of the lane, its save dialog given the name "lane"; the screen with the
+    // dialog is kept as `shot`.
+    bool importLaneAs(const std::string& shot) {
+        if (!hover("menu vector.1") || !click("quick 6") || !click("pick file lane.shp") ||
+            !click("pick ok") || !click("vector save"))
+            return false;
+        // The save button's own file dialog, its name field focused.
+        if (!await("file dialog ok"))
+            return false;
+        (void)x11::steadyScreenshot(x11::sharedServer().display(), shot, nullptr);
+        return x11::xdotool({"type", "--", "lane"}) && x11::xdotool({"key", "Return"});
+    }
+    // "Quorvane versions 3 & 4", the version 4 project converted under the name "converted".
+    bool convertOldProject() {
+        return click("utility side 8") && hover("menu legacy.1") && click("quick 1") &&
+               click("pick file old.geo") && click("pick ok") &&
+               typeInto("pick name", "converted") && x11::xdotool({"key", "Return"});
+    }
+    // Esc, and the wait until the dialog whose key is shown has gone.
+    bool escapeFrom(const std::string& key) {
+        return x11::xdotool({"key", "Escape"}) &&
+               waitFor([&] { return !Tlayout::read(lf).boxes.count(key); }, x11::kWaitLimit);
+    }
     // A shapefile of one lane that ogr2ogr made from a drawing of ours, and a version 4 project,
     // in the maps folder.
     void writeSources() {
@@ -110,22 +144,8 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
     runHome = std::make_unique<TrunHome>(home->path());
     lf = runHome->layoutFile;
     writeSources();
-    running =
-        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 1"));
-    ASSERT_TRUE(hover("menu vector.1"));
-    ASSERT_TRUE(click("quick 6"));
-    ASSERT_TRUE(click("pick file lane.shp"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(click("vector save"));
-    // The save button's own file dialog, its name field focused.
-    ASSERT_TRUE(await("file dialog ok").has_value());
-    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_import_save.png");
-    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(startAtVector());
+    ASSERT_TRUE(importLaneAs("vector_import_save.png"));
     const std::string dra = maps() + "lane.dra";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dra); }, x11::kWaitLimit))
         << programOutput(*runHome);
@@ -178,9 +198,7 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
     ASSERT_TRUE(await("pick ok").has_value());
     EXPECT_EQ(layoutText("pick title"), "Choose target file");
     (void)settledScreenshot(xvfb.display(), runHome->run, "vector_inherit_picker.png");
-    ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
-    ASSERT_TRUE(
-        waitFor([&] { return !Tlayout::read(lf).boxes.count("pick ok"); }, x11::kWaitLimit));
+    ASSERT_TRUE(escapeFrom("pick ok"));
 
     ASSERT_TRUE(hover("menu vector.5"));
     ASSERT_TRUE(click("quick 502"));
@@ -211,13 +229,7 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
     EXPECT_NEAR(area, expected, 1e-6 * expected);
 
     // The version 4 project, converted.
-    ASSERT_TRUE(click("utility side 8"));
-    ASSERT_TRUE(hover("menu legacy.1"));
-    ASSERT_TRUE(click("quick 1"));
-    ASSERT_TRUE(click("pick file old.geo"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(typeInto("pick name", "converted"));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(convertOldProject());
     const std::string geo = maps() + "converted.geo";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(geo); }, x11::kWaitLimit))
         << programOutput(*runHome);
@@ -250,20 +262,8 @@ TEST_F(VectorUtilitiesX11, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
         return names;
     };
     const std::vector<std::string> before = listing();
-    running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{}, runHome->run);
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 1"));
-    ASSERT_TRUE(hover("menu vector.1"));
-    ASSERT_TRUE(click("quick 6"));
-    ASSERT_TRUE(click("pick file lane.shp"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(click("vector save"));
-    ASSERT_TRUE(await("file dialog ok").has_value());
-    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(startAtVector(runHome->run));
+    ASSERT_TRUE(importLaneAs("vector_read_only_dialog.png"));
     // The save dialog itself refuses the name and says why; the user cancels it.
     std::string saved;
     (void)waitFor(
@@ -275,17 +275,9 @@ TEST_F(VectorUtilitiesX11, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
     (void)x11::steadyScreenshot(xvfb.display(), "vector_read_only_save.png", nullptr);
     EXPECT_NE(saved.find("Cannot write to"), std::string::npos) << saved;
     EXPECT_NE(saved.find("lane.dra"), std::string::npos) << saved;
-    ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
-    ASSERT_TRUE(
-        waitFor([&] { return !Tlayout::read(lf).boxes.count("file dialog ok"); }, x11::kWaitLimit));
+    ASSERT_TRUE(escapeFrom("file dialog ok"));
 
-    ASSERT_TRUE(click("utility side 8"));
-    ASSERT_TRUE(hover("menu legacy.1"));
-    ASSERT_TRUE(click("quick 1"));
-    ASSERT_TRUE(click("pick file old.geo"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(typeInto("pick name", "converted"));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(convertOldProject());
     const std::string converted = awaitMessage("vector_read_only_convert.png");
     EXPECT_NE(converted.find("My Maps"), std::string::npos) << converted;
 
