@@ -34,6 +34,9 @@ namespace {
 class VectorUtilitiesX11 : public MainWindowFixture {
 protected:
     void TearDown() override {
+        // A folder a failed check left read-only can still be cleared.
+        if (runHome)
+            ::chmod(maps().c_str(), 0755);
         closeProgram(running, runHome);
         MainWindowFixture::TearDown();
     }
@@ -289,7 +292,7 @@ TEST_F(VectorUtilitiesX11, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
         return settled.values["done badges"] == 0 ? "" : "DONE shown for a save that failed";
     });
     EXPECT_EQ(after, "");
-    ::chmod(maps().c_str(), 0755);
+    ASSERT_EQ(::chmod(maps().c_str(), 0755), 0);
     EXPECT_EQ(listing(), before) << "a file was left in the read-only folder";
 }
 
