@@ -355,7 +355,7 @@ void fileMenu(std::ostream& out, const std::string& key, const TopenFileButton* 
     }
 }
 
-// The open-file dialog a page's file button runs: its file rows and its OK button.
+// The file dialog a page's file button runs: its file rows, its OK button and its message.
 void fileDialog(std::ostream& out) {
     auto& screen = plat::ui::application().screen();
     for (int f = 0; f < screen.formCount(); ++f) {
@@ -370,6 +370,9 @@ void fileDialog(std::ostream& out) {
             }
         if (d->okButton && shown(d->okButton))
             box(out, "file dialog ok", *d->okButton, d->okButton->clientRect());
+        // Why the dialog did not close on OK.
+        if (d->message && shown(d->message) && !d->message->caption().empty())
+            out << "file dialog message=" << oneLine(d->message->caption()) << "\n";
     }
 }
 
@@ -975,6 +978,8 @@ void writeMessages(std::ostream& out) {
 
 void writePicker(std::ostream& out) {
     if (const Tpick* p = shownPicker()) {
+        if (p->dlg)
+            out << "pick title=" << oneLine(p->dlg->caption()) << "\n";
         if (p->fileList && shown(p->fileList))
             for (int32_t i = 0; i < p->fileList->count(); ++i) {
                 const TRect r = p->fileList->itemRect(i);

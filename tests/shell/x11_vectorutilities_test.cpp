@@ -2,7 +2,8 @@
 // file" of a shapefile that ogr2ogr made from a drawing of ours, saved as a drawing file and read
 // back, that drawing exported to a GeoPackage (ogrinfo), the outside boundary of two fields from
 // "Polygon topology" (its area against python3-shapely); then "Quorvane versions 3 & 4", a
-// version 4 project converted and read by python3's configparser.
+// version 4 project converted and read by python3's configparser. As a user who is not root, the
+// same import and conversion into a folder that user cannot write say why and show no "DONE".
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -10,9 +11,12 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "support/AsUser.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +34,9 @@ namespace {
 class VectorUtilitiesX11 : public MainWindowFixture {
 protected:
     void TearDown() override {
+        // A folder a failed check left read-only can still be cleared.
+        if (runHome)
+            ::chmod(maps().c_str(), 0755);
         closeProgram(running, runHome);
         MainWindowFixture::TearDown();
     }
@@ -53,19 +60,69 @@ protected:
         return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
     }
     [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
-
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
-};
-
-TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted) {
-    x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    runHome = std::make_unique<TrunHome>(home->path());
-    lf = runHome->layoutFile;
-    std::filesystem::create_directories(maps());
-    {
+    // The message the program shows, once it shows one, or empty; the screen is kept as `shot`
+    // and the message's OK is clicked.
+    std::string awaitMessage(const std::string& shot) {
+        std::string text;
+        (void)waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(lf);
+                text = l.boxes.count("message ok") ? layoutText("message text") : std::string();
+                return !text.empty();
+            },
+            x11::kWaitLimit);
+        (void)x11::steadyScreenshot(x11::sharedServer().display(), shot, nullptr);
+        if (!text.empty())
+            (void)click("message ok");
+        return text;
+    }
+    [[nodiscard]] std::string layoutText(const std::string& key) const {
+        const std::string all = plat::readWholeFile(lf).value_or("");
+        const std::string head = "\n" + key + "=";
+        const std::size_t at = all.find(head);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t from = at + head.size();
+        return all.substr(from, all.find('\n', from) - from);
+    }
+    // Starts the program (as the user who is not root when `unprivilegedHome` is given) and opens
+    // the Utilities tab's Vector section.
+    bool startAtVector(const std::string& unprivilegedHome = {}) {
+        running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{}, unprivilegedHome);
+        if (!running->started() || !awaitBox(lf, "form tab 6")) {
+            ADD_FAILURE() << programOutput(*runHome);
+            return false;
+        }
+        return click("form tab 6") && click("utility side 1");
+    }
+    // "Import vector file" of the lane, its save dialog given the name "lane"; the screen with the
+    // dialog is kept as `shot`.
+    bool importLaneAs(const std::string& shot) {
+        if (!hover("menu vector.1") || !click("quick 6") || !click("pick file lane.shp") ||
+            !click("pick ok") || !click("vector save"))
+            return false;
+        // The save button's own file dialog, its name field focused.
+        if (!await("file dialog ok"))
+            return false;
+        (void)x11::steadyScreenshot(x11::sharedServer().display(), shot, nullptr);
+        return x11::xdotool({"type", "--", "lane"}) && x11::xdotool({"key", "Return"});
+    }
+    // "Quorvane versions 3 & 4", the version 4 project converted under the name "converted".
+    bool convertOldProject() {
+        return click("utility side 8") && hover("menu legacy.1") && click("quick 1") &&
+               click("pick file old.geo") && click("pick ok") &&
+               typeInto("pick name", "converted") && x11::xdotool({"key", "Return"});
+    }
+    // Esc, and the wait until the dialog whose key is shown has gone.
+    bool escapeFrom(const std::string& key) {
+        return x11::xdotool({"key", "Escape"}) &&
+               waitFor([&] { return !Tlayout::read(lf).boxes.count(key); }, x11::kWaitLimit);
+    }
+    // A shapefile of one lane that ogr2ogr made from a drawing of ours, and a version 4 project,
+    // in the maps folder.
+    void writeSources() {
+        std::filesystem::create_directories(maps());
         std::ofstream(runHome->run + "lane.geojson")
             << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":)"
                R"({"use":"road"},"geometry":{"type":"LineString","coordinates":)"
@@ -78,22 +135,20 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
                "centre x=10\r\ncentre y=20\r\nscale=3000\r\n\r\n[metadata]\r\n"
                "read only=no\r\n";
     }
-    running =
-        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 1"));
-    ASSERT_TRUE(hover("menu vector.1"));
-    ASSERT_TRUE(click("quick 6"));
-    ASSERT_TRUE(click("pick file lane.shp"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(click("vector save"));
-    // The save button's own file dialog, its name field focused.
-    ASSERT_TRUE(await("file dialog ok").has_value());
-    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_import_save.png");
-    ASSERT_TRUE(x11::xdotool({"type", "--", "lane"}));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> running;
+    std::string lf;
+};
+
+TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    writeSources();
+    ASSERT_TRUE(startAtVector());
+    ASSERT_TRUE(importLaneAs("vector_import_save.png"));
     const std::string dra = maps() + "lane.dra";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dra); }, x11::kWaitLimit))
         << programOutput(*runHome);
@@ -139,6 +194,15 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
         fields.updateBounds();
         ASSERT_TRUE(r_Dra::SaveDraFile(fields, maps() + "fields.dra"));
     }
+    // The inheriting route's picker is titled for the file that receives the attributes; Esc
+    // leaves it.
+    ASSERT_TRUE(hover("menu vector.8"));
+    ASSERT_TRUE(click("quick 801"));
+    ASSERT_TRUE(await("pick ok").has_value());
+    EXPECT_EQ(layoutText("pick title"), "Choose target file");
+    (void)settledScreenshot(xvfb.display(), runHome->run, "vector_inherit_picker.png");
+    ASSERT_TRUE(escapeFrom("pick ok"));
+
     ASSERT_TRUE(hover("menu vector.5"));
     ASSERT_TRUE(click("quick 502"));
     ASSERT_TRUE(click("pick file fields.dra"));
@@ -168,13 +232,7 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
     EXPECT_NEAR(area, expected, 1e-6 * expected);
 
     // The version 4 project, converted.
-    ASSERT_TRUE(click("utility side 8"));
-    ASSERT_TRUE(hover("menu legacy.1"));
-    ASSERT_TRUE(click("quick 1"));
-    ASSERT_TRUE(click("pick file old.geo"));
-    ASSERT_TRUE(click("pick ok"));
-    ASSERT_TRUE(typeInto("pick name", "converted"));
-    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(convertOldProject());
     const std::string geo = maps() + "converted.geo";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(geo); }, x11::kWaitLimit))
         << programOutput(*runHome);
@@ -186,6 +244,56 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
          "print('Project' in c, 'version 4 project' in c)\n",
          geo});
     EXPECT_EQ(r.out, "True False\n") << r.out;
+}
+
+// As a user who is not root whose maps folder is read-only: the import's save and the project
+// conversion name the file that could not be written, show no "DONE" and leave the folder as it
+// was.
+TEST_F(VectorUtilitiesX11, SavingIntoAReadOnlyFolderSaysWhyAndShowsNoDone) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    writeSources();
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(maps().c_str(), 0555), 0);
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(maps()))
+            names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    ASSERT_TRUE(startAtVector(runHome->run));
+    ASSERT_TRUE(importLaneAs("vector_read_only_dialog.png"));
+    // The save dialog itself refuses the name and says why; the user cancels it.
+    std::string saved;
+    (void)waitFor(
+        [&] {
+            saved = layoutText("file dialog message");
+            return !saved.empty();
+        },
+        x11::kWaitLimit);
+    (void)x11::steadyScreenshot(xvfb.display(), "vector_read_only_save.png", nullptr);
+    EXPECT_NE(saved.find("Cannot write to"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("lane.dra"), std::string::npos) << saved;
+    ASSERT_TRUE(escapeFrom("file dialog ok"));
+
+    ASSERT_TRUE(convertOldProject());
+    const std::string converted = awaitMessage("vector_read_only_convert.png");
+    EXPECT_NE(converted.find("My Maps"), std::string::npos) << converted;
+
+    // The program answers its own user only.
+    const std::string after = runUnprivileged([&]() -> std::string {
+        Tlayout settled;
+        if (!awaitSettled(runHome->run, lf, settled))
+            return "the program did not settle";
+        return settled.values["done badges"] == 0 ? "" : "DONE shown for a save that failed";
+    });
+    EXPECT_EQ(after, "");
+    ASSERT_EQ(::chmod(maps().c_str(), 0755), 0);
+    EXPECT_EQ(listing(), before) << "a file was left in the read-only folder";
 }
 
 } // namespace

@@ -401,6 +401,9 @@ TvecPickAnswer Tvecpanel::pick(const TvecPick& request) {
         return onPickFile(request);
     Tpick picker;
     picker.allowNewDir = request.allowNewDir;
+    // Without a title of its own the picker names the types it offers.
+    if (!request.title.empty())
+        picker.setCaption(request.title);
     if (request.kind == TvecPick::folder) {
         const int32_t type = static_cast<int32_t>(request.types._Find_first());
         if (!picker.chooseDir(fx, fy, type, request.group))

@@ -7,12 +7,23 @@
 
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/MetafileDC.h"
+#include "platform/gfx/MetafilePlayer.h"
+#include "platform/gfx/Pen.h"
 #include "styles/TmicroLibrary.h"
+#include "support/Golden.h"
 #include "symbols/TcustomSymbols.h"
+#include "symbols/TsymbolElements.h"
 #include "utilities/pages/TlegacyPanel.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -183,6 +194,94 @@ TEST_F(LegacyTest, Version3SymbolRadiusFollowsTheBounds) {
     run(3, 2, bad, path("bad.symbols"));
     EXPECT_EQ(done, 0);
     EXPECT_FALSE(exists(path("bad.symbols")));
+}
+
+// A picture recorded by our metafile recorder: one rectangle of the colour without an outline,
+// in pixels of a frame of 5080 x 3810 hundredths of a millimetre (192 x 144 pixels at 96 per
+// inch, so that it plays onto a bitmap of that size one to one).
+std::string recordedPicture(int32_t colour, const plat::TRect& box) {
+    namespace g = plat::gfx;
+    g::MetafileDC rec(g::MetafileDC::Reference{}, plat::TRect{0, 0, 5080, 3810});
+    rec.selectPen(g::Pen::create(g::PS_NULL, 0, 0));
+    rec.selectBrush(g::Brush::solid(colour));
+    rec.rectangle(box.left, box.top, box.right, box.bottom);
+    return rec.closeBytes();
+}
+
+TEST_F(LegacyTest, AVersion3SymbolFileBecomesMetafileSymbols) {
+    namespace g = plat::gfx;
+    const std::string tall =
+        home->writeFile("v3/tall.emf", recordedPicture(g::RGB(255, 0, 0), {10, 20, 50, 100}));
+    const std::string wide =
+        home->writeFile("v3/wide.emf", recordedPicture(g::RGB(0, 0, 255), {0, 40, 120, 100}));
+    const std::string junk = home->writeFile("v3/junk.bin", "no picture at all");
+    // The set: a tall picture, an empty entry, a wide one stored at a negated position and an
+    // entry whose bytes are no metafile. The file is laid out by the symbol-set writer of the
+    // symbol tests.
+    const std::string desc =
+        home->writeFile("v3/set.json", R"({"id": 77, "name": "Farm", "entries": [
+        {"name": "silo", "code": 11, "data": ")" +
+                                           tall +
+                                           R"("},
+        {"name": "gone", "code": 12, "size": 0, "position": 5},
+        {"name": "barn", "code": 13, "data": ")" +
+                                           wide +
+                                           R"(", "negate": true},
+        {"name": "blot", "code": 14, "data": ")" +
+                                           junk + R"("}]})");
+    const std::string source = path("v3/farm.syb");
+    const std::string cmd = "/usr/bin/python3 '" + goldenFolder() + "/symbols/syb_bytes.py' '" +
+                            desc + "' '" + source + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    run(3, 2, source, path("v3/farm.symbols"));
+    ASSERT_EQ(done, 1) << (said.empty() ? "" : said.back());
+    TcustomSymbols back(path("v3/farm.symbols"));
+    ASSERT_EQ(back.count(), 3);
+    struct Want {
+        const char* name;
+        std::string picture;
+        double radius;
+        int32_t colour;
+        int32_t x, y; // a pixel inside the rectangle
+    };
+    const Want wants[] = {{"silo", tall, 50, g::RGB(255, 0, 0), 30, 60},
+                          {"barn", wide, 100, g::RGB(0, 0, 255), 60, 70},
+                          {"blot", {}, 0, 0, 0, 0}};
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < 3; ++i) {
+        const Want& w = wants[i];
+        TsymbolElements* symbol = back.getItem(i);
+        ASSERT_NE(symbol, nullptr);
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(symbol->name, w.name);
+        codes.push_back(symbol->code);
+        if (w.picture.empty()) {
+            // An entry without a picture keeps its place and name but draws nothing.
+            EXPECT_EQ(symbol->getcount(), 0);
+            continue;
+        }
+        ASSERT_EQ(symbol->getcount(), 1);
+        const TelementRec* e = symbol->getitem(0);
+        EXPECT_EQ(e->obType, symbolKind::metafile);
+        EXPECT_DOUBLE_EQ(e->radius, w.radius);
+        // The picture is the file's own, byte for byte, and still plays.
+        g::Metafile original;
+        ASSERT_TRUE(original.loadFromFile(w.picture));
+        EXPECT_EQ(std::string(e->emf.begin(), e->emf.end()), original.emfBytes());
+        g::Metafile stored;
+        ASSERT_TRUE(stored.loadFromBytes(std::string(e->emf.begin(), e->emf.end())));
+        g::Bitmap shot(192, 144, g::PixelFormat::Bgr24);
+        shot.fillBytes(0xFF);
+        {
+            g::DC dc(&shot);
+            ASSERT_TRUE(g::playMetafile(dc, stored, plat::TRect{0, 0, 192, 144}));
+        }
+        EXPECT_EQ(shot.pixel(w.x, w.y), w.colour);
+        EXPECT_EQ(shot.pixel(150, 5), g::RGB(255, 255, 255));
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(std::unique(codes.begin(), codes.end()), codes.end()) << "each symbol its own code";
 }
 
 TEST_F(LegacyTest, APageTemplateReplacesTheOldOneWhole) {

@@ -9,10 +9,12 @@
 
 #include "bitmap/Tbm24.h"
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
 #include "controls/TcomboBox.h"
 #include "controls/TfileButton.h"
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
+#include "controls/Tpick.h"
 #include "controls/TsidePage.h"
 #include "coords/panels/r_LL.h"
 #include "coords/r_coords.h"
@@ -28,6 +30,7 @@
 #include "objects/r_DraFile.h"
 #include "objects/r_csv.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Screen.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroStyle.h"
 #include "utilities/pages/TextractPanel.h"
@@ -298,6 +301,67 @@ TEST_F(VecPageTest, ThreeWordLabelsComeFromTheServiceAndReplaceTheFileWhole) {
     Twhat3words::install({});
     delete keyed;
     r_base::settings().writestring("settings", "w3w key", "");
+}
+
+// The picker on screen and the dialog that holds it.
+Tpick* shownPick() {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f)
+        if (auto* d = dynamic_cast<TQVdlg*>(screen.forms(f)); d && d->visible())
+            if (auto* p = dynamic_cast<Tpick*>(d->fwin))
+                return p;
+    return nullptr;
+}
+
+TEST_F(VecPageTest, TheRealPickerCarriesTheTitleOfItsRoute) {
+    page->onPickFile = nullptr;
+    struct Row {
+        int32_t top, id;
+        const char* title;
+    };
+    // Routes without a title of their own keep the picker's, which names the types offered.
+    const Row rows[] = {{8, 801, "Choose target file"},
+                        {13, 13, "Choose first file"},
+                        {5, 502, "Choose file of type \"dra\""}};
+    for (const Row& r : rows) {
+        std::string shown;
+        hb->script(
+            [&] {
+                Tpick* p = shownPick();
+                ASSERT_NE(p, nullptr);
+                shown = p->dlg->caption();
+                p->dlg->setModalResult(plat::ui::mrCancel);
+            },
+            400);
+        choose(r.top, r.id);
+        EXPECT_EQ(shown, r.title) << r.top << "/" << r.id;
+    }
+
+    // The directory import: the source folder's picker keeps its own title, the target's has one.
+    const std::string in = file("in/");
+    fs::create_directories(in);
+    std::vector<std::string> titles;
+    hb->script(
+        [&] {
+            Tpick* p = shownPick();
+            ASSERT_NE(p, nullptr);
+            titles.push_back(p->dlg->caption());
+            p->setPath(in);
+            hb->script(
+                [&] {
+                    Tpick* second = shownPick();
+                    ASSERT_NE(second, nullptr);
+                    titles.push_back(second->dlg->caption());
+                    second->dlg->setModalResult(plat::ui::mrCancel);
+                },
+                400);
+            p->dlg->setModalResult(plat::ui::mrOk);
+        },
+        400);
+    choose(1, 900);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Choose directory of \"shp\" files",
+                                                "Choose directory for new \"dra\" files"}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(VecPageTest, OperationsRefuseFilesWithoutTheirObjectTypes) {
