@@ -94,10 +94,20 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
 // Waits until the program's main thread has handled what it was busy with when this was called:
 // an empty message on the window's automation channel is answered from the main thread only, so
 // the answer comes after whatever holds that thread (the done badge after a save, a redraw).
-// `runHome` is the program's home (QUORVANE_HOME).
+// `runHome` is the program's home (QUORVANE_HOME). A program that has only just started may not
+// listen yet (or an earlier run's channel may be left behind): the message is sent again until
+// the window listens or the time is up.
 inline bool programCaughtUp(const std::string& runHome, int32_t window = 1) {
-    return shell::sendMessage(runHome + "tmp/", "window-" + std::to_string(window) + ".sock",
-                              shell::TmessageKind::CopyData, "", x11::kWaitLimitMs);
+    const auto until = std::chrono::steady_clock::now() + x11::kWaitLimit;
+    for (;;) {
+        std::string error;
+        if (shell::sendMessage(runHome + "tmp/", "window-" + std::to_string(window) + ".sock",
+                               shell::TmessageKind::CopyData, "", x11::kWaitLimitMs, &error))
+            return true;
+        if (error.rfind("cannot reach", 0) != 0 || std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // Waits until the layout written to the file shows the key; its rectangle, or none when the time

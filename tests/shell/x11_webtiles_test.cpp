@@ -99,8 +99,10 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
     }
     const int stopped = tileRequests(server);
 
-    // Second run: the tiles the first left are fetched.
+    // Second run: the tiles the first left are fetched. The first run's layout must not be taken
+    // for the new window's.
     std::optional<Tlayout> layout;
+    std::filesystem::remove(runHome.layoutFile);
     {
         Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
@@ -114,6 +116,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
     EXPECT_GT(all, stopped) << "the first run was not stopped before its last tile";
 
     // Third run: everything from the cache, no request; the tiles lie where their ground is.
+    std::filesystem::remove(runHome.layoutFile);
     {
         Program program(runHome.run + "stderr3.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
