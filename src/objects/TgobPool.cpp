@@ -39,6 +39,7 @@ TgobPool::TgobPool(std::size_t slotSize) {
         throw std::invalid_argument("pool slots of " + std::to_string(slotSize) +
                                     " bytes do not fit a block");
     perBlock = (blockSize - firstSlot) / slotBytes;
+    lazy.reserve(maxLazyBlocks);
 }
 
 TgobPool::~TgobPool() {
@@ -47,9 +48,30 @@ TgobPool::~TgobPool() {
         unmapBlock(all);
         all = next;
     }
+    for (void* block : lazy)
+        munmap(block, blockSize);
 }
 
 TgobPool::Tblock* TgobPool::mapBlock() {
+    void* at = nullptr;
+    if (!lazy.empty()) {
+        // Its pages are the old ones if the system has not taken them, else fresh zeroed ones;
+        // the head is made anew either way.
+        at = lazy.back();
+        lazy.pop_back();
+    } else {
+        at = mapAligned();
+    }
+    auto* block = new (at) Tblock();
+    block->nextAll = all;
+    if (all)
+        all->prevAll = block;
+    all = block;
+    ++mapped;
+    return block;
+}
+
+void* TgobPool::mapAligned() {
     // Twice the size, so that an aligned block lies inside; the rest goes straight back.
     void* raw =
         mmap(nullptr, 2 * blockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -64,19 +86,29 @@ TgobPool::Tblock* TgobPool::mapBlock() {
         munmap(reinterpret_cast<void*>(at + blockSize), blockSize - head);
     // Only advice: without huge pages the block is made of small pages as any other memory.
     (void)madvise(reinterpret_cast<void*>(at), blockSize, MADV_HUGEPAGE);
-    auto* block = new (reinterpret_cast<void*>(at)) Tblock();
-    block->nextAll = all;
-    if (all)
-        all->prevAll = block;
-    all = block;
-    ++mapped;
-    return block;
+    return reinterpret_cast<void*>(at);
 }
 
 void TgobPool::unmapBlock(Tblock* block) noexcept {
     block->~Tblock();
     munmap(block, blockSize);
     --mapped;
+}
+
+void TgobPool::retireBlock(Tblock* block) noexcept {
+    if (lazy.size() < maxLazyBlocks) {
+        block->~Tblock();
+        // A system without lazy freeing gets the block back at once.
+        if (madvise(block, blockSize, MADV_FREE) == 0) {
+            lazy.push_back(block); // within the reserved room: no allocation
+            --mapped;
+            return;
+        }
+        munmap(block, blockSize);
+        --mapped;
+        return;
+    }
+    unmapBlock(block);
 }
 
 void TgobPool::listFree(Tblock* block) noexcept {
@@ -149,7 +181,7 @@ void TgobPool::deallocate(void* slot) noexcept {
         all = block->nextAll;
     if (block->nextAll)
         block->nextAll->prevAll = block->prevAll;
-    unmapBlock(block);
+    retireBlock(block);
 }
 
 std::size_t TgobPool::inUse() const {
@@ -160,6 +192,11 @@ std::size_t TgobPool::inUse() const {
 std::size_t TgobPool::blocks() const {
     const std::lock_guard<std::mutex> guard(lock);
     return mapped;
+}
+
+std::size_t TgobPool::lazyBlocks() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return lazy.size();
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -12,7 +13,10 @@ namespace qv {
 // the system as transparent huge pages where the system allows it, freed slots are kept for
 // reuse within their block, and a block whose slots are all free goes back to the system,
 // except one kept for the next object (so that making and freeing one object in turn does not
-// map and unmap a block each time).
+// map and unmap a block each time). The memory of a few more emptied blocks is given back
+// lazily: the system takes their pages when it needs them, and until then the next blocks the
+// pool needs are those, without the system zeroing fresh pages for them (a layer read again or
+// an operation run again over as many objects costs no page faults).
 //
 // Safe to use from several threads at once. A slot is aligned for any fundamental type.
 class TgobPool {
@@ -36,14 +40,22 @@ public:
     [[nodiscard]] std::size_t slotsPerBlock() const { return perBlock; }
     // Slots handed out and not given back.
     [[nodiscard]] std::size_t inUse() const;
-    // Blocks mapped now, the kept empty one included.
+    // Blocks holding objects now, the kept empty one included.
     [[nodiscard]] std::size_t blocks() const;
+    // Emptied blocks whose memory the system may take back, kept for the next blocks needed.
+    [[nodiscard]] std::size_t lazyBlocks() const;
+    // At most this many are kept so; more emptied blocks are unmapped.
+    static constexpr std::size_t maxLazyBlocks = 32;
 
 private:
     struct Tblock;
 
     Tblock* mapBlock();
+    // A fresh block of blockSize bytes aligned to its size.
+    void* mapAligned();
     void unmapBlock(Tblock* block) noexcept;
+    // Takes an emptied block out of use: kept lazily while there is room, else unmapped.
+    void retireBlock(Tblock* block) noexcept;
     void listFree(Tblock* block) noexcept;
     void unlistFree(Tblock* block) noexcept;
 
@@ -58,6 +70,8 @@ private:
     Tblock* spare = nullptr;
     std::size_t used = 0;
     std::size_t mapped = 0;
+    // The lazily kept blocks' addresses (room for all of them is reserved at construction).
+    std::vector<void*> lazy;
 };
 
 } // namespace qv

@@ -95,6 +95,45 @@ TEST(TgobPool, MakingAndFreeingInTurnKeepsOneBlock) {
     EXPECT_EQ(pool.inUse(), 0u);
 }
 
+// Emptied blocks beyond the kept one give their memory back lazily, up to a bound, and are the
+// first taken when blocks are needed again: a layer read again reuses the addresses of the last.
+TEST(TgobPool, EmptiedBlocksAreKeptLazilyUpToABoundAndReusedFirst) {
+    TgobPool pool(480);
+    auto fill = [&](std::size_t blocks) {
+        std::vector<void*> slots(pool.slotsPerBlock() * blocks);
+        for (void*& p : slots)
+            p = pool.allocate();
+        return slots;
+    };
+    auto blockOf = [](const void* p) {
+        return addressOf(p) & ~(std::uintptr_t{TgobPool::blockSize} - 1);
+    };
+    std::vector<void*> first = fill(4);
+    std::set<std::uintptr_t> firstBlocks;
+    for (void* p : first)
+        firstBlocks.insert(blockOf(p));
+    ASSERT_EQ(firstBlocks.size(), 4u);
+    for (void* p : first)
+        pool.deallocate(p);
+    EXPECT_EQ(pool.blocks(), 1u);
+    EXPECT_EQ(pool.lazyBlocks(), 3u);
+    std::vector<void*> again = fill(4);
+    EXPECT_EQ(pool.lazyBlocks(), 0u);
+    EXPECT_EQ(pool.blocks(), 4u);
+    for (void* p : again)
+        EXPECT_EQ(firstBlocks.count(blockOf(p)), 1u) << "a fresh block while kept ones waited";
+    for (void* p : again)
+        pool.deallocate(p);
+
+    // Far more emptied blocks than the bound: the rest go back to the system at once.
+    std::vector<void*> many = fill(TgobPool::maxLazyBlocks + 10);
+    for (void* p : many)
+        pool.deallocate(p);
+    EXPECT_EQ(pool.blocks(), 1u);
+    EXPECT_EQ(pool.lazyBlocks(), TgobPool::maxLazyBlocks);
+    EXPECT_EQ(pool.inUse(), 0u);
+}
+
 TEST(TgobPool, ASlotLargerThanABlockIsRefused) {
     EXPECT_THROW(TgobPool(TgobPool::blockSize), std::invalid_argument);
     EXPECT_THROW(TgobPool(0), std::invalid_argument);
