@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/TsidePage.h"
