@@ -11,12 +11,12 @@
 #include "project/Tlivelayer.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
+#include "support/TimeRatio.h"
 #include "view/TmarkerEdit.h"
 #include "view/TmetaClip.h"
 #include "view/TnavOps.h"
 #include "view/TviewHistory.h"
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -301,17 +301,15 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
             gob->state = drawn ? 0 : 1;
         }
     };
-    // The quickest of a few repaints, so that a busy machine's pauses do not count.
-    auto repaint = [&] {
-        double best = 1e9;
-        for (int k = 0; k < 5; ++k) {
-            const auto start = std::chrono::steady_clock::now();
+    // One measure: the view filled with n objects and repainted once untimed, then a repaint
+    // timed on this thread's processor clock. The two sizes take turns.
+    auto repaintOf = [&](int32_t n) {
+        return [&, n] {
+            fillView(n, false);
             dm->toolMan->RedrawLive();
-            best = std::min(
-                best,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
+            EXPECT_EQ(dm->toolMan->liveMan->VisibleCount(), n);
+            return qv::test::cpuSeconds([&] { dm->toolMan->RedrawLive(); });
+        };
     };
     // Each object drawn is found under its middle by its own index.
     fillView(8, true);
@@ -329,18 +327,11 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
     live->styleChoice->labelVisible = false;
     live->styleChoice->withBlueDots = false;
     constexpr int32_t kSmall = 5000;
-    fillView(kSmall, false);
-    dm->toolMan->RedrawLive();
-    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), kSmall);
-    const double small = repaint();
-    fillView(8 * kSmall, false);
-    const double large = repaint();
+    // Linear is 8; the bound leaves room for a machine busy with other work. A repaint that
+    // searched the collection for each object it draws measured 34 here.
+    qv::test::expectRatioBelow(repaintOf(kSmall), repaintOf(8 * kSmall), 16.0, 3,
+                               "live repaint of 5 000 and 40 000 objects");
     logging = true;
-    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), 8 * kSmall);
-    // Linear is 8; the bound leaves room for a machine busy with other work, and a quadratic
-    // repaint (about 64) still fails it.
-    EXPECT_LT(large / small, 16.0)
-        << small << " s for " << kSmall << ", " << large << " s for " << 8 * kSmall;
 }
 
 TEST_F(DrawMan, CaptionBoxesOfTextsPlainObjectsAndDrawnLabels) {
