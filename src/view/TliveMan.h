@@ -198,6 +198,20 @@ public:
     void HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob);
     // The selection box with its drag and rotate handles.
     void HighlightBox(Tview& v, TgobArray& g);
+
+    // What the last RedrawLive drew: `moved` when it moved the picture it had kept by (dx, dy)
+    // (the version that picture was kept at is `from`) and drew only the windows; `kept` is the
+    // version of the picture it kept for the next pan (0: none).
+    struct LastDraw {
+        bool moved = false;
+        uint64_t from = 0;
+        int32_t dx = 0;
+        int32_t dy = 0;
+        std::vector<TRect> windows;
+        uint64_t kept = 0;
+    };
+    [[nodiscard]] const LastDraw& lastDraw() const { return lastDraw_; }
+    void forgetLastDraw() { lastDraw_ = {}; }
     // The cached objects moved by (dx, dy) pixels.
     void showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy);
     // The selection turned towards the pointer's world position (x, y).
@@ -237,6 +251,7 @@ private:
     uint64_t keptVersion = 0;
     r_panMove::ViewState keptView;
     bool keptLabelled = false;
+    LastDraw lastDraw_;
     struct BasePan {
         bool set = false;
         uint64_t from = 0;
