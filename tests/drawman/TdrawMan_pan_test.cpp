@@ -7,6 +7,7 @@
 #include "view/TnavOps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
