@@ -253,7 +253,7 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     checksize();
     if (fkeptbm && canMove(pan, exclude) && drawLive(exclude, &pan)) {
         ++stripRedraws;
-        lastDraw_ = {true, pan.from, pan.dx, pan.dy, pan.windows, keptVersion};
+        lastDraw_ = {pan, keptVersion};
         return;
     }
     (void)drawLive(exclude, nullptr);

@@ -199,15 +199,20 @@ public:
     // The selection box with its drag and rotate handles.
     void HighlightBox(Tview& v, TgobArray& g);
 
-    // What the last RedrawLive drew: `moved` when it moved the picture it had kept by (dx, dy)
-    // (the version that picture was kept at is `from`) and drew only the windows; `kept` is the
-    // version of the picture it kept for the next pan (0: none).
-    struct LastDraw {
-        bool moved = false;
+    // A pan of the base: the picture kept at version `from` moved by (dx, dy), and the windows
+    // drawn afresh.
+    struct BasePan {
+        bool set = false;
         uint64_t from = 0;
         int32_t dx = 0;
         int32_t dy = 0;
         std::vector<TRect> windows;
+    };
+    // What the last RedrawLive drew: the pan it drew by moving its kept picture and drawing only
+    // the windows (not set when it drew the whole view), and the version of the picture it kept
+    // for the next pan (0: none).
+    struct LastDraw {
+        BasePan pan;
         uint64_t kept = 0;
     };
     [[nodiscard]] const LastDraw& lastDraw() const { return lastDraw_; }
@@ -252,13 +257,7 @@ private:
     r_panMove::ViewState keptView;
     bool keptLabelled = false;
     LastDraw lastDraw_;
-    struct BasePan {
-        bool set = false;
-        uint64_t from = 0;
-        int32_t dx = 0;
-        int32_t dy = 0;
-        std::vector<TRect> windows;
-    } basePan;
+    BasePan basePan;
 
     // Draws the live objects; with a pan, only its windows, and false when the whole view must
     // be drawn after all (nothing is left half done that the whole-view redraw would not undo).

@@ -675,15 +675,15 @@ void TtoolMan::countOverlaps() {
         cnt.cols() == liveBm->width() && cnt.rows() == liveBm->height() && cnt.size() == 1;
     // After a pan that moved the live picture the counts made with that picture still hold
     // where it was moved to: only the pan's windows are counted again.
-    const bool move = sized && drawn.moved && countedFor != 0 && drawn.from == countedFor &&
+    const bool move = sized && drawn.pan.set && countedFor != 0 && drawn.pan.from == countedFor &&
                       cnt.serial() == countSerial && countExclude == liveMan->excludeGob &&
                       countRect == viewRect;
     if (!sized)
         cnt.init(liveBm->width(), liveBm->height(), 1);
     if (move) {
         ++overlapStrips;
-        cnt.moveBy(drawn.dx, drawn.dy);
-        for (const TRect& w : drawn.windows) {
+        cnt.moveBy(drawn.pan.dx, drawn.pan.dy);
+        for (const TRect& w : drawn.pan.windows) {
             const TRect r = TRect::intersect(w, viewRect);
             if (!r.isEmpty())
                 countIn(r);
