@@ -9,7 +9,9 @@
 #
 #   bench/map_session.sh [--live] [COUNT]        (COUNT defaults to 200000)
 #
-# With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end.
+# With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end; with
+# MAP_SESSION_BUILD set to a build folder, its program is run instead of build/release's (the bench
+# preset's is as optimised).
 #
 # Needs the release build (cmake --preset release && cmake --build --preset release --target
 # quorvane qv_cells_write; the second writes tools/qv_cells), Xvfb, openbox and xdotool.
@@ -25,8 +27,9 @@ for a in "$@"; do
     *) count=$a ;;
   esac
 done
-app=build/release/src/app/quorvane
-cells=build/release/tools/qv_cells
+build=${MAP_SESSION_BUILD:-build/release}
+app=$build/src/app/quorvane
+cells=$build/tools/qv_cells
 for f in "$app" "$cells"; do
   [ -x "$f" ] || { echo "map_session: $f is missing; build the release preset"; exit 2; }
 done

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace qv {
@@ -29,6 +30,39 @@ void TcntBuf::init(int32_t acols, int32_t arows, int32_t asize) {
     depth_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) *
                       static_cast<std::size_t>(size_),
                   0);
+    ++serial_;
+}
+
+void TcntBuf::moveBy(int32_t dx, int32_t dy) {
+    if (cols_ == 0 || rows_ == 0 || (dx == 0 && dy == 0))
+        return;
+    if (std::abs(dx) >= cols_ || std::abs(dy) >= rows_) {
+        std::fill(depth_.begin(), depth_.end(), uint8_t{0});
+        return;
+    }
+    const std::size_t rowBytes = offset(cols_, 0, 0, size_);
+    const std::size_t kept = offset(cols_ - std::abs(dx), 0, 0, size_);
+    const std::size_t fromX = offset(std::max(-dx, 0), 0, 0, size_);
+    const std::size_t toX = offset(std::max(dx, 0), 0, 0, size_);
+    const std::size_t gapX = offset(dx < 0 ? cols_ + dx : 0, 0, 0, size_);
+    const std::size_t gap = offset(std::abs(dx), 0, 0, size_);
+    uint8_t* d = depth_.data();
+    // Row `row` becomes row `row + dy`; rows are taken in the order that reads each before it is
+    // written over, and the cells a row's move uncovers are zeroed.
+    const auto move = [&](int32_t row) {
+        uint8_t* to = d + offset(0, row + dy, cols_, size_);
+        std::memmove(to + toX, d + offset(0, row, cols_, size_) + fromX, kept);
+        std::memset(to + gapX, 0, gap);
+    };
+    if (dy > 0)
+        for (int32_t row = rows_ - 1 - dy; row >= 0; --row)
+            move(row);
+    else
+        for (int32_t row = -dy; row < rows_; ++row)
+            move(row);
+    const int32_t firstEmpty = dy > 0 ? 0 : rows_ + dy;
+    std::memset(d + offset(0, firstEmpty, cols_, size_), 0,
+                rowBytes * static_cast<std::size_t>(std::abs(dy)));
 }
 
 void TcntBuf::clear(const TRect& box) {

@@ -30,6 +30,10 @@ public:
     void init(int32_t acols, int32_t arows, int32_t asize);
     // Zeroes the cells of the box (left <= col < right, top <= row < bottom) inside the grid.
     void clear(const TRect& box);
+    // Every cell moved by dx columns and dy rows; cells that nothing moves onto are zeroed.
+    void moveBy(int32_t dx, int32_t dy);
+    // Changes whenever init sizes the grid anew, so that a user can tell its counts were wiped.
+    [[nodiscard]] uint64_t serial() const { return serial_; }
     [[nodiscard]] int32_t getcnt(int32_t col, int32_t row) const;
     void setcnt(int32_t col, int32_t row, uint32_t value);
     void inc(int32_t col, int32_t row, int32_t step = 1);
@@ -71,6 +75,7 @@ public:
 
 private:
     std::vector<uint8_t> depth_;
+    uint64_t serial_ = 0;
     int32_t size_ = 2;
     int32_t cols_ = 0;
     int32_t rows_ = 0;

@@ -237,6 +237,7 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     basePan = {};
     pendingGob = nullptr;
     priorRect = {};
+    lastDraw_ = {};
     const int32_t n = liveG ? liveG->count() : 0;
     if (n == 0) {
         clearVis();
@@ -246,14 +247,17 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             fidbm->fillWhite();
         used = true;
         keepPicture(false);
+        lastDraw_.kept = keptVersion;
         return;
     }
     checksize();
     if (fkeptbm && canMove(pan, exclude) && drawLive(exclude, &pan)) {
         ++stripRedraws;
+        lastDraw_ = {pan, keptVersion};
         return;
     }
     (void)drawLive(exclude, nullptr);
+    lastDraw_.kept = keptVersion;
 }
 
 // The bitmaps the objects are drawn into: for a pan, the work bitmaps of its windows beside the

@@ -198,6 +198,25 @@ public:
     void HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob);
     // The selection box with its drag and rotate handles.
     void HighlightBox(Tview& v, TgobArray& g);
+
+    // A pan of the base: the picture kept at version `from` moved by (dx, dy), and the windows
+    // drawn afresh.
+    struct BasePan {
+        bool set = false;
+        uint64_t from = 0;
+        int32_t dx = 0;
+        int32_t dy = 0;
+        std::vector<TRect> windows;
+    };
+    // What the last RedrawLive drew: the pan it drew by moving its kept picture and drawing only
+    // the windows (not set when it drew the whole view), and the version of the picture it kept
+    // for the next pan (0: none).
+    struct LastDraw {
+        BasePan pan;
+        uint64_t kept = 0;
+    };
+    [[nodiscard]] const LastDraw& lastDraw() const { return lastDraw_; }
+    void forgetLastDraw() { lastDraw_ = {}; }
     // The cached objects moved by (dx, dy) pixels.
     void showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy);
     // The selection turned towards the pointer's world position (x, y).
@@ -237,13 +256,8 @@ private:
     uint64_t keptVersion = 0;
     r_panMove::ViewState keptView;
     bool keptLabelled = false;
-    struct BasePan {
-        bool set = false;
-        uint64_t from = 0;
-        int32_t dx = 0;
-        int32_t dy = 0;
-        std::vector<TRect> windows;
-    } basePan;
+    LastDraw lastDraw_;
+    BasePan basePan;
 
     // Draws the live objects; with a pan, only its windows, and false when the whole view must
     // be drawn after all (nothing is left half done that the whole-view redraw would not undo).

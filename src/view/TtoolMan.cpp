@@ -618,8 +618,7 @@ void TtoolMan::liveRepaint() {
     }
     seterr("a");
     const bool counting = showOverlaps && v && g && g->count() > 0;
-    if (counting)
-        countOverlaps();
+    liveMan->forgetLastDraw();
     if (editOps)
         editOps->extractBox = viewRect;
     seterr("b");
@@ -633,8 +632,14 @@ void TtoolMan::liveRepaint() {
             snapper->markers->Draw(*v);
     }
     seterr("c");
-    if (counting)
+    // Counted once the live layer is drawn: a pan that moved the live picture moves the counts
+    // made with it too.
+    if (counting) {
+        countOverlaps();
         shadeOverlaps();
+    } else {
+        countedFor = 0;
+    }
     if (v) {
         // Into the live bitmap, which the tools' painting shows and the next live repaint
         // draws afresh: the results show until then.
@@ -665,16 +670,55 @@ void TtoolMan::highlightResults() {
 
 void TtoolMan::countOverlaps() {
     TcntBuf& cnt = snapper->cntBuf;
-    if (cnt.cols() != liveBm->width() || cnt.rows() != liveBm->height() || cnt.size() != 1)
+    const TliveMan::LastDraw& drawn = liveMan->lastDraw();
+    const bool sized =
+        cnt.cols() == liveBm->width() && cnt.rows() == liveBm->height() && cnt.size() == 1;
+    // After a pan that moved the live picture the counts made with that picture still hold
+    // where it was moved to: only the pan's windows are counted again.
+    const bool move = sized && drawn.pan.set && countedFor != 0 && drawn.pan.from == countedFor &&
+                      cnt.serial() == countSerial && countExclude == liveMan->excludeGob &&
+                      countRect == viewRect;
+    if (!sized)
         cnt.init(liveBm->width(), liveBm->height(), 1);
+    if (move) {
+        ++overlapStrips;
+        cnt.moveBy(drawn.pan.dx, drawn.pan.dy);
+        for (const TRect& w : drawn.pan.windows) {
+            const TRect r = TRect::intersect(w, viewRect);
+            if (!r.isEmpty())
+                countIn(r);
+        }
+    } else {
+        countIn(viewRect);
+    }
+    countedFor = drawn.kept;
+    countSerial = cnt.serial();
+    countExclude = liveMan->excludeGob;
+    countRect = viewRect;
+}
+
+void TtoolMan::countIn(const TRect& r) {
+    TcntBuf& cnt = snapper->cntBuf;
     cnt.cliprect = nullptr;
-    cnt.clear(viewRect);
-    cnt.cliprect = &viewRect;
+    cnt.clear(r);
+    cnt.cliprect = &r;
     Tview& v = *panel->view;
-    // Objects wholly off the view count nothing: their boxes are tested before their vertices
-    // are turned into pixels. The margin covers a vertex that rounds onto the view's edge.
+    // Objects wholly off the box count nothing: their boxes are tested before their vertices
+    // are turned into pixels. The margin covers a vertex that rounds onto the box's edge.
     double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
-    v.bounds(wx1, wy1, wx2, wy2);
+    if (r == viewRect) {
+        v.bounds(wx1, wy1, wx2, wy2);
+    } else {
+        double x[4], y[4];
+        v.worldXY(x[0], y[0], r.left, r.top);
+        v.worldXY(x[1], y[1], r.right, r.top);
+        v.worldXY(x[2], y[2], r.left, r.bottom);
+        v.worldXY(x[3], y[3], r.right, r.bottom);
+        wx1 = *std::min_element(x, x + 4);
+        wx2 = *std::max_element(x, x + 4);
+        wy1 = *std::min_element(y, y + 4);
+        wy2 = *std::max_element(y, y + 4);
+    }
     if (wx1 > wx2)
         std::swap(wx1, wx2);
     if (wy1 > wy2)
@@ -692,8 +736,7 @@ void TtoolMan::countOverlaps() {
         if (!v.screenXY(gob->xy, pts, polys))
             continue;
         const TRect& b = v.xyBox;
-        if (b.right < viewRect.left || b.left > viewRect.right || b.bottom < viewRect.top ||
-            b.top > viewRect.bottom)
+        if (b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom)
             continue;
         cnt.incPolygon(pts, polys);
     }

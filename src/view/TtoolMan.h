@@ -119,6 +119,8 @@ public:
     int32_t redrawsRun = 0;
     // Pans that moved the map drawn before and drew only the strip they uncovered.
     int32_t stripPans = 0;
+    // Live repaints after a pan that moved the overlap counts and counted only the pan's windows.
+    int32_t overlapStrips = 0;
     int32_t redrawsDropped = 0;
     int32_t refreshes = 0;
     int32_t settingChanges = 0;
@@ -230,8 +232,18 @@ private:
     void highlightResults();
     void bind(TviewOps& ops, int32_t tool);
     void liveRepaint();
+    // The overlaps of the live polygons counted into the snapper's count buffer over the view;
+    // after a pan that moved the live picture, over the pan's windows only.
     void countOverlaps();
+    // The polygons meeting r counted into it afresh.
+    void countIn(const TRect& r);
     void shadeOverlaps();
+    // What the count buffer was last counted for: the live picture's version (0: not counted),
+    // the buffer's serial, the object left out and the view's rectangle.
+    uint64_t countedFor = 0;
+    uint64_t countSerial = 0;
+    const Tgob* countExclude = nullptr;
+    TRect countRect{};
     void doRightClick(plat::TObject* sender);
     void doAddObject(plat::TObject* sender);
 };

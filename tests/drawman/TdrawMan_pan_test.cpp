@@ -6,6 +6,8 @@
 #include "view/TliveMan.h"
 #include "view/TnavOps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -224,6 +226,8 @@ struct LiveShown {
     std::vector<uint8_t> ids;
     std::vector<Tgob*> visible;
     std::vector<std::string> captions;
+    // The overlap counts over the view, when they are shown.
+    std::vector<int32_t> overlaps;
 };
 
 std::string captionOf(const captionBoxRec& r) {
@@ -238,9 +242,15 @@ class LivePan : public Pan {
 protected:
     LiveShown shown() {
         TliveMan& lm = *tm().liveMan;
-        LiveShown s{pixels(*tm().liveBm), pixels(lm.idbm()), lm.visible(), {}};
+        LiveShown s{pixels(*tm().liveBm), pixels(lm.idbm()), lm.visible(), {}, {}};
         for (int32_t i = 0; i < lm.captionCount(); ++i)
             s.captions.push_back(captionOf(lm.captionBox(i)));
+        if (tm().showOverlaps) {
+            const TRect& r = tm().viewRect;
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    s.overlaps.push_back(tm().snapper->cntBuf.getcnt(x, y));
+        }
         return s;
     }
     void fillLive(const std::function<void(TgobArray&)>& make) {
@@ -261,6 +271,7 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
         const char* name;
         std::function<void(TgobArray&)> make;
         bool strips;
+        bool overlaps = false;
     };
     const Case cases[] = {
         {"outlined polygons, lines and points across the strip's edge",
@@ -269,6 +280,7 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
              points(g);
          },
          true},
+        {"polygons whose overlaps are shaded", polygons, true, true},
         {"a selection among them",
          [](TgobArray& g) {
              polygons(g);
@@ -292,21 +304,29 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillLive(c.make);
+        live->showOverlaps = c.overlaps;
         panel->view->centrex = 1000;
         panel->view->centrey = 2000;
         redraw();
         // The live layer drew over the base: not a picture that trivially matches.
         ASSERT_NE(pixels(*tm().liveBm), base());
         ASSERT_GT(tm().liveMan->VisibleCount(), 0);
+        ASSERT_EQ(tm().showOverlaps, c.overlaps);
+        if (c.overlaps) {
+            const std::vector<int32_t> counts = shown().overlaps;
+            ASSERT_GT(*std::max_element(counts.begin(), counts.end()), 2);
+        }
         const uint16_t keys[] = {plat::ui::VK_LEFT,  plat::ui::VK_UP,   plat::ui::VK_RIGHT,
                                  plat::ui::VK_RIGHT, plat::ui::VK_DOWN, plat::ui::VK_DOWN};
         for (const uint16_t k : keys) {
             SCOPED_TRACE(k);
             const int32_t baseStrips = tm().stripPans;
             const int32_t liveStrips = tm().liveMan->stripRedraws;
+            const int32_t overlapStrips = tm().overlapStrips;
             key(k);
             EXPECT_EQ(tm().stripPans, baseStrips + 1);
             EXPECT_EQ(tm().liveMan->stripRedraws, liveStrips + (c.strips ? 1 : 0));
+            EXPECT_EQ(tm().overlapStrips, overlapStrips + (c.overlaps ? 1 : 0));
             const LiveShown panned = shown();
             redraw();
             const LiveShown full = shown();
@@ -315,6 +335,7 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
             ASSERT_EQ(panned.ids, full.ids) << differences(panned.ids, full.ids, 203);
             EXPECT_EQ(panned.visible, full.visible);
             EXPECT_EQ(panned.captions, full.captions);
+            EXPECT_EQ(panned.overlaps, full.overlaps);
         }
     }
 }

@@ -242,7 +242,6 @@ TEST(RtfWriter, ReadsBackUnchangedAndStaysAscii) {
     EXPECT_EQ(textOf(readPlainText("caf\xE9", {})), "caf\xC3\xA9");
 }
 
-// Hostile input: whatever can be read is kept, and nothing crashes or hangs.
 // A document of n paragraphs, each with a run in a font and colour of its own, so that every
 // paragraph and every run meets a new font and colour.
 TRichText manyParagraphs(std::size_t n) {
@@ -289,6 +288,7 @@ TEST(RtfWriter, TakesTimeInProportionToTheParagraphs) {
                                "2 000 and 16 000 paragraphs");
 }
 
+// Hostile input: whatever can be read is kept, and nothing crashes or hangs.
 TEST(RtfReader, HostileInputLoadsWhatItCan) {
     struct Case {
         const char* name;

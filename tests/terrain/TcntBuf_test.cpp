@@ -78,6 +78,32 @@ TEST(TcntBuf, ClearZeroesTheWholeBoxInsideTheGrid) {
     EXPECT_EQ(total(c), 40 - 15 - 4);
 }
 
+// A move takes every cell dx columns and dy rows on, as a cell-by-cell copy would, and zeroes
+// what nothing moves onto: in every direction, by nothing, and by the grid's size or more.
+TEST(TcntBuf, MoveByShiftsEveryCellAndZeroesTheUncovered) {
+    const std::pair<int32_t, int32_t> moves[] = {{3, 0},  {-3, 0}, {0, 2}, {0, -2}, {2, -1},
+                                                 {-4, 3}, {0, 0},  {7, 0}, {0, -5}, {-9, 9}};
+    for (const int32_t size : {1, 2, 4})
+        for (const auto& [dx, dy] : moves) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, by " + std::to_string(dx) + ", " +
+                         std::to_string(dy));
+            TcntBuf c;
+            c.init(7, 5, size);
+            for (int32_t row = 0; row < 5; ++row)
+                for (int32_t col = 0; col < 7; ++col)
+                    c.setcnt(col, row, static_cast<uint32_t>(1 + col + 10 * row));
+            c.moveBy(dx, dy);
+            for (int32_t row = 0; row < 5; ++row)
+                for (int32_t col = 0; col < 7; ++col) {
+                    const int32_t fromCol = col - dx;
+                    const int32_t fromRow = row - dy;
+                    const bool inside = fromCol >= 0 && fromCol < 7 && fromRow >= 0 && fromRow < 5;
+                    EXPECT_EQ(c.getcnt(col, row), inside ? 1 + fromCol + 10 * fromRow : 0)
+                        << col << ", " << row;
+                }
+        }
+}
+
 TEST(TcntBuf, RingsFollowTheWindingRule) {
     struct Case {
         const char* name;
