@@ -11,6 +11,7 @@
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "UtilityPageX11.h"
 #include "X11ProgramSupport.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -36,31 +37,9 @@
 namespace qv::test::x11_bitmaputilities_test {
 namespace {
 
-class BitmapUtilitiesX11 : public MainWindowFixture {
+class BitmapUtilitiesX11 : public UtilityPageX11 {
 protected:
-    void TearDown() override {
-        closeProgram(running, runHome);
-        MainWindowFixture::TearDown();
-    }
-    std::optional<TRect> await(const std::string& key) {
-        if (std::optional<TRect> found = awaitBox(lf, key))
-            return found;
-        (void)x11::screenshot(x11::sharedServer().display(), "bitmaputilities_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
-        return std::nullopt;
-    }
-    bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    bool hover(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && x11::xdotool({"mousemove", std::to_string((r->left + r->right) / 2),
-                                  std::to_string((r->top + r->bottom) / 2)});
-    }
-    bool typeInto(const std::string& key, const std::string& text) {
-        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
-    }
+    BitmapUtilitiesX11() : UtilityPageX11("bitmaputilities_missing.png") {}
     // Drags with the left button from a layout key's point to a screen point.
     bool drag(const std::string& key, TPoint to) {
         const std::optional<TRect> r = await(key);
@@ -74,7 +53,6 @@ protected:
                x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}) &&
                x11::xdotool({"mouseup", "1"});
     }
-    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
     // Starts the program on a fresh home with its maps folder.
     void start() {
         runHome = std::make_unique<TrunHome>(home->path());
@@ -93,28 +71,10 @@ protected:
                hover("menu bitmap." + std::to_string(entry)) &&
                click("quick " + std::to_string(choice));
     }
-    bool pickFile(const std::string& name) {
-        return click("pick file " + name) && click("pick ok");
-    }
     // The open-file dialog of a file button.
     bool openInDialog(const std::string& name) {
         return click("file dialog file " + name) && click("file dialog ok");
     }
-    bool saveAs(const std::string& name) {
-        return typeInto("pick name", name) && x11::xdotool({"key", "Return"});
-    }
-    // A value of the layout once the program has settled.
-    double settledValue(const std::string& key) {
-        Tlayout layout;
-        if (!awaitSettled(runHome->run, lf, layout))
-            return -1;
-        const auto it = layout.values.find(key);
-        return it == layout.values.end() ? -1 : it->second;
-    }
-
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
 };
 
 TEST_F(BitmapUtilitiesX11, TwoKnownPointsDraggedOntoMarksGiveTheImageItsPlace) {

@@ -8,6 +8,7 @@
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "UtilityPageX11.h"
 #include "X11ProgramSupport.h"
 #include "support/Programs.h"
 
@@ -36,12 +37,9 @@
 namespace qv::test::x11_latlong_test {
 namespace {
 
-class LatLongX11 : public MainWindowFixture {
+class LatLongX11 : public UtilityPageX11 {
 protected:
-    void TearDown() override {
-        closeProgram(running, runHome);
-        MainWindowFixture::TearDown();
-    }
+    LatLongX11() : UtilityPageX11("latlong_missing.png") {}
     bool start() {
         if (!runHome)
             runHome = std::make_unique<TrunHome>(home->path());
@@ -49,23 +47,6 @@ protected:
         running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
                                             std::vector<std::string>{});
         return running->started() && awaitBox(lf, "form tab 6").has_value();
-    }
-    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
-    std::optional<TRect> await(const std::string& key) {
-        if (std::optional<TRect> found = awaitBox(lf, key))
-            return found;
-        (void)x11::screenshot(x11::sharedServer().display(), "latlong_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
-        return std::nullopt;
-    }
-    bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    // Replaces an edit's text as a person does: the edit clicked, everything chosen, the text
-    // typed.
-    bool typeInto(const std::string& key, const std::string& text) {
-        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
     }
     [[nodiscard]] std::string text(const std::string& key) const {
         std::istringstream in(plat::readWholeFile(lf).value_or(""));
@@ -80,10 +61,6 @@ protected:
         return waitFor([&] { return std::filesystem::exists(file) && r_Dra::ReadDra(into, file); },
                        x11::kWaitLimit);
     }
-
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
 };
 
 [[nodiscard]] Tgob* country(TgobArray& g, const std::string& name) {

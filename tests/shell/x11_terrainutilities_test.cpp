@@ -10,6 +10,7 @@
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "UtilityPageX11.h"
 #include "X11ProgramSupport.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -42,51 +43,20 @@ double hill(int32_t c, int32_t r) {
     return std::round((100 + 80 * std::exp(-(d / 200) * (d / 200))) * 100) / 100;
 }
 
-class TerrainUtilitiesX11 : public MainWindowFixture {
+class TerrainUtilitiesX11 : public UtilityPageX11 {
 protected:
-    void TearDown() override {
-        closeProgram(running, runHome);
-        MainWindowFixture::TearDown();
-    }
-    std::optional<TRect> await(const std::string& key) {
-        if (std::optional<TRect> found = awaitBox(lf, key))
-            return found;
-        (void)x11::screenshot(x11::sharedServer().display(), "terrainutilities_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
-        return std::nullopt;
-    }
-    bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    bool typeInto(const std::string& key, const std::string& text) {
-        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
-    }
-    bool saveAs(const std::string& name) {
-        return typeInto("pick name", name) && x11::xdotool({"key", "Return"});
-    }
-    bool pickFile(const std::string& name) {
-        return click("pick file " + name) && click("pick ok");
-    }
-    double settledValue(const std::string& key) {
-        Tlayout layout;
-        if (!awaitSettled(runHome->run, lf, layout))
-            return -1;
-        const auto it = layout.values.find(key);
-        return it == layout.values.end() ? -1 : it->second;
-    }
+    TerrainUtilitiesX11() : UtilityPageX11("terrainutilities_missing.png") {}
     bool waitValue(const std::string& key, double want) {
         return waitFor([&] { return settledValue(key) == want; }, x11::kWaitLimit);
     }
+    // A file the program wrote, once it is there and the program has gone on from writing it.
     bool awaitFile(const std::string& f) {
-        return waitFor([&] { return std::filesystem::exists(f); }, x11::kWaitLimit) &&
-               programCaughtUp(runHome->run);
+        return UtilityPageX11::awaitFile(f) && programCaughtUp(runHome->run);
     }
     // Opens an entry of the 3D terrain menu.
     bool openEntry(int32_t id) {
         return click("form tab 6") && click("menu terrain." + std::to_string(id));
     }
-    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
     [[nodiscard]] std::string listing() const {
         std::string out;
         for (const auto& entry : std::filesystem::directory_iterator(maps()))
@@ -97,10 +67,6 @@ protected:
     static std::string python(const std::string& script) {
         return x11::run({"/usr/bin/python3", "-c", script}).out;
     }
-
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
 };
 
 TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {

@@ -7,6 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "UtilityPageX11.h"
 #include "X11ProgramSupport.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -31,35 +32,15 @@
 namespace qv::test::x11_vectorutilities_test {
 namespace {
 
-class VectorUtilitiesX11 : public MainWindowFixture {
+class VectorUtilitiesX11 : public UtilityPageX11 {
 protected:
+    VectorUtilitiesX11() : UtilityPageX11("vectorutilities_missing.png") {}
     void TearDown() override {
         // A folder a failed check left read-only can still be cleared.
         if (runHome)
             ::chmod(maps().c_str(), 0755);
-        closeProgram(running, runHome);
-        MainWindowFixture::TearDown();
+        UtilityPageX11::TearDown();
     }
-    std::optional<TRect> await(const std::string& key) {
-        if (std::optional<TRect> found = awaitBox(lf, key))
-            return found;
-        (void)x11::screenshot(x11::sharedServer().display(), "vectorutilities_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
-        return std::nullopt;
-    }
-    bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    bool hover(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && x11::xdotool({"mousemove", std::to_string((r->left + r->right) / 2),
-                                  std::to_string((r->top + r->bottom) / 2)});
-    }
-    bool typeInto(const std::string& key, const std::string& text) {
-        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
-    }
-    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
     // The message the program shows, once it shows one, or empty; the screen is kept as `shot`
     // and the message's OK is clicked.
     std::string awaitMessage(const std::string& shot) {
@@ -135,10 +116,6 @@ protected:
                "centre x=10\r\ncentre y=20\r\nscale=3000\r\n\r\n[metadata]\r\n"
                "read only=no\r\n";
     }
-
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
 };
 
 TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted) {

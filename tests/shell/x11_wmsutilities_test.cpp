@@ -7,6 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "UtilityPageX11.h"
 #include "X11ProgramSupport.h"
 #include "support/Programs.h"
 #include "web/WebServer.h"
@@ -25,40 +26,17 @@
 namespace qv::test::x11_wmsutilities_test {
 namespace {
 
-class WmsUtilitiesX11 : public MainWindowFixture {
+class WmsUtilitiesX11 : public UtilityPageX11 {
 protected:
+    WmsUtilitiesX11() : UtilityPageX11("wmsutilities_missing.png") {}
     void TearDown() override {
-        closeProgram(running, runHome);
+        UtilityPageX11::TearDown();
         server.reset();
-        MainWindowFixture::TearDown();
-    }
-    std::optional<TRect> await(const std::string& key) {
-        if (std::optional<TRect> found = awaitBox(lf, key))
-            return found;
-        (void)x11::screenshot(x11::sharedServer().display(), "wmsutilities_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
-        return std::nullopt;
-    }
-    bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    // Rests the pointer on a menu entry, so that its sub-entries open.
-    bool hover(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && x11::xdotool({"mousemove", std::to_string((r->left + r->right) / 2),
-                                  std::to_string((r->top + r->bottom) / 2)});
-    }
-    bool typeInto(const std::string& key, const std::string& text) {
-        return click(key) && x11::xdotool({"key", "ctrl+a"}) && x11::xdotool({"type", "--", text});
     }
     // Saves through the program's file picker: the type chosen, the name typed, Enter.
     bool saveAs(int32_t type, const std::string& name) {
         return (type == 0 || click("pick type " + std::to_string(type))) &&
-               typeInto("pick name", name) && x11::xdotool({"key", "Return"});
-    }
-    bool awaitFile(const std::string& file) {
-        return waitFor([&] { return std::filesystem::exists(file); }, x11::kWaitLimit);
+               UtilityPageX11::saveAs(name);
     }
     // What python3 prints for a script.
     static std::string python(const std::string& script) {
@@ -66,12 +44,8 @@ protected:
         EXPECT_EQ(r.status, 0) << r.out;
         return r.out;
     }
-    [[nodiscard]] std::string maps() const { return runHome->run + "Documents/Quorvane/My Maps/"; }
 
     std::unique_ptr<WebServer> server;
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> running;
-    std::string lf;
 };
 
 TEST_F(WmsUtilitiesX11, AServerFileAnExportByTilesAndATileServiceImage) {
