@@ -132,7 +132,9 @@ bool TterSet::StartView(double minx, double miny, double maxx, double maxy) {
                                                           id, 0, blob) == 0 &&
                     blob != nullptr) {
                     const int64_t bytes = r_sqlite::binding().SQLite3_blob_bytes(blob);
-                    if (bytes == cols * rows * 4) {
+                    // cols * rows * 4 may not fit in 64 bits; compare by division instead.
+                    if (bytes > 0 && bytes % 4 == 0 && (bytes / 4) % cols == 0 &&
+                        (bytes / 4) / cols == rows) {
                         t.pt = blob;
                         t.empty = false;
                     } else {
