@@ -73,10 +73,34 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 # The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run
 # without the exit handlers that would remove them.
+# As many targets run at once as there are cores (at most four), each writing to its own log: the
+# log of a target that fails is printed whole and the others are stopped.
+fuzz_slots=$((jobs < 4 ? jobs : 4))
+declare -A fuzz_running=()
+fuzz_reap() { # waits for one running target
+  local pid=0 rc=0
+  wait -n -p pid || rc=$?
+  local name=${fuzz_running[$pid]}
+  unset "fuzz_running[$pid]"
+  if [ "$rc" -ne 0 ]; then
+    cat "$corpus/$name.log" >&2
+    echo "test.sh: fuzz target $name failed (exit $rc)" >&2
+    if [ ${#fuzz_running[@]} -gt 0 ]; then
+      kill "${!fuzz_running[@]}" 2>/dev/null || true
+    fi
+    wait || true
+    exit "$rc"
+  fi
+  echo "fuzz $name: $(grep -E '^Done [0-9]+ runs' "$corpus/$name.log" || tail -n 1 "$corpus/$name.log")"
+}
 fuzz() { # name, seconds
   mkdir "$corpus/$1" "$corpus/$1.tmp"
   TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$2" -seed=1 -timeout=10 \
-    -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds"
+    -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds" >"$corpus/$1.log" 2>&1 &
+  fuzz_running[$!]=$1
+  if [ ${#fuzz_running[@]} -ge "$fuzz_slots" ]; then
+    fuzz_reap
+  fi
 }
 fuzz metafile 15
 fuzz snapshot 10
@@ -128,5 +152,8 @@ fuzz vecindex 5
 # SRTM and DTED tiles by their names and sizes, and the triangulated surface's text file.
 for reader in hgt dted tin; do
   fuzz "$reader" 5
+done
+while [ ${#fuzz_running[@]} -gt 0 ]; do
+  fuzz_reap
 done
 step_done fuzz
