@@ -267,7 +267,12 @@ bool TzoomStack::getOb(Tlayer& layer, TgobArray& target, int32_t i, int64_t rowI
         const std::span<const uint8_t> blob(mem.data(), mem.size());
         if (layer.code >= 10 && layer.code <= 12) {
             TpolyPolyXYvalues parts;
-            keep = r_gpkg::decodeMultiGeom(layer.code, parts, blob) && !parts.empty();
+            keep = r_gpkg::decodeMultiGeom(layer.code, parts, blob);
+            // A multi-geometry may hold parts (or rings) with no points: nothing to draw.
+            for (TpolyXyValues& part : parts)
+                std::erase_if(part, [](const Txyvalues& ring) { return ring.empty(); });
+            std::erase_if(parts, [](const TpolyXyValues& part) { return part.empty(); });
+            keep = keep && !parts.empty();
             if (keep) {
                 gob->xy = std::move(parts[0]);
                 for (std::size_t p = 1; p < parts.size(); ++p) {
