@@ -6,7 +6,8 @@
 // of each pair whose envelopes meet. "Merge adjacent": the merge of touching polygons (code 1016)
 // over a grid of 100 x 100 touching squares against GEOSUnaryUnion of the same squares. "Clip to
 // box": code 601 over 100 000 objects (small squares and two-segment lines over a 3 160 m square)
-// with a box of a quarter of the area, against GEOSClipByRect of each object. Each operation is
+// with a box of a quarter of the area, against GEOSClipByRect of each object, freeing each result
+// at once or keeping the results until all are made as ours keeps them. Each operation is
 // timed as the median of three rounds with GEOS run once before them; the table gives the time per
 // operation and GEOS over ours (above 1: we are faster).
 
@@ -232,7 +233,27 @@ int main() {
             }
             return seconds(t0, clock_type::now());
         };
+        // Our result stays in a collection and is freed after the timing; GEOS frees each clipped
+        // object at once. The kept form holds every clipped object that is not empty until all are
+        // clipped and frees them after the timing, as ours does.
+        const auto peerKept = [&] {
+            std::vector<GEOSGeometry*> kept;
+            kept.reserve(geos.size());
+            const auto t0 = clock_type::now();
+            for (GEOSGeometry* g : geos) {
+                GEOSGeometry* c = GEOSClipByRect_r(h, g, 790, 790, 2370, 2370);
+                if (c && GEOSisEmpty_r(h, c) == 0)
+                    kept.push_back(c);
+                else if (c)
+                    GEOSGeom_destroy_r(h, c);
+            }
+            const double t = seconds(t0, clock_type::now());
+            for (GEOSGeometry* c : kept)
+                GEOSGeom_destroy_r(h, c);
+            return t;
+        };
         row("Clip to box 100 000 objects", medians(ours, peer));
+        row("Clip to box, GEOS keeping its results", medians(ours, peerKept));
         for (GEOSGeometry* g : geos)
             GEOSGeom_destroy_r(h, g);
     }

@@ -4,6 +4,7 @@
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -415,7 +416,9 @@ public:
 
     // Both coordinates within `trig->equality`, or within snap.
     [[nodiscard]] bool equal(const xyrec& a, const xyrec& b) const;
-    [[nodiscard]] bool equal(const xyrec& a, const xyrec& b, double snap) const;
+    [[nodiscard]] bool equal(const xyrec& a, const xyrec& b, double snap) const {
+        return std::fabs(a.x - b.x) <= snap && std::fabs(a.y - b.y) <= snap;
+    }
     // At least two points, the first equal to the last.
     [[nodiscard]] bool closed(const Txyvalues& xy) const;
     // At least four points, the last within the box of half-width snap around the first.

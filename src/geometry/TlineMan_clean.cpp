@@ -30,6 +30,12 @@ void TlineMan::eliminateDuplicates(Txyvalues& xy) const {
 void TlineMan::eliminateDuplicates(Txyvalues& xy, double snap) const {
     if (xy.size() < 2)
         return;
+    // Most lines hold no such pair: they are left as they are, without a copy.
+    bool any = false;
+    for (size_t a = xy.size() - 1; a >= 1 && !any; --a)
+        any = equal(xy[a], xy[a - 1], snap);
+    if (!any)
+        return;
     Txyvalues kept; // in reverse order
     kept.reserve(xy.size());
     xyrec current = xy.back();

@@ -51,10 +51,6 @@ bool TlineMan::equal(const xyrec& a, const xyrec& b) const {
     return trig->equal(a, b);
 }
 
-bool TlineMan::equal(const xyrec& a, const xyrec& b, double snap) const {
-    return std::fabs(a.x - b.x) <= snap && std::fabs(a.y - b.y) <= snap;
-}
-
 bool TlineMan::closed(const Txyvalues& xy) const {
     return xy.size() >= 2 && equal(xy.front(), xy.back());
 }

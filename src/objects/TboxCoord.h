@@ -28,6 +28,14 @@ public:
         return *this;
     }
     TboxCoord& operator=(const TboxCoord& other) { return *this = other.v; }
+    // Stores the value and answers whether the stored bits changed, leaving gobBoxEpoch to the
+    // caller: one that sets every side of a box advances it once for the box.
+    [[nodiscard]] bool storeUncounted(double value) {
+        if (sameBits(value))
+            return false;
+        v = value;
+        return true;
+    }
     TboxCoord& operator+=(double d) { return *this = v + d; }
     TboxCoord& operator-=(double d) { return *this = v - d; }
     TboxCoord& operator*=(double d) { return *this = v * d; }

@@ -270,6 +270,16 @@ int32_t Tgob::styleValue(int32_t code, int32_t defaultValue) const {
     return defaultValue;
 }
 
+void Tgob::setBox(double left, double bottom, double right, double top) {
+    // Every side is stored before the answer is read.
+    bool moved = x1.storeUncounted(left);
+    moved = y1.storeUncounted(bottom) || moved;
+    moved = x2.storeUncounted(right) || moved;
+    moved = y2.storeUncounted(top) || moved;
+    if (moved)
+        gobBoxEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Tgob::updateBounds(bool resetSeed) {
     bool started = false;
     double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
@@ -279,12 +289,8 @@ void Tgob::updateBounds(bool resetSeed) {
     } else {
         boxOf(xy, started, bx1, by1, bx2, by2);
     }
-    if (started) {
-        x1 = bx1;
-        y1 = by1;
-        x2 = bx2;
-        y2 = by2;
-    }
+    if (started)
+        setBox(bx1, by1, bx2, by2);
     if (resetSeed)
         seedx = seedNotComputed;
     farea = 0;
@@ -357,7 +363,8 @@ void Tgob::inherit(const Tgob& source, bool withData) {
     fcaption = source.fcaption;
     fid = source.fid;
     z = source.z;
-    if (withData && &source != this) {
+    // An object without a list reads as one with an empty list: none is made for it.
+    if (withData && &source != this && (source.fdataList || fdataList)) {
         // Value for value: a value may hold a line break.
         TgobValues& list = getDataList();
         list.clear();

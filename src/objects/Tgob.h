@@ -179,6 +179,8 @@ public:
     void updateStyle(int32_t code, int32_t value, int32_t defaultValue);
     [[nodiscard]] int32_t styleValue(int32_t code, int32_t defaultValue) const;
 
+    // Sets the bounding box; gobBoxEpoch advances once when any side changed.
+    void setBox(double left, double bottom, double right, double top);
     // Recomputes the bounding box from every vertex (left as it was without vertices) and resets
     // the area and length caches; with resetSeed the seed is marked not computed.
     void updateBounds(bool resetSeed = true);

@@ -357,10 +357,7 @@ Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {
     if (!vertices.empty()) {
         double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
         toolbox().bounds(bx1, by1, bx2, by2, vertices);
-        gob->x1 = bx1;
-        gob->y1 = by1;
-        gob->x2 = bx2;
-        gob->y2 = by2;
+        gob->setBox(bx1, by1, bx2, by2);
     }
     return added(i);
 }
@@ -739,11 +736,28 @@ void TgobArray::append(TgobArray& source, bool withData, bool selectedOnly) {
     setChanged(true);
 }
 
+void TgobArray::prefetchGeometry(int32_t i, int32_t step) const {
+    constexpr int32_t objectAhead = 24;
+    constexpr int32_t partsAhead = 12;
+    constexpr int32_t firstPartAhead = 6;
+    if (const Tgob* gob = slot(i + step * objectAhead)) {
+        __builtin_prefetch(gob);
+        __builtin_prefetch(&gob->xy);
+        __builtin_prefetch(&gob->x1);
+        __builtin_prefetch(&gob->y2);
+    }
+    if (const Tgob* gob = slot(i + step * partsAhead); gob && !gob->xy.empty())
+        __builtin_prefetch(gob->xy.data());
+    if (const Tgob* gob = slot(i + step * firstPartAhead); gob && !gob->xy.empty())
+        __builtin_prefetch(gob->xy[0].data());
+}
+
 void TgobArray::updateBounds(bool positiveOnly) {
     bool started = false;
     double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
     const bool lazy = onGetItem.assigned();
     for (std::size_t k = a.size(); k-- > 0;) {
+        prefetchGeometry(static_cast<int32_t>(k), -1);
         const Tgob* gob = a[k].gob;
         if (!gob) {
             // A lazy collection's empty slots are objects not read yet.

@@ -248,6 +248,11 @@ public:
 
     // --- Bounds, seeds, captions.
     void updateBounds(bool positiveOnly = false);
+    // For a pass over the objects' geometry at slot i going by step (1 or -1): starts loading
+    // what the pass reads a few objects ahead (the object, its list of parts, its first part),
+    // each stage of an object once the one before it has had time to arrive. Such a pass is
+    // bound by memory, and these loads then overlap instead of following one another.
+    void prefetchGeometry(int32_t i, int32_t step) const;
     void getseed(Tgob& gob);
     // Fills the caption from a template: each "[token]" is replaced once, left to right;
     // replaced text and unknown tokens are copied as they are and never read again.

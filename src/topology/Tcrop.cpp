@@ -23,11 +23,11 @@ namespace {
 
 using topo::toolbox;
 
-// A copy of the object's type and geometry taking all its other properties.
+// A copy of the object's type and geometry taking all its other properties (add has already
+// set the box from the geometry).
 Tgob& addCopy(TgobArray& out, const Tgob& gob, int32_t type, const TpolyXyValues& parts) {
     Tgob* piece = out.add(type, parts);
     piece->inherit(gob);
-    piece->updateBounds();
     return *piece;
 }
 
@@ -379,57 +379,65 @@ Txyvalues clipConvex(const Txyvalues& ring, double x1, double y1, double x2, dou
 void Tcrop::cropToBox(TgobArray& source, TgobArray& target, double x1, double y1, double x2,
                       double y2, bool addBox) {
     setproc("cropToBox");
-    const TpolyXyValues box{{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
     if (source.hasColumns())
         target.inheritColumns(source);
-    for (int32_t i = 0; i < source.getcount(); ++i) {
-        Tgob* gob = source.getItem(i);
-        if (!gob || gob->xy.empty())
-            continue;
-        const double bx1 = gob->x1, by1 = gob->y1, bx2 = gob->x2, by2 = gob->y2;
-        // A box that only touches the crop box is examined.
-        if (x2 < bx1 || y2 < by1 || x1 > bx2 || y1 > by2)
-            continue;
-        if (bx1 >= x1 && by1 >= y1 && bx2 <= x2 && by2 <= y2) {
-            addCopy(target, *gob, gob->obType(), gob->xy);
-            continue;
-        }
-        switch (gob->obType()) {
-        case obLine: {
-            TpolyXyValues pieces;
-            clipToBox(gob->xy[0], x1, y1, x2, y2, pieces);
-            for (const Txyvalues& piece : pieces)
-                addCopy(target, *gob, obLine, {piece});
-            break;
-        }
-        case obPolygon: {
-            if (convexRing(gob->xy)) {
-                Txyvalues ring = clipConvex(gob->xy[0], x1, y1, x2, y2);
-                if (!ring.empty())
-                    addCopy(target, *gob, obPolygon, {ring});
-                break;
-            }
-            if (!tp)
-                tp = std::make_unique<TTwoPolys>();
-            tp->loadForA(gob->xy, box, bx1, by1, bx2, by2);
-            TpolyPolyXYvalues polys;
-            if (tp->intersection(polys)) {
-                const TexactBoxVertices exact(gob->xy, x1, y1, x2, y2);
-                for (TpolyXyValues& p : polys) {
-                    exact.restore(p);
-                    addCopy(target, *gob, obPolygon, p);
-                }
-            }
-            break;
-        }
-        default:
-            break;
-        }
+    for (int32_t i = 0; i < source.getcount(); ++i)
+        if (const Tgob* gob = source.getItem(i))
+            cropObjectToBox(*gob, target, x1, y1, x2, y2);
+    finishCropToBox(target, addBox);
+    setproc("");
+}
+
+void Tcrop::cropObjectToBox(const Tgob& gob, TgobArray& target, double x1, double y1, double x2,
+                            double y2) {
+    if (gob.xy.empty())
+        return;
+    const double bx1 = gob.x1, by1 = gob.y1, bx2 = gob.x2, by2 = gob.y2;
+    // A box that only touches the crop box is examined.
+    if (x2 < bx1 || y2 < by1 || x1 > bx2 || y1 > by2)
+        return;
+    if (bx1 >= x1 && by1 >= y1 && bx2 <= x2 && by2 <= y2) {
+        addCopy(target, gob, gob.obType(), gob.xy);
+        return;
     }
+    switch (gob.obType()) {
+    case obLine: {
+        TpolyXyValues pieces;
+        clipToBox(gob.xy[0], x1, y1, x2, y2, pieces);
+        for (const Txyvalues& piece : pieces)
+            addCopy(target, gob, obLine, {piece});
+        break;
+    }
+    case obPolygon: {
+        if (convexRing(gob.xy)) {
+            Txyvalues ring = clipConvex(gob.xy[0], x1, y1, x2, y2);
+            if (!ring.empty())
+                addCopy(target, gob, obPolygon, {ring});
+            break;
+        }
+        if (!tp)
+            tp = std::make_unique<TTwoPolys>();
+        const TpolyXyValues box{{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
+        tp->loadForA(gob.xy, box, bx1, by1, bx2, by2);
+        TpolyPolyXYvalues polys;
+        if (tp->intersection(polys)) {
+            const TexactBoxVertices exact(gob.xy, x1, y1, x2, y2);
+            for (TpolyXyValues& p : polys) {
+                exact.restore(p);
+                addCopy(target, gob, obPolygon, p);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Tcrop::finishCropToBox(TgobArray& target, bool addBox) {
     target.updateBounds();
     if (addBox)
         addBoundingBox(target);
-    setproc("");
 }
 
 void Tcrop::cropToBox(TgobArray& source, double x1, double y1, double x2, double y2, bool addBox) {

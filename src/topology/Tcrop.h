@@ -50,6 +50,11 @@ public:
     // source's schema when source has one. With addBox the box outline is added (addBoundingBox).
     void cropToBox(TgobArray& source, TgobArray& target, double x1, double y1, double x2, double y2,
                    bool addBox);
+    // What of one object cropToBox writes into target; finishCropToBox then does what
+    // cropToBox does after the last object. For a caller that goes through the objects itself.
+    void cropObjectToBox(const Tgob& gob, TgobArray& target, double x1, double y1, double x2,
+                         double y2);
+    void finishCropToBox(TgobArray& target, bool addBox);
     // The same in place: source keeps its schema and holds only the result.
     void cropToBox(TgobArray& source, double x1, double y1, double x2, double y2, bool addBox);
     // Adds, as two-vertex lines, the stretches of g's box outline that no object of g already

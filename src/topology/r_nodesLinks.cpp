@@ -31,8 +31,16 @@ double snap(double v, double m, double s) {
     if (!(s > 0))
         return v;
     // Rounding follows the processor's default mode: halves to even.
-    double k = std::nearbyint((v - m) * s);
-    k = std::clamp(k, 0.0, gridSteps);
+    const double u = (v - m) * s;
+    double k = 0;
+    if (u >= 0 && u <= gridSteps) {
+        // Adding 2^52 leaves no fraction, rounded in the current mode as nearbyint rounds; the
+        // library call this saves is most of the cost of a snap.
+        constexpr double shift = 4503599627370496.0;
+        k = (u + shift) - shift;
+    } else {
+        k = std::clamp(std::nearbyint(u), 0.0, gridSteps);
+    }
     return static_cast<double>(static_cast<uint32_t>(k)) / s + m;
 }
 
@@ -63,13 +71,30 @@ bool isAbort() {
 } // namespace
 
 double r_nodesLinks::tidyCoordinates(TgobArray& g) {
+    TdrawingSnap snap(g);
+    snap.run();
+    return snap.step();
+}
+
+r_nodesLinks::TdrawingSnap::TdrawingSnap(TgobArray& drawing) : g(drawing) {
     g.updateBounds();
-    const double x1 = g.x1, y1 = g.y1;
-    const double sx = scaleFor(g.x1, g.x2), sy = scaleFor(g.y1, g.y2);
+    x1 = g.x1;
+    y1 = g.y1;
+    sx = scaleFor(g.x1, g.x2);
+    sy = scaleFor(g.y1, g.y2);
+}
+
+double r_nodesLinks::TdrawingSnap::step() const {
+    return stepOf(sx, sy);
+}
+
+void r_nodesLinks::TdrawingSnap::run(const std::function<void(Tgob&)>& each) {
     int32_t i = 0;
     while (i < g.getcount()) {
+        g.prefetchGeometry(i, 1);
         Tgob* gob = g.getItem(i);
         if (!gob) {
+            boxKnown = false;
             ++i;
             continue;
         }
@@ -86,17 +111,51 @@ double r_nodesLinks::tidyCoordinates(TgobArray& g) {
             g.Delete(i);
             continue;
         }
-        gob->x1 = snap(gob->x1, x1, sx);
-        gob->y1 = snap(gob->y1, y1, sy);
-        gob->x2 = snap(gob->x2, x1, sx);
-        gob->y2 = snap(gob->y2, y1, sy);
+        gob->setBox(snap(gob->x1, x1, sx), snap(gob->y1, y1, sy), snap(gob->x2, x1, sx),
+                    snap(gob->y2, y1, sy));
+        if (!gob->xy[0].empty())
+            takeBox(*gob);
+        if (each)
+            each(*gob);
         ++i;
     }
     g.x1 = snap(g.x1, x1, sx);
     g.y1 = snap(g.y1, y1, sy);
     g.x2 = snap(g.x2, x1, sx);
     g.y2 = snap(g.y2, y1, sy);
-    return stepOf(sx, sy);
+}
+
+void r_nodesLinks::TdrawingSnap::takeBox(const Tgob& gob) {
+    const double bx1 = gob.x1, by1 = gob.y1, bx2 = gob.x2, by2 = gob.y2;
+    // The order updateBounds goes in makes a difference only with sides that are not numbers.
+    if (std::isnan(bx1) || std::isnan(by1) || std::isnan(bx2) || std::isnan(by2)) {
+        boxKnown = false;
+        return;
+    }
+    if (!boxStarted) {
+        kx1 = bx1;
+        ky1 = by1;
+        kx2 = bx2;
+        ky2 = by2;
+        boxStarted = true;
+        return;
+    }
+    kx1 = std::min(kx1, bx1);
+    ky1 = std::min(ky1, by1);
+    kx2 = std::max(kx2, bx2);
+    ky2 = std::max(ky2, by2);
+}
+
+bool r_nodesLinks::TdrawingSnap::keptBox(double& left, double& bottom, double& right,
+                                         double& top) const {
+    if (!boxKnown)
+        return false;
+    // Without a counted object updateBounds gives the empty box at the origin.
+    left = kx1;
+    bottom = ky1;
+    right = kx2;
+    top = ky2;
+    return true;
 }
 
 r_nodesLinks::TgridSnap::TgridSnap(const TpolyXyValues& lines) {

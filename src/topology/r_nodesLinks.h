@@ -16,6 +16,7 @@
 
 namespace qv {
 
+class Tgob;
 class TgobArray;
 class TlinkLite;
 
@@ -70,6 +71,29 @@ namespace r_nodesLinks {
 // and objects left without parts, and returns the grid step (the larger of the two axes'; the
 // other axis's step when one axis has no extent, trig's tolerance when neither has).
 double tidyCoordinates(TgobArray& g);
+// tidyCoordinates of a drawing in two steps, for a caller that goes through every object next:
+// the grid is fixed from g's box when this is made, and run tidies the objects, handing each
+// one that stays to `each` as soon as it is tidied, so that both happen in one pass.
+class TdrawingSnap {
+public:
+    explicit TdrawingSnap(TgobArray& g);
+    // The grid step, as tidyCoordinates answers it.
+    [[nodiscard]] double step() const;
+    void run(const std::function<void(Tgob&)>& each = {});
+    // After a run whose `each` changed no box: the box g.updateBounds would now find, gathered
+    // on the way. False when run could not tell it (it met an empty slot or a side that is not a
+    // number): then only updateBounds can.
+    [[nodiscard]] bool keptBox(double& left, double& bottom, double& right, double& top) const;
+
+private:
+    TgobArray& g;
+    double x1 = 0, y1 = 0, sx = 0, sy = 0;
+    void takeBox(const Tgob& gob);
+    // The box of the objects kept so far that updateBounds counts, as it would find it.
+    bool boxKnown = true;
+    bool boxStarted = false;
+    double kx1 = 0, ky1 = 0, kx2 = 0, ky2 = 0;
+};
 // The same on polylines, which all stay in the set (also those left with fewer than two
 // vertices).
 double tidyCoordinates(TpolyXyValues& lines);

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -616,11 +617,18 @@ TgobArray& TutilityVec::labelTarget(TgobArray& g) {
 
 bool TutilityVec::Transform(TgobArray& g, int32_t code) {
     setproc("Transform");
-    g.updateBounds();
     // The tolerance in force comes back on every way out.
     const TequalityScope tolerance(trig->equality);
-    if (code < 1603 || code > 1605)
-        trig->equality = r_nodesLinks::tidyCoordinates(g);
+    std::optional<r_nodesLinks::TdrawingSnap> tidying;
+    if (code < 1603 || code > 1605) {
+        tidying.emplace(g);
+        trig->equality = tidying->step();
+        // The crop to a box tidies each object just before it crops it, in one pass.
+        if (code != 601)
+            tidying->run();
+    } else {
+        g.updateBounds();
+    }
     bool ok = true;
     TpolyTidy tidy;
     switch (code) {
@@ -633,7 +641,9 @@ bool TutilityVec::Transform(TgobArray& g, int32_t code) {
     case 601: {
         fg1 = withColumnsOf(g);
         Tcrop crop;
-        crop.cropToBox(g, *fg1, clipx1, clipy1, clipx2, clipy2, includeCropBox);
+        tidying->run(
+            [&](Tgob& gob) { crop.cropObjectToBox(gob, *fg1, clipx1, clipy1, clipx2, clipy2); });
+        crop.finishCropToBox(*fg1, includeCropBox);
         break;
     }
     case 602:
@@ -723,7 +733,16 @@ bool TutilityVec::Transform(TgobArray& g, int32_t code) {
     default:
         break;
     }
-    g.updateBounds();
+    // The crop to a box leaves the drawing as tidied, whose box the tidying may know already.
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    if (code == 601 && tidying->keptBox(bx1, by1, bx2, by2)) {
+        g.x1 = bx1;
+        g.y1 = by1;
+        g.x2 = bx2;
+        g.y2 = by2;
+    } else {
+        g.updateBounds();
+    }
     log("transform end");
     // Leaving the procedure clears the error: a refusal keeps its reason.
     const std::string why = ferr;

@@ -16,6 +16,7 @@
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
+#include "topology/Tcrop.h"
 #include "topology/TtwoFiles.h"
 #include "topology/r_nodesLinks.h"
 #include "utilities/r_utilityVec.h"
@@ -678,6 +679,78 @@ TEST_F(EngineTest, TransformsAgainstShapelyAndGeosop) {
     const std::string text = test::slurp(out);
     const size_t commas = static_cast<size_t>(std::count(text.begin(), text.end(), ','));
     EXPECT_EQ(d.getItem(0)->xy[0].size(), commas + 1) << text;
+}
+
+// The clip to a box tidies each object just before it crops it. What it leaves, in the result
+// and in the drawing, is what tidying the whole drawing and then cropping it gives: also when the
+// tidying removes the object that set the drawing's box, and with the box outline added.
+TEST_F(EngineTest, ClipToBoxGivesTheTidiedDrawingCropped) {
+    const auto drawing = [](TgobArray& g) {
+        g.addColumn("code", "", 1U);
+        // Far out on the left, a line the grid folds into one point.
+        put(g, obLine, {{{-50, 0}, {-50 + 1e-12, 0}}}, "folded", "a");
+        put(g, obPolygon, {square(2, 2, 3)}, "inside", "b");
+        put(g, obPolygon, {square(8, 8, 4)}, "corner", "c");
+        put(g, obPolygon, {{{8, 1}, {8, 4}, {12, 4}, {12, 3}, {9, 3}, {9, 1}, {8, 1}}}, "bend",
+            "d");
+        put(g, obLine, {{{-1, 5}, {5, 5}, {5, 11}, {7, 11}, {7, 6}}}, "in and out", "e");
+        put(g, obPoint, {{{3.3, 3.7}}}, "point", "f");
+        put(g, obPolygon, {square(20, 20, 2)}, "outside", "g");
+        put(g, obLine, {{{0.3, 0.1}, {9.7, 9.9}}}, "diagonal", "h");
+    };
+    const auto expectSame = [](TgobArray& got, TgobArray& want, const std::string& what) {
+        ASSERT_EQ(got.getcount(), want.getcount()) << what;
+        for (int32_t i = 0; i < got.getcount(); ++i) {
+            Tgob& a = *got.getItem(i);
+            Tgob& b = *want.getItem(i);
+            EXPECT_EQ(a.obType(), b.obType()) << what << " " << i;
+            EXPECT_EQ(a.caption(), b.caption()) << what << " " << i;
+            EXPECT_EQ(a.getcol(0), b.getcol(0)) << what << " " << i;
+            ASSERT_EQ(a.xy.size(), b.xy.size()) << what << " " << i;
+            for (size_t p = 0; p < a.xy.size(); ++p) {
+                ASSERT_EQ(a.xy[p].size(), b.xy[p].size()) << what << " " << i;
+                for (size_t k = 0; k < a.xy[p].size(); ++k) {
+                    EXPECT_EQ(a.xy[p][k].x, b.xy[p][k].x) << what << " " << i << " " << k;
+                    EXPECT_EQ(a.xy[p][k].y, b.xy[p][k].y) << what << " " << i << " " << k;
+                }
+            }
+            EXPECT_EQ(a.x1, b.x1) << what << " " << i;
+            EXPECT_EQ(a.y2, b.y2) << what << " " << i;
+        }
+        EXPECT_EQ(got.x1, want.x1) << what;
+        EXPECT_EQ(got.y1, want.y1) << what;
+        EXPECT_EQ(got.x2, want.x2) << what;
+        EXPECT_EQ(got.y2, want.y2) << what;
+    };
+    for (const bool addBox : {false, true}) {
+        const std::string what = addBox ? "with the outline" : "without the outline";
+        TgobArray g;
+        TgobArray want;
+        drawing(g);
+        drawing(want);
+        engine.clipx1 = 0;
+        engine.clipy1 = 0;
+        engine.clipx2 = 10;
+        engine.clipy2 = 10;
+        engine.includeCropBox = addBox;
+        ASSERT_TRUE(engine.Transform(g, 601));
+        ASSERT_NE(engine.fg1, nullptr);
+
+        TgobArray cropped;
+        {
+            const TequalityScope tolerance(r_nodesLinks::tidyCoordinates(want));
+            Tcrop crop;
+            crop.cropToBox(want, cropped, 0, 0, 10, 10, addBox);
+        }
+        want.updateBounds();
+        // The folded line is gone, and the drawing's box no longer reaches out to it.
+        EXPECT_EQ(g.getcount(), 7) << what;
+        EXPECT_GT(g.x1, -2) << what;
+        expectSame(g, want, what + ", the drawing");
+        expectSame(*engine.fg1, cropped, what + ", the result");
+        // Whole, cut and the two-part line: every kind of piece is there.
+        EXPECT_GE(engine.fg1->getcount(), addBox ? 8 : 7) << what;
+    }
 }
 
 TEST_F(EngineTest, ClipToPolygonsAndSliversWithSnap) {
