@@ -19,7 +19,8 @@ enum class CodePage { Cp1252, Cp850 };
 // Text of a file the program calls 8-bit: UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252. A leading UTF-8 byte-order mark is kept; callers that skip it do so themselves.
 [[nodiscard]] std::string decode8bit(std::string_view bytes);
-// Bytes for such a file: Windows-1252 when every character fits, else UTF-8.
+// Bytes for such a file, which read back as the same text: Windows-1252 when every character
+// fits and the bytes are not also valid UTF-8 of another text, else UTF-8.
 [[nodiscard]] std::string encode8bit(std::string_view utf8);
 
 } // namespace qv::plat
