@@ -209,6 +209,7 @@ enum class TnestKeep { outerOrParent, every, evenDepth };
 void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyXyValues* owned,
                TpolyPolyXYvalues& polys, TnestKeep keep) {
     polys.clear();
+    const auto takeRings = [&] { return owned ? TpolyXyValues(std::move(*owned)) : xy; };
     const std::size_t count = (owned ? *owned : xy).size();
     if (count == 0)
         return;
@@ -216,7 +217,7 @@ void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyXyValues* owned,
         // One ring nests in nothing: it is only closed and turned clockwise. Most polygons are
         // such, so this skips the procedure label, which costs more than the work itself.
         try {
-            TpolyXyValues rings = owned ? std::move(*owned) : xy;
+            TpolyXyValues rings = takeRings();
             lm.closeLoop(rings[0]);
             if (lm.area(rings[0]) < 0)
                 std::reverse(rings[0].begin(), rings[0].end());
@@ -229,7 +230,7 @@ void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyXyValues* owned,
     lm.setproc("ParentPolys");
     try {
         lm.seterr("a");
-        TpolyXyValues rings = owned ? std::move(*owned) : xy;
+        TpolyXyValues rings = takeRings();
         for (Txyvalues& ring : rings)
             lm.closeLoop(ring);
 
