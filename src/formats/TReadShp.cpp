@@ -15,11 +15,13 @@
 #include "storage/TreadDbf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 namespace qv {
 
@@ -39,6 +41,21 @@ bool finitePoint(const xyrec& p) {
 
 xyrec pointAt(const uint8_t* p) {
     return {sf::le64d(p), sf::le64d(p + 8)};
+}
+
+static_assert(std::is_trivially_copyable_v<xyrec> && sizeof(xyrec) == 16);
+
+// The `count` points stored from `p` (x and y as little-endian doubles) into `out`, in one copy
+// where the machine's doubles are the file's; false when a coordinate is not a finite number.
+bool copyPoints(const uint8_t* p, int64_t count, Txyvalues& out) {
+    out.resize(static_cast<std::size_t>(count));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), p, static_cast<std::size_t>(count) * sizeof(xyrec));
+    } else {
+        for (int64_t k = 0; k < count; ++k)
+            out[static_cast<std::size_t>(k)] = pointAt(p + k * 16);
+    }
+    return std::all_of(out.begin(), out.end(), finitePoint);
 }
 
 // Decodes a record's content (`n` bytes from its shape type on) as shape type `type` into parts:
@@ -113,15 +130,8 @@ Tdecoded decode(const uint8_t* p, int64_t n, int32_t type, TpolyXyValues& parts,
             const int64_t to = i + 1 < partCount ? sf::le32(starts + (i + 1) * 4) : points;
             if (to <= from)
                 continue;
-            Txyvalues part;
-            part.reserve(static_cast<std::size_t>(to - from));
-            for (int64_t k = from; k < to; ++k) {
-                const xyrec q = pointAt(pts + k * 16);
-                if (!finitePoint(q))
-                    return Tdecoded::notFinite;
-                part.push_back(q);
-            }
-            parts.push_back(std::move(part));
+            if (!copyPoints(pts + from * 16, to - from, parts.emplace_back()))
+                return Tdecoded::notFinite;
         }
         return parts.empty() ? Tdecoded::empty : Tdecoded::ok;
     }
@@ -131,25 +141,27 @@ Tdecoded decode(const uint8_t* p, int64_t n, int32_t type, TpolyXyValues& parts,
     return Tdecoded::empty;
 }
 
-// The polygons of a record's rings, grouped by which ring lies inside which with the given
-// nesting tolerance, each repaired (closed, empty rings dropped, outer ring first).
-TpolyPolyXYvalues polygonsOf(const TpolyXyValues& rings, const double* tolerance) {
-    TpolyPolyXYvalues polys;
+// The polygons of a record's rings (taken), grouped by which ring lies inside which with the
+// given nesting tolerance, each repaired (closed, empty rings dropped, outer ring first), into
+// `polys`, whose room is used again from record to record.
+void polygonsOf(TpolyXyValues&& rings, const double* tolerance, TpolyPolyXYvalues& polys) {
     TlineMan& lm = toolbox();
     if (tolerance) {
         TequalityScope scope(*trig, *tolerance);
-        NestedPolys(lm, rings, polys);
+        NestedPolys(lm, std::move(rings), polys);
     } else {
-        NestedPolys(lm, rings, polys);
+        NestedPolys(lm, std::move(rings), polys);
     }
-    TpolyPolyXYvalues kept;
-    kept.reserve(polys.size());
+    std::size_t kept = 0;
     for (TpolyXyValues& polygon : polys) {
         lm.CheckPolygon(polygon);
-        if (!polygon.empty())
-            kept.push_back(std::move(polygon));
+        if (polygon.empty())
+            continue;
+        if (&polys[kept] != &polygon)
+            polys[kept] = std::move(polygon);
+        ++kept;
     }
-    return kept;
+    polys.resize(kept);
 }
 
 int32_t obTypeOf(sf::Tkind kind) {
@@ -404,7 +416,8 @@ bool TReadShp::getnext() {
         }
     } else if (kind == sf::Tkind::polygon) {
         ensureTrig();
-        TpolyPolyXYvalues polys = polygonsOf(xy, &equality);
+        TpolyPolyXYvalues& polys = nested;
+        polygonsOf(std::move(xy), &equality, polys);
         if (polys.empty()) {
             log("shp empty object index: " + std::to_string(index_));
         } else {
@@ -447,9 +460,6 @@ bool TReadShp::Read(TgobArray& target, const std::string& name) {
             break;
         }
     }
-    for (int32_t i = 0; i < target.getcount(); ++i)
-        if (Tgob* gob = target.slot(i))
-            gob->g = &target;
     if (aborted) {
         target.updateBounds();
         error = "reading was stopped";
@@ -516,10 +526,10 @@ bool TReadShp::Refresh(double x1, double y1, double x2, double y2) {
             if (decode(mem.data(), size, shapeType, parts, why) != Tdecoded::ok)
                 continue;
             if (kind == sf::Tkind::polygon) {
-                TpolyPolyXYvalues polys = polygonsOf(parts, nullptr);
-                if (polys.empty())
+                polygonsOf(std::move(parts), nullptr, nested);
+                if (nested.empty())
                     continue;
-                parts = std::move(polys[0]);
+                parts = std::move(nested[0]);
             }
             Tgob* gob = g->add(k);
             gob->setType(obType);

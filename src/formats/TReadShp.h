@@ -144,6 +144,8 @@ private:
     // The .dbf row last read, and its values.
     int32_t cachedRow = -1;
     std::vector<std::string> rowValues;
+    // The polygons of the record being read (their room is used again by the next record).
+    TpolyPolyXYvalues nested;
 
     void reset();
     // No record after the current one is read; the .dbf stays for pending polygons.

@@ -12,5 +12,7 @@ class TlineMan;
 // a polygon stored as rings (a shapefile's) is read. Uses the trigonometry's equality tolerance
 // as ParentPolys does.
 void NestedPolys(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys);
+// The same, taking the rings instead of copying them (`xy` is left empty or unspecified).
+void NestedPolys(TlineMan& lm, TpolyXyValues&& xy, TpolyPolyXYvalues& polys);
 
 } // namespace qv

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -204,23 +205,34 @@ namespace {
 // those at an even depth.
 enum class TnestKeep { outerOrParent, every, evenDepth };
 
-void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep) {
+// The rings are copied from `xy`, or taken from `owned` when that is given (`xy` is then unused).
+void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyXyValues* owned,
+               TpolyPolyXYvalues& polys, TnestKeep keep) {
     polys.clear();
-    if (xy.empty())
+    const auto takeRings = [&] { return owned ? TpolyXyValues(std::move(*owned)) : xy; };
+    const std::size_t count = (owned ? *owned : xy).size();
+    if (count == 0)
         return;
-    lm.setproc("ParentPolys");
-    try {
-        lm.seterr("a");
-        TpolyXyValues rings = xy;
-        for (Txyvalues& ring : rings)
-            lm.closeLoop(ring);
-        if (rings.size() == 1) {
+    if (count == 1) {
+        // One ring nests in nothing: it is only closed and turned clockwise. Most polygons are
+        // such, so this skips the procedure label, which costs more than the work itself.
+        try {
+            TpolyXyValues rings = takeRings();
+            lm.closeLoop(rings[0]);
             if (lm.area(rings[0]) < 0)
                 std::reverse(rings[0].begin(), rings[0].end());
             polys.push_back(std::move(rings));
-            lm.setproc("");
-            return;
+        } catch (const std::exception& e) {
+            lm.log(std::string("ParentPolys error: ") + e.what());
         }
+        return;
+    }
+    lm.setproc("ParentPolys");
+    try {
+        lm.seterr("a");
+        TpolyXyValues rings = takeRings();
+        for (Txyvalues& ring : rings)
+            lm.closeLoop(ring);
 
         lm.seterr("b");
         std::vector<looprec> loops(rings.size());
@@ -293,11 +305,16 @@ void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
 
 void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
                            bool saveInnerIslands) {
-    nestRings(*this, xy, polys, saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
+    nestRings(*this, xy, nullptr, polys,
+              saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
 }
 
 void NestedPolys(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
-    nestRings(lm, xy, polys, TnestKeep::evenDepth);
+    nestRings(lm, xy, nullptr, polys, TnestKeep::evenDepth);
+}
+
+void NestedPolys(TlineMan& lm, TpolyXyValues&& xy, TpolyPolyXYvalues& polys) {
+    nestRings(lm, xy, &xy, polys, TnestKeep::evenDepth);
 }
 
 // --- Stitching ---

@@ -755,18 +755,21 @@ void TgobArray::prefetchGeometry(int32_t i, int32_t step) const {
 void TgobArray::updateBounds(bool positiveOnly) {
     bool started = false;
     double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
-    const bool lazy = onGetItem.assigned();
+    // A lazy collection's empty slots are objects not read yet; a plain collection's go, in one
+    // pass that keeps the order of the rest.
+    if (!onGetItem.assigned()) {
+        const auto kept =
+            std::remove_if(a.begin(), a.end(), [](const Tslot& s) { return s.gob == nullptr; });
+        if (kept != a.end()) {
+            a.erase(kept, a.end());
+            slotsChanged();
+        }
+    }
     for (std::size_t k = a.size(); k-- > 0;) {
         prefetchGeometry(static_cast<int32_t>(k), -1);
         const Tgob* gob = a[k].gob;
-        if (!gob) {
-            // A lazy collection's empty slots are objects not read yet.
-            if (!lazy) {
-                a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
-                slotsChanged();
-            }
+        if (!gob)
             continue;
-        }
         if (gob->xy.empty() || gob->xy[0].empty())
             continue;
         if (positiveOnly && (gob->x1 <= 0 || gob->y1 <= 0))

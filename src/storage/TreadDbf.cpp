@@ -137,26 +137,41 @@ bool TreadDbf::validRow(int32_t row) {
 }
 
 std::string TreadDbf::valueText(int32_t field, std::string_view raw) const {
+    std::string text;
+    valueTextInto(field, raw, text);
+    return text;
+}
+
+void TreadDbf::valueTextInto(int32_t field, std::string_view raw, std::string& out) const {
     std::string_view t = dd::trimBytes(raw);
-    const uint32_t type = ColumnType(field);
     if (dd::isNullNumber(letters[static_cast<std::size_t>(field)], t))
         t = {};
     if (t.empty()) {
+        out.clear();
         if (blankIsEmpty)
-            return {};
-        switch (type) {
+            return;
+        switch (ColumnType(field)) {
         case 3:
-            return "0";
+            out = "0";
+            break;
         case 5:
-            return "N";
+            out = "N";
+            break;
         case 6:
-            return dd::formatNumber(0, ColumnDecPlaces(field));
+            out = dd::formatNumber(0, ColumnDecPlaces(field));
+            break;
         default:
-            return {};
+            break;
         }
+        return;
     }
-    return dd::decodeText(t, type == 1 ? dd::Tcoding{textCp, textUtf8}
-                                       : dd::Tcoding{plat::CodePage::Cp1252, false});
+    // Plain ASCII reads the same in every coding: copied into the room `out` already has.
+    if (dd::isAscii(t)) {
+        out.assign(t);
+        return;
+    }
+    out = dd::decodeText(t, ColumnType(field) == 1 ? dd::Tcoding{textCp, textUtf8}
+                                                   : dd::Tcoding{plat::CodePage::Cp1252, false});
 }
 
 std::string TreadDbf::getString(int32_t field, int32_t row) {
@@ -173,23 +188,27 @@ std::string TreadDbf::getString(int32_t field, int32_t row) {
 }
 
 void TreadDbf::getRowValues(int32_t row, std::vector<std::string>& values) {
-    values.clear();
-    if (!rs || row < 0 || row >= actualrows || recordsize <= 0)
+    if (!rs || row < 0 || row >= actualrows || recordsize <= 0) {
+        values.clear();
         return;
+    }
     const int64_t start = headersize + static_cast<int64_t>(row) * recordsize;
     rowBytes.resize(static_cast<std::size_t>(recordsize));
     rs->setPos(start);
     const bool whole = getdata(rowBytes.data(), recordsize);
     rs->setPos(start + 1);
-    values.reserve(static_cast<std::size_t>(getcols()));
-    for (int32_t c = 0; c < getcols(); ++c) {
+    // The texts of the previous row are written over, so that their room serves again.
+    const int32_t cols = getcols();
+    values.resize(static_cast<std::size_t>(cols));
+    for (int32_t c = 0; c < cols; ++c) {
         const auto at = static_cast<std::size_t>(position[static_cast<std::size_t>(c)]);
         const auto width = static_cast<std::size_t>(ColumnWidth(c));
+        std::string& value = values[static_cast<std::size_t>(c)];
         // A row cut short by the end of the file still gives the fields that lie before it.
         if (whole && at + width <= rowBytes.size())
-            values.push_back(valueText(c, std::string_view(rowBytes).substr(at, width)));
+            valueTextInto(c, std::string_view(rowBytes).substr(at, width), value);
         else
-            values.push_back(getString(c, row));
+            value = getString(c, row);
     }
 }
 

@@ -80,6 +80,8 @@ public:
 
 private:
     [[nodiscard]] std::string valueText(int32_t field, std::string_view raw) const;
+    // valueText into `out`, using the room it has.
+    void valueTextInto(int32_t field, std::string_view raw, std::string& out) const;
 
     plat::CodePage textCp = plat::CodePage::Cp850;
     bool textUtf8 = false;     // the ".cpg" beside the table names UTF-8

@@ -7,6 +7,7 @@
 #include "objects/Tgob.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -654,6 +655,24 @@ TEST(TgobArrayLazy, UnreadSlotsKeepTheirRecordsThroughMovesAndDeletes) {
                   "rec" + std::to_string(model[static_cast<std::size_t>(i)]))
             << i;
     }
+}
+
+// A file read slot by slot can leave many slots empty (null records); dropping them one at a time
+// moved the rest of the array for each.
+TEST(TgobArray, UpdateBoundsDropsManyEmptySlotsInTimeInLineWithTheirNumber) {
+    const auto measure = [](int32_t n) {
+        return [n] {
+            TgobArray g;
+            g.setlengthOfArray(2 * n);
+            for (int32_t i = 0; i < n; ++i)
+                g.add(2 * i)->fcaption = std::to_string(i);
+            const double seconds = test::cpuSeconds([&] { g.updateBounds(); });
+            EXPECT_EQ(g.getcount(), n);
+            EXPECT_EQ(g.slot(n - 1)->fcaption, std::to_string(n - 1));
+            return seconds;
+        };
+    };
+    test::expectRatioBelow(measure(20000), measure(40000), 3.0);
 }
 
 TEST(TgobArray, UpdateBoundsDropsEmptySlotsOfAPlainCollection) {
