@@ -1,9 +1,11 @@
 // The live layer display's full redraw: 100,000 small polygons in view (a 1920 x 1080 screen at
-// one metre a pixel, opaque fill with a 0.2 mm border) with 3 and with 1,000 distinct drawing
-// orders, drawn by TliveMan.RedrawLive through the vector renderer with the id bitmap, as the
-// drawing manager will. Side by side: cairo filling and stroking the same polygons with
-// antialiasing off. Rows report polygons per second, so they read as ratios; the redraw rows also
-// give their time as a fraction of the tool manager's 200 ms window ("of_200ms").
+// one metre a pixel, filled at the style's default 60 % opacity with a 0.2 mm border) with 3 and
+// with 1,000 distinct drawing orders, drawn by TliveMan.RedrawLive through the vector renderer
+// with the id bitmap, as the drawing manager will. Side by side: cairo filling and stroking the
+// same polygons with antialiasing off; its fill is opaque, which needs no read of the pixels
+// underneath, and it keeps no id bitmap. Rows report polygons per second, so they read as ratios;
+// the redraw rows also give their time as a fraction of the tool manager's 200 ms window
+// ("of_200ms").
 //
 // Picking: TliveMan.getId at 100,000 screen points against a GEOS STR tree point query (envelope
 // candidates, then the first polygon containing the point) over the same polygons.

@@ -4,7 +4,9 @@
 // that qv_cells writes (12 vertices each, 20 m across), 10 000, 100 000 and 1 000 000 of them,
 // opened once as a passive drawing layer and once as the live layer, the view fitted round it.
 // The steps, each timed whole as a person meets it:
-//   open     - the drawing added as a layer, or read into the live layer;
+//   open     - the drawing added as a layer, or read into the live layer; its processor time,
+//              minor page faults and user-space cycles and instructions per object are printed
+//              after the runs, to tell work that grows from memory that is slower to reach;
 //   redraw   - a full redraw of the tool manager (all layers, then the live layer);
 //   pan      - an arrow key released over the map (left, then right, in turn);
 //   polygon  - a polygon drawn with the polygon tool: three clicks and the right click that
@@ -45,6 +47,7 @@
 #include "project/Trecent.h"
 #include "styles/TmicroStyle.h"
 #include "support/BenchSupport.h"
+#include "support/ThreadCounters.h"
 #include "view/TbackUpLive.h"
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
@@ -181,12 +184,16 @@ public:
         services->app->processMessages();
 
         const std::size_t heapBefore = heapInUse();
+        const bench::ThreadCounters counters;
+        const bench::ThreadCounters::Sample countersBefore = counters.now();
         const auto start = std::chrono::steady_clock::now();
         if (live)
             project->live->LoadAsLive(draFile(n), "", nullptr);
         else
             (void)project->layers->add(draFile(n));
         openSeconds = seconds(start);
+        openCost = bench::ThreadCounters::between(countersBefore, counters.now());
+        openCounted = counters.haveHardware();
         openBytes = static_cast<double>(heapInUse()) - static_cast<double>(heapBefore);
 
         dm = std::make_unique<TdrawMan>(ms.get(), project->live->fg);
@@ -266,6 +273,9 @@ public:
     double openSeconds = 0;
     // What the heap grew by while the drawing was opened.
     double openBytes = 0;
+    // Processor time, page faults, cycles and instructions of the opening.
+    bench::ThreadCounters::Sample openCost;
+    bool openCounted = false;
 
 private:
     std::unique_ptr<TmicroStyle> ms;
@@ -322,6 +332,11 @@ public:
                 const auto it = r.counters.find("bytes_per_object");
                 if (it != r.counters.end())
                     bytes[r.run_name.function_name] = it->second;
+                for (const char* c : kOpenCounters) {
+                    const auto at = r.counters.find(c);
+                    if (at != r.counters.end())
+                        openCounters[r.run_name.function_name][c] = at->second;
+                }
             }
     }
     void Finalize() override {
@@ -350,6 +365,23 @@ public:
         std::printf("\nHeap taken by opening, in bytes per object\n");
         for (const auto& [name, b] : bytes)
             std::printf("%-22s %10.0f\n", name.c_str(), b);
+        std::printf("\nOpening per object (medians): processor ns, minor page faults, user-space "
+                    "cycles and instructions (- where the processor offers no counters)\n%-22s",
+                    "");
+        for (const char* c : kOpenCounters)
+            std::printf(" %14s", c);
+        std::printf("\n");
+        for (const auto& [name, values] : openCounters) {
+            std::printf("%-22s", name.c_str());
+            for (const char* c : kOpenCounters) {
+                const auto it = values.find(c);
+                if (it == values.end())
+                    std::printf(" %14s", "-");
+                else
+                    std::printf(" %14.2f", it->second);
+            }
+            std::printf("\n");
+        }
         std::printf("\nPeer time over our full redraw of the passive layer (above 1: we are "
                     "faster)\n");
         for (int32_t n : kSizes) {
@@ -363,8 +395,11 @@ public:
     }
 
 private:
+    static constexpr const char* kOpenCounters[] = {"cpu_ns/object", "faults/object",
+                                                    "cycles/object", "instr/object"};
     std::map<std::string, double> medians;
     std::map<std::string, double> bytes;
+    std::map<std::string, std::map<std::string, double>> openCounters;
 };
 
 using StepFn = void (*)(benchmark::State&, int32_t, bool);
@@ -375,6 +410,13 @@ void stepOpen(benchmark::State& state, int32_t n, bool live) {
         page = std::make_unique<MapPage>(n, live);
         state.SetIterationTime(page->openSeconds);
         state.counters["bytes_per_object"] = page->openBytes / n;
+        const bench::ThreadCounters::Sample& c = page->openCost;
+        state.counters["cpu_ns/object"] = c.cpuSeconds * 1e9 / n;
+        state.counters["faults/object"] = c.minorFaults / n;
+        if (page->openCounted) {
+            state.counters["cycles/object"] = c.cycles / n;
+            state.counters["instr/object"] = c.instructions / n;
+        }
     }
 }
 

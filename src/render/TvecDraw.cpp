@@ -21,10 +21,12 @@
 #include "styles/TmicroSymbols.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace qv {
@@ -615,12 +617,24 @@ void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
     if (!idCanvas || idCanvas->handle() != dc)
         idCanvas = std::make_unique<plat::gfx::Canvas>(dc);
     plat::gfx::Canvas& canvas = *idCanvas;
+    const int32_t t = gob.obType();
+    // A polygon is one solid fill without an outline: where the device context can fill it
+    // within the view's box straight away, its state is not saved, selected and restored for
+    // every one of many small shapes. The canvas's pen mode is the fill's mix.
+    if (t == obPolygon && canvas.pen().mode() == plat::gfx::TPenMode::pmCopy) {
+        if (gob.xy.empty() || !view.screenXY(gob.xy, idPoints, idRings))
+            return;
+        const std::array<int32_t, 1> all{static_cast<int32_t>(idPoints.size())};
+        const std::span<const int32_t> counts =
+            idRings.size() > 1 ? std::span<const int32_t>(idRings) : std::span<const int32_t>(all);
+        if (dc->fillPolygonsWithin(idPoints, counts, colour, view.box))
+            return;
+    }
     const int saved = dc->saveDC();
     // The last object's restore put back what was selected before it: the canvas selects its
     // pen, brush and font again.
     canvas.refresh();
     dc->intersectClipRect(view.box.left, view.box.top, view.box.right, view.box.bottom);
-    const int32_t t = gob.obType();
     if ((t == obPoint || t == obText) && !gob.xy.empty() && !gob.xy[0].empty()) {
         NoSmoothing smooth;
         plat::gfx::Canvas* viewCanvas = view.canvas;

@@ -138,6 +138,9 @@ private:
     // The canvas over the id bitmap's device context, made once for it: making a canvas selects
     // a font, too dear to do for every object drawn.
     std::unique_ptr<plat::gfx::Canvas> idCanvas;
+    // A polygon's screen points and ring counts in the id pass, kept from object to object.
+    Tpoints idPoints;
+    TiList idRings;
     void orderPasses();
     // The entries of one pass, in list order.
     [[nodiscard]] Run passRun(int32_t priority, int32_t type) const;

@@ -365,7 +365,15 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             copyRect(*fworkIdbm, *fidbm, r);
         }
     } else {
-        for (const DrawItem& it : items) {
+        // Objects lie anywhere on the view, so each one's pixels are far from the last one's:
+        // fetching them while the object before draws hides most of the wait for memory.
+        const std::size_t n = items.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + 2 < n)
+                prefetchGob(items[k + 2].index);
+            if (k + 1 < n)
+                prefetchPixels(items[k + 1].index);
+            const DrawItem& it = items[k];
             const int32_t r = addToVis(liveG->getItem(it.index));
             draw(it);
             if (withCaptions)
@@ -373,6 +381,45 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         }
     }
     return moved;
+}
+
+void TliveMan::prefetchGob(int32_t index) const {
+    if (const Tgob* g = liveG->slot(index))
+        __builtin_prefetch(g);
+}
+
+void TliveMan::prefetchPixels(int32_t index) const {
+    const Tgob* g = liveG->slot(index);
+    if (!g || !view)
+        return;
+    if (!g->xy.empty() && !g->xy[0].empty())
+        __builtin_prefetch(g->xy[0].data());
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    view->screenXY(g->x1, g->y1, ax, ay);
+    view->screenXY(g->x2, g->y2, bx, by);
+    const int32_t left = std::max(std::min(ax, bx), 0);
+    const int32_t right = std::max(ax, bx);
+    const int32_t top = std::max(std::min(ay, by), 0);
+    const int32_t bottom = std::max(ay, by);
+    // A large object has work enough to wait for its own memory.
+    constexpr int32_t kRows = 32;
+    constexpr int32_t kColumns = 128;
+    if (right < left || bottom < top || bottom - top >= kRows || right - left >= kColumns)
+        return;
+    for (Tbm24* bm : {livebm, fidTarget}) {
+        if (!bm || right >= bm->width() || bottom >= bm->height())
+            continue;
+        for (int32_t y = top; y <= bottom; ++y) {
+            const uint8_t* row = bm->rowPt(y);
+            if (!row)
+                break;
+            // Every cache line from the first pixel's to the last's.
+            const auto first = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{left} * 3);
+            const auto last = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{right} * 3 + 2);
+            for (std::uintptr_t line = first & ~std::uintptr_t{63}; line <= last; line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        }
+    }
 }
 
 // The captions of the visible objects, placed against each other. False when a pan drew a label:

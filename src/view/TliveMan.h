@@ -270,6 +270,10 @@ private:
     bool prepareTargets(const BasePan* pan);
     [[nodiscard]] std::vector<DrawItem> itemsInView(double vx1, double vy1, double vx2, double vy2);
     bool drawItems(const std::vector<DrawItem>& items, const BasePan* pan);
+    // Asks the processor to fetch what drawing an object soon will touch: the object itself and,
+    // for a small object whose box is known, the rows of the view and id bitmaps under it.
+    void prefetchGob(int32_t index) const;
+    void prefetchPixels(int32_t index) const;
     bool drawCaptions(const BasePan* pan, bool& labelled);
     void drawBlueDotsOver(const BasePan* pan);
     [[nodiscard]] bool canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const;

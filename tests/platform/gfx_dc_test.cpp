@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,148 @@ TEST(GfxDc, AlternateAndWindingOnASelfOverlappingStar) {
     for (TPoint p : alt.marked())
         EXPECT_EQ(wind.bm.pixel(p.x, p.y), 0);
     EXPECT_GT(wind.count(), alt.count() + 50);
+}
+
+// fillPolygonsWithin against the steps it stands for: save, cut the clip by the rectangle, a
+// null pen, a solid brush and R2_COPYPEN, polyPolygon, restore. Where it takes the shortcut the
+// pixels must be the same and the state untouched; where it declines it draws nothing.
+struct FillWithinCase {
+    const char* name;
+    std::function<void(DC&)> setup;
+    std::vector<TPoint> pts;
+    std::vector<int32_t> counts;
+    TRect within;
+    bool taken;
+};
+
+TEST(GfxDc, FillPolygonsWithinMatchesTheStepsItStandsFor) {
+    const std::vector<TPoint> star = {{20, 2}, {31, 36}, {3, 14}, {37, 14}, {9, 36}};
+    const std::vector<TPoint> framed = {{2, 2},   {30, 3},  {28, 33}, {4, 30},
+                                        {10, 10}, {20, 10}, {20, 20}, {10, 20}};
+    // Reaching past every edge of the surface.
+    const std::vector<TPoint> overhanging = {{-9, 5}, {52, -7}, {45, 47}, {-3, 44}};
+    const auto noSetup = [](DC&) {};
+    const FillWithinCase cases[] = {
+        {.name = "plain",
+         .setup = noSetup,
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "a ring with a hole",
+         .setup = noSetup,
+         .pts = framed,
+         .counts = {4, 4},
+         .within = {-100, -100, 100, 100},
+         .taken = true},
+        {.name = "winding",
+         .setup = [](DC& dc) { dc.setPolyFillMode(WINDING); },
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "over the edges",
+         .setup = noSetup,
+         .pts = overhanging,
+         .counts = {4},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "a clip of two bands inside the rectangle",
+         .setup =
+             [](DC& dc) {
+                 Region r(2, 2, 30, 12);
+                 const Region b(8, 20, 36, 38);
+                 r.combine(r, b, RGN_OR);
+                 dc.selectClipRgn(&r);
+             },
+         .pts = star,
+         .counts = {5},
+         .within = {1, 1, 37, 39},
+         .taken = true},
+        {.name = "origins shifting by whole pixels",
+         .setup =
+             [](DC& dc) {
+                 dc.setWindowOrg(3, -2);
+                 dc.setViewportOrg(-1, 4);
+             },
+         .pts = star,
+         .counts = {5},
+         .within = {4, -6, 44, 34},
+         .taken = true},
+        {.name = "a selected pen and mix left as they are",
+         .setup =
+             [](DC& dc) {
+                 dc.selectPen(Pen::create(PS_SOLID, 5, RGB(0, 0, 255)));
+                 dc.selectBrush(Brush::hatched(HS_CROSS, RGB(255, 0, 0)));
+                 dc.setROP2(R2_XORPEN);
+             },
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "too few points",
+         .setup = noSetup,
+         .pts = {{1, 1}},
+         .counts = {1},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "a rectangle cutting the surface",
+         .setup = noSetup,
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 25, 40},
+         .taken = false},
+        {.name = "a scaled map",
+         .setup =
+             [](DC& dc) {
+                 dc.setGraphicsMode(GM_ADVANCED);
+                 dc.setWorldTransform(XFORM{0.5f, 0, 0, 0.5f, 0, 0});
+             },
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 80, 80},
+         .taken = false},
+        {.name = "an open path",
+         .setup = [](DC& dc) { dc.beginPath(); },
+         .pts = star,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = false},
+    };
+    constexpr int32_t colour = RGB(40, 90, 200);
+    for (const FillWithinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface general(40, 40), direct(40, 40);
+        c.setup(general.dc);
+        c.setup(direct.dc);
+        const Pen pen = direct.dc.pen();
+        const Brush brush = direct.dc.brush();
+        const int rop = direct.dc.rop2();
+        TRect clipBefore;
+        direct.dc.getClipBox(clipBefore);
+
+        ASSERT_EQ(direct.dc.fillPolygonsWithin(c.pts, c.counts, colour, c.within), c.taken);
+        EXPECT_EQ(direct.dc.pen(), pen);
+        EXPECT_EQ(direct.dc.brush(), brush);
+        EXPECT_EQ(direct.dc.rop2(), rop);
+        TRect clipAfter;
+        direct.dc.getClipBox(clipAfter);
+        EXPECT_EQ(clipAfter, clipBefore);
+        if (!c.taken) {
+            EXPECT_EQ(direct.count(), 0);
+            continue;
+        }
+        const int saved = general.dc.saveDC();
+        general.dc.intersectClipRect(c.within.left, c.within.top, c.within.right, c.within.bottom);
+        general.dc.selectPen(stockPen(NULL_PEN));
+        general.dc.selectBrush(Brush::solid(colour));
+        general.dc.setROP2(R2_COPYPEN);
+        general.dc.polyPolygon(c.pts, c.counts);
+        general.dc.restoreDC(saved);
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                ASSERT_EQ(direct.bm.pixel(x, y), general.bm.pixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(GfxDc, TrianglesSharingAnEdgeCoverTheirUnionOnce) {

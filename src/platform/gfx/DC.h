@@ -183,6 +183,15 @@ public:
     // ---- filled shapes (brush inside, pen outline)
     virtual bool polygon(std::span<const TPoint> pts);
     virtual bool polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts);
+    // Fills polygons as polyPolygon does with a null pen, a solid brush of the colour and
+    // R2_COPYPEN, within the clip intersected with the logical rectangle (right and bottom
+    // excluded), and leaves every selected object, the clip and the rest of the state as they
+    // were: what a caller would otherwise bracket with saveDC, intersectClipRect, selections and
+    // restoreDC for one small shape. False, with nothing drawn, where that shortcut does not
+    // apply (a path is open, the map is not a whole-pixel shift, the rectangle cuts the visible
+    // area, or the DC records rather than draws): the caller then draws the general way.
+    virtual bool fillPolygonsWithin(std::span<const TPoint> pts, std::span<const int32_t> counts,
+                                    int32_t colour, const TRect& within);
     virtual bool rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     virtual bool ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     virtual bool roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,

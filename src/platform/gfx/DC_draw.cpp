@@ -566,23 +566,36 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     }
 }
 
+void DCAccess::fillSpans(const DC& dc, const std::vector<Path::Figure>& logical, int mode,
+                         SpanList& out) {
+    const Affine m = dc.toDevice();
+    std::vector<std::vector<PointD>> device;
+    device.reserve(logical.size());
+    for (const Path::Figure& f : logical) {
+        std::vector<PointD> d;
+        d.reserve(f.pts.size());
+        for (const PointD& p : f.pts)
+            d.push_back(m.apply(p));
+        device.push_back(std::move(d));
+    }
+    scanDevice(dc, device, mode, out);
+}
+
+void DCAccess::fillWith(DC& dc, const std::vector<Path::Figure>& logical, int mode,
+                        const Brush& brush, int rop) {
+    // Kept from call to call: the shortcut serves many small polygons.
+    thread_local SpanList fill;
+    fill.clear();
+    fillSpans(dc, logical, mode, fill);
+    paintBrush(dc, fill, brush, rop);
+}
+
 void DCAccess::fillAndStroke(DC& dc, const std::vector<Path::Figure>& logical, int mode) {
     if (!dc.canDraw())
         return;
     SpanList fill;
-    if (!dc.s_.brush.isNull()) {
-        const Affine m = dc.toDevice();
-        std::vector<std::vector<PointD>> device;
-        device.reserve(logical.size());
-        for (const Path::Figure& f : logical) {
-            std::vector<PointD> d;
-            d.reserve(f.pts.size());
-            for (const PointD& p : f.pts)
-                d.push_back(m.apply(p));
-            device.push_back(std::move(d));
-        }
-        scanDevice(dc, device, mode, fill);
-    }
+    if (!dc.s_.brush.isNull())
+        fillSpans(dc, logical, mode, fill);
     const Pen& pen = dc.s_.pen;
     if (pen.isGeometric() && !pen.isNull()) {
         // Kept from call to call: a stroke gives a span or two per row.
@@ -1130,9 +1143,15 @@ bool DC::polygon(std::span<const TPoint> pts) {
     return DC::polyPolygon(pts, count);
 }
 
-bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
-    // Kept from call to call (with the figures' point memory): maps draw many small polygons.
+namespace {
+
+// The closed figures of a poly-polygon's points and counts, in memory kept from call to call (with
+// the figures' point memory): maps draw many small polygons. False when a count is below 2 or
+// the counts ask for more points than there are.
+bool polygonFigures(std::span<const TPoint> pts, std::span<const int32_t> counts,
+                    std::vector<Path::Figure>*& out) {
     thread_local std::vector<Path::Figure> figs;
+    out = &figs;
     std::size_t used = 0;
     if (counts.empty())
         return false;
@@ -1148,6 +1167,42 @@ bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> count
         f.closed = true;
         used += static_cast<std::size_t>(c);
     }
+    return true;
+}
+
+} // namespace
+
+bool DC::fillPolygonsWithin(std::span<const TPoint> pts, std::span<const int32_t> counts,
+                            int32_t colour, const TRect& within) {
+    int64_t dx = 0;
+    int64_t dy = 0;
+    if (recording() || !integerMap(dx, dy))
+        return false;
+    if (!canDraw())
+        return true;
+    // Cutting the clip by a rectangle that holds the whole visible area changes nothing, so the
+    // clip as it is serves; a rectangle that cuts it needs the general way.
+    std::array<TPoint, 2> corners{TPoint{within.left, within.top},
+                                  TPoint{within.right, within.bottom}};
+    lpToDp(corners);
+    const TRect& visible = clip().box();
+    if (std::min(corners[0].x, corners[1].x) > visible.left ||
+        std::min(corners[0].y, corners[1].y) > visible.top ||
+        std::max(corners[0].x, corners[1].x) < visible.right ||
+        std::max(corners[0].y, corners[1].y) < visible.bottom)
+        return false;
+    std::vector<Path::Figure>* figs = nullptr;
+    if (!polygonFigures(pts, counts, figs))
+        return true;
+    DCAccess::fillWith(*this, *figs, s_.fillMode, Brush::solid(colour), R2_COPYPEN);
+    return true;
+}
+
+bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
+    std::vector<Path::Figure>* found = nullptr;
+    if (!polygonFigures(pts, counts, found))
+        return false;
+    const std::vector<Path::Figure>& figs = *found;
     if (recording()) {
         for (const Path::Figure& f : figs)
             DCAccess::pathPolyline(*this, f.pts, true);

@@ -87,6 +87,12 @@ struct DCAccess {
     // Fills device polygons with a fill mode, within the visible area.
     static void scanDevice(const DC& dc, const std::vector<std::vector<PointD>>& device, int mode,
                            raster::SpanList& out);
+    // The device pixels inside logical figures (closed) by a fill mode, within the clip.
+    static void fillSpans(const DC& dc, const std::vector<Path::Figure>& logical, int mode,
+                          raster::SpanList& out);
+    // Logical figures (closed) filled with a brush and a mix, whatever is selected.
+    static void fillWith(DC& dc, const std::vector<Path::Figure>& logical, int mode,
+                         const Brush& brush, int rop);
     // Brush inside, pen outline: logical figures (closed) of a filled shape.
     static void fillAndStroke(DC& dc, const std::vector<Path::Figure>& logical, int mode);
 

@@ -111,6 +111,11 @@ public:
 
     bool polygon(std::span<const TPoint> pts) override;
     bool polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) override;
+    // Records nothing itself: the caller draws the general way, so that every step is recorded.
+    bool fillPolygonsWithin(std::span<const TPoint>, std::span<const int32_t>, int32_t,
+                            const TRect&) override {
+        return false;
+    }
     bool rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     bool ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     bool roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
