@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -413,6 +414,10 @@ public:
     // trimmed; a null list counts as empty.
     [[nodiscard]] static int IndexOfKey(const TStringList* list, std::string_view keyName);
     [[nodiscard]] static int IndexOfValue(const TStringList* list, std::string_view value);
+    // The trimmed value of the key's first line, as ReadS gives it but without a copy (valid
+    // while the line is); nothing when the key is missing.
+    [[nodiscard]] static std::optional<std::string_view> ValueOfKey(const TStringList* list,
+                                                                    std::string_view keyName);
     static void clearKey(TStringList* list, std::string_view keyName);
     [[nodiscard]] static std::string ReadS(const TStringList* list, std::string_view keyName,
                                            const std::string& def);

@@ -11,10 +11,12 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/file.h>
@@ -98,16 +100,19 @@ bool copyAtomic(const std::string& source, const std::string& target) {
     plat::AtomicFile out;
     if (!out.open(target))
         return false;
-    std::vector<char> buffer(1 << 20);
+    // Room for the whole of a small file, at most 1 MiB; not cleared, as the reads fill it.
+    const std::size_t room = std::clamp<std::size_t>(
+        st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0, 4096, std::size_t{1} << 20);
+    const std::unique_ptr<char[]> buffer(new char[room]);
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in.fd, buffer.get(), room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        if (!r_fileBase::FileWrite(out.fd(), buffer.data(), n))
+        if (!r_fileBase::FileWrite(out.fd(), buffer.get(), n))
             return false;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
