@@ -163,8 +163,11 @@ void TQVini::readFile(const std::string& fileName, bool readOnly) {
     std::string withoutCR;
     for (std::size_t at = 0;;) {
         const std::size_t end = text.find('\n', at);
-        const std::string_view line =
+        std::string_view line =
             text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        // The CR of a CR LF end first, then any other.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (line.find('\r') == std::string_view::npos) {
             parseLine(line);
         } else {

@@ -259,7 +259,9 @@ public:
     bool WriteTextFile(const std::string& name, const std::string& text) const;
     bool AppendToTextFile(const std::string& name, const std::string& text) const;
     bool deletefile(const std::string& name);
-    bool copyfile(const std::string& source, const std::string& target);
+    // The target is replaced only by a complete copy. With `durable` false the copy is not
+    // flushed to disk first: for a working copy that does not outlive the program's use of it.
+    bool copyfile(const std::string& source, const std::string& target, bool durable = true);
     [[nodiscard]] uint64_t getfilesize(const std::string& name) const;
     [[nodiscard]] std::string getfilesizeStr(const std::string& name) const;
     [[nodiscard]] std::string getfilesizeStr(uint64_t size) const;
