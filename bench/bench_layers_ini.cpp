@@ -8,6 +8,7 @@
 //   layers/load       TQVini reads the file, Tlayers.add(section, ini, 5) for every section
 //   layers/save       savetoIni of every layer into a new settings object, then its text
 //   gkeyfile/load     g_key_file_load_from_file, then every key of every group as a string
+//   gkeyfile/checked  the same, and then each file a layer names asked for as a regular file
 //   gkeyfile/save     the same keys set into a new key file, then g_key_file_to_data
 //
 // After the runs a table gives our time and GKeyFile's for the same work, and GKeyFile's over
@@ -85,6 +86,13 @@ void BM_GKeyFileLoad(benchmark::State& state) {
     }
 }
 
+void BM_GKeyFileLoadChecked(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
+        benchmark::DoNotOptimize(bench::checkLayerFiles(k));
+    }
+}
+
 void BM_GKeyFileSave(benchmark::State& state) {
     const bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
     for (auto _ : state) {
@@ -100,6 +108,7 @@ void BM_GKeyFileSave(benchmark::State& state) {
 BENCHMARK(BM_LayersLoad)->Name("layers/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileLoadChecked)->Name("gkeyfile/checked")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
 // Our time and GKeyFile's for the same work.
@@ -107,6 +116,8 @@ void printTable(const bench::Times& ms) {
     std::vector<bench::Tpair> pairs;
     for (const std::string what : {"load", "save"})
         pairs.push_back({what, ms["layers/" + what], ms["gkeyfile/" + what]});
+    // GKeyFile only reads the keys; ours also looks for the files the layers name.
+    pairs.push_back({"load, files checked", ms["layers/load"], ms["gkeyfile/checked"]});
     bench::printPairs(std::to_string(kLayers) + " layer sections, against GKeyFile", "ms", pairs);
 }
 

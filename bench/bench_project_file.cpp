@@ -6,6 +6,7 @@
 //   project/load      Tproject.LoadFromFile of the file
 //   project/save      Tproject.saveAs of the project read, into a file of its own
 //   gkeyfile/load     g_key_file_load_from_file, then every key of every group as a string
+//   gkeyfile/checked  the same, and then each file a layer names asked for as a regular file
 //   gkeyfile/save     the same keys set into a new key file, written with g_key_file_save_to_file
 //
 // The layers name drawing files that are not there, so both sides do only settings work. After
@@ -76,6 +77,13 @@ void BM_GKeyFileLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(bench::loadGKeyFile(benchFile).size());
 }
 
+void BM_GKeyFileLoadChecked(benchmark::State& state) {
+    for (auto _ : state) {
+        const bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
+        benchmark::DoNotOptimize(bench::checkLayerFiles(k));
+    }
+}
+
 void BM_GKeyFileSave(benchmark::State& state) {
     const bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
     for (auto _ : state) {
@@ -88,6 +96,7 @@ void BM_GKeyFileSave(benchmark::State& state) {
 BENCHMARK(BM_ProjectLoad)->Name("project/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSave)->Name("project/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileLoadChecked)->Name("gkeyfile/checked")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
 // Our time and GKeyFile's for the same work.
@@ -95,6 +104,8 @@ void printTable(const bench::Times& ms) {
     std::vector<bench::Tpair> pairs;
     for (const std::string what : {"load", "save"})
         pairs.push_back({what, ms["project/" + what], ms["gkeyfile/" + what]});
+    // GKeyFile only reads the keys; ours also looks for the files the layers name.
+    pairs.push_back({"load, files checked", ms["project/load"], ms["gkeyfile/checked"]});
     bench::printPairs(std::to_string(kLayers) + " layer sections, " + std::to_string(kGazetteer) +
                           " gazetteer lines, against GKeyFile",
                       "ms", pairs);

@@ -38,6 +38,25 @@ inline TkeyedGroups loadGKeyFile(const std::string& file) {
     return k;
 }
 
+// The checks a layer's files take, done on the keys read: each "file N" line of a group that
+// names a "directory" is asked of the file system as a regular file there. Returns how many
+// are.
+inline int checkLayerFiles(const TkeyedGroups& k) {
+    int found = 0;
+    for (const auto& [group, keys] : k) {
+        std::string folder;
+        for (const auto& [key, value] : keys)
+            if (key == "directory")
+                folder = value;
+        if (folder.empty())
+            continue;
+        for (const auto& [key, value] : keys)
+            if (key.rfind("file ", 0) == 0 && key != "file type")
+                found += g_file_test((folder + value).c_str(), G_FILE_TEST_IS_REGULAR) ? 1 : 0;
+    }
+    return found;
+}
+
 // A new key file holding the keys (the caller frees it with g_key_file_free).
 inline GKeyFile* keyFileOf(const TkeyedGroups& k) {
     GKeyFile* kf = g_key_file_new();

@@ -10,7 +10,9 @@
 #include "platform/sys/Report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -41,19 +43,19 @@ std::string withSlash(std::string s) {
 }
 
 // The header text without its first and its last character (a whole UTF-8 character).
-std::string sectionName(const std::string& header) {
+std::string sectionName(std::string_view header) {
     if (header.size() < 2)
         return {};
     std::size_t end = header.size() - 1;
     while (end > 1 && (static_cast<unsigned char>(header[end]) & 0xC0) == 0x80)
         --end;
-    return header.substr(1, end - 1);
+    return std::string(header.substr(1, end - 1));
 }
 
 // The key of a line: the text before its first "=", empty for a line without one.
-std::string keyOf(const std::string& line) {
+std::string_view keyView(std::string_view line) {
     const std::size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(0, eq);
+    return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
 }
 
 std::string valueOf(const std::string& line) {
@@ -80,7 +82,9 @@ bool keepBackup(const std::string& target, const std::string& backup, std::strin
 
 // ---- construction ----
 
-TQVini::TQVini() = default;
+TQVini::TQVini() {
+    sectionsChanged();
+}
 
 TQVini::TQVini(const std::string& fileName, bool readOnly) {
     readFile(fileName, readOnly);
@@ -150,25 +154,37 @@ void TQVini::readFile(const std::string& fileName, bool readOnly) {
     if (readOnly)
         fname.clear();
     valid = false;
-    const std::string text = plat::decode8bit(bytes);
+    // Valid UTF-8 is read where it lies; only Windows-1252 text is converted first.
+    const bool utf8 = plat::isValidUtf8(bytes);
+    const std::string converted = utf8 ? std::string() : plat::decode8bit(bytes);
+    const std::string_view text = utf8 ? bytes : std::string_view(converted);
     // Lines are added inside one group that ends without a report: reading is no change.
     ++updating_;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
+    std::string withoutCR;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find('\n', at);
+        std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        // The CR of a CR LF end first, then any other.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.find('\r') == std::string_view::npos) {
             parseLine(line);
-            line.clear();
         } else {
-            line += c;
+            withoutCR.clear();
+            for (const char c : line)
+                if (c != '\r')
+                    withoutCR += c;
+            parseLine(withoutCR);
         }
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
     }
-    parseLine(line);
     --updating_;
 }
 
-void TQVini::parseLine(const std::string& line) {
+void TQVini::parseLine(std::string_view line) {
     if (line.empty())
         return;
     if (line.front() == '[') {
@@ -178,7 +194,7 @@ void TQVini::parseLine(const std::string& line) {
     }
     // Lines before the first section have no place.
     if (!sec.empty())
-        sec.back().lines->add(line);
+        sec.back().lines->add(std::string(line));
 }
 
 void TQVini::loadfromList(const TStringList* list) {
@@ -245,6 +261,7 @@ void TQVini::indexAppended(const std::string& name, std::size_t at) {
 }
 
 void TQVini::sectionsCleared() {
+    sectionsChanged();
     index_.clear();
     indexStale_ = false;
     nonAsciiNames_ = 0;
@@ -253,6 +270,7 @@ void TQVini::sectionsCleared() {
 TQVini::Tsection& TQVini::addSection(const std::string& name, std::size_t at) {
     Tsection s{name, std::make_unique<TStringList>()};
     s.lines->onChange = plat::TNotifyEvent(this, &TQVini::dochange);
+    sectionsChanged();
     if (sec.empty())
         sectionsCleared();
     const bool appended = at >= sec.size();
@@ -268,7 +286,39 @@ TQVini::Tsection& TQVini::addSection(const std::string& name, std::size_t at) {
     return *it;
 }
 
+namespace {
+// The section looked up last on this thread. Settings are read key after key from one section,
+// and comparing the name as it was given costs less than folding and hashing it for every key.
+// Being the thread's own, it never answers a lookup made on another thread; its stamp is the one
+// the settings object had, and every change of the sections takes a new stamp, never used
+// before by any object, so that an answer is only given for sections that have not changed.
+struct TlastSection {
+    const TQVini* ini = nullptr;
+    uint64_t stamp = 0;
+    std::string name;
+    int index = -1;
+};
+thread_local TlastSection lastSection;
+std::atomic<uint64_t> nextStamp{1};
+} // namespace
+
+void TQVini::sectionsChanged() {
+    stamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 int TQVini::findSection(const std::string& name) const {
+    TlastSection& last = lastSection;
+    if (last.ini == this && last.stamp == stamp_ && last.name == name)
+        return last.index;
+    const int found = lookUpSection(name);
+    last.ini = this;
+    last.stamp = stamp_;
+    last.name = name;
+    last.index = found;
+    return found;
+}
+
+int TQVini::lookUpSection(const std::string& name) const {
     if (nonAsciiNames_ > 0 || !isAscii(name)) {
         for (std::size_t i = 0; i < sec.size(); ++i)
             if (Tos::StrEqual(sec[i].name, name))
@@ -289,15 +339,13 @@ bool TQVini::sectionExists(const std::string& name) const {
     return findSection(name) >= 0;
 }
 
-bool TQVini::valueExists(const std::string& section, const std::string& key) const {
+bool TQVini::valueExists(const std::string& section, std::string_view key) const {
     const TStringList* lines = getSection(section);
     if (!lines)
         return false;
-    for (int i = 0; i < lines->count(); ++i) {
-        const std::string& line = (*lines)[i];
-        if (Tos::StrEqual(keyOf(line), key))
+    for (int i = 0; i < lines->count(); ++i)
+        if (Tos::StrEqual(keyView((*lines)[i]), key))
             return true;
-    }
     return false;
 }
 
@@ -318,7 +366,7 @@ void TQVini::ReadSection(const std::string& section, TStringList& list) const {
         return;
     list.clear();
     for (int i = 0; i < lines->count(); ++i)
-        list.add(keyOf((*lines)[i]));
+        list.add(std::string(keyView((*lines)[i])));
 }
 
 TStringList* TQVini::ReadSection(const std::string& section) const {
@@ -385,6 +433,7 @@ void TQVini::EraseSection(int32_t index) {
     if (!isAscii(at->name))
         --nonAsciiNames_;
     sec.erase(at);
+    sectionsChanged();
     indexStale_ = true;
     dochange(nullptr);
 }
@@ -415,12 +464,17 @@ void TQVini::ClearSection(const std::string& name) {
 
 // ---- values ----
 
-std::string TQVini::readString(const std::string& section, const std::string& key,
-                               const std::string& def) const {
+std::optional<std::string_view> TQVini::readValue(const std::string& section,
+                                                  std::string_view key) const {
     const TStringList* lines = getSection(section);
     if (!lines)
-        return def;
-    return Tos::ReadS(lines, key, def);
+        return std::nullopt;
+    return Tos::ValueOfKey(lines, key);
+}
+
+std::string TQVini::readString(const std::string& section, std::string_view key,
+                               std::string_view def) const {
+    return std::string(readValue(section, key).value_or(def));
 }
 
 std::string TQVini::readOrCreateString(const std::string& section, const std::string& key,
@@ -468,8 +522,10 @@ void TQVini::EraseValue(const std::string& section, const std::string& key) {
         lines->remove(i);
 }
 
-int32_t TQVini::readInteger(const std::string& section, const std::string& key, int32_t def) const {
-    return Tos::StrToInt(readString(section, key, std::to_string(def)));
+int32_t TQVini::readInteger(const std::string& section, std::string_view key, int32_t def) const {
+    // A missing key reads the default's text, which is the default itself.
+    const auto value = readValue(section, key);
+    return value ? Tos::StrToInt(*value) : def;
 }
 
 int32_t TQVini::readOrCreateInteger(const std::string& section, const std::string& key,
@@ -481,7 +537,7 @@ void TQVini::writeInteger(const std::string& section, const std::string& key, in
     writestring(section, key, std::to_string(value));
 }
 
-uint32_t TQVini::readCardinal(const std::string& section, const std::string& key,
+uint32_t TQVini::readCardinal(const std::string& section, std::string_view key,
                               uint32_t def) const {
     return Tos::ReadC(getSection(section), key, def);
 }
@@ -490,12 +546,19 @@ void TQVini::writeCardinal(const std::string& section, const std::string& key, u
     writestring(section, key, Tos::CardinalToStr(value));
 }
 
-double TQVini::readFloat(const std::string& section, const std::string& key, double def) const {
+double TQVini::readFloat(const std::string& section, std::string_view key, double def) const {
     return readFloatUK(section, key, def);
 }
 
-double TQVini::readFloatUK(const std::string& section, const std::string& key, double def) const {
-    return Tos::StrToDoubleUK(readString(section, key, Tos::DoubleToStrUK(decplaces, def)));
+double TQVini::readFloatUK(const std::string& section, std::string_view key, double def) const {
+    if (const auto value = readValue(section, key))
+        return Tos::StrToDoubleUK(*value);
+    // A missing key reads the default as written with `decplaces` decimals. A whole number well
+    // inside the exact range of a double is written and read back unchanged (-0 reads as 0), so
+    // only other defaults take the way through the text.
+    if (std::isfinite(def) && def == std::trunc(def) && std::fabs(def) < 1e15)
+        return def + 0.0;
+    return Tos::StrToDoubleUK(Tos::DoubleToStrUK(decplaces, def));
 }
 
 void TQVini::writeFloat(const std::string& section, const std::string& key, double value) {
@@ -510,7 +573,7 @@ TColor TQVini::RGBstr(const std::string& text) {
     return Tos::strToRGB(text);
 }
 
-TColor TQVini::readRGB(const std::string& section, const std::string& key, TColor def) const {
+TColor TQVini::readRGB(const std::string& section, std::string_view key, TColor def) const {
     const TStringList* lines = getSection(section);
     // A missing key is three empty fields, each taking its byte of the default.
     if (Tos::IndexOfKey(lines, key) < 0)
@@ -524,7 +587,7 @@ void TQVini::writeRGB(const std::string& section, const std::string& key, TColor
                     std::to_string((colour >> 16) & 0xFF));
 }
 
-int64_t TQVini::readBinaryStream(const std::string& section, const std::string& key,
+int64_t TQVini::readBinaryStream(const std::string& section, std::string_view key,
                                  std::vector<uint8_t>& stream) const {
     Tos::memFromHex(stream, readString(section, key, ""));
     return static_cast<int64_t>(stream.size());
@@ -558,7 +621,7 @@ std::string TQVini::enToken(const std::string& path) const {
     return enTokenWith(fdir, path);
 }
 
-std::string TQVini::readFilename(const std::string& section, const std::string& key,
+std::string TQVini::readFilename(const std::string& section, std::string_view key,
                                  const std::string& def) const {
     const std::string path = detoken(readString(section, key, def));
     return path.empty() ? path : plat::resolveStoredPath(path, fdir);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,7 +87,7 @@ public:
     [[nodiscard]] const std::vector<Tsection>& sections() const { return sec; }
     [[nodiscard]] bool sectionExists(const std::string& name) const;
     // The key given equals the whole text before "=" of a line, letter case ignored.
-    [[nodiscard]] bool valueExists(const std::string& section, const std::string& key) const;
+    [[nodiscard]] bool valueExists(const std::string& section, std::string_view key) const;
     [[nodiscard]] int32_t valueCount(const std::string& section) const;
     void ReadSections(TStringList& list) const;
     // The keys of the section's lines (empty for a line without "="); a missing section leaves
@@ -111,9 +113,13 @@ public:
     void ClearSection(const std::string& name);
 
     // ---- values ----
+    // The value trimmed, without a copy: valid until the section's lines change. Nothing when
+    // the section or key is missing.
+    [[nodiscard]] std::optional<std::string_view> readValue(const std::string& section,
+                                                            std::string_view key) const;
     // The default when the section or key is missing; an empty value is an empty text.
-    [[nodiscard]] std::string readString(const std::string& section, const std::string& key,
-                                         const std::string& def) const;
+    [[nodiscard]] std::string readString(const std::string& section, std::string_view key,
+                                         std::string_view def) const;
     // As readString; when the whole section is missing the default is also written.
     std::string readOrCreateString(const std::string& section, const std::string& key,
                                    const std::string& def);
@@ -127,32 +133,32 @@ public:
     // the key).
     void writestring(const std::string& section, const std::string& keyAndValue);
     void EraseValue(const std::string& section, const std::string& key);
-    [[nodiscard]] int32_t readInteger(const std::string& section, const std::string& key,
+    [[nodiscard]] int32_t readInteger(const std::string& section, std::string_view key,
                                       int32_t def) const;
     int32_t readOrCreateInteger(const std::string& section, const std::string& key, int32_t def);
     void writeInteger(const std::string& section, const std::string& key, int32_t value);
     // The default also when the stored text is not a whole number: a hand-edited file must not
     // stop the reader.
-    [[nodiscard]] uint32_t readCardinal(const std::string& section, const std::string& key,
+    [[nodiscard]] uint32_t readCardinal(const std::string& section, std::string_view key,
                                         uint32_t def) const;
     void writeCardinal(const std::string& section, const std::string& key, uint32_t value);
     // Reals: fixed point with "." and exactly `decplaces` decimals; "," is ignored on reading,
     // a text that is no number reads 0.
-    [[nodiscard]] double readFloat(const std::string& section, const std::string& key,
+    [[nodiscard]] double readFloat(const std::string& section, std::string_view key,
                                    double def) const;
-    [[nodiscard]] double readFloatUK(const std::string& section, const std::string& key,
+    [[nodiscard]] double readFloatUK(const std::string& section, std::string_view key,
                                      double def) const;
     void writeFloat(const std::string& section, const std::string& key, double value);
     void writeFloatUK(const std::string& section, const std::string& key, double value);
     // Colours as "r,g,b" ($BBGGRR values).
     [[nodiscard]] static TColor RGBstr(const std::string& text);
     // An empty field, and so a missing key, takes the matching byte of `def`.
-    [[nodiscard]] TColor readRGB(const std::string& section, const std::string& key,
+    [[nodiscard]] TColor readRGB(const std::string& section, std::string_view key,
                                  TColor def) const;
     void writeRGB(const std::string& section, const std::string& key, TColor colour);
     // Binary data as two upper-case hexadecimal digits per byte; a missing key gives no bytes.
     // Returns the number of bytes read.
-    int64_t readBinaryStream(const std::string& section, const std::string& key,
+    int64_t readBinaryStream(const std::string& section, std::string_view key,
                              std::vector<uint8_t>& stream) const;
     void writeBinaryStream(const std::string& section, const std::string& key,
                            const std::vector<uint8_t>& stream);
@@ -164,7 +170,7 @@ public:
     [[nodiscard]] std::string enToken(const std::string& path) const;
     // readString, detoken, then the stored path resolved (letter case, Windows paths) where the
     // file system has it.
-    [[nodiscard]] std::string readFilename(const std::string& section, const std::string& key,
+    [[nodiscard]] std::string readFilename(const std::string& section, std::string_view key,
                                            const std::string& def) const;
     void writeFilename(const std::string& section, const std::string& key, const std::string& path);
     // As above, `root` taking the place of fdir while the token is made.
@@ -191,9 +197,12 @@ public:
 private:
     TQVini();
     void readFile(const std::string& fileName, bool readOnly);
-    void parseLine(const std::string& line);
+    void parseLine(std::string_view line);
     Tsection& addSection(const std::string& name, std::size_t at);
     [[nodiscard]] int findSection(const std::string& name) const;
+    [[nodiscard]] int lookUpSection(const std::string& name) const;
+    // Takes a new stamp: answers about the sections given before it are no longer used.
+    void sectionsChanged();
     // One change for a whole operation: changes inside the group are reported once at its end.
     void beginUpdate() { ++updating_; }
     void endUpdate();
@@ -210,6 +219,7 @@ private:
     void sectionsCleared();
     int updating_ = 0;
     std::string unreadName_; // the file that could not be read
+    uint64_t stamp_ = 0;     // set by sectionsChanged
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -258,7 +259,9 @@ public:
     bool WriteTextFile(const std::string& name, const std::string& text) const;
     bool AppendToTextFile(const std::string& name, const std::string& text) const;
     bool deletefile(const std::string& name);
-    bool copyfile(const std::string& source, const std::string& target);
+    // The target is replaced only by a complete copy. With `durable` false the copy is not
+    // flushed to disk first: for a working copy that does not outlive the program's use of it.
+    bool copyfile(const std::string& source, const std::string& target, bool durable = true);
     [[nodiscard]] uint64_t getfilesize(const std::string& name) const;
     [[nodiscard]] std::string getfilesizeStr(const std::string& name) const;
     [[nodiscard]] std::string getfilesizeStr(uint64_t size) const;
@@ -413,6 +416,10 @@ public:
     // trimmed; a null list counts as empty.
     [[nodiscard]] static int IndexOfKey(const TStringList* list, std::string_view keyName);
     [[nodiscard]] static int IndexOfValue(const TStringList* list, std::string_view value);
+    // The trimmed value of the key's first line, as ReadS gives it but without a copy (valid
+    // while the line is); nothing when the key is missing.
+    [[nodiscard]] static std::optional<std::string_view> ValueOfKey(const TStringList* list,
+                                                                    std::string_view keyName);
     static void clearKey(TStringList* list, std::string_view keyName);
     [[nodiscard]] static std::string ReadS(const TStringList* list, std::string_view keyName,
                                            const std::string& def);

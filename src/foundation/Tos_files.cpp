@@ -11,10 +11,12 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/file.h>
@@ -87,8 +89,8 @@ struct TfdCloser {
 // Copies `source` to a new file beside `target` and renames it over the target only when the
 // copy is complete, so that a failure never leaves a partial target. A target that is a link has
 // the file it names replaced. The copy keeps the source's permissions and times, as copying a
-// file does on the desktop.
-bool copyAtomic(const std::string& source, const std::string& target) {
+// file does on the desktop. It is flushed to disk before the rename when `durable`.
+bool copyAtomic(const std::string& source, const std::string& target, bool durable) {
     TfdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         return false;
@@ -98,21 +100,24 @@ bool copyAtomic(const std::string& source, const std::string& target) {
     plat::AtomicFile out;
     if (!out.open(target))
         return false;
-    std::vector<char> buffer(1 << 20);
+    // Room for the whole of a small file, at most 1 MiB; not cleared, as the reads fill it.
+    const std::size_t room = std::clamp<std::size_t>(
+        st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0, 4096, std::size_t{1} << 20);
+    const std::unique_ptr<char[]> buffer(new char[room]);
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in.fd, buffer.get(), room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        if (!r_fileBase::FileWrite(out.fd(), buffer.data(), n))
+        if (!r_fileBase::FileWrite(out.fd(), buffer.get(), n))
             return false;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     return ::fchmod(out.fd(), st.st_mode & 0777) == 0 && ::futimens(out.fd(), times) == 0 &&
-           out.commit();
+           out.commit(durable);
 }
 
 // Two decimals, halves away from zero, of value / divisor, computed exactly in integers. Stands
@@ -377,12 +382,12 @@ bool Tos::deletefile(const std::string& name) {
     return !name.empty() && ::unlink(name.c_str()) == 0;
 }
 
-bool Tos::copyfile(const std::string& source, const std::string& target) {
+bool Tos::copyfile(const std::string& source, const std::string& target, bool durable) {
     try {
         // A read-only target is not replaced, whatever the privileges of the process.
         if (source.empty() || target.empty() || fb::isReadOnly(target))
             return false;
-        return copyAtomic(source, target);
+        return copyAtomic(source, target, durable);
     } catch (const std::exception&) {
         fileLog("** copy file failed: " + source + " -> " + target);
         return false;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <fstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace qv {
 
@@ -261,18 +263,24 @@ const TfileTypeRow* findRow(int32_t code) {
     return nullptr;
 }
 
-bool hasExtension(std::string_view list, std::string_view key) {
-    if (key.empty() || list.empty())
-        return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        if (list.substr(start, comma - start) == key)
-            return true;
-        if (comma == std::string_view::npos)
-            return false;
-        start = comma + 1;
-    }
+// Every extension of the table with the code recognition gives it: that of the last row naming
+// it.
+const std::unordered_map<std::string_view, int32_t>& codesByExtension() {
+    static const auto* const codes = [] {
+        auto* made = new std::unordered_map<std::string_view, int32_t>();
+        for (const TfileTypeRow& r : kFileTypes) {
+            for (std::size_t start = 0; start <= r.extensions.size();) {
+                std::size_t comma = r.extensions.find(',', start);
+                if (comma == std::string_view::npos)
+                    comma = r.extensions.size();
+                if (comma > start)
+                    (*made)[r.extensions.substr(start, comma - start)] = r.code;
+                start = comma + 1;
+            }
+        }
+        return made;
+    }();
+    return *codes;
 }
 
 // Digital orthophoto quadrangles carry their kind in the first bytes whatever they are named.
@@ -296,24 +304,23 @@ int32_t Tos::getFileType(const std::string& name) const {
 int32_t Tos::getFileTypeEx(const std::string& name, int32_t def) const {
     if (name.empty())
         return 0;
-    const std::string lower = plat::asciiLower(name);
+    // Only A-Z are folded, so the separators and points of the name stay where they are.
     std::string wanted;
     // A folder name ends with "/", or with a backslash when Windows stored it.
-    if (lower.back() == '/' || lower.back() == '\\')
+    if (name.back() == '/' || name.back() == '\\')
         wanted = "/";
-    else if (lower.find('.') == std::string::npos)
-        wanted = lower; // a bare extension or a keyword such as "arcinfo"
-    else if (lower.starts_with("http"))
+    else if (name.find('.') == std::string::npos)
+        wanted = plat::asciiLower(name); // a bare extension or a keyword such as "arcinfo"
+    else if (plat::sameTextAscii(std::string_view(name).substr(0, 4), "http"))
         wanted = "htm";
     else
-        wanted = lower.substr(lower.rfind('.') + 1);
+        wanted = plat::asciiLower(std::string_view(name).substr(name.rfind('.') + 1));
 
-    int32_t result = def;
-    for (const TfileTypeRow& r : kFileTypes)
-        if (hasExtension(r.extensions, wanted))
-            result = r.code;
+    const auto& codes = codesByExtension();
+    const auto found = codes.find(wanted);
+    const int32_t result = found == codes.end() ? def : found->second;
     if (result == 0 && name.find('.') != std::string::npos && FileExists(name) && isDoqFile(name))
-        result = 13;
+        return 13;
     return result;
 }
 

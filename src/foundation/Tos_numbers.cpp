@@ -381,6 +381,8 @@ int32_t Tos::StrAsFuzzyBool(std::string_view text) {
 bool Tos::StrToDoubleUK(std::string_view text, double& value) {
     if (text.empty())
         return false;
+    if (text.find(',') == std::string_view::npos)
+        return readReal(text, value);
     std::string t;
     t.reserve(text.size());
     for (char c : text)
@@ -489,9 +491,16 @@ void Tos::clearKey(TStringList* list, std::string_view keyName) {
         list->remove(i);
 }
 
-std::string Tos::ReadS(const TStringList* list, std::string_view keyName, const std::string& def) {
+std::optional<std::string_view> Tos::ValueOfKey(const TStringList* list, std::string_view keyName) {
     const int i = IndexOfKey(list, keyName);
-    return i < 0 ? def : Trim(lineValue((*list)[i]));
+    if (i < 0)
+        return std::nullopt;
+    return trimmedView(lineValue((*list)[i]));
+}
+
+std::string Tos::ReadS(const TStringList* list, std::string_view keyName, const std::string& def) {
+    const auto value = ValueOfKey(list, keyName);
+    return value ? std::string(*value) : def;
 }
 
 std::string Tos::ReadS(std::string_view lines, std::string_view keyName, const std::string& def) {

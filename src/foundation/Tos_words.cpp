@@ -223,9 +223,19 @@ std::string Tos::strip(std::string_view text, std::string_view chars) {
 bool Tos::StrEqual(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
-    while (i < a.size() && j < b.size())
-        if (lowerCase(plat::decodeAt(a, i)) != lowerCase(plat::decodeAt(b, j)))
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (ca < 128 && cb < 128) {
+            // Two ASCII characters: one byte each, compared without decoding.
+            if (lowerCase(ca) != lowerCase(cb))
+                return false;
+            ++i;
+            ++j;
+        } else if (lowerCase(plat::decodeAt(a, i)) != lowerCase(plat::decodeAt(b, j))) {
             return false;
+        }
+    }
     return i == a.size() && j == b.size();
 }
 

@@ -51,9 +51,10 @@ void TqvObject::setproc(const std::string& value) {
         extraLogging = false;
 }
 
-void TqvObject::log(const std::string& s) const {
-    if (logging)
-        r_base::log(UnitName() + "." + ClassName() + "." + s);
+void TqvObject::log(std::string_view s) const {
+    // The line is only composed when the log takes it.
+    if (logging && qv::logging)
+        r_base::log(UnitName() + "." + ClassName() + "." + std::string(s));
 }
 
 void TqvObject::logEx(const std::string& s) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -55,7 +56,7 @@ public:
     void setpercent(int32_t value);
     void seterr(const std::string& value);
     void setproc(const std::string& value);
-    void log(const std::string& s) const;
+    void log(std::string_view s) const;
     void logEx(const std::string& s) const;
 
     [[nodiscard]] std::string procSuffix() const override { return " [[" + ferr + "]"; }

@@ -323,14 +323,16 @@ void Tfurniture::LoadFromIni(Tpageitem& p, const TQVini& ini) {
     // Parents are named by the file's own section numbers. A section naming none loaded so far
     // goes under the item being loaded.
     std::unordered_map<int32_t, Tpageitem*> bySection;
+    const TStringList none;
     for (const TQVini::Tsection& s : ini.sections()) {
-        TStringList lines;
-        if (s.lines)
-            for (int32_t i = 0; i < s.lines->count(); ++i)
-                lines.add((*s.lines)[i]);
         if (s.name == "page") {
-            readPageSection(p, lines);
+            readPageSection(p, s.lines ? *s.lines : none);
         } else if (startsWith(s.name, "furniture")) {
+            // An item's reader works on a copy of its lines.
+            TStringList lines;
+            if (s.lines)
+                for (int32_t i = 0; i < s.lines->count(); ++i)
+                    lines.add((*s.lines)[i]);
             const int32_t parentNo = r_pageKeys::intOf(valueOf(lines, "parent", "0"));
             const auto found = parentNo == 0 ? bySection.end() : bySection.find(parentNo);
             Tpageitem* parent = found == bySection.end() ? &p : found->second;

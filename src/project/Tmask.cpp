@@ -69,14 +69,15 @@ void Tmask::setPolys(std::unique_ptr<TgobArray> polys) {
 
 void Tmask::setName(const std::string& filename) {
     std::error_code ec;
-    auto g = std::make_unique<TgobArray>();
-    if (!filename.empty() && std::filesystem::is_regular_file(filename, ec) &&
-        r_Dra::ReadDra(*g, filename)) {
-        const auto when = std::filesystem::last_write_time(filename, ec);
-        setPolys(std::move(g));
-        datewhenloaded = ec ? std::filesystem::file_time_type{} : when;
-        fname = filename;
-        return;
+    if (!filename.empty() && std::filesystem::is_regular_file(filename, ec)) {
+        auto g = std::make_unique<TgobArray>();
+        if (r_Dra::ReadDra(*g, filename)) {
+            const auto when = std::filesystem::last_write_time(filename, ec);
+            setPolys(std::move(g));
+            datewhenloaded = ec ? std::filesystem::file_time_type{} : when;
+            fname = filename;
+            return;
+        }
     }
     fpolys.reset();
     fname.clear();

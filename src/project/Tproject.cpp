@@ -350,7 +350,8 @@ void Tproject::LoadFromFile(const std::string& name, bool isNew, double startx, 
         if (!exists(fileName))
             return;
         temp = os ? os->tempfilename("geo") : std::string();
-        if (temp.empty() || !os->copyfile(fileName, temp)) {
+        // A working copy, removed once read: it need not reach the disk.
+        if (temp.empty() || !os->copyfile(fileName, temp, false)) {
             log("could not copy " + fileName + " to a temporary file");
             removeFile(temp);
             return;

@@ -70,7 +70,8 @@ bool validfile(const std::string& filename) {
 
 double readNumber(const TQVini& ini, const std::string& group, const std::string& key, double def) {
     double v = def;
-    if (!Tos::StrToDoubleUK(ini.readString(group, key, ""), v) || !std::isfinite(v))
+    const auto value = ini.readValue(group, key);
+    if (!value || !Tos::StrToDoubleUK(*value, v) || !std::isfinite(v))
         return def;
     return v;
 }

@@ -100,12 +100,12 @@ std::string libraryName(int32_t code) {
 }
 
 int32_t libraryCode(const std::string& name) {
-    const std::string lower = plat::asciiLower(name);
     for (const Tlibrary& l : kLibraries)
-        if (plat::asciiLower(l.name) == lower)
+        if (plat::sameTextAscii(l.name, name))
             return l.code;
+    // The older names are written in lower case.
     for (const TolderName& o : kOlderNames)
-        if (lower == o.name)
+        if (plat::sameTextAscii(o.name, name))
             return o.code;
     return 0;
 }

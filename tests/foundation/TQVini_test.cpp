@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -271,6 +272,48 @@ TEST_F(TQViniTest, NumbersAreWrittenWithPointAndDecplaces) {
     EXPECT_DOUBLE_EQ(ini->readFloat("n", "b", 0), -1234567.125);
     EXPECT_EQ(ini->readCardinal("n", "f", 1), 4294967295U);
     EXPECT_EQ(ini->readInteger("n", "e", 1), -42);
+}
+
+// A missing key reads its default as it would read that default written with decplaces decimals.
+TEST_F(TQViniTest, MissingRealsReadTheirDefaultAsWritten) {
+    struct Row {
+        const char* name;
+        double def;
+        int32_t decplaces;
+        double read;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {.name = "whole number", .def = 3, .decplaces = 8, .read = 3},
+        {.name = "negative whole number, no decimals", .def = -7, .decplaces = 0, .read = -7},
+        {.name = "large whole number",
+         .def = 123456789012345,
+         .decplaces = 2,
+         .read = 123456789012345},
+        {.name = "beyond the whole numbers kept as they are",
+         .def = 1e20,
+         .decplaces = 8,
+         .read = 1e20},
+        {.name = "negative zero reads as zero", .def = -0.0, .decplaces = 8, .read = 0},
+        {.name = "a fraction that fits", .def = 0.4, .decplaces = 8, .read = 0.4},
+        {.name = "rounded half away from zero", .def = 0.125, .decplaces = 2, .read = 0.13},
+        {.name = "stored just below a half", .def = 2.675, .decplaces = 2, .read = 2.67},
+        {.name = "fraction with no decimals", .def = 2.5, .decplaces = 0, .read = 3},
+        {.name = "not a number reads 0", .def = std::nan(""), .decplaces = 8, .read = 0},
+        {.name = "infinity reads 0", .def = -inf, .decplaces = 8, .read = 0},
+    };
+    auto ini = TQVini::createEmpty();
+    ini->writestring("n", "present", "1");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ini->decplaces = row.decplaces;
+        for (const char* section : {"n", "no such section"}) {
+            const double read = ini->readFloatUK(section, "missing", row.def);
+            EXPECT_EQ(read, row.read) << section;
+            EXPECT_FALSE(std::signbit(read) && row.read == 0) << section;
+            EXPECT_EQ(read, Tos::StrToDoubleUK(Tos::DoubleToStrUK(row.decplaces, row.def)));
+        }
+    }
 }
 
 TEST_F(TQViniTest, HandEditedNumbersNeverStopTheReader) {
@@ -760,6 +803,60 @@ TEST_F(TQViniTest, SectionLookupsFollowInsertsRemovalsAndCase) {
     ini->writestring("gamma", "k", "4");
     EXPECT_EQ(ini->sectionCount(), 1);
     EXPECT_EQ(ini->readString("Gamma", "k", ""), "4");
+}
+
+// Settings are read key after key with the same section name; every change of the sections
+// between two such reads must show in the second.
+TEST_F(TQViniTest, RepeatedLookupsOfOneNameFollowEveryChange) {
+    const std::string name = "Map-layer 1";
+    auto ini = TQVini::createEmpty();
+    ini->writestring("other", "k", "o");
+    ini->writestring(name, "k", "first");
+    const auto read = [&] { return ini->readString(name, "k", "none"); };
+    EXPECT_EQ(read(), "first");
+    ini->insertSection(0, name); // an empty section of that name now comes first
+    EXPECT_EQ(read(), "none");
+    ini->writestring(name, "k", "inserted");
+    EXPECT_EQ(read(), "inserted");
+    ini->EraseSection(0);
+    EXPECT_EQ(read(), "first");
+    ini->EraseSection("other"); // the section moves up
+    EXPECT_EQ(read(), "first");
+    EXPECT_EQ(ini->readString("other", "k", "gone"), "gone");
+    ini->EraseSection(name);
+    EXPECT_EQ(read(), "none");
+    ini->writestring(name, "k", "again");
+    EXPECT_EQ(read(), "again");
+    ini->EraseAll();
+    EXPECT_EQ(read(), "none");
+    ini->loadfromList(nullptr);
+    TStringList lines;
+    lines.add("[x]");
+    lines.add("k=x");
+    lines.add("[" + name + "]");
+    lines.add("k=listed");
+    ini->loadfromList(&lines);
+    EXPECT_EQ(read(), "listed");
+    auto copy = TQVini::createEmpty();
+    copy->writestring("first of the copy", "k", "c");
+    copy->writestring(name, "k", "copied");
+    ini->assign(*copy);
+    EXPECT_EQ(read(), "copied");
+
+    // Two objects read in turn, and a new object in the place of a freed one, each give their own.
+    auto second = TQVini::createEmpty();
+    second->writestring(name, "k", "second");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(read(), "copied");
+        EXPECT_EQ(second->readString(name, "k", ""), "second");
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto made = TQVini::createEmpty();
+        EXPECT_EQ(made->readString(name, "k", "empty"), "empty");
+        made->writestring("a", "k", "a");
+        made->writestring(name, "k", std::to_string(round));
+        EXPECT_EQ(made->readString(name, "k", ""), std::to_string(round));
+    }
 }
 
 TEST_F(TQViniTest, ReadingManySectionsGrowsLinearly) {

@@ -423,6 +423,23 @@ TEST_F(TosFilesTest, DeleteAndCopyFiles) {
     EXPECT_TRUE(plat::isDirectory(home->path() + "c"));
 }
 
+// Sizes around the copy's buffer: empty, small, one MiB and beyond, several reads.
+TEST_F(TosFilesTest, CopiesEveryByteWhateverTheSize) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{4097},
+          std::size_t{1} << 20, (std::size_t{1} << 20) + 1, (std::size_t{3} << 20) + 7}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+        const std::string name = "s/" + std::to_string(size);
+        const std::string src = file(name + ".src", bytes);
+        const std::string dst = file(name + ".dst", "old contents");
+        ASSERT_TRUE(os->copyfile(src, dst));
+        EXPECT_TRUE(plat::readWholeFile(dst) == bytes);
+    }
+}
+
 TEST_F(TosFilesTest, CopyReplacesTheFileALinkNamesAndTakesTheLongestName) {
     const std::string src = file("l/src.bin", "copied");
     const std::string real = file("l/real.bin", "old");

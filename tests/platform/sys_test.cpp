@@ -87,6 +87,34 @@ TEST(Paths, ResolvesStoredPathsIgnoringCaseAndSeparators) {
     EXPECT_FALSE(isWindowsAbsolute("/home/a.dra"));
 }
 
+// Inside a listing scope a stored path found once stands as it is; one not found is looked for
+// again each time, ignoring case as outside a scope.
+TEST(Paths, StoredPathsInsideAListingScope) {
+    test::TestHome home;
+    const std::string base = home.path();
+    const std::string folder = base + "maps/";
+    {
+        const TfolderListingScope scope;
+        EXPECT_EQ(resolveStoredPath(folder, base), folder); // not there yet
+        std::filesystem::create_directory(base + "Maps");
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(resolveStoredPath(folder, base), base + "Maps/");
+        std::filesystem::rename(base + "Maps", base + "maps");
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(resolveStoredPath(folder, base), folder);
+        EXPECT_TRUE(pathFound(folder));
+        std::filesystem::remove(base + "maps");
+        // Taken as still there for the rest of the scope.
+        EXPECT_TRUE(pathFound(folder));
+        EXPECT_FALSE(pathFound(base + "never"));
+        EXPECT_FALSE(pathFound(""));
+    }
+    EXPECT_FALSE(pathFound(folder));
+    EXPECT_EQ(resolveStoredPath(folder, base), folder);
+    std::filesystem::create_directory(base + "MAPS");
+    EXPECT_EQ(resolveStoredPath(folder, base), base + "MAPS/");
+}
+
 TEST(FileIO, AtomicWriteReplacesOnlyWhenComplete) {
     test::TestHome home;
     const std::string dir = home.path() + "locked/";

@@ -1,8 +1,10 @@
 #include "platform/sys/FolderListing.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qv::plat {
 
@@ -49,16 +52,24 @@ bool matchesNamesExactly(int fd) {
 
 thread_local TfolderListingScope::Tlistings* current = nullptr;
 
+// Looks names up by a view of them, without making a text of each.
+struct TtextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T> using TtextMap = std::unordered_map<std::string, T, TtextHash, std::equal_to<>>;
+
 } // namespace
 
 struct TfolderListingScope::Tlistings {
     struct Tfolder {
         int asks = 0;
         bool listed = false;
-        bool usable = false; // listed on a file system of exact names
-        std::unordered_map<std::string, unsigned char> types; // entry name to its dirent type
+        bool usable = false;           // listed on a file system of exact names
+        TtextMap<unsigned char> types; // entry name to its dirent type
     };
-    std::unordered_map<std::string, Tfolder> folders;
+    TtextMap<Tfolder> folders;
+    std::unordered_set<std::string> existing; // paths a stat found
 
     // Lists `dir` into `f`; leaves it unusable when the folder cannot be read whole.
     static void list(const std::string& dir, Tfolder& f) {
@@ -91,15 +102,19 @@ struct TfolderListingScope::Tlistings {
         const std::string_view name = std::string_view(path).substr(slash + 1);
         if (name.empty() || name == "." || name == "..")
             return statRegular(path);
-        Tfolder& f = folders[path.substr(0, slash + 1)];
+        const std::string_view folder = std::string_view(path).substr(0, slash + 1);
+        auto at = folders.find(folder);
+        if (at == folders.end())
+            at = folders.emplace(std::string(folder), Tfolder{}).first;
+        Tfolder& f = at->second;
         if (!f.listed) {
             if (++f.asks < kAsksBeforeListing)
                 return statRegular(path);
-            list(path.substr(0, slash + 1), f);
+            list(at->first, f);
         }
         if (!f.usable)
             return statRegular(path);
-        const auto found = f.types.find(std::string(name));
+        const auto found = f.types.find(name);
         if (found == f.types.end())
             return false;
         if (found->second == DT_REG)
@@ -107,6 +122,19 @@ struct TfolderListingScope::Tlistings {
         return (found->second == DT_LNK || found->second == DT_UNKNOWN) && statRegular(path);
     }
 };
+
+bool pathFound(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (current && current->existing.contains(path))
+        return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (current)
+        current->existing.insert(path);
+    return true;
+}
 
 bool regularFileExists(const std::string& path) {
     if (path.empty())

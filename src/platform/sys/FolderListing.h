@@ -18,6 +18,11 @@ namespace qv::plat {
 // asked with a stat.
 [[nodiscard]] bool regularFileExists(const std::string& path);
 
+// Whether `path` exists, as a stat tells. While a TfolderListingScope lives, a path found once is
+// taken to be there for the rest of the scope (the layers of a project name their folders again
+// and again); a missing path is asked again every time.
+[[nodiscard]] bool pathFound(const std::string& path);
+
 // The scope of the listings above: every listing is dropped when it ends, so that it never
 // answers for a folder that has changed since. Scopes nest; the innermost one answers.
 class TfolderListingScope {

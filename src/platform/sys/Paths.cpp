@@ -1,6 +1,7 @@
 #include "platform/sys/Paths.h"
 
 #include "platform/base/Utf8.h"
+#include "platform/sys/FolderListing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -57,13 +58,9 @@ std::string findEntry(const std::string& dir, const std::string& name) {
     ::closedir(d);
     return found;
 }
-} // namespace
 
-std::string resolveIgnoringCase(const std::string& path) {
-    if (path.empty())
-        return {};
-    if (pathExists(path))
-        return path;
+// resolveIgnoringCase for a path that is not there as it is written.
+std::string resolveMissing(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -92,22 +89,35 @@ std::string resolveIgnoringCase(const std::string& path) {
         cur += "/";
     return pathExists(cur) ? cur : std::string();
 }
+} // namespace
+
+std::string resolveIgnoringCase(const std::string& path) {
+    if (path.empty())
+        return {};
+    if (pathExists(path))
+        return path;
+    return resolveMissing(path);
+}
 
 std::string resolveStoredPath(std::string_view stored, const std::string& storingFolder) {
     const std::string p = toSlashes(stored);
     if (p.empty())
         return p;
+    // A path that is there stands as it is; only one that is not is looked for ignoring case.
+    const auto resolved = [](const std::string& path) {
+        return pathFound(path) ? path : resolveMissing(path);
+    };
     if (isWindowsAbsolute(stored)) {
         std::string folder = storingFolder;
         if (!folder.empty() && folder.back() != '/')
             folder += '/';
         const auto slash = p.rfind('/');
         const std::string local = folder + p.substr(slash + 1);
-        if (std::string r = resolveIgnoringCase(local); !r.empty())
+        if (std::string r = resolved(local); !r.empty())
             return r;
         return p;
     }
-    if (std::string r = resolveIgnoringCase(p); !r.empty())
+    if (std::string r = resolved(p); !r.empty())
         return r;
     return p;
 }
