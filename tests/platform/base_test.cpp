@@ -77,9 +77,10 @@ TEST(CodePage, EightBitFilesPreferUtf8ThenWindows1252) {
     EXPECT_EQ(encode8bit("caf\xC3\xA9"), "caf\xE9");
     // A character outside Windows-1252 keeps the whole text in UTF-8.
     EXPECT_EQ(encode8bit("caf\xC3\xA9 \xE2\x86\x92"), "caf\xC3\xA9 \xE2\x86\x92");
-    // Texts whose Windows-1252 bytes are also valid UTF-8 (here of "é", and a byte-order mark
-    // that a reader would drop) stay in UTF-8, so that each reads back as written.
-    for (const char* text : {"\xC3\x83\xC2\xA9", "\xC3\xAF\xC2\xBB\xC2\xBF,1,2"}) {
+    // Texts whose Windows-1252 bytes are also valid UTF-8 (here of "é"), or start as a byte-order
+    // mark that a reader would drop, stay in UTF-8, so that each reads back as written.
+    for (const char* text : {"\xC3\x83\xC2\xA9", "\xC3\xAF\xC2\xBB\xC2\xBF,1,2",
+                             "\xC3\xAF\xC2\xBB\xC2\xBF\r\n\xE2\x80\x98"}) {
         EXPECT_EQ(encode8bit(text), text);
         EXPECT_EQ(decode8bit(encode8bit(text)), text);
     }

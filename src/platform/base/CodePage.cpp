@@ -103,9 +103,11 @@ std::string decode8bit(std::string_view bytes) {
 }
 
 std::string encode8bit(std::string_view utf8) {
-    // Windows-1252 bytes that happen to form valid UTF-8 ("Ã©" is C3 A9, "ï»¿" a byte-order
-    // mark) would read back as other text: such a text stays in UTF-8.
-    if (auto b = fromUtf8(utf8, CodePage::Cp1252); b && (*b == utf8 || !isValidUtf8(*b)))
+    // Windows-1252 bytes that happen to form valid UTF-8 ("Ã©" is C3 A9) would read back as other
+    // text, and a text starting "ï»¿" as a byte-order mark that readers drop: such a text stays
+    // in UTF-8.
+    if (auto b = fromUtf8(utf8, CodePage::Cp1252);
+        b && (*b == utf8 || (!isValidUtf8(*b) && !b->starts_with("\xEF\xBB\xBF"))))
         return *b;
     return std::string(utf8);
 }
