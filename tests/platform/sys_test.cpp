@@ -374,6 +374,19 @@ TEST(TStringList, FilesAreEightBitText) {
     ASSERT_TRUE(back.loadFromFile(f));
     EXPECT_EQ(back.strings(0), "caf\xC3\xA9");
     EXPECT_FALSE(back.loadFromFile(home.path() + "missing.txt"));
+
+    // First lines that a reader could take for a byte-order mark: a zero-width no-break space,
+    // and "ï»¿" (whose Windows-1252 bytes are one), each followed by an 8-bit character.
+    for (const char* first : {"\xEF\xBB\xBF,1", "\xC3\xAF\xC2\xBB\xC2\xBF,1"}) {
+        TStringList odd;
+        odd.add(first);
+        odd.add("\xE2\x80\x98");
+        ASSERT_TRUE(odd.saveToFile(f));
+        ASSERT_TRUE(back.loadFromFile(f));
+        ASSERT_EQ(back.count(), 2);
+        EXPECT_EQ(back.strings(0), first);
+        EXPECT_EQ(back.strings(1), "\xE2\x80\x98");
+    }
 }
 
 TEST(Report, SinkRecordsAndDefaultLogs) {

@@ -227,7 +227,12 @@ bool TStringList::loadFromFile(const std::string& path, int* error) {
 }
 
 bool TStringList::saveToFile(const std::string& path, std::string_view lineBreak) const {
-    return writeFileAtomic(path, encode8bit(text(lineBreak)));
+    std::string bytes = encode8bit(text(lineBreak));
+    // A first line starting with a zero-width no-break space would read back as a byte-order
+    // mark and lose it: a mark of its own goes first, which the reader drops.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.insert(0, "\xEF\xBB\xBF");
+    return writeFileAtomic(path, bytes);
 }
 
 } // namespace qv::plat
