@@ -214,23 +214,36 @@ Region Region::polygon(const std::vector<TPoint>& pts, int fillMode) {
     return polyPolygon(pts, {static_cast<int32_t>(pts.size())}, fillMode);
 }
 
-Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
-                           int fillMode) {
-    raster::FixPolys polys;
-    const TRect box = scanBox(pts);
+namespace {
+
+// The rings of a polygon set placed for scanning in `box`; false when a count is negative or
+// runs past the points. Rings of fewer than three points add nothing.
+bool addRings(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts, const TRect& box,
+              raster::FixPolys& polys, std::vector<PointD>& poly) {
     std::size_t used = 0;
     for (int32_t c : counts) {
         if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
-            return Region();
+            return false;
         if (c >= 3) {
-            std::vector<PointD> poly;
-            poly.reserve(static_cast<std::size_t>(c));
+            poly.clear();
             for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
                 poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
             raster::addPolygonD(polys, poly, box);
         }
         used += static_cast<std::size_t>(c);
     }
+    return true;
+}
+
+} // namespace
+
+Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+                           int fillMode) {
+    raster::FixPolys polys;
+    std::vector<PointD> poly;
+    const TRect box = scanBox(pts);
+    if (!addRings(pts, counts, box, polys, poly))
+        return Region();
     raster::SpanList spans;
     raster::scanPolygons(polys, fillMode, box, spans);
     return fromSpans(spans);
@@ -251,18 +264,8 @@ bool polyPolygonRowsIn(const std::vector<TPoint>& pts, const std::vector<int32_t
     thread_local std::vector<PointD> poly;
     thread_local raster::SpanList spans;
     polys.clear();
-    std::size_t used = 0;
-    for (int32_t c : counts) {
-        if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
-            return false;
-        if (c >= 3) {
-            poly.clear();
-            for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
-                poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
-            raster::addPolygonD(polys, poly, whole);
-        }
-        used += static_cast<std::size_t>(c);
-    }
+    if (!addRings(pts, counts, whole, polys, poly))
+        return false;
     spans.clear();
     raster::scanPolygons(polys, fillMode, rows, spans);
     // Columns are cut to the clip, not to the rows' box: a polygon reaching past the safe range
