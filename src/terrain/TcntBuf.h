@@ -89,8 +89,9 @@ private:
                                           std::vector<TRect>& rows);
     // The grid, cut to `cliprect` when one is set.
     [[nodiscard]] TRect writable() const;
-    // Cells [left, right) of `row`, all inside the grid: 1 added, or set to value.
+    // Cells [left, right) of `row`, all inside the grid: set to value, or 1 added when it is 0.
     void fillRow(int32_t row, int32_t left, int32_t right, uint32_t value);
+    // The rows of the last polygon counted, kept to spare an allocation for each.
     std::vector<TRect> scratch_;
     void lineCells(const Tpoints& pts, uint32_t value, int32_t step);
     void segmentCells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t value, int32_t step);
