@@ -124,12 +124,11 @@ void TcntBuf::inc(int32_t col, int32_t row, int32_t step) {
     setcnt(col, row, static_cast<uint32_t>(getcnt(col, row)) + static_cast<uint32_t>(step));
 }
 
-bool TcntBuf::regionInGrid(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
-                           std::vector<TRect>& rects) const {
-    rects.clear();
-    if (pts.size() < 3 || cols_ == 0 || rows_ == 0)
+bool TcntBuf::polygonRows(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
+                          const TRect& clip, std::vector<TRect>& rows) {
+    rows.clear();
+    if (pts.size() < 3 || clip.isEmpty())
         return false;
-    plat::gfx::Region shape;
     if (polys.size() > 1) {
         int64_t total = 0;
         for (int32_t n : polys) {
@@ -139,18 +138,48 @@ bool TcntBuf::regionInGrid(const std::vector<TPoint>& pts, const std::vector<int
         }
         if (total != static_cast<int64_t>(pts.size()))
             return false; // ring lengths that do not add up to the points count nothing
-        shape = plat::gfx::Region::polyPolygon(pts, polys, plat::gfx::WINDING);
-    } else
-        shape = plat::gfx::Region::polygon(pts, plat::gfx::WINDING);
-    // Clipped to the buffer only where the shape reaches past it.
-    const TRect b = shape.bounds();
-    if (b.left < 0 || b.top < 0 || b.right > cols_ || b.bottom > rows_) {
-        plat::gfx::Region inside;
-        inside.combine(shape, plat::gfx::Region(0, 0, cols_, rows_), plat::gfx::RGN_AND);
-        rects = inside.rects();
-    } else
-        rects = shape.rects();
-    return !rects.empty();
+        return plat::gfx::polyPolygonRowsIn(pts, polys, plat::gfx::WINDING, clip, rows);
+    }
+    return plat::gfx::polyPolygonRowsIn(pts, {static_cast<int32_t>(pts.size())}, plat::gfx::WINDING,
+                                        clip, rows);
+}
+
+TRect TcntBuf::writable() const {
+    TRect r{0, 0, cols_, rows_};
+    if (cliprect) {
+        r.left = std::max(r.left, cliprect->left);
+        r.top = std::max(r.top, cliprect->top);
+        r.right = std::min(r.right, cliprect->right);
+        r.bottom = std::min(r.bottom, cliprect->bottom);
+    }
+    return r;
+}
+
+void TcntBuf::fillRow(int32_t row, int32_t left, int32_t right, uint32_t value) {
+    uint8_t* p = depth_.data() + offset(left, row, cols_, size_);
+    const auto n = static_cast<std::size_t>(right - left);
+    switch (size_) {
+    case 1:
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] = static_cast<uint8_t>(value == 0 ? p[i] + 1 : value);
+        break;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i, p += 2) {
+            uint16_t v = 0;
+            std::memcpy(&v, p, 2);
+            v = static_cast<uint16_t>(value == 0 ? v + 1 : value);
+            std::memcpy(p, &v, 2);
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < n; ++i, p += 4) {
+            uint32_t v = 0;
+            std::memcpy(&v, p, 4);
+            v = value == 0 ? v + 1 : value;
+            std::memcpy(p, &v, 4);
+        }
+        break;
+    }
 }
 
 void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys) {
@@ -159,17 +188,10 @@ void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32
 
 void TcntBuf::setPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
                          uint32_t value) {
-    std::vector<TRect> rects;
-    if (!regionInGrid(pts, polys, rects))
+    if (!polygonRows(pts, polys, writable(), scratch_))
         return;
-    for (const TRect& r : rects)
-        for (int32_t row = r.top; row < r.bottom; ++row)
-            for (int32_t col = r.left; col < r.right; ++col) {
-                if (value == 0)
-                    inc(col, row);
-                else
-                    setcnt(col, row, value);
-            }
+    for (const TRect& r : scratch_)
+        fillRow(r.top, r.left, r.right, value);
 }
 
 void TcntBuf::incLine(const Tpoints& pts, int32_t step) {
@@ -261,7 +283,7 @@ void TcntBuf::triangle(int32_t x1, int32_t y1, double d1, int32_t x2, int32_t y2
     pm->init(x1, y1, d1, x2, y2, d2, x3, y3, d3);
     tt->initSource(x1, y1, x2, y2, x3, y3);
     std::vector<TRect> rects;
-    if (!regionInGrid({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}}, {}, rects))
+    if (!polygonRows({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}}, {}, {0, 0, cols_, rows_}, rects))
         return;
     for (const TRect& r : rects)
         for (int32_t row = r.top; row < r.bottom; ++row)

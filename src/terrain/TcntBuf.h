@@ -82,10 +82,17 @@ private:
     [[nodiscard]] bool inGrid(int32_t col, int32_t row) const {
         return col >= 0 && col < cols_ && row >= 0 && row < rows_;
     }
-    // The polygon set as a region inside the grid; false when it covers no cell of it.
-    [[nodiscard]] bool regionInGrid(const std::vector<TPoint>& pts,
-                                    const std::vector<int32_t>& polys,
-                                    std::vector<TRect>& rects) const;
+    // The cells of the polygon set inside `clip` (already within the grid), a rectangle a row
+    // for each run; false when it covers none of them.
+    [[nodiscard]] static bool polygonRows(const std::vector<TPoint>& pts,
+                                          const std::vector<int32_t>& polys, const TRect& clip,
+                                          std::vector<TRect>& rows);
+    // The grid, cut to `cliprect` when one is set.
+    [[nodiscard]] TRect writable() const;
+    // Cells [left, right) of `row`, all inside the grid: set to value, or 1 added when it is 0.
+    void fillRow(int32_t row, int32_t left, int32_t right, uint32_t value);
+    // The rows of the last polygon counted, kept to spare an allocation for each.
+    std::vector<TRect> scratch_;
     void lineCells(const Tpoints& pts, uint32_t value, int32_t step);
     void segmentCells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t value, int32_t step);
     void touch(int64_t col, int64_t row, uint32_t value, int32_t step);

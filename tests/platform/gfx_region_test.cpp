@@ -279,6 +279,115 @@ TEST(GfxRegion, PolyPolygonRegionCountsEachRingWithTheFillMode) {
     EXPECT_TRUE(Region::polyPolygon(pts, {4, 5}, ALTERNATE).empty());
 }
 
+// The rows of a polygon set inside a box are the cells of its region cut to that box: rings
+// reaching past each side, wholly outside, overlapping or cancelling, far beyond the safe
+// coordinate range, bad counts and empty boxes.
+TEST(GfxRegion, PolygonRowsInABoxAreItsRegionCutToTheBox) {
+    struct Row {
+        const char* name;
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        int mode;
+        TRect box;
+    };
+    const std::vector<TPoint> star{{10, 0}, {16, 18}, {1, 7}, {19, 7}, {4, 18}};
+    const std::vector<TPoint> twoSquares{{0, 0}, {10, 0}, {10, 10}, {0, 10},
+                                         {3, 3}, {7, 3},  {7, 7},   {3, 7}};
+    const std::vector<TPoint> opposed{{0, 0}, {10, 0}, {10, 10}, {0, 10},
+                                      {3, 3}, {3, 7},  {7, 7},   {7, 3}};
+    const int32_t big = 1000000000;
+    const Row table[] = {
+        {"star inside", star, {5}, WINDING, {0, 0, 40, 40}},
+        {"star alternate cut on every side", star, {5}, ALTERNATE, {3, 2, 15, 12}},
+        {"star wholly outside", star, {5}, WINDING, {30, 30, 60, 60}},
+        {"nested rings winding", twoSquares, {4, 4}, WINDING, {-5, -5, 20, 20}},
+        {"nested rings alternate", twoSquares, {4, 4}, ALTERNATE, {2, 1, 9, 8}},
+        {"opposed rings cancel", opposed, {4, 4}, WINDING, {0, 0, 12, 12}},
+        {"short ring skipped", twoSquares, {2, 6}, WINDING, {0, 0, 12, 12}},
+        {"counts past the points", twoSquares, {4, 5}, WINDING, {0, 0, 12, 12}},
+        {"negative count", twoSquares, {-1, 9}, WINDING, {0, 0, 12, 12}},
+        {"empty box", star, {5}, WINDING, {5, 5, 5, 9}},
+        {"far triangle",
+         {{-big, -big}, {big, -3 * (big / 7)}, {-big / 3, big}},
+         {3},
+         WINDING,
+         {0, 0, 120, 90}},
+        {"far sliver",
+         {{-big, 10}, {big, 50}, {big, 53}, {-big, 12}},
+         {4},
+         ALTERNATE,
+         {-40, 0, 200, 80}},
+        {"box at the safe edge",
+         {{8388000, 8388000}, {8389000, 8388100}, {8388300, 8389000}},
+         {3},
+         WINDING,
+         {8388500, 8388200, 8388700, 8388400}},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.name);
+        Region cut = Region::polyPolygon(r.pts, r.counts, r.mode);
+        cut.combine(cut, Region(r.box), RGN_AND);
+        Rects rows{{1, 2, 3, 4}};
+        const bool any = polyPolygonRowsIn(r.pts, r.counts, r.mode, r.box, rows);
+        EXPECT_EQ(any, !rows.empty());
+        EXPECT_EQ(any, !cut.empty());
+        std::vector<TRect> want;
+        for (const TRect& b : cut.rects())
+            for (int32_t y = b.top; y < b.bottom; ++y)
+                want.push_back({b.left, y, b.right, y + 1});
+        std::sort(want.begin(), want.end(), [](const TRect& a, const TRect& b) {
+            return a.top != b.top ? a.top < b.top : a.left < b.left;
+        });
+        // Runs that touch are one run of the region.
+        Rects joined;
+        for (const TRect& row : rows) {
+            EXPECT_LT(row.left, row.right);
+            EXPECT_EQ(row.bottom, row.top + 1);
+            if (!joined.empty() && joined.back().top == row.top) {
+                EXPECT_LE(joined.back().right, row.left); // in order, none overlapping
+            }
+            if (!joined.empty() && joined.back().top == row.top && joined.back().right == row.left)
+                joined.back().right = row.right;
+            else
+                joined.push_back(row);
+        }
+        EXPECT_EQ(joined, want);
+    }
+    // Random rings in random boxes.
+    std::mt19937 rng(20261215u);
+    const auto coord = [&](int32_t lo, int32_t hi) {
+        return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo));
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        for (int ring = coord(1, 4); ring > 0; --ring) {
+            const int32_t n = coord(3, 9);
+            counts.push_back(n);
+            for (int32_t i = 0; i < n; ++i)
+                pts.push_back({coord(-30, 90), coord(-30, 90)});
+        }
+        const int32_t l = coord(-20, 60);
+        const int32_t t = coord(-20, 60);
+        const TRect box{l, t, l + coord(1, 50), t + coord(1, 50)};
+        const int mode = round % 2 ? WINDING : ALTERNATE;
+        Region cut = Region::polyPolygon(pts, counts, mode);
+        cut.combine(cut, Region(box), RGN_AND);
+        Rects rows;
+        (void)polyPolygonRowsIn(pts, counts, mode, box, rows);
+        Region got = Region::fromRects(rows);
+        ASSERT_TRUE(got == cut) << "round " << round;
+        std::size_t cells = 0;
+        for (const TRect& row : rows)
+            cells += static_cast<std::size_t>(row.right - row.left);
+        std::size_t cutCells = 0;
+        for (const TRect& b : cut.rects())
+            cutCells += static_cast<std::size_t>(b.right - b.left) *
+                        static_cast<std::size_t>(b.bottom - b.top);
+        ASSERT_EQ(cells, cutCells) << "round " << round; // no cell given twice
+    }
+}
+
 // The WINDING fill of pieces that are each convex and all turn the same way (as a wide pen's
 // outline pieces are) is the union of the pieces' own fills, however they overlap; pieces that
 // turn both ways cancel where they overlap.

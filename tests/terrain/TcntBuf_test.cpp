@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -32,6 +33,32 @@ TEST(TcntBuf, ByteCellsWrapAfter255) {
     c.incPolygon(square(0, 0, 2, 2), {});
     EXPECT_EQ(c.getcnt(1, 1), 0);
     EXPECT_EQ(c.getcnt(2, 2), 0);
+}
+
+TEST(TcntBuf, PolygonCountsWrapAtEveryCellWidth) {
+    struct Row {
+        int32_t size;
+        uint32_t start;
+        int32_t after;
+    };
+    const Row table[] = {{1, 255, 0}, {2, 65535, 0}, {4, 0x7FFFFFFF, INT32_MIN}, {4, 41, 42}};
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.size);
+        TcntBuf c;
+        c.init(6, 5, r.size);
+        for (int32_t row = 0; row < 5; ++row)
+            for (int32_t col = 0; col < 6; ++col)
+                c.setcnt(col, row, r.start);
+        c.incPolygon(square(1, 1, 4, 3), {});
+        EXPECT_EQ(c.getcnt(1, 1), r.after);
+        EXPECT_EQ(c.getcnt(3, 2), r.after);
+        EXPECT_EQ(c.getcnt(4, 2), static_cast<int32_t>(r.start)); // right edge out
+        EXPECT_EQ(c.getcnt(0, 1), static_cast<int32_t>(r.start));
+        EXPECT_EQ(c.getcnt(2, 3), static_cast<int32_t>(r.start)); // bottom edge out
+        c.setPolygon(square(1, 1, 4, 3), {}, 70000);
+        EXPECT_EQ(c.getcnt(2, 1),
+                  r.size == 4 ? 70000 : static_cast<int32_t>(70000 & ((1 << (8 * r.size)) - 1)));
+    }
 }
 
 TEST(TcntBuf, OutsideTheGridReadsZeroAndWritesNothing) {

@@ -790,9 +790,22 @@ RowShape ellipseShape(int32_t l, int32_t t, int32_t r, int32_t b) {
     const auto rows = static_cast<std::size_t>(b - t);
     s.xl.resize(rows);
     s.xr.resize(rows);
+    // The half widths depend on the size alone; markers drawn by the thousand share one size.
+    struct Halves {
+        int64_t aa = -1;
+        int64_t bb = -1;
+        std::vector<int64_t> x;
+    };
+    thread_local Halves last;
+    if (last.aa != aa || last.bb != bb || last.x.size() != rows) {
+        last.x.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            last.x[i] = ellipseHalf(aa, bb, 2 * static_cast<int64_t>(i) - bb);
+        last.aa = aa;
+        last.bb = bb;
+    }
     for (std::size_t i = 0; i < rows; ++i) {
-        const int64_t yy = 2 * static_cast<int64_t>(i) - bb;
-        const int64_t x = ellipseHalf(aa, bb, yy);
+        const int64_t x = last.x[i];
         s.xl[i] = static_cast<int32_t>((sumX - x) / 2);
         s.xr[i] = static_cast<int32_t>((sumX + x) / 2);
     }

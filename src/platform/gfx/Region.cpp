@@ -214,26 +214,69 @@ Region Region::polygon(const std::vector<TPoint>& pts, int fillMode) {
     return polyPolygon(pts, {static_cast<int32_t>(pts.size())}, fillMode);
 }
 
-Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
-                           int fillMode) {
-    raster::FixPolys polys;
-    const TRect box = scanBox(pts);
+namespace {
+
+// The rings of a polygon set placed for scanning in `box`; false when a count is negative or
+// runs past the points. Rings of fewer than three points add nothing.
+bool addRings(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts, const TRect& box,
+              raster::FixPolys& polys, std::vector<PointD>& poly) {
     std::size_t used = 0;
     for (int32_t c : counts) {
         if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
-            return Region();
+            return false;
         if (c >= 3) {
-            std::vector<PointD> poly;
-            poly.reserve(static_cast<std::size_t>(c));
+            poly.clear();
             for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
                 poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
             raster::addPolygonD(polys, poly, box);
         }
         used += static_cast<std::size_t>(c);
     }
+    return true;
+}
+
+} // namespace
+
+Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+                           int fillMode) {
+    raster::FixPolys polys;
+    std::vector<PointD> poly;
+    const TRect box = scanBox(pts);
+    if (!addRings(pts, counts, box, polys, poly))
+        return Region();
     raster::SpanList spans;
     raster::scanPolygons(polys, fillMode, box, spans);
     return fromSpans(spans);
+}
+
+bool polyPolygonRowsIn(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+                       int fillMode, const TRect& clip, std::vector<TRect>& out) {
+    out.clear();
+    // The rings are placed in the polygon's own box, as polyPolygon places them, so that a ring
+    // cut to the safe range is cut at the same lines; only the rows scanned are limited.
+    const TRect whole = scanBox(pts);
+    const TRect rows{std::max(whole.left, clip.left), std::max(whole.top, clip.top),
+                     std::min(whole.right, clip.right), std::min(whole.bottom, clip.bottom)};
+    if (rows.isEmpty())
+        return false;
+    // Kept from call to call: the overlap count asks for many small polygons in a row.
+    thread_local raster::FixPolys polys;
+    thread_local std::vector<PointD> poly;
+    thread_local raster::SpanList spans;
+    polys.clear();
+    if (!addRings(pts, counts, whole, polys, poly))
+        return false;
+    spans.clear();
+    raster::scanPolygons(polys, fillMode, rows, spans);
+    // Columns are cut to the clip, not to the rows' box: a polygon reaching past the safe range
+    // keeps the column that the scan clamps to just outside it, as in its region.
+    for (const raster::Span& s : spans) {
+        const int32_t x0 = std::max(s.x0, clip.left);
+        const int32_t x1 = std::min(s.x1, clip.right);
+        if (x0 < x1 && s.y >= rows.top && s.y < rows.bottom)
+            out.push_back({x0, s.y, x1, s.y + 1});
+    }
+    return !out.empty();
 }
 
 Region polygonRegionIn(const std::vector<TPoint>& pts, int fillMode, const TRect& clip) {
