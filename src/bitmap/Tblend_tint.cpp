@@ -109,6 +109,28 @@ void Tblend::Tint(Canvas& canvas, TRect box, TColor colour, double percent) {
                  percent);
 }
 
+bool Tblend::blendDirect(DC& target, const TRect& box, TColor colour, double percent,
+                         const Bitmap& mask, bool invert, TPoint origin) {
+    // The steps below tint a copy with the plain colour at full strength, else blend `tiny`
+    // over it; a grey tint, a custom source or no blending at all take them as they are.
+    uint8_t alpha = 255;
+    if (colour < 0)
+        return false;
+    if (percent != 100) {
+        if (customBM || !available_)
+            return false;
+        alpha = percentAlpha(percent);
+    }
+    // The colour as a filled bitmap holds it, so that both ways blend the same value.
+    if (tinyColour != colour) {
+        tiny->fill(colour);
+        tinyColour = colour;
+    }
+    const int32_t c = tiny->bitmap().pixel(0, 0);
+    return c >= 0 && target.blendThroughMask(box.left, box.top, box.width(), box.height(), mask,
+                                             origin.x, origin.y, invert, c, alpha);
+}
+
 void Tblend::Tint(Canvas& canvas, const TRect& box, TColor colour, double percent,
                   const Bitmap* mask, bool invert, std::optional<TPoint> maskOrigin) {
     if (!mask) {
@@ -121,6 +143,8 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, TColor colour, double percen
     if (w <= 0 || h <= 0)
         return;
     DC& t = dcOf(canvas);
+    if (blendDirect(t, box, colour, percent, *mask, invert, origin))
+        return;
     temp->grow(w, h);
     // At full strength the plain colour; no colour (grey) goes through the box tint.
     if (percent == 100 && colour >= 0) {
