@@ -184,12 +184,14 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, const Tpoints& points, const
 
 void Tblend::polygonMask(int32_t width, int32_t height, const Tpoints& points,
                          const TiList& ringCounts) {
+    tempmask->setSize(width, height);
     polygonMask(width, height, TRect{0, 0, width, height}, points, ringCounts);
 }
 
 void Tblend::polygonMask(int32_t width, int32_t height, const TRect& used, const Tpoints& points,
                          const TiList& ringCounts) {
-    tempmask->setSize(width, height);
+    // The mask only grows here: remade at each polygon's size, it was cleared whole every time.
+    tempmask->grow(width, height);
     tempmask->dc().fillRect(used, Brush::solid(0xFFFFFF));
     Canvas& m = tempmask->canvas();
     m.pen().setColor(0x000000);
