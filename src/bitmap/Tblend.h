@@ -233,10 +233,15 @@ private:
     void polygonMask(int32_t width, int32_t height, const Tpoints& points,
                      const TiList& ringCounts);
     // The same, with only `used` (the part a caller reads) cleared before the rings are drawn,
-    // so that a small polygon on a large surface costs its own size.
+    // so that a small polygon on a large surface costs its own size; the mask may be left
+    // larger than width x height.
     void polygonMask(int32_t width, int32_t height, const TRect& used, const Tpoints& points,
                      const TiList& ringCounts);
     void greyTint(plat::gfx::Canvas& canvas, const TRect& box, double percent);
+    // The masked box tint straight into the target, where its DC allows: true when drawn,
+    // false (nothing drawn) when the general steps are needed.
+    bool blendDirect(plat::gfx::DC& target, const TRect& box, TColor colour, double percent,
+                     const plat::gfx::Bitmap& mask, bool invert, TPoint origin);
 };
 
 } // namespace qv

@@ -109,6 +109,28 @@ void Tblend::Tint(Canvas& canvas, TRect box, TColor colour, double percent) {
                  percent);
 }
 
+bool Tblend::blendDirect(DC& target, const TRect& box, TColor colour, double percent,
+                         const Bitmap& mask, bool invert, TPoint origin) {
+    // The steps below tint a copy with the plain colour at full strength, else blend `tiny`
+    // over it; a grey tint, a custom source or no blending at all take them as they are.
+    uint8_t alpha = 255;
+    if (colour < 0)
+        return false;
+    if (percent != 100) {
+        if (customBM || !available_)
+            return false;
+        alpha = percentAlpha(percent);
+    }
+    // The colour as a filled bitmap holds it, so that both ways blend the same value.
+    if (tinyColour != colour) {
+        tiny->fill(colour);
+        tinyColour = colour;
+    }
+    const int32_t c = tiny->bitmap().pixel(0, 0);
+    return c >= 0 && target.blendThroughMask(box.left, box.top, box.width(), box.height(), mask,
+                                             origin.x, origin.y, invert, c, alpha);
+}
+
 void Tblend::Tint(Canvas& canvas, const TRect& box, TColor colour, double percent,
                   const Bitmap* mask, bool invert, std::optional<TPoint> maskOrigin) {
     if (!mask) {
@@ -121,6 +143,8 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, TColor colour, double percen
     if (w <= 0 || h <= 0)
         return;
     DC& t = dcOf(canvas);
+    if (blendDirect(t, box, colour, percent, *mask, invert, origin))
+        return;
     temp->grow(w, h);
     // At full strength the plain colour; no colour (grey) goes through the box tint.
     if (percent == 100 && colour >= 0) {
@@ -160,12 +184,14 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, const Tpoints& points, const
 
 void Tblend::polygonMask(int32_t width, int32_t height, const Tpoints& points,
                          const TiList& ringCounts) {
+    tempmask->setSize(width, height);
     polygonMask(width, height, TRect{0, 0, width, height}, points, ringCounts);
 }
 
 void Tblend::polygonMask(int32_t width, int32_t height, const TRect& used, const Tpoints& points,
                          const TiList& ringCounts) {
-    tempmask->setSize(width, height);
+    // The mask only grows here: remade at each polygon's size, it was cleared whole every time.
+    tempmask->grow(width, height);
     tempmask->dc().fillRect(used, Brush::solid(0xFFFFFF));
     Canvas& m = tempmask->canvas();
     m.pen().setColor(0x000000);

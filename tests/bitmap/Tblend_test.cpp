@@ -6,9 +6,11 @@
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/Region.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -374,6 +376,126 @@ TEST(TblendPolygonTint, FillsInsideThePolygonWithAnOptionalEdge) {
     blend.Tint(sheet.canvas(), all, square, TiList{5}, red, rgb(0, 0, 255), 4, false, 50);
     EXPECT_EQ(at(6, 15), rgb(127, 127, 255));
     EXPECT_EQ(at(15, 15), rgb(255, 127, 127));
+}
+
+// The masked tint blends straight into a Bgr24 target where the DC allows it; the general steps
+// (copy aside, blend, mask-blit back) must give the same pixels. `Steps` declines the shortcut
+// and so always takes them; `Direct` counts the tints it took directly.
+class Steps final : public DC {
+public:
+    using DC::DC;
+    bool blendThroughMask(int32_t, int32_t, int32_t, int32_t, const Bitmap&, int32_t, int32_t, bool,
+                          int32_t, uint8_t) override {
+        return false;
+    }
+};
+
+class Direct final : public DC {
+public:
+    using DC::DC;
+    bool blendThroughMask(int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& mask,
+                          int32_t xm, int32_t ym, bool where, int32_t colour,
+                          uint8_t alpha) override {
+        const bool done = DC::blendThroughMask(x, y, w, h, mask, xm, ym, where, colour, alpha);
+        taken += done ? 1 : 0;
+        return done;
+    }
+    int taken = 0;
+};
+
+struct DirectTintCase {
+    const char* name;
+    std::function<void(DC&)> setup;
+    std::function<void(Tblend&, Canvas&)> draw;
+    bool taken;
+};
+
+TEST(TblendDirectTint, MatchesTheGeneralSteps) {
+    constexpr int32_t w = 37;
+    constexpr int32_t h = 29;
+    const TRect view{0, 0, w, h};
+    const TColor colour = rgb(40, 150, 210);
+    // Closed outer ring and a closed hole.
+    const Tpoints holed{{3, 2},  {33, 4}, {30, 26}, {5, 24},  {3, 2},
+                        {11, 9}, {22, 8}, {20, 18}, {12, 17}, {11, 9}};
+    const Tpoints triangle{{4, 3}, {31, 11}, {9, 25}, {4, 3}};
+    // Reaching past every edge of the view.
+    const Tpoints overhanging{{-12, 6}, {45, -9}, {50, 40}, {-4, 35}, {-12, 6}};
+    const auto noSetup = [](DC&) {};
+    const auto polygon = [&](const Tpoints& pts, const TiList& rings, double percent) {
+        return [=](Tblend& b, Canvas& c) { b.Tint(c, view, pts, rings, colour, percent); };
+    };
+    const DirectTintCase cases[] = {
+        {"a ring with a hole", noSetup, polygon(holed, {5, 5}, 20), true},
+        {"over the edges of the view", noSetup, polygon(overhanging, {5}, 20), true},
+        {"alpha 0", noSetup, polygon(triangle, {4}, 0), true},
+        {"alpha 255", noSetup, polygon(triangle, {4}, 100), true},
+        {"above full strength", noSetup, polygon(triangle, {4}, 140), true},
+        {"a clip of two bands",
+         [](DC& dc) {
+             Region r(2, 1, 20, 9);
+             const Region b(13, 14, 35, 27);
+             r.combine(r, b, RGN_OR);
+             dc.selectClipRgn(&r);
+         },
+         polygon(holed, {5, 5}, 35), true},
+        {"origins shifting by whole pixels",
+         [](DC& dc) {
+             dc.setWindowOrg(3, -2);
+             dc.setViewportOrg(-1, 5);
+         },
+         polygon(holed, {5, 5}, 20), true},
+        {"an odd box, inverted mask and a mask origin off the byte", noSetup,
+         [&](Tblend& b, Canvas& c) {
+             Bitmap m(w + 11, h, PixelFormat::Mono1);
+             for (int32_t y = 0; y < h; ++y)
+                 for (int32_t x = 0; x < m.width(); ++x)
+                     m.setPixel(x, y, (x * 3 + y * 5) % 7 < 3 ? white : 0x000000);
+             b.Tint(c, TRect{3, 2, 30, 27}, colour, 45, &m, true, TPoint{9, 1});
+         },
+         true},
+        {"a grey tint", noSetup,
+         [&](Tblend& b, Canvas& c) {
+             b.Tint(c, view, holed, TiList{5, 5}, -1, 30);
+         },
+         false},
+    };
+    for (const DirectTintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every channel value under the tints, so that each rounding case of the blend occurs.
+        Bitmap generalBm(w, h, PixelFormat::Bgr24);
+        uint32_t noise = 12345;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                generalBm.setPixel(x, y, static_cast<TColor>((noise >> 8) & 0xFFFFFF));
+            }
+        Bitmap directBm = generalBm;
+        const Bitmap before = generalBm;
+        Steps general(&generalBm);
+        Direct direct(&directBm);
+        c.setup(general);
+        c.setup(direct);
+        Canvas generalCanvas, directCanvas;
+        generalCanvas.setHandle(&general);
+        directCanvas.setHandle(&direct);
+        Tblend generalBlend, directBlend;
+        c.draw(generalBlend, generalCanvas);
+        c.draw(directBlend, directCanvas);
+        generalCanvas.setHandle(nullptr);
+        directCanvas.setHandle(nullptr);
+        EXPECT_EQ(direct.taken > 0, c.taken);
+        int changed = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                ASSERT_EQ(directBm.pixel(x, y), generalBm.pixel(x, y)) << x << "," << y;
+                changed += directBm.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+            }
+        if (std::string(c.name) != "alpha 0")
+            EXPECT_GT(changed, 20);
+        else
+            EXPECT_EQ(changed, 0);
+    }
 }
 
 TEST_F(TblendTest, MonoAsColourPaintsWhereTheMonoIsBlack) {

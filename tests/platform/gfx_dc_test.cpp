@@ -584,6 +584,51 @@ TEST(GfxDc, FillPolygonsWithinMatchesTheStepsItStandsFor) {
     }
 }
 
+// blendThroughMask declines, drawing nothing, wherever its one pass could differ from the
+// copy, blend and mask-blit steps it stands for (those are compared pixel for pixel with the
+// tints that use it).
+TEST(GfxDc, BlendThroughMaskDeclinesWhereItCouldDiffer) {
+    struct Row {
+        const char* name;
+        PixelFormat target;
+        std::function<void(DC&)> setup;
+        int32_t maskWidth;
+        PixelFormat maskFormat;
+        bool taken;
+    };
+    const auto noSetup = [](DC&) {};
+    const Row rows[] = {
+        {"plain", PixelFormat::Bgr24, noSetup, 16, PixelFormat::Mono1, true},
+        {"a scaled map", PixelFormat::Bgr24,
+         [](DC& dc) {
+             dc.setGraphicsMode(GM_ADVANCED);
+             dc.setWorldTransform(XFORM{2, 0, 0, 2, 0, 0});
+         },
+         16, PixelFormat::Mono1, false},
+        {"an open path", PixelFormat::Bgr24, [](DC& dc) { dc.beginPath(); }, 16, PixelFormat::Mono1,
+         false},
+        {"a palette target", PixelFormat::Pal8, noSetup, 16, PixelFormat::Mono1, false},
+        {"a 32-bit target", PixelFormat::Bgra32, noSetup, 16, PixelFormat::Mono1, false},
+        {"a mask short of the rectangle", PixelFormat::Bgr24, noSetup, 11, PixelFormat::Mono1,
+         false},
+        {"a colour mask", PixelFormat::Bgr24, noSetup, 16, PixelFormat::Bgr24, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Surface s(16, 8, r.target);
+        r.setup(s.dc);
+        const Bitmap before = s.bm;
+        Bitmap mask(r.maskWidth, 8, r.maskFormat); // all zero: black, every pixel chosen
+        ASSERT_EQ(s.dc.blendThroughMask(2, 1, 12, 6, mask, 0, 0, false, RGB(0, 0, 0), 255),
+                  r.taken);
+        int changed = 0;
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                changed += s.bm.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(changed, r.taken ? 12 * 6 : 0);
+    }
+}
+
 TEST(GfxDc, TrianglesSharingAnEdgeCoverTheirUnionOnce) {
     struct Row {
         const char* name;

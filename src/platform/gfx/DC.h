@@ -281,6 +281,16 @@ public:
                         int32_t ws, int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym);
     virtual bool alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
                             int32_t ys, int32_t ws, int32_t hs, const BLENDFUNCTION& bf);
+    // Blends a colour (0x00BBGGRR) at a constant alpha, as alphaBlend without AC_SRC_ALPHA does,
+    // into the pixels of the logical rectangle whose Mono1 mask bit (mask pixel (xm + i, ym + j)
+    // with rectangle pixel (i, j)) equals `where`, within the clip: what copying the rectangle
+    // aside, blending a solid colour over the copy and mask-blitting it back gives, in one pass
+    // and without the copies. False, with nothing drawn, where that shortcut could differ (the
+    // DC records, the map is not a whole-pixel shift, the target is not a Bgr24 bitmap, the mask
+    // is not Mono1 or does not hold the rectangle): the caller then takes the general steps.
+    virtual bool blendThroughMask(int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& mask,
+                                  int32_t xm, int32_t ym, bool where, int32_t colour,
+                                  uint8_t alpha);
     virtual bool gradientFill(std::span<const TRIVERTEX> vertices,
                               std::span<const GRADIENT_RECT> rects, uint32_t mode);
     virtual bool gradientFill(std::span<const TRIVERTEX> vertices,

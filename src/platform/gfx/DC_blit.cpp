@@ -2,6 +2,7 @@
 #include "platform/gfx/DC_p.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv::plat::gfx {
 
@@ -186,6 +187,57 @@ bool DC::alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, i
     const std::vector<TRect> clipRects = deviceClipRects();
     return blit::alphaBlend(*s_.bitmap, X, Y, W, H, *src->bitmap(), XS, YS, WS, HS, bf,
                             makeContext(*this, src, tb, clipRects));
+}
+
+bool DC::blendThroughMask(int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& mask,
+                          int32_t xm, int32_t ym, bool where, int32_t colour, uint8_t alpha) {
+    int64_t dx = 0;
+    int64_t dy = 0;
+    if (recording() || !s_.bitmap || s_.bitmap->format() != PixelFormat::Bgr24 ||
+        mask.format() != PixelFormat::Mono1 || !integerMap(dx, dy))
+        return false;
+    if (w <= 0 || h <= 0 || xm < 0 || ym < 0 || int64_t{xm} + w > mask.width() ||
+        int64_t{ym} + h > mask.height())
+        return false;
+    const int64_t left = int64_t{x} + dx;
+    const int64_t top = int64_t{y} + dy;
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    if (left < lo || top < lo || left + w > hi || top + h > hi)
+        return false;
+    const auto X0 = static_cast<int32_t>(left);
+    const auto Y0 = static_cast<int32_t>(top);
+    const raster::Clip& visible = clip();
+    // Each channel becomes round((c * a + d * (255 - a)) / 255); 255 never divides a tie.
+    const uint32_t keep = 255u - alpha;
+    const uint32_t add[3] = {((static_cast<uint32_t>(colour) >> 16) & 0xFFu) * alpha + 127u,
+                             ((static_cast<uint32_t>(colour) >> 8) & 0xFFu) * alpha + 127u,
+                             (static_cast<uint32_t>(colour) & 0xFFu) * alpha + 127u};
+    const uint32_t want = where ? 1u : 0u;
+    const uint8_t none = where ? 0x00 : 0xFF;
+    Bitmap& target = *s_.bitmap;
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t Y = Y0 + j;
+        const uint8_t* bits = mask.scanLine(ym + j);
+        visible.pieces(Y, X0, X0 + w, [&](int32_t x0, int32_t x1) {
+            uint8_t* row = target.scanLine(Y);
+            for (int32_t X = x0; X < x1;) {
+                const auto mx = static_cast<std::size_t>(xm + (X - X0));
+                // Eight pixels at a time where a whole mask byte chooses none of them.
+                if ((mx & 7) == 0 && X + 8 <= x1 && bits[mx >> 3] == none) {
+                    X += 8;
+                    continue;
+                }
+                if (((bits[mx >> 3] >> (7 - (mx & 7))) & 1u) == want) {
+                    uint8_t* p = row + static_cast<std::size_t>(X) * 3;
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = static_cast<uint8_t>((add[k] + p[k] * keep) / 255u);
+                }
+                ++X;
+            }
+        });
+    }
+    return true;
 }
 
 bool DC::transparentBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,

@@ -161,6 +161,11 @@ public:
                  const Bitmap* mask, int32_t xm, int32_t ym, uint32_t rop4) override;
     bool plgBlt(const std::array<TPoint, 3>& pts, const DC* src, int32_t xs, int32_t ys, int32_t ws,
                 int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym) override;
+    // Records nothing itself: the caller takes the general steps, so that each is recorded.
+    bool blendThroughMask(int32_t, int32_t, int32_t, int32_t, const Bitmap&, int32_t, int32_t, bool,
+                          int32_t, uint8_t) override {
+        return false;
+    }
     bool alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
                     int32_t ys, int32_t ws, int32_t hs, const BLENDFUNCTION& bf) override;
     bool gradientFill(std::span<const TRIVERTEX> vertices, std::span<const GRADIENT_RECT> rects,
