@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <unistd.h>
 
 namespace qv {
@@ -292,12 +293,21 @@ namespace {
 // Being the thread's own, it never answers a lookup made on another thread; its stamp is the one
 // the settings object had, and every change of the sections takes a new stamp, never used
 // before by any object, so that an answer is only given for sections that have not changed.
+// It owns no memory, so that it has no destructor: settings objects destroyed at exit, after the
+// thread's own variables, still look sections up. Longer names are not kept.
 struct TlastSection {
+    static constexpr std::size_t longest = 62;
     const TQVini* ini = nullptr;
     uint64_t stamp = 0;
-    std::string name;
     int index = -1;
+    unsigned char length = 0;
+    char name[longest];
+
+    [[nodiscard]] bool holds(const std::string& n) const {
+        return n.size() == length && std::memcmp(name, n.data(), length) == 0;
+    }
 };
+static_assert(std::is_trivially_destructible_v<TlastSection>);
 thread_local TlastSection lastSection;
 std::atomic<uint64_t> nextStamp{1};
 } // namespace
@@ -308,12 +318,17 @@ void TQVini::sectionsChanged() {
 
 int TQVini::findSection(const std::string& name) const {
     TlastSection& last = lastSection;
-    if (last.ini == this && last.stamp == stamp_ && last.name == name)
+    if (last.ini == this && last.stamp == stamp_ && last.holds(name))
         return last.index;
     const int found = lookUpSection(name);
+    if (name.size() > TlastSection::longest) {
+        last.ini = nullptr;
+        return found;
+    }
     last.ini = this;
     last.stamp = stamp_;
-    last.name = name;
+    last.length = static_cast<unsigned char>(name.size());
+    std::memcpy(last.name, name.data(), name.size());
     last.index = found;
     return found;
 }

@@ -89,13 +89,14 @@ double r_nodesLinks::TdrawingSnap::step() const {
 }
 
 void r_nodesLinks::TdrawingSnap::run(const std::function<void(Tgob&)>& each) {
-    int32_t i = 0;
-    while (i < g.getcount()) {
+    // Objects left with no vertices are marked and removed together at the end: one at a time,
+    // each removal would move every slot after it.
+    std::vector<char> emptied;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
         g.prefetchGeometry(i, 1);
         Tgob* gob = g.getItem(i);
         if (!gob) {
             boxKnown = false;
-            ++i;
             continue;
         }
         const int32_t type = gob->obType();
@@ -108,7 +109,8 @@ void r_nodesLinks::TdrawingSnap::run(const std::function<void(Tgob&)>& each) {
             }
         }
         if (gob->xy.empty()) {
-            g.Delete(i);
+            emptied.resize(static_cast<size_t>(g.getcount()), 0);
+            emptied[static_cast<size_t>(i)] = 1;
             continue;
         }
         gob->setBox(snap(gob->x1, x1, sx), snap(gob->y1, y1, sy), snap(gob->x2, x1, sx),
@@ -117,8 +119,9 @@ void r_nodesLinks::TdrawingSnap::run(const std::function<void(Tgob&)>& each) {
             takeBox(*gob);
         if (each)
             each(*gob);
-        ++i;
     }
+    if (!emptied.empty())
+        g.DeleteMarked(emptied);
     g.x1 = snap(g.x1, x1, sx);
     g.y1 = snap(g.y1, y1, sy);
     g.x2 = snap(g.x2, x1, sx);

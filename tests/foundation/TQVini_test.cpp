@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv::TQVini_test {
@@ -857,6 +858,36 @@ TEST_F(TQViniTest, RepeatedLookupsOfOneNameFollowEveryChange) {
         made->writestring(name, "k", std::to_string(round));
         EXPECT_EQ(made->readString(name, "k", ""), std::to_string(round));
     }
+}
+
+// Settings objects freed as the program or a thread ends still read and write their sections,
+// after the thread's own variables are gone; long names are answered as short ones.
+TEST_F(TQViniTest, LookupsWorkWhileAThreadEnds) {
+    auto ini = TQVini::createEmpty();
+    const std::string longName(200, 'L');
+    ini->writestring("a section whose name is not short", "k", "1");
+    ini->writestring(longName, "k", "long");
+    std::string seenAtEnd;
+    struct TatEnd {
+        TQVini* ini = nullptr;
+        std::string* seen = nullptr;
+        ~TatEnd() {
+            if (ini)
+                *seen = ini->readString("another section, named at length", "k", "none") +
+                        ini->readString("a section whose name is not short", "k", "");
+        }
+    };
+    std::thread([&] {
+        // Made before the first lookup on this thread, so that it is destroyed after it.
+        thread_local TatEnd atEnd;
+        atEnd.ini = ini.get();
+        atEnd.seen = &seenAtEnd;
+        EXPECT_EQ(ini->readString("a section whose name is not short", "k", ""), "1");
+        EXPECT_EQ(ini->readString(longName, "k", ""), "long");
+        ini->writestring(longName, "k", "changed");
+        EXPECT_EQ(ini->readString(longName, "k", ""), "changed");
+    }).join();
+    EXPECT_EQ(seenAtEnd, "none1");
 }
 
 TEST_F(TQViniTest, ReadingManySectionsGrowsLinearly) {

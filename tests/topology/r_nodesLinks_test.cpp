@@ -42,6 +42,33 @@ TEST_F(NetworkTest, SnappingMergesVerticesOnOneGridStepAndDropsDegenerateParts) 
         EXPECT_EQ(p.x, std::nearbyint(p.x));
 }
 
+// Objects that collapse are removed together once the pass is done: removed one at a time, each
+// would move every slot after it, and eight times the objects would cost about sixty-four times.
+TEST_F(NetworkTest, SnappingAwayManyObjectsGrowsLinearly) {
+    const auto tidy = [](int n) {
+        return [n] {
+            TgobArray g;
+            const double w = 4294967295.0;
+            g.add(obLine, Txyvalues{{0, 0}, {w, 1000}}); // one grid step across is exactly 1
+            for (int i = 0; i < n; ++i) {
+                const double x = (i % 1000) * 4.0, y = (i / 1000) * 4.0;
+                if (i % 2)
+                    g.add(obLine, Txyvalues{{x, y}, {x + 0.2, y}}); // collapses to a point
+                else
+                    g.add(obLine, Txyvalues{{x, y}, {x + 2, y + 1}});
+            }
+            g.updateBounds();
+            const double seconds = cpuSeconds([&] { r_nodesLinks::tidyCoordinates(g); });
+            EXPECT_EQ(g.getcount(), 1 + n / 2);
+            EXPECT_EQ(g.getItem(1)->xy[0][1].x, 2);
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                EXPECT_EQ(g.getItem(i)->index, static_cast<uint32_t>(i));
+            return seconds;
+        };
+    };
+    expectRatioBelow(tidy(10000), tidy(80000), 24, 3, "eight times the objects");
+}
+
 TEST_F(NetworkTest, SnappingABoxWithoutExtentReturnsAUsableStep) {
     TpolyXyValues vertical{{{5, 0}, {5, 10}}};
     EXPECT_DOUBLE_EQ(r_nodesLinks::tidyCoordinates(vertical), 10 / 4294967295.0);
