@@ -37,6 +37,10 @@ public:
     bool wantInsertVertices = false;
     // A closed cutting line inside a polygon keeps the enclosed part as a polygon of its own.
     bool retainCutterIsland = false;
+    // Erasing settles a polygon whose boundary stays apart from the shape's (clear of it, inside
+    // it, or holding it) without building the overlay of the two; the results are the same
+    // either way.
+    bool settleApart = true;
 
     void AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
     void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);

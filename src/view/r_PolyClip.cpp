@@ -58,6 +58,14 @@ void unsetSeed(Tgob& gob) {
     gob.seedx = seedNotComputed;
 }
 
+// The shape's outline becomes a hole of the polygon that holds it.
+void addHole(Tgob& gob, const TpolyXyValues& shape) {
+    Txyvalues hole = shape[0];
+    std::reverse(hole.begin(), hole.end());
+    gob.xy.push_back(std::move(hole));
+    unsetSeed(gob);
+}
+
 int sideOf(const xyrec& p, const xyrec& a, const xyrec& b) {
     const double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     return c > 0 ? 1 : c < 0 ? -1 : 0;
@@ -74,10 +82,8 @@ bool segmentsNear(const xyrec& p1, const xyrec& p2, const xyrec& q1, const xyrec
     return near(p1, q1, q2) || near(p2, q1, q2) || near(q1, p1, p2) || near(q2, p1, p2);
 }
 
-// Whether two polygons lie clear of each other: no boundary comes within gap of the other and
-// no ring of either lies inside the other. Such a pair shares no area and its boundaries never
-// meet, which the overlay would only confirm by building the whole network of the two.
-bool clearOfEachOther(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
+// Whether any boundary of one polygon comes within gap of a boundary of the other.
+bool boundariesNear(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
     const Box bb = boxOf(b).grown(gap);
     for (const Txyvalues& ra : a)
         for (size_t i = 0; i + 1 < ra.size(); ++i) {
@@ -94,19 +100,72 @@ bool clearOfEachOther(const TpolyXyValues& a, const TpolyXyValues& b, double gap
                                       std::max(q1.x, q2.x), std::max(q1.y, q2.y)}))
                         continue;
                     if (segmentsNear(p1, p2, q1, q2, gap))
-                        return false;
+                        return true;
                 }
         }
-    // Boundaries apart: each ring lies wholly inside or outside the other polygon, and one of
-    // its vertices tells which.
+    return false;
+}
+
+// Whether a closed ring is a plain simple outline that the overlay keeps as it is: no two of its
+// segments come within gap of each other, neighbours apart from their shared vertex, and it
+// encloses more than a band of width gap along it. Long rings are not examined.
+bool plainRing(const Txyvalues& r, double gap) {
+    constexpr size_t maxSegments = 256;
+    if (r.size() < 4 || r.size() - 1 > maxSegments)
+        return false;
+    const size_t n = r.size() - 1;
+    double perimeter = 0;
+    for (size_t i = 0; i < n; ++i) {
+        perimeter += std::hypot(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
+        const Box bi = Box{std::min(r[i].x, r[i + 1].x), std::min(r[i].y, r[i + 1].y),
+                           std::max(r[i].x, r[i + 1].x), std::max(r[i].y, r[i + 1].y)}
+                           .grown(gap);
+        for (size_t j = i + 1; j < n; ++j) {
+            const xyrec &q1 = r[j], &q2 = r[j + 1];
+            if (j == i + 1 || (i == 0 && j == n - 1)) {
+                // Neighbours: the far end of each stays clear of the other.
+                const xyrec& farI = j == i + 1 ? r[i] : r[1];
+                const xyrec& farJ = j == i + 1 ? q2 : q1;
+                if (trig->DistanceTo(farI.x, farI.y, q1.x, q1.y, q2.x, q2.y) <= gap ||
+                    trig->DistanceTo(farJ.x, farJ.y, r[i].x, r[i].y, r[i + 1].x, r[i + 1].y) <= gap)
+                    return false;
+                continue;
+            }
+            if (!bi.meets(Box{std::min(q1.x, q2.x), std::min(q1.y, q2.y), std::max(q1.x, q2.x),
+                              std::max(q1.y, q2.y)}))
+                continue;
+            if (segmentsNear(r[i], r[i + 1], q1, q2, gap))
+                return false;
+        }
+    }
+    return std::fabs(toolbox().area(r)) > perimeter * gap;
+}
+
+// How a polygon A lies against a polygon B when their boundaries stay apart, as the overlay of
+// the two would find it.
+enum class Lie { overlay, clear, aInB, bInA };
+
+// Boundaries that stay apart leave each ring wholly inside or outside the other polygon, and one
+// of its vertices tells which. Such a pair is settled without building the network of the two:
+// clear of each other (no shared area, boundaries never meet), A inside B, or B inside A. Inside
+// is only claimed for a one-ring polygon with a plain outline, which the overlay could not make
+// into anything else.
+Lie lieOf(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
+    if (boundariesNear(a, b, gap))
+        return Lie::overlay;
     const TequalityScope exact(0);
+    size_t aInB = 0, bInA = 0;
     for (const Txyvalues& ra : a)
-        if (!ra.empty() && toolbox().inPolygon(ra[0].x, ra[0].y, b))
-            return false;
+        aInB += !ra.empty() && toolbox().inPolygon(ra[0].x, ra[0].y, b);
     for (const Txyvalues& rb : b)
-        if (!rb.empty() && toolbox().inPolygon(rb[0].x, rb[0].y, a))
-            return false;
-    return true;
+        bInA += !rb.empty() && toolbox().inPolygon(rb[0].x, rb[0].y, a);
+    if (aInB == 0 && bInA == 0)
+        return Lie::clear;
+    if (a.size() == 1 && aInB == 1 && bInA == 0 && plainRing(a[0], gap))
+        return Lie::aInB;
+    if (b.size() == 1 && bInA == 1 && aInB == 0 && plainRing(b[0], gap))
+        return Lie::bInA;
+    return Lie::overlay;
 }
 
 // Twice the larger of the two distances within which the overlay of a pair in these boxes
@@ -212,10 +271,7 @@ void TpolyAdd::AddOverwrite(TgobArray* /*outline*/, TgobArray& g, const TpolyXyV
     if (tp->AinB() || !tp->Aonly(keep))
         return;
     if (tp->BinA() && !tp->cuts()) {
-        Txyvalues hole = shape[0];
-        std::reverse(hole.begin(), hole.end());
-        p->xy.push_back(std::move(hole));
-        unsetSeed(*p);
+        addHole(*p, shape);
         newPolys.push_back(appendPolygon(g, shape));
     } else {
         TpolyPolyXYvalues both;
@@ -365,21 +421,34 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     const Box sb = boxOf(shape);
     const int32_t first = clipIndex >= 0 ? clipIndex : g.getcount() - 1;
     const int32_t last = clipIndex >= 0 ? clipIndex : 0;
-    // Polygons whose boxes meet the shape's but which lie clear of it are passed over without
-    // an overlay. The overlay engine is left as the last polygon tried would have left it:
-    // AddOverwrite reads the crossings from it.
-    const bool prefilter = closedPolygon(shape);
-    const Tgob* passedLast = nullptr;
+    // Polygons whose boxes meet the shape's but whose boundaries stay clear of it are settled
+    // without an overlay. The overlay engine is left as the last polygon tried would have left
+    // it: AddOverwrite reads the crossings from it.
+    const bool prefilter = settleApart && closedPolygon(shape);
+    // The last polygon passed over: left as it was, or its rings as they were before it went or
+    // took a hole.
+    const Tgob* passedAsIs = nullptr;
+    bool passedChanged = false;
+    TpolyXyValues passedXY;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
         Tgob* p = g.getItem(i);
         if (!isPolygonObject(p) || !sb.meets(*p))
             continue;
-        if (prefilter && closedPolygon(p->xy) &&
-            clearOfEachOther(p->xy, shape, overlayTolerance(sb, boxOf(*p)))) {
-            passedLast = p;
-            continue;
+        const Lie lie = prefilter && closedPolygon(p->xy)
+                            ? lieOf(p->xy, shape, overlayTolerance(sb, boxOf(*p)))
+                            : Lie::overlay;
+        passedAsIs = lie == Lie::clear ? p : nullptr;
+        passedChanged = lie == Lie::aInB || lie == Lie::bInA;
+        if (passedChanged) {
+            touched = true;
+            passedXY = p->xy;
+            if (lie == Lie::aInB)
+                g.Delete(i);
+            else
+                addHole(*p, shape);
         }
-        passedLast = nullptr;
+        if (lie != Lie::overlay)
+            continue;
         tp->load(p->xy, shape);
         if (!tp->intersects())
             continue;
@@ -390,16 +459,15 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
             // Covered completely (also by an equal shape): nothing of it remains.
             g.Delete(i);
         } else if (tp->BinA() && !tp->cuts()) {
-            Txyvalues hole = shape[0];
-            std::reverse(hole.begin(), hole.end());
-            p->xy.push_back(std::move(hole));
-            unsetSeed(*p);
+            addHole(*p, shape);
         } else {
             applyPieces(g, i, keep);
         }
     }
-    if (passedLast)
-        tp->load(passedLast->xy, shape);
+    if (passedAsIs)
+        tp->load(passedAsIs->xy, shape);
+    else if (passedChanged)
+        tp->load(passedXY, shape);
     return touched;
 }
 
@@ -458,10 +526,7 @@ void TpolyAdd::AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
             }
             if (tp->BinA() && !tp->cuts()) {
                 // The piece lies inside O: O gives up its area as a hole, as an erase would.
-                Txyvalues hole = piece[0];
-                std::reverse(hole.begin(), hole.end());
-                o->xy.push_back(std::move(hole));
-                unsetSeed(*o);
+                addHole(*o, piece);
                 continue;
             }
             o->xy = keep[0];
