@@ -233,8 +233,15 @@ void TpolyAdd::AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& 
 void TpolyAdd::AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape) {
     newPolys.clear();
     TpolyXyValues s = shape;
-    if (g.getcount() > 0 && Erase(g, s))
-        tp->vertexTidy().insertIntersections(s);
+    if (g.getcount() > 0 && Erase(g, s)) {
+        // The shape takes the junctions of the overlay with the last polygon tried. One settled
+        // apart from a plain shape has none on it: the overlay is made only when it may.
+        if (!lastSettled_ || s.size() != 1 || !plainRing(s[0], 2 * trig->equality)) {
+            if (lastSettled_)
+                tp->load(settledXY_, s);
+            tp->vertexTidy().insertIntersections(s);
+        }
+    }
     AddSimple(outline, g, s);
 }
 
@@ -422,14 +429,14 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     const int32_t first = clipIndex >= 0 ? clipIndex : g.getcount() - 1;
     const int32_t last = clipIndex >= 0 ? clipIndex : 0;
     // Polygons whose boxes meet the shape's but whose boundaries stay clear of it are settled
-    // without an overlay. The overlay engine is left as the last polygon tried would have left
-    // it: AddOverwrite reads the crossings from it.
+    // without an overlay. When the last polygon tried was one of them, its rings are kept for
+    // AddOverwrite, which reads the junctions of that overlay.
     const bool prefilter = settleApart && closedPolygon(shape);
     // The last polygon passed over: left as it was, or its rings as they were before it went or
     // took a hole.
     const Tgob* passedAsIs = nullptr;
     bool passedChanged = false;
-    TpolyXyValues passedXY;
+    TpolyXyValues& passedXY = settledXY_;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
         Tgob* p = g.getItem(i);
         if (!isPolygonObject(p) || !sb.meets(*p))
@@ -465,9 +472,8 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
         }
     }
     if (passedAsIs)
-        tp->load(passedAsIs->xy, shape);
-    else if (passedChanged)
-        tp->load(passedXY, shape);
+        settledXY_ = passedAsIs->xy;
+    lastSettled_ = passedAsIs || passedChanged;
     return touched;
 }
 

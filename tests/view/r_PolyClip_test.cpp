@@ -446,6 +446,21 @@ TEST_F(PolyClipTest, SettlingApartPairsMatchesTheOverlay) {
         // The strokes did make holes in polygons that held them.
         EXPECT_GT(holes, 0);
     }
+    // A figure-eight shape has a junction of its own, which AddOverwrite takes into it also
+    // when the last polygon tried (the first of the layer) lies clear of the shape.
+    const TpolyXyValues eight{{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}};
+    TgobArray fast, slow;
+    for (TgobArray* g : {&fast, &slow}) {
+        g->add(obPolygon, rect(4.5, 8, 5.5, 9));
+        g->add(obPolygon, rect(6, 2, 12, 8));
+        g->updateBounds();
+    }
+    pa.AddOverwrite(nullptr, fast, eight);
+    overlay.AddOverwrite(nullptr, slow, eight);
+    ASSERT_EQ(fast.getcount(), slow.getcount());
+    for (int i = 0; i < fast.getcount(); ++i)
+        EXPECT_EQ(fast.getItem(i)->xy, slow.getItem(i)->xy) << i;
+    EXPECT_GT(fast.getItem(fast.getcount() - 1)->xy[0].size(), eight[0].size());
 }
 
 TEST_F(PolyClipTest, EraseDeletesCoveredAndHolesInner) {
