@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qv {
 
@@ -82,26 +83,35 @@ bool segmentsNear(const xyrec& p1, const xyrec& p2, const xyrec& q1, const xyrec
     return near(p1, q1, q2) || near(p2, q1, q2) || near(q1, p1, p2) || near(q2, p1, p2);
 }
 
-// Whether any boundary of one polygon comes within gap of a boundary of the other.
-bool boundariesNear(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
+Box segmentBox(const xyrec& p, const xyrec& q) {
+    return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+// The boxes of a polygon's segments, ring after ring, made once for every polygon it meets.
+std::vector<Box> segmentBoxes(const TpolyXyValues& xy) {
+    std::vector<Box> boxes;
+    for (const Txyvalues& r : xy)
+        for (size_t k = 0; k + 1 < r.size(); ++k)
+            boxes.push_back(segmentBox(r[k], r[k + 1]));
+    return boxes;
+}
+
+// Whether any boundary of one polygon comes within gap of a boundary of the other (bBoxes: the
+// boxes of b's segments).
+bool boundariesNear(const TpolyXyValues& a, const TpolyXyValues& b, const std::vector<Box>& bBoxes,
+                    double gap) {
     const Box bb = boxOf(b).grown(gap);
     for (const Txyvalues& ra : a)
         for (size_t i = 0; i + 1 < ra.size(); ++i) {
             const xyrec &p1 = ra[i], &p2 = ra[i + 1];
-            const Box pb = Box{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
-                               std::max(p1.y, p2.y)}
-                               .grown(gap);
+            const Box pb = segmentBox(p1, p2).grown(gap);
             if (!pb.meets(bb))
                 continue;
+            size_t box = 0;
             for (const Txyvalues& rb : b)
-                for (size_t k = 0; k + 1 < rb.size(); ++k) {
-                    const xyrec &q1 = rb[k], &q2 = rb[k + 1];
-                    if (!pb.meets(Box{std::min(q1.x, q2.x), std::min(q1.y, q2.y),
-                                      std::max(q1.x, q2.x), std::max(q1.y, q2.y)}))
-                        continue;
-                    if (segmentsNear(p1, p2, q1, q2, gap))
+                for (size_t k = 0; k + 1 < rb.size(); ++k)
+                    if (pb.meets(bBoxes[box++]) && segmentsNear(p1, p2, rb[k], rb[k + 1], gap))
                         return true;
-                }
         }
     return false;
 }
@@ -117,9 +127,7 @@ bool plainRing(const Txyvalues& r, double gap) {
     double perimeter = 0;
     for (size_t i = 0; i < n; ++i) {
         perimeter += std::hypot(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
-        const Box bi = Box{std::min(r[i].x, r[i + 1].x), std::min(r[i].y, r[i + 1].y),
-                           std::max(r[i].x, r[i + 1].x), std::max(r[i].y, r[i + 1].y)}
-                           .grown(gap);
+        const Box bi = segmentBox(r[i], r[i + 1]).grown(gap);
         for (size_t j = i + 1; j < n; ++j) {
             const xyrec &q1 = r[j], &q2 = r[j + 1];
             if (j == i + 1 || (i == 0 && j == n - 1)) {
@@ -131,8 +139,7 @@ bool plainRing(const Txyvalues& r, double gap) {
                     return false;
                 continue;
             }
-            if (!bi.meets(Box{std::min(q1.x, q2.x), std::min(q1.y, q2.y), std::max(q1.x, q2.x),
-                              std::max(q1.y, q2.y)}))
+            if (!bi.meets(segmentBox(q1, q2)))
                 continue;
             if (segmentsNear(r[i], r[i + 1], q1, q2, gap))
                 return false;
@@ -150,8 +157,9 @@ enum class Lie { overlay, clear, aInB, bInA };
 // clear of each other (no shared area, boundaries never meet), A inside B, or B inside A. Inside
 // is only claimed for a one-ring polygon with a plain outline, which the overlay could not make
 // into anything else.
-Lie lieOf(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
-    if (boundariesNear(a, b, gap))
+Lie lieOf(const TpolyXyValues& a, const TpolyXyValues& b, const std::vector<Box>& bBoxes,
+          double gap) {
+    if (boundariesNear(a, b, bBoxes, gap))
         return Lie::overlay;
     const TequalityScope exact(0);
     size_t aInB = 0, bInA = 0;
@@ -432,6 +440,7 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     // without an overlay. When the last polygon tried was one of them, its rings are kept for
     // AddOverwrite, which reads the junctions of that overlay.
     const bool prefilter = settleApart && closedPolygon(shape);
+    const std::vector<Box> shapeBoxes = prefilter ? segmentBoxes(shape) : std::vector<Box>{};
     // The last polygon passed over: left as it was, or its rings as they were before it went or
     // took a hole.
     const Tgob* passedAsIs = nullptr;
@@ -442,7 +451,7 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
         if (!isPolygonObject(p) || !sb.meets(*p))
             continue;
         const Lie lie = prefilter && closedPolygon(p->xy)
-                            ? lieOf(p->xy, shape, overlayTolerance(sb, boxOf(*p)))
+                            ? lieOf(p->xy, shape, shapeBoxes, overlayTolerance(sb, boxOf(*p)))
                             : Lie::overlay;
         passedAsIs = lie == Lie::clear ? p : nullptr;
         passedChanged = lie == Lie::aInB || lie == Lie::bInA;
