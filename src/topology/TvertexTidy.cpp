@@ -1,6 +1,6 @@
 #include "topology/TvertexTidy.h"
 #include "topology/ExactKey_p.h"
-#include "topology/FlatTable_p.h"
+#include "topology/FlatTable.h"
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"

@@ -6,7 +6,7 @@
 
 #include "geometry/TlineMan.h"
 #include "support/TimeRatio.h"
-#include "topology/FlatTable_p.h"
+#include "topology/FlatTable.h"
 #include "topology/TvertexTidy.h"
 
 #include <map>

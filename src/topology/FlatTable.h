@@ -1,7 +1,7 @@
 #pragma once
 
-// A hash table with open addressing for the tidier's working sets: keys and values live in one
-// array, so a cleared table is filled again without allocating. Linear probing, at most half
+// A hash table with open addressing for the topology code's working sets: keys and values live in
+// one array, so a cleared table is filled again without allocating. Linear probing, at most half
 // full, and removal by shifting the following entries back (no tombstones).
 
 #include <cstddef>
