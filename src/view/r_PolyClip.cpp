@@ -24,12 +24,14 @@ using topo::toolbox;
 struct Box {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     [[nodiscard]] Box grown(double d) const { return {x1 - d, y1 - d, x2 + d, y2 + d}; }
+    // Touching boxes meet.
+    [[nodiscard]] bool meets(double bx1, double by1, double bx2, double by2) const {
+        return bx1 <= x2 && bx2 >= x1 && by1 <= y2 && by2 >= y1;
+    }
     [[nodiscard]] bool meets(const Tgob& gob) const {
-        return trig->BoxesIntersect(x1, y1, x2, y2, gob.x1, gob.y1, gob.x2, gob.y2);
+        return meets(gob.x1, gob.y1, gob.x2, gob.y2);
     }
-    [[nodiscard]] bool meets(const Box& b) const {
-        return trig->BoxesIntersect(x1, y1, x2, y2, b.x1, b.y1, b.x2, b.y2);
-    }
+    [[nodiscard]] bool meets(const Box& b) const { return meets(b.x1, b.y1, b.x2, b.y2); }
 };
 
 Box boxOf(const TpolyXyValues& xy) {
@@ -448,7 +450,7 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     TpolyXyValues& passedXY = settledXY_;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
         Tgob* p = g.getItem(i);
-        if (!isPolygonObject(p) || !sb.meets(*p))
+        if (!p || !sb.meets(*p) || !isPolygonObject(p))
             continue;
         const Lie lie = prefilter && closedPolygon(p->xy)
                             ? lieOf(p->xy, shape, shapeBoxes, overlayTolerance(sb, boxOf(*p)))
