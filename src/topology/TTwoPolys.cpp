@@ -146,8 +146,11 @@ void TTwoPolys::doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool with
     // Faces are classed against A and B as the tidier snapped them, which is what the faces are
     // made of: a sliver narrower than the snapping moved a boundary is then still classed by
     // the boundaries that enclose it.
-    const TpolyXyValues sa = source->getItem(0)->xy;
-    const TpolyXyValues sb = withBox ? snappedB(b) : source->getItem(1)->xy;
+    TpolyXyValues snapped;
+    if (withBox)
+        snapped = snappedB(b);
+    const TpolyXyValues& sa = source->getItem(0)->xy;
+    const TpolyXyValues& sb = withBox ? snapped : source->getItem(1)->xy;
     for (int32_t f = 0; f < g1->getcount(); ++f) {
         Tgob& face = *g1->getItem(f);
         face.seedx = seedNotComputed;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "topology/FlatTable.h"
+
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -21,23 +22,37 @@ public:
         // A cell a hair wider than the tolerance keeps two points within it at most one cell
         // apart despite rounding in the division.
         cell_ = tolerance > 0 ? tolerance * (1 + 1e-9) : 0;
+        // The cells' lists are emptied and kept for the next use, unless far more than the
+        // last use needed.
+        for (size_t i = 0; i < used_; ++i)
+            lists_[i].clear();
+        if (lists_.size() > 4 * used_ + 4096)
+            lists_.resize(used_);
+        used_ = 0;
         cells_.clear();
     }
     [[nodiscard]] double tolerance() const { return tol_; }
 
-    void insert(double x, double y, const T& value) { cells_[key(x, y, 0, 0)].push_back(value); }
+    void insert(double x, double y, const T& value) {
+        const auto [list, isNew] = cells_.insert(key(x, y, 0, 0), used_);
+        if (isNew) {
+            if (used_ == lists_.size())
+                lists_.emplace_back();
+            ++used_;
+        }
+        lists_[*list].push_back(value);
+    }
+    // An emptied cell keeps its (empty) list until the next reset.
     void erase(double x, double y, const T& value) {
-        auto it = cells_.find(key(x, y, 0, 0));
-        if (it == cells_.end())
+        const size_t* list = cells_.find(key(x, y, 0, 0));
+        if (!list)
             return;
-        auto& v = it->second;
+        auto& v = lists_[*list];
         for (size_t i = 0; i < v.size(); ++i)
             if (v[i] == value) {
                 v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
-        if (v.empty())
-            cells_.erase(it);
     }
     // Calls f for every value stored in the cells that may hold a point within the tolerance.
     template <class F> void near(double x, double y, F&& f) const {
@@ -58,8 +73,8 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct Hash {
-        size_t operator()(const Key& k) const {
-            return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ULL ^ (k.b + (k.exact ? 1 : 0)));
+        uint64_t operator()(const Key& k) const {
+            return topo::mix64(k.a * 0x9E3779B97F4A7C15ULL ^ (k.b + (k.exact ? 1 : 0)));
         }
     };
 
@@ -78,15 +93,17 @@ private:
         return {static_cast<uint64_t>(cx), static_cast<uint64_t>(cy), false};
     }
     template <class F> void visit(const Key& k, F& f) const {
-        auto it = cells_.find(k);
-        if (it != cells_.end())
-            for (const T& v : it->second)
+        if (const size_t* list = cells_.find(k))
+            for (const T& v : lists_[*list])
                 f(v);
     }
 
     double tol_ = 0;
     double cell_ = 0;
-    std::unordered_map<Key, std::vector<T>, Hash> cells_;
+    // Each cell's place in lists_; the first used_ lists belong to cells.
+    topo::FlatTable<Key, size_t, Hash> cells_;
+    std::vector<std::vector<T>> lists_;
+    size_t used_ = 0;
 };
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #include "topology/TvertexTidy.h"
 #include "topology/ExactKey_p.h"
-#include "topology/TtolGrid.h"
+#include "topology/FlatTable.h"
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -16,8 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 
 namespace qv {
 
@@ -33,6 +32,7 @@ void caption(const char* text) {
 using topo::ExactHash;
 using topo::ExactKey;
 using topo::exactKey;
+using topo::mix64;
 
 // Segment boxes on a uniform grid over the line work's extent, for finding the segments whose
 // boxes may meet a given one. A segment stays listed in the cells of the box it had when added;
@@ -41,10 +41,22 @@ using topo::exactKey;
 // kept apart and offered to every query.
 class SegmentGrid {
 public:
+    // The cells' lists, kept from one grid to the next so that their room is reused.
+    struct Store {
+        std::vector<std::vector<uint32_t>> cells;
+        std::vector<uint32_t> big;
+        std::vector<size_t> seen;
+    };
+
     // Queries look for boxes within grow of a segment's box.
-    SegmentGrid(const std::vector<Tlnk>& lnk, double grow) : grow_(grow) {
-        if (lnk.empty())
+    SegmentGrid(const std::vector<Tlnk>& lnk, double grow, Store& store)
+        : grow_(grow), cells(store.cells), big(store.big), seen(store.seen) {
+        big.clear();
+        seen.clear();
+        if (lnk.empty()) {
+            ncells = 0;
             return;
+        }
         x0 = lnk[0].minx;
         y0 = lnk[0].miny;
         double x1 = lnk[0].maxx, y1 = lnk[0].maxy, w = 0, h = 0;
@@ -64,7 +76,14 @@ public:
             cell = 1;
         nx = side(x1 - x0);
         ny = side(y1 - y0);
-        cells.resize(static_cast<size_t>(nx * ny));
+        ncells = static_cast<size_t>(nx * ny);
+        // Lists far beyond what this grid needs are given back; the rest are emptied.
+        if (cells.size() > 4 * ncells + 4096)
+            cells.resize(ncells);
+        for (std::vector<uint32_t>& c : cells)
+            c.clear();
+        if (cells.size() < ncells)
+            cells.resize(ncells);
         seen.assign(lnk.size(), noQuery);
         for (size_t i = 0; i < lnk.size(); ++i)
             add(lnk, i);
@@ -73,7 +92,7 @@ public:
     void add(const std::vector<Tlnk>& lnk, size_t i) {
         if (seen.size() <= i)
             seen.resize(i + 1, noQuery);
-        if (cells.empty())
+        if (ncells == 0)
             return;
         const Tlnk& l = lnk[i];
         const int64_t cx1 = col(l.minx), cx2 = col(l.maxx), cy1 = row(l.miny), cy2 = row(l.maxy);
@@ -89,7 +108,7 @@ public:
     // The segments after p and before n listed where p's box lies, in index order.
     void candidates(const std::vector<Tlnk>& lnk, size_t p, size_t n, std::vector<uint32_t>& out) {
         out.clear();
-        if (cells.empty())
+        if (ncells == 0)
             return;
         const Tlnk& l = lnk[p];
         const int64_t cx1 = col(l.minx - grow_), cx2 = col(l.maxx + grow_);
@@ -139,12 +158,54 @@ private:
     double grow_ = 0;
     double x0 = 0, y0 = 0, cell = 1;
     int64_t nx = 0, ny = 0;
-    std::vector<std::vector<uint32_t>> cells;
-    std::vector<uint32_t> big;
-    std::vector<size_t> seen;
+    size_t ncells = 0;
+    std::vector<std::vector<uint32_t>>& cells;
+    std::vector<uint32_t>& big;
+    std::vector<size_t>& seen;
+};
+
+struct ExactKeyHash {
+    uint64_t operator()(const ExactKey& k) const {
+        return mix64(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
+    }
+};
+
+struct U64Hash {
+    uint64_t operator()(uint64_t k) const { return mix64(k); }
+};
+
+// A cell of the grid of the snap's size.
+struct CellKey {
+    int64_t x = 0;
+    int64_t y = 0;
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+};
+
+struct CellKeyHash {
+    uint64_t operator()(const CellKey& k) const {
+        return mix64(static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
+                     static_cast<uint64_t>(k.y));
+    }
 };
 
 } // namespace
+
+struct TvertexTidy::Scratch {
+    // Distinct points by their exact coordinates.
+    topo::FlatTable<ExactKey, uint32_t, ExactKeyHash> index;
+    // The segments by their end points, each pair once.
+    topo::FlatTable<uint64_t, bool, U64Hash> pairs;
+    // Points by cells a hair wider than the snap: the first point of each cell, and after each
+    // point the next one of its cell.
+    topo::FlatTable<CellKey, uint32_t, CellKeyHash> cellFirst;
+    std::vector<uint32_t> cellNext;
+    SegmentGrid::Store grid;
+    // The segments at every point in index order: those of point i are list[start[i]] up to
+    // list[start[i + 1]].
+    std::vector<uint32_t> start, list, fill;
+};
+
+TvertexTidy::TvertexTidy() : scratch_(std::make_unique<Scratch>()) {}
 
 TvertexTidy::~TvertexTidy() {
     log("Tvertextidy " + std::to_string(xyi.capacity()) + " " + std::to_string(lnk.capacity()));
@@ -328,19 +389,59 @@ void TvertexTidy::initLinks() {
     lnk.reserve(100000);
     caption("Finding intersections");
     // Distinct points by their exact coordinates, and all points near a position.
-    std::unordered_map<ExactKey, uint32_t, ExactHash> index;
-    TtolGrid<uint32_t> near(snap);
+    Scratch& sc = *scratch_;
+    auto& index = sc.index;
+    auto& pairs = sc.pairs;
+    index.clear();
+    pairs.clear();
+    sc.cellFirst.clear();
+    sc.cellNext.clear();
+    // Cells a hair wider than the snap keep two points within it at most one cell apart despite
+    // rounding in the division; with no snap, or coordinates too large for cells, only a point
+    // at the very position is near.
+    const double cellSize = snap > 0 ? snap * (1 + 1e-9) : 0;
+    const auto inCells = [cellSize](double x, double y) {
+        const double limit = 4e18;
+        return cellSize > 0 && std::fabs(x / cellSize) < limit && std::fabs(y / cellSize) < limit;
+    };
+    const auto cellOf = [cellSize](double x, double y, int dx, int dy) {
+        return CellKey{static_cast<int64_t>(std::floor(x / cellSize)) + dx,
+                       static_cast<int64_t>(std::floor(y / cellSize)) + dy};
+    };
+    constexpr uint32_t noPoint = std::numeric_limits<uint32_t>::max();
     const auto pointAt = [&](double x, double y) {
-        auto [it, isNew] = index.try_emplace(exactKey(x, y), static_cast<uint32_t>(xyi.size()));
+        const auto [at, isNew] = index.insert(exactKey(x, y), static_cast<uint32_t>(xyi.size()));
         if (isNew) {
             if (xyi.size() == xyi.capacity())
                 xyi.reserve(xyi.size() + 10000);
             xyi.push_back({x, y, 0, 0, 0});
-            near.insert(x, y, it->second);
+            sc.cellNext.push_back(noPoint);
+            if (inCells(x, y)) {
+                const auto [first, fresh] = sc.cellFirst.insert(cellOf(x, y, 0, 0), *at);
+                if (!fresh) {
+                    sc.cellNext.back() = *first;
+                    *first = *at;
+                }
+            }
         }
-        return it->second;
+        return *at;
     };
-    std::unordered_set<uint64_t> pairs;
+    // Calls f for every point that may lie within snap of (x, y).
+    const auto nearPoints = [&](double x, double y, auto&& f) {
+        if (!inCells(x, y)) {
+            if (const uint32_t* w = index.find(exactKey(x, y)))
+                f(*w);
+            return;
+        }
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (const uint32_t* first = sc.cellFirst.find(cellOf(x, y, dx, dy)))
+                    for (uint32_t w = *first; w != noPoint; w = sc.cellNext[w])
+                        f(w);
+    };
+    const auto newPair = [&](uint32_t a, uint32_t b) {
+        return pairs.insert(pairKey(a, b), true).second;
+    };
     if (fg) {
         TgobArray& g = *fg;
         const int32_t count = g.getcount();
@@ -355,7 +456,7 @@ void TvertexTidy::initLinks() {
                 uint32_t a = pointAt(part[0].x, part[0].y);
                 for (size_t v = 1; v < part.size(); ++v) {
                     const uint32_t b = pointAt(part[v].x, part[v].y);
-                    if (a != b && pairs.insert(pairKey(a, b)).second) {
+                    if (a != b && newPair(a, b)) {
                         Tlnk l{a, b, false, 0, 0, 0, 0};
                         boxOf(l);
                         lnk.push_back(l);
@@ -366,7 +467,7 @@ void TvertexTidy::initLinks() {
         }
     }
     const size_t first = lnk.size();
-    SegmentGrid grid(lnk, snap);
+    SegmentGrid grid(lnk, snap, sc.grid);
     // Splits segment s at point u; false when u is one of its ends. The piece from u to the old
     // second point is appended unless it repeats a segment already there.
     const auto split = [&](size_t s, uint32_t u) {
@@ -374,8 +475,8 @@ void TvertexTidy::initLinks() {
         if (u == a || u == b)
             return false;
         pairs.erase(pairKey(a, b));
-        const bool keepFirst = pairs.insert(pairKey(a, u)).second;
-        const bool keepSecond = pairs.insert(pairKey(u, b)).second;
+        const bool keepFirst = newPair(a, u);
+        const bool keepSecond = newPair(u, b);
         if (keepFirst) {
             lnk[s].b = u;
         } else {
@@ -460,7 +561,7 @@ void TvertexTidy::initLinks() {
             uint32_t u = 0;
             double best = snap;
             bool found = false;
-            near.near(x, y, [&](uint32_t w) {
+            nearPoints(x, y, [&](uint32_t w) {
                 const double d = std::hypot(xyi[w].x - x, xyi[w].y - y);
                 if (d <= best && (!found || d < best || w < u)) {
                     best = d;
@@ -510,13 +611,30 @@ void TvertexTidy::SaveAsLines(TpolyXyValues& lines) {
     lines.clear();
     caption("Assembling boundaries");
     // The segments at every point, in index order.
-    std::vector<std::vector<uint32_t>> at(xyi.size());
-    for (size_t s = 0; s < lnk.size(); ++s) {
-        if (lnk[s].used)
-            continue;
-        at[lnk[s].a].push_back(static_cast<uint32_t>(s));
-        at[lnk[s].b].push_back(static_cast<uint32_t>(s));
+    std::vector<uint32_t>& start = scratch_->start;
+    std::vector<uint32_t>& list = scratch_->list;
+    start.assign(xyi.size() + 1, 0);
+    for (const Tlnk& l : lnk)
+        if (!l.used) {
+            ++start[l.a + 1];
+            ++start[l.b + 1];
+        }
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    list.resize(start.back());
+    {
+        std::vector<uint32_t>& fill = scratch_->fill;
+        fill.assign(start.begin(), start.end() - 1);
+        for (size_t s = 0; s < lnk.size(); ++s)
+            if (!lnk[s].used) {
+                list[fill[lnk[s].a]++] = static_cast<uint32_t>(s);
+                list[fill[lnk[s].b]++] = static_cast<uint32_t>(s);
+            }
     }
+    const auto at = [&](uint32_t point) {
+        return std::span<const uint32_t>(list.data() + start[point],
+                                         list.data() + start[point + 1]);
+    };
     const auto pt = [&](uint32_t i) { return xyrec{xyi[i].x, xyi[i].y}; };
     bool started = true;
     for (int pass = 0; pass < 10 && (pass < 2 || started); ++pass) {
@@ -545,7 +663,7 @@ void TvertexTidy::SaveAsLines(TpolyXyValues& lines) {
             uint32_t here = to;
             while (xyi[here].i == 2) {
                 int64_t next = -1;
-                for (const uint32_t c : at[here]) {
+                for (const uint32_t c : at(here)) {
                     const uint32_t other = lnk[c].a == here ? lnk[c].b : lnk[c].a;
                     if (other != before) {
                         next = c;

@@ -9,6 +9,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -41,7 +42,7 @@ class TvertexTidy : public TqvObject {
 public:
     QV_CLASS_NAMES(TvertexTidy, "r_VecTidy")
 
-    TvertexTidy() = default;
+    TvertexTidy();
     ~TvertexTidy() override;
     TvertexTidy(const TvertexTidy&) = delete;
     TvertexTidy& operator=(const TvertexTidy&) = delete;
@@ -74,6 +75,9 @@ private:
     TgobArray* fg = nullptr;
     bool built_ = false;
     std::vector<int32_t> candidates_;
+    // Working sets of the crossing and assembly steps, kept from one drawing to the next.
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
 };
 
 } // namespace qv

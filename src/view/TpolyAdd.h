@@ -37,6 +37,10 @@ public:
     bool wantInsertVertices = false;
     // A closed cutting line inside a polygon keeps the enclosed part as a polygon of its own.
     bool retainCutterIsland = false;
+    // Erasing settles a polygon whose boundary stays apart from the shape's (clear of it, inside
+    // it, or holding it) without building the overlay of the two; the results are the same
+    // either way.
+    bool settleApart = true;
 
     void AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
     void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
@@ -105,6 +109,10 @@ private:
     // One clipping step of the shape against an outline polygon's rings seen within the box:
     // 0 no shared area, 1 the shape inside the polygon, 2 the polygon inside the shape, 3 cut
     // (the shared pieces whose interior point inOutline accepts are appended).
+    // The rings of the last polygon the latest erase tried when it settled that one without an
+    // overlay, left out of the engine until a caller needs its crossings.
+    TpolyXyValues settledXY_;
+    bool lastSettled_ = false;
     template <typename InOutline>
     int32_t outlineStep(const TpolyXyValues& rings, const TpolyXyValues& shape, double x1,
                         double y1, double x2, double y2, InOutline inOutline,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qv {
 
@@ -23,12 +24,14 @@ using topo::toolbox;
 struct Box {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     [[nodiscard]] Box grown(double d) const { return {x1 - d, y1 - d, x2 + d, y2 + d}; }
+    // Touching boxes meet.
+    [[nodiscard]] bool meets(double bx1, double by1, double bx2, double by2) const {
+        return bx1 <= x2 && bx2 >= x1 && by1 <= y2 && by2 >= y1;
+    }
     [[nodiscard]] bool meets(const Tgob& gob) const {
-        return trig->BoxesIntersect(x1, y1, x2, y2, gob.x1, gob.y1, gob.x2, gob.y2);
+        return meets(gob.x1, gob.y1, gob.x2, gob.y2);
     }
-    [[nodiscard]] bool meets(const Box& b) const {
-        return trig->BoxesIntersect(x1, y1, x2, y2, b.x1, b.y1, b.x2, b.y2);
-    }
+    [[nodiscard]] bool meets(const Box& b) const { return meets(b.x1, b.y1, b.x2, b.y2); }
 };
 
 Box boxOf(const TpolyXyValues& xy) {
@@ -58,6 +61,14 @@ void unsetSeed(Tgob& gob) {
     gob.seedx = seedNotComputed;
 }
 
+// The shape's outline becomes a hole of the polygon that holds it.
+void addHole(Tgob& gob, const TpolyXyValues& shape) {
+    Txyvalues hole = shape[0];
+    std::reverse(hole.begin(), hole.end());
+    gob.xy.push_back(std::move(hole));
+    unsetSeed(gob);
+}
+
 int sideOf(const xyrec& p, const xyrec& a, const xyrec& b) {
     const double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     return c > 0 ? 1 : c < 0 ? -1 : 0;
@@ -74,39 +85,97 @@ bool segmentsNear(const xyrec& p1, const xyrec& p2, const xyrec& q1, const xyrec
     return near(p1, q1, q2) || near(p2, q1, q2) || near(q1, p1, p2) || near(q2, p1, p2);
 }
 
-// Whether two polygons lie clear of each other: no boundary comes within gap of the other and
-// no ring of either lies inside the other. Such a pair shares no area and its boundaries never
-// meet, which the overlay would only confirm by building the whole network of the two.
-bool clearOfEachOther(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
+Box segmentBox(const xyrec& p, const xyrec& q) {
+    return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+// The boxes of a polygon's segments, ring after ring, made once for every polygon it meets.
+std::vector<Box> segmentBoxes(const TpolyXyValues& xy) {
+    std::vector<Box> boxes;
+    for (const Txyvalues& r : xy)
+        for (size_t k = 0; k + 1 < r.size(); ++k)
+            boxes.push_back(segmentBox(r[k], r[k + 1]));
+    return boxes;
+}
+
+// Whether any boundary of one polygon comes within gap of a boundary of the other (bBoxes: the
+// boxes of b's segments).
+bool boundariesNear(const TpolyXyValues& a, const TpolyXyValues& b, const std::vector<Box>& bBoxes,
+                    double gap) {
     const Box bb = boxOf(b).grown(gap);
     for (const Txyvalues& ra : a)
         for (size_t i = 0; i + 1 < ra.size(); ++i) {
             const xyrec &p1 = ra[i], &p2 = ra[i + 1];
-            const Box pb = Box{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
-                               std::max(p1.y, p2.y)}
-                               .grown(gap);
+            const Box pb = segmentBox(p1, p2).grown(gap);
             if (!pb.meets(bb))
                 continue;
+            size_t box = 0;
             for (const Txyvalues& rb : b)
-                for (size_t k = 0; k + 1 < rb.size(); ++k) {
-                    const xyrec &q1 = rb[k], &q2 = rb[k + 1];
-                    if (!pb.meets(Box{std::min(q1.x, q2.x), std::min(q1.y, q2.y),
-                                      std::max(q1.x, q2.x), std::max(q1.y, q2.y)}))
-                        continue;
-                    if (segmentsNear(p1, p2, q1, q2, gap))
-                        return false;
-                }
+                for (size_t k = 0; k + 1 < rb.size(); ++k)
+                    if (pb.meets(bBoxes[box++]) && segmentsNear(p1, p2, rb[k], rb[k + 1], gap))
+                        return true;
         }
-    // Boundaries apart: each ring lies wholly inside or outside the other polygon, and one of
-    // its vertices tells which.
+    return false;
+}
+
+// Whether a closed ring is a plain simple outline that the overlay keeps as it is: no two of its
+// segments come within gap of each other, neighbours apart from their shared vertex, and it
+// encloses more than a band of width gap along it. Long rings are not examined.
+bool plainRing(const Txyvalues& r, double gap) {
+    constexpr size_t maxSegments = 256;
+    if (r.size() < 4 || r.size() - 1 > maxSegments)
+        return false;
+    const size_t n = r.size() - 1;
+    double perimeter = 0;
+    for (size_t i = 0; i < n; ++i) {
+        perimeter += std::hypot(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
+        const Box bi = segmentBox(r[i], r[i + 1]).grown(gap);
+        for (size_t j = i + 1; j < n; ++j) {
+            const xyrec &q1 = r[j], &q2 = r[j + 1];
+            if (j == i + 1 || (i == 0 && j == n - 1)) {
+                // Neighbours: the far end of each stays clear of the other.
+                const xyrec& farI = j == i + 1 ? r[i] : r[1];
+                const xyrec& farJ = j == i + 1 ? q2 : q1;
+                if (trig->DistanceTo(farI.x, farI.y, q1.x, q1.y, q2.x, q2.y) <= gap ||
+                    trig->DistanceTo(farJ.x, farJ.y, r[i].x, r[i].y, r[i + 1].x, r[i + 1].y) <= gap)
+                    return false;
+                continue;
+            }
+            if (!bi.meets(segmentBox(q1, q2)))
+                continue;
+            if (segmentsNear(r[i], r[i + 1], q1, q2, gap))
+                return false;
+        }
+    }
+    return std::fabs(toolbox().area(r)) > perimeter * gap;
+}
+
+// How a polygon A lies against a polygon B when their boundaries stay apart, as the overlay of
+// the two would find it.
+enum class Lie { overlay, clear, aInB, bInA };
+
+// Boundaries that stay apart leave each ring wholly inside or outside the other polygon, and one
+// of its vertices tells which. Such a pair is settled without building the network of the two:
+// clear of each other (no shared area, boundaries never meet), A inside B, or B inside A. Inside
+// is only claimed for a one-ring polygon with a plain outline, which the overlay could not make
+// into anything else.
+Lie lieOf(const TpolyXyValues& a, const TpolyXyValues& b, const std::vector<Box>& bBoxes,
+          double gap) {
+    if (boundariesNear(a, b, bBoxes, gap))
+        return Lie::overlay;
     const TequalityScope exact(0);
+    size_t aInB = 0, bInA = 0;
     for (const Txyvalues& ra : a)
-        if (!ra.empty() && toolbox().inPolygon(ra[0].x, ra[0].y, b))
-            return false;
+        aInB += !ra.empty() && toolbox().inPolygon(ra[0].x, ra[0].y, b);
     for (const Txyvalues& rb : b)
-        if (!rb.empty() && toolbox().inPolygon(rb[0].x, rb[0].y, a))
-            return false;
-    return true;
+        bInA += !rb.empty() && toolbox().inPolygon(rb[0].x, rb[0].y, a);
+    if (aInB == 0 && bInA == 0)
+        return Lie::clear;
+    if (a.size() == 1 && aInB == 1 && bInA == 0 && plainRing(a[0], gap))
+        return Lie::aInB;
+    if (b.size() == 1 && bInA == 1 && aInB == 0 && plainRing(b[0], gap))
+        return Lie::bInA;
+    return Lie::overlay;
 }
 
 // Twice the larger of the two distances within which the overlay of a pair in these boxes
@@ -174,8 +243,15 @@ void TpolyAdd::AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& 
 void TpolyAdd::AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape) {
     newPolys.clear();
     TpolyXyValues s = shape;
-    if (g.getcount() > 0 && Erase(g, s))
-        tp->vertexTidy().insertIntersections(s);
+    if (g.getcount() > 0 && Erase(g, s)) {
+        // The shape takes the junctions of the overlay with the last polygon tried. One settled
+        // apart from a plain shape has none on it: the overlay is made only when it may.
+        if (!lastSettled_ || s.size() != 1 || !plainRing(s[0], 2 * trig->equality)) {
+            if (lastSettled_)
+                tp->load(settledXY_, s);
+            tp->vertexTidy().insertIntersections(s);
+        }
+    }
     AddSimple(outline, g, s);
 }
 
@@ -212,10 +288,7 @@ void TpolyAdd::AddOverwrite(TgobArray* /*outline*/, TgobArray& g, const TpolyXyV
     if (tp->AinB() || !tp->Aonly(keep))
         return;
     if (tp->BinA() && !tp->cuts()) {
-        Txyvalues hole = shape[0];
-        std::reverse(hole.begin(), hole.end());
-        p->xy.push_back(std::move(hole));
-        unsetSeed(*p);
+        addHole(*p, shape);
         newPolys.push_back(appendPolygon(g, shape));
     } else {
         TpolyPolyXYvalues both;
@@ -365,21 +438,35 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     const Box sb = boxOf(shape);
     const int32_t first = clipIndex >= 0 ? clipIndex : g.getcount() - 1;
     const int32_t last = clipIndex >= 0 ? clipIndex : 0;
-    // Polygons whose boxes meet the shape's but which lie clear of it are passed over without
-    // an overlay. The overlay engine is left as the last polygon tried would have left it:
-    // AddOverwrite reads the crossings from it.
-    const bool prefilter = closedPolygon(shape);
-    const Tgob* passedLast = nullptr;
+    // Polygons whose boxes meet the shape's but whose boundaries stay clear of it are settled
+    // without an overlay. When the last polygon tried was one of them, its rings are kept for
+    // AddOverwrite, which reads the junctions of that overlay.
+    const bool prefilter = settleApart && closedPolygon(shape);
+    const std::vector<Box> shapeBoxes = prefilter ? segmentBoxes(shape) : std::vector<Box>{};
+    // The last polygon passed over: left as it was, or its rings as they were before it went or
+    // took a hole.
+    const Tgob* passedAsIs = nullptr;
+    bool passedChanged = false;
+    TpolyXyValues& passedXY = settledXY_;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
         Tgob* p = g.getItem(i);
-        if (!isPolygonObject(p) || !sb.meets(*p))
+        if (!p || !sb.meets(*p) || !isPolygonObject(p))
             continue;
-        if (prefilter && closedPolygon(p->xy) &&
-            clearOfEachOther(p->xy, shape, overlayTolerance(sb, boxOf(*p)))) {
-            passedLast = p;
-            continue;
+        const Lie lie = prefilter && closedPolygon(p->xy)
+                            ? lieOf(p->xy, shape, shapeBoxes, overlayTolerance(sb, boxOf(*p)))
+                            : Lie::overlay;
+        passedAsIs = lie == Lie::clear ? p : nullptr;
+        passedChanged = lie == Lie::aInB || lie == Lie::bInA;
+        if (passedChanged) {
+            touched = true;
+            passedXY = p->xy;
+            if (lie == Lie::aInB)
+                g.Delete(i);
+            else
+                addHole(*p, shape);
         }
-        passedLast = nullptr;
+        if (lie != Lie::overlay)
+            continue;
         tp->load(p->xy, shape);
         if (!tp->intersects())
             continue;
@@ -390,16 +477,14 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
             // Covered completely (also by an equal shape): nothing of it remains.
             g.Delete(i);
         } else if (tp->BinA() && !tp->cuts()) {
-            Txyvalues hole = shape[0];
-            std::reverse(hole.begin(), hole.end());
-            p->xy.push_back(std::move(hole));
-            unsetSeed(*p);
+            addHole(*p, shape);
         } else {
             applyPieces(g, i, keep);
         }
     }
-    if (passedLast)
-        tp->load(passedLast->xy, shape);
+    if (passedAsIs)
+        settledXY_ = passedAsIs->xy;
+    lastSettled_ = passedAsIs || passedChanged;
     return touched;
 }
 
@@ -458,10 +543,7 @@ void TpolyAdd::AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
             }
             if (tp->BinA() && !tp->cuts()) {
                 // The piece lies inside O: O gives up its area as a hole, as an erase would.
-                Txyvalues hole = piece[0];
-                std::reverse(hole.begin(), hole.end());
-                o->xy.push_back(std::move(hole));
-                unsetSeed(*o);
+                addHole(*o, piece);
                 continue;
             }
             o->xy = keep[0];

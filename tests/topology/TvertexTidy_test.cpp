@@ -6,6 +6,7 @@
 
 #include "geometry/TlineMan.h"
 #include "support/TimeRatio.h"
+#include "topology/FlatTable.h"
 #include "topology/TvertexTidy.h"
 
 #include <map>
@@ -70,6 +71,77 @@ TEST_F(VertexTidyTest, CrossingsMatchEveryPairInOrder) {
             EXPECT_EQ(vt.lnk[i].used, lnk[i].used) << i;
         }
         EXPECT_GT(lnk.size(), 200U);
+    }
+}
+
+// One tidier kept over drawings large and small gives what a fresh tidier gives each time: what
+// it keeps between drawings holds nothing of the last one.
+TEST_F(VertexTidyTest, AKeptTidierMatchesAFreshOne) {
+    std::mt19937 rng(79);
+    TvertexTidy kept;
+    for (const int lines : {100, 6, 0, 40, 3, 100, 1}) {
+        SCOPED_TRACE(lines);
+        std::uniform_int_distribution<int> coord(0, 80);
+        TgobArray g;
+        for (int k = 0; k < lines; ++k)
+            g.add(obLine, Txyvalues{{coord(rng) * 0.25, coord(rng) * 0.25},
+                                    {coord(rng) * 0.25, coord(rng) * 0.25},
+                                    {coord(rng) * 0.25, coord(rng) * 0.25}});
+        g.updateBounds();
+        TgobArray copy;
+        copy.copy(g);
+        copy.updateBounds();
+        TvertexTidy fresh;
+        kept.setg(g);
+        fresh.setg(copy);
+        TpolyXyValues keptLines, freshLines;
+        kept.SaveAsLines(keptLines);
+        fresh.SaveAsLines(freshLines);
+        EXPECT_EQ(keptLines, freshLines);
+        ASSERT_EQ(kept.xyi.size(), fresh.xyi.size());
+        for (size_t i = 0; i < fresh.xyi.size(); ++i)
+            EXPECT_EQ(kept.xyi[i].i, fresh.xyi[i].i) << i;
+        if (lines >= 40) {
+            EXPECT_GT(freshLines.size(), size_t(lines));
+        }
+    }
+}
+
+// The tidier's hash table against the standard one, on few keys so that runs of neighbouring
+// slots form and removals shift entries back; cleared and filled again.
+TEST(FlatTableTest, MatchesTheStandardMap) {
+    struct Hash {
+        uint64_t operator()(uint64_t k) const { return topo::mix64(k); }
+    };
+    topo::FlatTable<uint64_t, int, Hash> table;
+    std::map<uint64_t, int> want;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 4; ++round) {
+        const uint64_t keys = round % 2 ? 40 : 3000;
+        std::uniform_int_distribution<uint64_t> key(0, keys);
+        for (int op = 0; op < 20000; ++op) {
+            const uint64_t k = key(rng);
+            if (op % 3 == 2) {
+                EXPECT_EQ(table.erase(k), want.erase(k) == 1) << k;
+            } else {
+                const auto [at, isNew] = table.insert(k, op);
+                const auto [it, wantNew] = want.try_emplace(k, op);
+                EXPECT_EQ(isNew, wantNew) << k;
+                EXPECT_EQ(*at, it->second) << k;
+            }
+        }
+        ASSERT_EQ(table.size(), want.size());
+        for (uint64_t k = 0; k <= keys; ++k) {
+            const int* got = table.find(k);
+            const auto it = want.find(k);
+            ASSERT_EQ(got != nullptr, it != want.end()) << k;
+            if (got) {
+                EXPECT_EQ(*got, it->second) << k;
+            }
+        }
+        table.clear();
+        want.clear();
+        EXPECT_EQ(table.find(1), nullptr);
     }
 }
 

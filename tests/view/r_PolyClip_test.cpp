@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace qv::r_PolyClip_test {
@@ -382,6 +383,84 @@ TEST_F(PolyClipTest, PolygonsClearOfTheShapeKeepEveryVertex) {
             EXPECT_EQ(g.getItem(4)->xy, hooked);
         }
     }
+}
+
+// Strokes over a grid of squares (one with a hole) and over the pieces earlier strokes left:
+// shapes that cross them, cover them, lie inside them, equal them, or come within the tolerance
+// of them. Settling the pairs whose boundaries stay apart without an overlay leaves every
+// polygon, every answer and every vertex AddOverwrite inserts exactly as the overlay does.
+TEST_F(PolyClipTest, SettlingApartPairsMatchesTheOverlay) {
+    std::mt19937 rng(79);
+    std::uniform_real_distribution<double> place(0, 24), small(0.3, 1.5);
+    const auto disc = [](double cx, double cy, double r, int n) {
+        Txyvalues ring;
+        for (int i = 0; i < n; ++i) {
+            const double t = -2 * std::numbers::pi * i / n;
+            ring.push_back({std::round((cx + r * std::cos(t)) * 1000) / 1000,
+                            std::round((cy + r * std::sin(t)) * 1000) / 1000});
+        }
+        ring.push_back(ring.front());
+        return TpolyXyValues{ring};
+    };
+    std::vector<TpolyXyValues> strokes;
+    for (int k = 0; k < 40; ++k) {
+        strokes.push_back(disc(place(rng), place(rng), small(rng), 12));
+        strokes.push_back(randomStar(rng));
+    }
+    strokes.push_back(rect(4, 4, 8, 8));                         // equal to a square
+    strokes.push_back(rect(12.0004, 12.0004, 15.9996, 15.9996)); // inside within the tolerance
+    strokes.push_back(rect(16.5, 16.5, 23.5, 23.5));             // covering squares, holding a hole
+    std::shuffle(strokes.begin(), strokes.end(), rng);
+    TpolyXyValues framed = rect(16, 16, 20, 20);
+    framed.push_back({{17, 17}, {19, 17}, {19, 19}, {17, 19}, {17, 17}});
+    const auto fill = [&](TgobArray& g) {
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                g.add(obPolygon,
+                      i == 4 && j == 4 ? framed : rect(i * 4, j * 4, i * 4 + 4, j * 4 + 4));
+        g.updateBounds();
+    };
+    TpolyAdd overlay;
+    overlay.settleApart = false;
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "AddOverwrite" : "Erase");
+        TgobArray fast, slow;
+        fill(fast);
+        fill(slow);
+        int holes = 0;
+        for (size_t k = 0; k < strokes.size() && !HasFailure(); ++k) {
+            SCOPED_TRACE(testing_geos::polygonWkt(strokes[k]));
+            if (overwrite) {
+                pa.AddOverwrite(nullptr, fast, strokes[k]);
+                overlay.AddOverwrite(nullptr, slow, strokes[k]);
+                EXPECT_EQ(pa.newPolys, overlay.newPolys);
+            } else {
+                EXPECT_EQ(pa.Erase(fast, strokes[k]), overlay.Erase(slow, strokes[k]));
+            }
+            ASSERT_EQ(fast.getcount(), slow.getcount());
+            for (int i = 0; i < fast.getcount(); ++i) {
+                EXPECT_EQ(fast.getItem(i)->xy, slow.getItem(i)->xy) << i;
+                holes += fast.getItem(i)->xy.size() > 1;
+            }
+        }
+        // The strokes did make holes in polygons that held them.
+        EXPECT_GT(holes, 0);
+    }
+    // A figure-eight shape has a junction of its own, which AddOverwrite takes into it also
+    // when the last polygon tried (the first of the layer) lies clear of the shape.
+    const TpolyXyValues eight{{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}};
+    TgobArray fast, slow;
+    for (TgobArray* g : {&fast, &slow}) {
+        g->add(obPolygon, rect(4.5, 8, 5.5, 9));
+        g->add(obPolygon, rect(6, 2, 12, 8));
+        g->updateBounds();
+    }
+    pa.AddOverwrite(nullptr, fast, eight);
+    overlay.AddOverwrite(nullptr, slow, eight);
+    ASSERT_EQ(fast.getcount(), slow.getcount());
+    for (int i = 0; i < fast.getcount(); ++i)
+        EXPECT_EQ(fast.getItem(i)->xy, slow.getItem(i)->xy) << i;
+    EXPECT_GT(fast.getItem(fast.getcount() - 1)->xy[0].size(), eight[0].size());
 }
 
 TEST_F(PolyClipTest, EraseDeletesCoveredAndHolesInner) {

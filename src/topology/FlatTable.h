@@ -1,0 +1,106 @@
+#pragma once
+
+// A hash table with open addressing for the topology code's working sets: keys and values live in
+// one array, so a cleared table is filled again without allocating. Linear probing, at most half
+// full, and removal by shifting the following entries back (no tombstones).
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace qv::topo {
+
+inline uint64_t mix64(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xFF51AFD7ED558CCDULL;
+    k ^= k >> 33;
+    k *= 0xC4CEB93FE53E16A9ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+// Hash must give a well-mixed 64-bit value: the table takes its low bits.
+template <class K, class V, class Hash> class FlatTable {
+public:
+    // Empties the table; the slots are kept unless they are far more than the last use needed.
+    void clear() {
+        if (slots_.size() > 64 && slots_.size() > 16 * size_) {
+            slots_.clear();
+            slots_.shrink_to_fit();
+        } else {
+            for (Slot& s : slots_)
+                s.full = false;
+        }
+        size_ = 0;
+    }
+    [[nodiscard]] size_t size() const { return size_; }
+
+    // The value of key, made from value when the key is new; whether it is new.
+    std::pair<V*, bool> insert(const K& key, const V& value) {
+        if (2 * (size_ + 1) > slots_.size())
+            grow();
+        size_t i = home(key);
+        for (; slots_[i].full; i = next(i))
+            if (slots_[i].key == key)
+                return {&slots_[i].value, false};
+        slots_[i] = {key, value, true};
+        ++size_;
+        return {&slots_[i].value, true};
+    }
+    [[nodiscard]] const V* find(const K& key) const {
+        if (size_ == 0)
+            return nullptr;
+        for (size_t i = home(key); slots_[i].full; i = next(i))
+            if (slots_[i].key == key)
+                return &slots_[i].value;
+        return nullptr;
+    }
+    bool erase(const K& key) {
+        if (size_ == 0)
+            return false;
+        size_t i = home(key);
+        for (; slots_[i].full; i = next(i))
+            if (slots_[i].key == key)
+                break;
+        if (!slots_[i].full)
+            return false;
+        // Entries after the gap whose home lies at or before it move back into it.
+        for (size_t j = next(i); slots_[j].full; j = next(j)) {
+            const size_t h = home(slots_[j].key);
+            if (((j - h) & mask()) >= ((j - i) & mask())) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i].full = false;
+        --size_;
+        return true;
+    }
+
+private:
+    struct Slot {
+        K key{};
+        V value{};
+        bool full = false;
+    };
+    [[nodiscard]] size_t mask() const { return slots_.size() - 1; }
+    [[nodiscard]] size_t home(const K& key) const {
+        return static_cast<size_t>(Hash()(key)) & mask();
+    }
+    [[nodiscard]] size_t next(size_t i) const { return (i + 1) & mask(); }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        size_ = 0;
+        for (const Slot& s : old)
+            if (s.full)
+                insert(s.key, s.value);
+    }
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
+} // namespace qv::topo
