@@ -12,6 +12,7 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qv {
 
@@ -62,7 +63,35 @@ TgobPool& gobPool() {
     return *pool;
 }
 
+// One pool for each size of value list or text array up to this many bytes, in steps of a text.
+constexpr std::size_t kValueStep = sizeof(std::string);
+constexpr std::size_t kPooledValueBytes = 8 * kValueStep;
+
+// Made on first use and never destroyed, as the objects' pool.
+TgobPool& valuePool(std::size_t bytes) {
+    static const std::array<TgobPool*, kPooledValueBytes / kValueStep> pools = [] {
+        std::array<TgobPool*, kPooledValueBytes / kValueStep> made{};
+        for (std::size_t k = 0; k < made.size(); ++k)
+            made[k] = new TgobPool((k + 1) * kValueStep);
+        return made;
+    }();
+    return *pools[(bytes - 1) / kValueStep];
+}
+
 } // namespace
+
+void* gobvalues_detail::allocate(std::size_t bytes) {
+    if (kPooled && bytes > 0 && bytes <= kPooledValueBytes)
+        return valuePool(bytes).allocate();
+    return ::operator new(bytes);
+}
+
+void gobvalues_detail::deallocate(void* p, std::size_t bytes) noexcept {
+    if (kPooled && bytes > 0 && bytes <= kPooledValueBytes)
+        valuePool(bytes).deallocate(p);
+    else
+        ::operator delete(p);
+}
 
 void* Tgob::operator new(std::size_t size) {
     if (kPooled && size == sizeof(Tgob))
