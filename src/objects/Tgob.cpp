@@ -57,9 +57,14 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
+// The emptied blocks each of the program's pools keeps lazily: the blocks of a layer of a million
+// points, so that reading it again, or the next layer, costs no fresh pages. The pages are the
+// system's to take whenever it needs them, and a pool never keeps more than it once held.
+constexpr std::size_t kKeptBlocks = 256;
+
 // Made on first use and never destroyed: objects may still be freed while the program ends.
 TgobPool& gobPool() {
-    static TgobPool* pool = new TgobPool(sizeof(Tgob));
+    static TgobPool* pool = new TgobPool(sizeof(Tgob), kKeptBlocks);
     return *pool;
 }
 
@@ -72,7 +77,7 @@ TgobPool& valuePool(std::size_t bytes) {
     static const std::array<TgobPool*, kPooledValueBytes / kValueStep> pools = [] {
         std::array<TgobPool*, kPooledValueBytes / kValueStep> made{};
         for (std::size_t k = 0; k < made.size(); ++k)
-            made[k] = new TgobPool((k + 1) * kValueStep);
+            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks);
         return made;
     }();
     return *pools[(bytes - 1) / kValueStep];
