@@ -72,12 +72,14 @@ TgobPool& gobPool() {
 constexpr std::size_t kValueStep = sizeof(std::string);
 constexpr std::size_t kPooledValueBytes = 8 * kValueStep;
 
-// Made on first use and never destroyed, as the objects' pool.
+// Made on first use and never destroyed, as the objects' pool. Their blocks are of small pages:
+// where the system's memory is fragmented, gathering huge pages for them cost more time than the
+// pages saved (reading a million points for the first time).
 TgobPool& valuePool(std::size_t bytes) {
     static const std::array<TgobPool*, kPooledValueBytes / kValueStep> pools = [] {
         std::array<TgobPool*, kPooledValueBytes / kValueStep> made{};
         for (std::size_t k = 0; k < made.size(); ++k)
-            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks);
+            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks, false);
         return made;
     }();
     return *pools[(bytes - 1) / kValueStep];

@@ -31,7 +31,8 @@ struct TgobPool::Tblock {
     bool listed = false;
 };
 
-TgobPool::TgobPool(std::size_t slotSize, std::size_t lazyBound) : lazyLimit(lazyBound) {
+TgobPool::TgobPool(std::size_t slotSize, std::size_t lazyBound, bool hugePages)
+    : lazyLimit(lazyBound), huge(hugePages) {
     slotBytes =
         roundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, alignof(std::max_align_t));
     firstSlot = roundUp(sizeof(Tblock), 64);
@@ -85,7 +86,8 @@ void* TgobPool::mapAligned() {
     if (blockSize - head > 0)
         munmap(reinterpret_cast<void*>(at + blockSize), blockSize - head);
     // Only advice: without huge pages the block is made of small pages as any other memory.
-    (void)madvise(reinterpret_cast<void*>(at), blockSize, MADV_HUGEPAGE);
+    if (huge)
+        (void)madvise(reinterpret_cast<void*>(at), blockSize, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(at);
 }
 
