@@ -12,6 +12,7 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qv {
 
@@ -56,13 +57,48 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
+// The emptied blocks each of the program's pools keeps lazily: the blocks of a layer of a million
+// points, so that reading it again, or the next layer, costs no fresh pages. The pages are the
+// system's to take whenever it needs them, and a pool never keeps more than it once held.
+constexpr std::size_t kKeptBlocks = 256;
+
 // Made on first use and never destroyed: objects may still be freed while the program ends.
 TgobPool& gobPool() {
-    static TgobPool* pool = new TgobPool(sizeof(Tgob));
+    static TgobPool* pool = new TgobPool(sizeof(Tgob), kKeptBlocks);
     return *pool;
 }
 
+// One pool for each size of value list or text array up to this many bytes, in steps of a text.
+constexpr std::size_t kValueStep = sizeof(std::string);
+constexpr std::size_t kPooledValueBytes = 8 * kValueStep;
+
+// Made on first use and never destroyed, as the objects' pool. Their blocks are of small pages:
+// where the system's memory is fragmented, gathering huge pages for them cost more time than the
+// pages saved (reading a million points for the first time).
+TgobPool& valuePool(std::size_t bytes) {
+    static const std::array<TgobPool*, kPooledValueBytes / kValueStep> pools = [] {
+        std::array<TgobPool*, kPooledValueBytes / kValueStep> made{};
+        for (std::size_t k = 0; k < made.size(); ++k)
+            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks, false);
+        return made;
+    }();
+    return *pools[(bytes - 1) / kValueStep];
+}
+
 } // namespace
+
+void* gobvalues_detail::allocate(std::size_t bytes) {
+    if (kPooled && bytes > 0 && bytes <= kPooledValueBytes)
+        return valuePool(bytes).allocate();
+    return ::operator new(bytes);
+}
+
+void gobvalues_detail::deallocate(void* p, std::size_t bytes) noexcept {
+    if (kPooled && bytes > 0 && bytes <= kPooledValueBytes)
+        valuePool(bytes).deallocate(p);
+    else
+        ::operator delete(p);
+}
 
 void* Tgob::operator new(std::size_t size) {
     if (kPooled && size == sizeof(Tgob))

@@ -31,7 +31,8 @@ struct TgobPool::Tblock {
     bool listed = false;
 };
 
-TgobPool::TgobPool(std::size_t slotSize) {
+TgobPool::TgobPool(std::size_t slotSize, std::size_t lazyBound, bool hugePages)
+    : lazyLimit(lazyBound), huge(hugePages) {
     slotBytes =
         roundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, alignof(std::max_align_t));
     firstSlot = roundUp(sizeof(Tblock), 64);
@@ -39,7 +40,7 @@ TgobPool::TgobPool(std::size_t slotSize) {
         throw std::invalid_argument("pool slots of " + std::to_string(slotSize) +
                                     " bytes do not fit a block");
     perBlock = (blockSize - firstSlot) / slotBytes;
-    lazy.reserve(maxLazyBlocks);
+    lazy.reserve(lazyLimit);
 }
 
 TgobPool::~TgobPool() {
@@ -85,7 +86,8 @@ void* TgobPool::mapAligned() {
     if (blockSize - head > 0)
         munmap(reinterpret_cast<void*>(at + blockSize), blockSize - head);
     // Only advice: without huge pages the block is made of small pages as any other memory.
-    (void)madvise(reinterpret_cast<void*>(at), blockSize, MADV_HUGEPAGE);
+    if (huge)
+        (void)madvise(reinterpret_cast<void*>(at), blockSize, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(at);
 }
 
@@ -96,7 +98,7 @@ void TgobPool::unmapBlock(Tblock* block) noexcept {
 }
 
 void TgobPool::retireBlock(Tblock* block) noexcept {
-    if (lazy.size() < maxLazyBlocks) {
+    if (lazy.size() < lazyLimit) {
         block->~Tblock();
         // A system without lazy freeing gets the block back at once.
         if (madvise(block, blockSize, MADV_FREE) == 0) {

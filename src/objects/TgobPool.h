@@ -10,11 +10,12 @@ namespace qv {
 // to its own size so that a slot finds its block by masking its address. A drawing holds map
 // objects by the hundred thousand; taken one by one from the general heap, each costs a search
 // of the heap and, as the heap grows, the first touch of fresh small pages. Blocks are asked of
-// the system as transparent huge pages where the system allows it, freed slots are kept for
+// the system as transparent huge pages where the system allows it (unless the pool is made
+// without), freed slots are kept for
 // reuse within their block, and a block whose slots are all free goes back to the system,
 // except one kept for the next object (so that making and freeing one object in turn does not
-// map and unmap a block each time). The memory of a few more emptied blocks is given back
-// lazily: the system takes their pages when it needs them, and until then the next blocks the
+// map and unmap a block each time). The memory of more emptied blocks, up to a bound, is given
+// back lazily: the system takes their pages when it needs them, and until then the next blocks the
 // pool needs are those, without the system zeroing fresh pages for them (a layer read again or
 // an operation run again over as many objects costs no page faults).
 //
@@ -23,9 +24,11 @@ class TgobPool {
 public:
     static constexpr std::size_t blockSize = std::size_t{2} << 20;
 
-    // Slots of at least slotSize bytes; a size that leaves no room for one slot in a block is
-    // refused with std::invalid_argument.
-    explicit TgobPool(std::size_t slotSize);
+    // Slots of at least slotSize bytes, keeping up to lazyBound emptied blocks lazily; blocks are
+    // asked for as huge pages unless hugePages is false. A size that leaves no room for one slot
+    // in a block is refused with std::invalid_argument.
+    explicit TgobPool(std::size_t slotSize, std::size_t lazyBound = maxLazyBlocks,
+                      bool hugePages = true);
     // Returns every block to the system: whatever still lives in a slot is gone with it.
     ~TgobPool();
     TgobPool(const TgobPool&) = delete;
@@ -44,8 +47,10 @@ public:
     [[nodiscard]] std::size_t blocks() const;
     // Emptied blocks whose memory the system may take back, kept for the next blocks needed.
     [[nodiscard]] std::size_t lazyBlocks() const;
-    // At most this many are kept so; more emptied blocks are unmapped.
+    // At most this many are kept so unless the pool is made with another bound; more emptied
+    // blocks are unmapped.
     static constexpr std::size_t maxLazyBlocks = 32;
+    [[nodiscard]] std::size_t lazyBound() const { return lazyLimit; }
 
 private:
     struct Tblock;
@@ -70,6 +75,8 @@ private:
     Tblock* spare = nullptr;
     std::size_t used = 0;
     std::size_t mapped = 0;
+    std::size_t lazyLimit = maxLazyBlocks;
+    bool huge = true;
     // The lazily kept blocks' addresses (room for all of them is reserved at construction).
     std::vector<void*> lazy;
 };

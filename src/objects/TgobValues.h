@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +10,34 @@
 #include <vector>
 
 namespace qv {
+
+namespace gobvalues_detail {
+
+// Memory for value lists and their texts' arrays. A drawing holds one list per object, most of a
+// few values: small sizes come from pools of large blocks as the objects themselves do (see
+// TgobPool), larger ones from the general heap. Builds with a sanitizer take everything from the
+// general heap.
+[[nodiscard]] void* allocate(std::size_t bytes);
+void deallocate(void* p, std::size_t bytes) noexcept;
+
+template <class T> struct Tallocator {
+    using value_type = T;
+    Tallocator() = default;
+    template <class U> Tallocator(const Tallocator<U>& /*other*/) noexcept {}
+    [[nodiscard]] T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(gobvalues_detail::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        gobvalues_detail::deallocate(p, n * sizeof(T));
+    }
+    template <class U> bool operator==(const Tallocator<U>& /*other*/) const noexcept {
+        return true;
+    }
+};
+
+} // namespace gobvalues_detail
 
 // The attribute values of one map object: one text per column of its collection's schema, in
 // column order. It answers the part of the string list's interface that objects' values use
@@ -18,6 +47,11 @@ namespace qv {
 // the list throws std::out_of_range, as the string list does.
 class TgobValues {
 public:
+    static void* operator new(std::size_t size) { return gobvalues_detail::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        gobvalues_detail::deallocate(p, size);
+    }
+
     [[nodiscard]] int count() const { return static_cast<int>(items_.size()); }
     [[nodiscard]] bool empty() const { return items_.empty(); }
     [[nodiscard]] const std::string& operator[](int i) const { return items_.at(at(i)); }
@@ -74,7 +108,7 @@ private:
     // A negative index becomes one past any size, so that at() refuses it.
     [[nodiscard]] static std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-    std::vector<std::string> items_;
+    std::vector<std::string, gobvalues_detail::Tallocator<std::string>> items_;
 };
 
 } // namespace qv

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <unistd.h>
@@ -17,6 +19,22 @@ namespace {
 
 bool isBlank(unsigned char b) {
     return b <= 32;
+}
+
+// Fields are padded with blanks to their width, so trimming and the test for plain ASCII look at
+// eight bytes at a time. Eight bytes are all blank when none has its top bit set and none reaches
+// it when 0x5F is added (a byte above 32 does, and a carry out of a byte needs a top bit already).
+uint64_t eightBytes(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr uint64_t kTopBits = 0x8080808080808080ull;
+
+bool eightBlank(const char* p) {
+    const uint64_t w = eightBytes(p);
+    return (((w + 0x5F5F5F5F5F5F5F5Full) | w) & kTopBits) == 0;
 }
 
 } // namespace
@@ -129,7 +147,11 @@ uint8_t ldidOf(plat::CodePage cp) {
 }
 
 bool isAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8)
+        if (eightBytes(bytes.data() + i) & kTopBits)
+            return false;
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
@@ -253,8 +275,12 @@ std::string fitField(std::string bytes, std::size_t width, const Tcoding& c) {
 std::string_view trimBytes(std::string_view bytes) {
     std::size_t b = 0;
     std::size_t e = bytes.size();
+    while (b + 8 <= e && eightBlank(bytes.data() + b))
+        b += 8;
     while (b < e && isBlank(static_cast<unsigned char>(bytes[b])))
         ++b;
+    while (e >= b + 8 && eightBlank(bytes.data() + e - 8))
+        e -= 8;
     while (e > b && isBlank(static_cast<unsigned char>(bytes[e - 1])))
         --e;
     return bytes.substr(b, e - b);

@@ -134,6 +134,21 @@ TEST(TgobPool, EmptiedBlocksAreKeptLazilyUpToABoundAndReusedFirst) {
     EXPECT_EQ(pool.inUse(), 0u);
 }
 
+// A pool made with its own bound keeps that many emptied blocks, not the default number.
+TEST(TgobPool, AnOwnBoundOfKeptBlocksHolds) {
+    for (const std::size_t bound : {std::size_t{0}, std::size_t{2}, TgobPool::maxLazyBlocks + 4}) {
+        TgobPool pool(480, bound);
+        EXPECT_EQ(pool.lazyBound(), bound);
+        std::vector<void*> slots(pool.slotsPerBlock() * (bound + 3));
+        for (void*& p : slots)
+            p = pool.allocate();
+        for (void* p : slots)
+            pool.deallocate(p);
+        EXPECT_EQ(pool.blocks(), 1u) << bound;
+        EXPECT_EQ(pool.lazyBlocks(), bound);
+    }
+}
+
 TEST(TgobPool, ASlotLargerThanABlockIsRefused) {
     EXPECT_THROW(TgobPool(TgobPool::blockSize), std::invalid_argument);
     EXPECT_THROW(TgobPool(0), std::invalid_argument);
