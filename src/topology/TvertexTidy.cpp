@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace qv {
@@ -467,7 +468,9 @@ void TvertexTidy::initLinks() {
         }
     }
     const size_t first = lnk.size();
-    SegmentGrid grid(lnk, snap, sc.grid);
+    std::optional<SegmentGrid> gridMade;
+    gridMade.emplace(lnk, snap, sc.grid);
+    size_t gridFor = first;
     // Splits segment s at point u; false when u is one of its ends. The piece from u to the old
     // second point is appended unless it repeats a segment already there.
     const auto split = [&](size_t s, uint32_t u) {
@@ -486,12 +489,12 @@ void TvertexTidy::initLinks() {
             lnk[s].used = !keepSecond;
         }
         boxOf(lnk[s]);
-        grid.add(lnk, s);
+        gridMade->add(lnk, s);
         if (keepFirst && keepSecond) {
             Tlnk piece{u, b, false, 0, 0, 0, 0};
             boxOf(piece);
             lnk.push_back(piece);
-            grid.add(lnk, lnk.size() - 1);
+            gridMade->add(lnk, lnk.size() - 1);
         }
         return true;
     };
@@ -518,10 +521,17 @@ void TvertexTidy::initLinks() {
         setpercent(static_cast<int32_t>(
             std::nearbyint(20 + 80.0 * static_cast<double>(p) / static_cast<double>(first))));
         const size_t n = lnk.size();
+        // Splits shorten the segments and add pieces: once they have doubled the grid is laid
+        // again for the segments as they now stand, or its cells, sized for the long segments
+        // of the start, would offer every piece as a candidate to every other.
+        if (segmentIndex && n > 2 * gridFor) {
+            gridMade.emplace(lnk, snap, sc.grid);
+            gridFor = n;
+        }
         // Every later segment whose box, grown by snap, meets p's, in index order; p and the
         // segments only shrink when split, so the boxes are tested again below as they stand.
         if (segmentIndex) {
-            grid.candidates(lnk, p, n, candidates);
+            gridMade->candidates(lnk, p, n, candidates);
         } else {
             candidates.clear();
             for (size_t q = p + 1; q < n; ++q)
