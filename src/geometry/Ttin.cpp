@@ -95,18 +95,7 @@ uint32_t indexOf(const std::string& s) {
 // Ttriangle
 
 bool Ttriangle::findcircumcircle() {
-    const double mabx = (xa + xb) / 2;
-    const double maby = (ya + yb) / 2;
-    const double macx = (xa + xc) / 2;
-    const double macy = (ya + yc) / 2;
-    const double div = -(xc - xa) * (yb - ya) + (yc - ya) * (xb - xa);
-    if (div == 0 || !std::isfinite(div))
-        return false;
-    const double s = ((yc - ya) * (maby - macy) + (xc - xa) * (mabx - macx)) / div;
-    Cx = mabx + (yb - ya) * s;
-    Cy = maby - (xb - xa) * s;
-    Cradius = trig->getdistance(Cx, Cy, xa, ya);
-    return true;
+    return tin_p::circumcircle(xa, ya, xb, yb, xc, yc, Cx, Cy, Cradius);
 }
 
 bool Ttriangle::clockwise() {
@@ -411,11 +400,12 @@ void Ttriangles::reportPercent(double percent) const {
 
 // Insertion state.
 //
-// Vocabulary: `nb` holds, per triangle slot, the neighbour across each of its edges (edge 0 runs
-// a-b, 1 b-c, 2 c-a; -1 at the outside), and `nodeTri`, per node, a triangle that has the node as
-// a corner (-1 for none). Both describe the network exactly while `walkable` holds; once an
-// insertion leaves a network that is not a manifold (a point outside a start rectangle can),
-// every later point is placed by testing every triangle.
+// Vocabulary: `tris` holds the triangles while points go in (TbuildTri: corners, the neighbour
+// across each edge, edge 0 running a-b, 1 b-c, 2 c-a, -1 at the outside, and the circle), and
+// `nodeTri`, per node, a triangle that has the node as a corner (-1 for none). The links describe
+// the network exactly while `walkable` holds; once an insertion leaves a network that is not a
+// manifold (a point outside a start rectangle can), every later point is placed by testing every
+// triangle.
 //
 // A walk starts near its point through a k-d tree over the points to insert, built before the
 // first insertion with median splits across the wider side: each tree node remembers the last
@@ -423,12 +413,12 @@ void Ttriangles::reportPercent(double percent) const {
 // lowest of its own leaf's ancestors that has one. That point is near in any spread of the
 // points, clustered ones included, so a walk takes a few steps and a build grows as n log n.
 struct Ttriangles::TinsertState {
-    std::vector<std::array<int32_t, 3>> nb;
+    std::vector<tin_p::TbuildTri> tris;
+    // The boxes of the triangles whose `box` is 2: x1, y1, x2, y2.
+    std::unordered_map<uint32_t, std::array<double, 4>> keptBox;
     std::vector<int32_t> nodeTri;
     bool walkable = true;
     int32_t lastTri = 0;
-    std::vector<uint32_t> visited;
-    std::vector<uint32_t> taken;
     uint32_t stamp = 0;
     tin_p::TnodeHash earlier;
 
@@ -450,48 +440,132 @@ struct Ttriangles::TinsertState {
     std::vector<Tside> outline;
     std::vector<std::array<uint32_t, 3>> fan;
 
+    // The triangles made so far (by addTri) become the start of the insertion, each keeping
+    // the circle and box it has.
+    void take(const std::vector<TriRec>& from) {
+        tris.assign(from.size(), {});
+        keptBox.clear();
+        for (size_t i = 0; i < from.size(); ++i) {
+            const TriRec& r = from[i];
+            tin_p::TbuildTri& t = tris[i];
+            t.c = {r.a, r.b, r.c};
+            t.Cx = r.Cx;
+            t.Cy = r.Cy;
+            t.Cradius = r.Cradius;
+            t.box = 2;
+            keptBox[static_cast<uint32_t>(i)] = {r.x1, r.y1, r.x2, r.y2};
+        }
+    }
+
+    // The box of three corners as the toolbox's least and greatest give it.
+    static std::array<double, 4> boxOf(const xyrec& pa, const xyrec& pb, const xyrec& pc) {
+        const auto lo = [](double a, double b) { return a < b ? a : b; };
+        const auto hi = [](double a, double b) { return a > b ? a : b; };
+        return {lo(lo(pa.x, pb.x), pc.x), lo(lo(pa.y, pb.y), pc.y), hi(hi(pa.x, pb.x), pc.x),
+                hi(hi(pa.y, pb.y), pc.y)};
+    }
+
+    // Gives the triangle new corners with their circle; collinear corners keep the circle and
+    // box the triangle had.
+    void setCorners(const Txyvalues& xy, size_t slot, uint32_t a, uint32_t b, uint32_t c) {
+        tin_p::TbuildTri& t = tris[slot];
+        const xyrec& pa = xy[a];
+        const xyrec& pb = xy[b];
+        const xyrec& pc = xy[c];
+        double cx = 0;
+        double cy = 0;
+        double radius = 0;
+        if (tin_p::circumcircle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, cx, cy, radius)) {
+            t.Cx = cx;
+            t.Cy = cy;
+            t.Cradius = radius;
+            t.box = 0;
+        } else if (t.box == 0) {
+            keptBox[static_cast<uint32_t>(slot)] = boxOf(xy[t.c[0]], xy[t.c[1]], xy[t.c[2]]);
+            t.box = 2;
+        }
+        t.c = {a, b, c};
+    }
+
+    // The finished triangles with their boxes, and their links when they still describe the
+    // network.
+    void give(const Txyvalues& xy, std::vector<TriRec>& to,
+              std::vector<std::array<int32_t, 3>>& links) const {
+        to.assign(tris.size(), {});
+        links.clear();
+        if (walkable)
+            links.resize(tris.size());
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const tin_p::TbuildTri& t = tris[i];
+            TriRec& r = to[i];
+            r.a = t.c[0];
+            r.b = t.c[1];
+            r.c = t.c[2];
+            r.Cx = t.Cx;
+            r.Cy = t.Cy;
+            r.Cradius = t.Cradius;
+            std::array<double, 4> box{};
+            if (t.box == 0)
+                box = boxOf(xy[t.c[0]], xy[t.c[1]], xy[t.c[2]]);
+            else if (t.box == 2)
+                box = keptBox.at(static_cast<uint32_t>(i));
+            r.x1 = box[0];
+            r.y1 = box[1];
+            r.x2 = box[2];
+            r.y2 = box[3];
+            if (walkable)
+                links[i] = t.nb;
+        }
+    }
+
+    // A point to place in the tree, with its coordinates at hand for the splits; NaN sorts as
+    // +infinity, so that the comparison stays a strict weak order.
+    struct Tkey {
+        double x;
+        double y;
+        uint32_t i;
+    };
     void buildTree(const Txyvalues& xy, uint32_t from, size_t n) {
         first = from;
         size = 1;
         while (size < n)
             size *= 2;
         recent.assign(2 * size, -1);
-        std::vector<uint32_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = static_cast<uint32_t>(i);
-        // NaN sorts as +infinity, so that the comparison stays a strict weak order.
-        const auto key = [&xy, from](uint32_t i, bool alongX) {
-            const double v = alongX ? xy[from + i].x : xy[from + i].y;
-            return std::isnan(v) ? HUGE_VAL : v;
-        };
-        split(order, 0, size, n, key);
+        std::vector<Tkey> order(n);
+        for (size_t i = 0; i < n; ++i) {
+            const xyrec& p = xy[from + i];
+            order[i] = {std::isnan(p.x) ? HUGE_VAL : p.x, std::isnan(p.y) ? HUGE_VAL : p.y,
+                        static_cast<uint32_t>(i)};
+        }
+        split(order, 0, size, n);
         leafOf.assign(n, 0);
         for (size_t p = 0; p < n; ++p)
-            leafOf[order[p]] = static_cast<uint32_t>(p);
+            leafOf[order[p].i] = static_cast<uint32_t>(p);
     }
-    template <class Key>
-    static void split(std::vector<uint32_t>& order, size_t lo, size_t hi, size_t n, Key& key) {
+    static void split(std::vector<Tkey>& order, size_t lo, size_t hi, size_t n) {
         const size_t end = std::min(hi, n);
         if (end <= lo + 1)
             return;
         double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
         for (size_t p = lo; p < end; ++p) {
-            x0 = std::min(x0, key(order[p], true));
-            x1 = std::max(x1, key(order[p], true));
-            y0 = std::min(y0, key(order[p], false));
-            y1 = std::max(y1, key(order[p], false));
+            x0 = std::min(x0, order[p].x);
+            x1 = std::max(x1, order[p].x);
+            y0 = std::min(y0, order[p].y);
+            y1 = std::max(y1, order[p].y);
         }
         const bool alongX = !(y1 - y0 > x1 - x0);
         const size_t mid = lo + (hi - lo) / 2;
         if (mid < end) {
             const auto b = order.begin();
-            std::nth_element(
-                b + static_cast<std::ptrdiff_t>(lo), b + static_cast<std::ptrdiff_t>(mid),
-                b + static_cast<std::ptrdiff_t>(end),
-                [&key, alongX](uint32_t i, uint32_t j) { return key(i, alongX) < key(j, alongX); });
-            split(order, mid, hi, n, key);
+            const auto before = [alongX](const Tkey& i, const Tkey& j) {
+                return alongX ? i.x < j.x : i.y < j.y;
+            };
+            std::nth_element(b + static_cast<std::ptrdiff_t>(lo),
+                             b + static_cast<std::ptrdiff_t>(mid),
+                             b + static_cast<std::ptrdiff_t>(end), before);
+            split(order, mid, hi, n);
         }
-        split(order, lo, mid, n, key);
+        split(order, lo, mid, n);
     }
     [[nodiscard]] int32_t startFor(double, double) const {
         if (current >= first && current - first < leafOf.size()) {
@@ -512,14 +586,14 @@ struct Ttriangles::TinsertState {
 
     // Links every triangle to its neighbours from scratch: after the start triangles, and after
     // a point placed by testing every triangle.
-    void relink(const std::vector<TriRec>& tris, size_t nodes) {
-        nb.assign(tris.size(), {-1, -1, -1});
+    void relink(size_t nodes) {
+        for (tin_p::TbuildTri& t : tris)
+            t.nb = {-1, -1, -1};
         nodeTri.assign(nodes, -1);
         std::vector<std::pair<uint64_t, uint32_t>> sides;
         sides.reserve(tris.size() * 3);
         for (size_t n = 0; n < tris.size(); ++n) {
-            const TriRec& r = tris[n];
-            const uint32_t c[3] = {r.a, r.b, r.c};
+            const auto& c = tris[n].c;
             for (uint32_t e = 0; e < 3; ++e) {
                 sides.emplace_back(edgeKey(c[e], c[(e + 1) % 3]), static_cast<uint32_t>(n * 3 + e));
                 if (c[e] < nodes)
@@ -538,19 +612,22 @@ struct Ttriangles::TinsertState {
             if (j - i == 2) {
                 const uint32_t s = sides[i].second;
                 const uint32_t q = sides[i + 1].second;
-                nb[s / 3][s % 3] = static_cast<int32_t>(q / 3);
-                nb[q / 3][q % 3] = static_cast<int32_t>(s / 3);
+                tris[s / 3].nb[s % 3] = static_cast<int32_t>(q / 3);
+                tris[q / 3].nb[q % 3] = static_cast<int32_t>(s / 3);
             }
             i = j;
         }
     }
-};
 
-void Ttriangles::collectByScan(double x, double y, std::vector<int32_t>& found) const {
-    for (size_t i = 0; i < tri.size(); ++i)
-        if (tin_p::inCircle(tri[i], x, y))
-            found.push_back(static_cast<int32_t>(i));
-}
+    // The triangles whose circles hold the point, by testing every one.
+    void collectByScan(double x, double y, std::vector<int32_t>& found) const {
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const tin_p::TbuildTri& t = tris[i];
+            if (tin_p::inCircle(t.Cx, t.Cy, t.Cradius, x, y))
+                found.push_back(static_cast<int32_t>(i));
+        }
+    }
+};
 
 bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
     const double x = fxy[k].x;
@@ -565,27 +642,27 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
 
     std::vector<int32_t>& cavity = st.cavity;
     std::vector<TinsertState::Tside>& outline = st.outline;
+    auto& tris = st.tris;
     cavity.clear();
     outline.clear();
     st.current = k;
     bool walked = false;
     if (st.walkable)
-        walked = tin_p::collectByWalk(tri, fxy, x, y, st, cavity);
+        walked = tin_p::collectByWalk(tris, fxy, x, y, st, cavity);
     if (walked) {
         // The cavity's outline: the edges of its triangles that have no cavity triangle beyond
         // them, in triangle order and a-b, b-c, c-a within a triangle.
         for (const int32_t c : cavity) {
-            const TriRec& r = tri[static_cast<size_t>(c)];
-            const uint32_t corner[3] = {r.a, r.b, r.c};
+            const tin_p::TbuildTri& old = tris[static_cast<size_t>(c)];
             for (size_t e = 0; e < 3; ++e) {
-                const int32_t n = st.nb[static_cast<size_t>(c)][e];
-                if (n < 0 || st.taken[static_cast<size_t>(n)] != st.stamp)
-                    outline.push_back({corner[e], corner[(e + 1) % 3], n});
+                const int32_t n = old.nb[e];
+                if (n < 0 || tris[static_cast<size_t>(n)].taken != st.stamp)
+                    outline.push_back({old.c[e], old.c[(e + 1) % 3], n});
             }
         }
     } else {
         cavity.clear();
-        collectByScan(x, y, cavity);
+        st.collectByScan(x, y, cavity);
         // The same outline by toggling each edge: one met twice lies inside the cavity.
         const auto toggle = [&outline](uint32_t p, uint32_t q) {
             for (size_t i = 0; i < outline.size(); ++i)
@@ -597,10 +674,10 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
             outline.push_back({p, q, -1});
         };
         for (const int32_t c : cavity) {
-            const TriRec& r = tri[static_cast<size_t>(c)];
-            toggle(r.a, r.b);
-            toggle(r.b, r.c);
-            toggle(r.c, r.a);
+            const auto& corner = tris[static_cast<size_t>(c)].c;
+            toggle(corner[0], corner[1]);
+            toggle(corner[1], corner[2]);
+            toggle(corner[2], corner[0]);
         }
     }
     // A star-shaped cavity of m triangles has m + 2 outline edges; anything else (no triangle
@@ -612,43 +689,37 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
         return false;
     }
 
-    cavity.push_back(static_cast<int32_t>(tri.size()));
-    cavity.push_back(static_cast<int32_t>(tri.size() + 1));
-    tri.resize(tri.size() + 2);
-    for (size_t j = 0; j < cavity.size(); ++j) {
-        const int32_t slot = cavity[j];
-        TriRec& r = tri[static_cast<size_t>(slot)];
-        r.a = outline[j].b;
-        r.b = outline[j].a;
-        r.c = k;
-        updateCircumcircle(slot);
-    }
+    cavity.push_back(static_cast<int32_t>(tris.size()));
+    cavity.push_back(static_cast<int32_t>(tris.size() + 1));
+    tris.resize(tris.size() + 2);
+    for (size_t j = 0; j < cavity.size(); ++j)
+        st.setCorners(fxy, static_cast<size_t>(cavity[j]), outline[j].b, outline[j].a, k);
     if (walked)
         linkFan(k, st);
     else if (st.walkable)
-        st.relink(tri, fxy.size());
+        st.relink(fxy.size());
     st.remember(k, cavity.back());
     return true;
 }
 
 // Links the triangles just made round node k: each to the triangle beyond its outline edge
 // (which now points back at it), and to its two neighbours in the fan through the outline
-// corners they share.
+// corners they share. Until that is done the links do not describe the network.
 void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
     const std::vector<int32_t>& cavity = st.cavity;
-    st.nb.resize(tri.size(), {-1, -1, -1});
+    auto& tris = st.tris;
+    st.walkable = false;
     auto& fan = st.fan;
     fan.clear();
     for (size_t j = 0; j < cavity.size(); ++j) {
         const auto slot = static_cast<size_t>(cavity[j]);
         const TinsertState::Tside& side = st.outline[j];
-        st.nb[slot][0] = side.outside;
+        tris[slot].nb[0] = side.outside;
         if (side.outside >= 0) {
-            const TriRec& o = tri[static_cast<size_t>(side.outside)];
-            const uint32_t c[3] = {o.a, o.b, o.c};
+            tin_p::TbuildTri& o = tris[static_cast<size_t>(side.outside)];
             for (size_t e = 0; e < 3; ++e)
-                if (edgeKey(c[e], c[(e + 1) % 3]) == edgeKey(side.a, side.b))
-                    st.nb[static_cast<size_t>(side.outside)][e] = static_cast<int32_t>(slot);
+                if (edgeKey(o.c[e], o.c[(e + 1) % 3]) == edgeKey(side.a, side.b))
+                    o.nb[e] = static_cast<int32_t>(slot);
         }
         // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
         fan.push_back({side.a, static_cast<uint32_t>(slot), 1});
@@ -662,13 +733,12 @@ void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
         // Each outline corner belongs to two outline edges; a corner met more often means a
         // pinched cavity, which these links cannot describe.
         if (i + 1 >= fan.size() || fan[i + 1][0] != fan[i][0] ||
-            (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0])) {
-            st.walkable = false;
+            (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0]))
             return;
-        }
-        st.nb[fan[i][1]][fan[i][2]] = static_cast<int32_t>(fan[i + 1][1]);
-        st.nb[fan[i + 1][1]][fan[i + 1][2]] = static_cast<int32_t>(fan[i][1]);
+        tris[fan[i][1]].nb[fan[i][2]] = static_cast<int32_t>(fan[i + 1][1]);
+        tris[fan[i + 1][1]].nb[fan[i + 1][2]] = static_cast<int32_t>(fan[i][1]);
     }
+    st.walkable = true;
 }
 
 void Ttriangles::setXY(const Txyvalues& points) {
@@ -697,8 +767,9 @@ void Ttriangles::setXY(const Txyvalues& points) {
         TinsertState st;
         st.earlier.init(minProximity);
         // Each point adds two triangles: room for all of them moves none of them later.
-        tri.reserve(2 * n + 4);
-        st.nb.reserve(2 * n + 4);
+        st.tris.reserve(2 * n + 4);
+        // The triangles' neighbours from the insertion, while they describe the network.
+        std::vector<std::array<int32_t, 3>> links;
         const auto insertAll = [&](uint32_t first) {
             for (size_t i = 0; i < n; ++i) {
                 reportPercent(static_cast<double>(i) / static_cast<double>(n) * 50);
@@ -711,6 +782,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
                                 " left out: " + ex.what());
                 }
             }
+            st.give(fxy, tri, links);
         };
 
         if (userectangle) {
@@ -723,7 +795,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
             fxy.insert(fxy.end(), points.begin(), points.end());
             addTri(0, 1, 2);
             addTri(0, 2, 3);
-            st.relink(tri, fxy.size());
+            st.take(tri);
+            st.relink(fxy.size());
             st.buildTree(fxy, 4, n);
             st.lastTri = 1;
             for (uint32_t c = 0; c < 4; ++c)
@@ -740,7 +813,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 fxy.push_back({maxx + 1.05 * w, miny - h / 20});
                 const auto nn = static_cast<uint32_t>(n);
                 addTri(nn, nn + 1, nn + 2);
-                st.relink(tri, fxy.size());
+                st.take(tri);
+                st.relink(fxy.size());
                 st.buildTree(fxy, 0, n);
                 st.earlier.markRepeats(fxy, n);
                 insertAll(0);
@@ -757,22 +831,22 @@ void Ttriangles::setXY(const Txyvalues& points) {
                         continue;
                     moved[i] = static_cast<int32_t>(kept);
                     tri[kept] = r;
-                    if (st.nb.size() == moved.size())
-                        st.nb[kept] = st.nb[i];
+                    if (links.size() == moved.size())
+                        links[kept] = links[i];
                     ++kept;
                 }
                 tri.resize(kept);
-                if (st.nb.size() == moved.size()) {
-                    st.nb.resize(kept);
-                    for (auto& links : st.nb)
-                        for (int32_t& l : links)
+                if (links.size() == moved.size()) {
+                    links.resize(kept);
+                    for (auto& around : links)
+                        for (int32_t& l : around)
                             l = l < 0 ? -1 : moved[static_cast<size_t>(l)];
                 }
             }
         }
         trianglesChanged();
-        const bool linked = st.walkable && st.nb.size() == tri.size();
-        buildEdgesAndPerimeter(mark, linked ? &st.nb : nullptr);
+        const bool linked = st.walkable && links.size() == tri.size();
+        buildEdgesAndPerimeter(mark, linked ? &links : nullptr);
     } catch (const std::exception&) {
         r_base::yo("Ttriangles: " + mark);
         clear();

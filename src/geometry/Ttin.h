@@ -227,7 +227,6 @@ private:
 
     bool insertNode(uint32_t k, TinsertState& st);
     void linkFan(uint32_t k, TinsertState& st);
-    void collectByScan(double x, double y, std::vector<int32_t>& found) const;
     // links: the triangles' neighbours from the insertion when they still describe the network.
     void buildEdgesAndPerimeter(std::string& mark,
                                 const std::vector<std::array<int32_t, 3>>* links);
