@@ -15,6 +15,8 @@
 #include <cmath>
 #include <exception>
 
+#include <sys/mman.h>
+
 namespace qv {
 
 using tin_p::edgeKey;
@@ -88,6 +90,24 @@ uint32_t indexOf(const std::string& s) {
         return 0;
     return v;
 }
+
+// Asks the system to back the room reserved for an array with huge pages: an insertion reads the
+// triangles and the start tree at places as scattered as the points, and with small pages nearly
+// every such read of a large network also misses the address cache. Only advice, given before
+// the room is first written; where the system has no huge pages the memory is as any other.
+template <class T> void adviseHugePages(const std::vector<T>& v) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(v.data());
+    std::uintptr_t to = from + v.capacity() * sizeof(T);
+    from = (from + huge - 1) & ~(huge - 1);
+    to &= ~(huge - 1);
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Huge pages pay only for a large network: measured on 100 000 points (25 MB of triangles) they
+// cost more in clearing whole pages than they save, on 1 000 000 they save about a tenth.
+constexpr size_t hugePagesFrom = 250000;
 
 } // namespace
 
@@ -435,6 +455,8 @@ struct Ttriangles::TinsertState {
         uint32_t a;
         uint32_t b;
         int32_t outside;
+        xyrec pa;
+        xyrec pb;
     };
     std::vector<int32_t> cavity;
     std::vector<Tside> outline;
@@ -442,13 +464,14 @@ struct Ttriangles::TinsertState {
 
     // The triangles made so far (by addTri) become the start of the insertion, each keeping
     // the circle and box it has.
-    void take(const std::vector<TriRec>& from) {
+    void take(const Txyvalues& xy, const std::vector<TriRec>& from) {
         tris.assign(from.size(), {});
         keptBox.clear();
         for (size_t i = 0; i < from.size(); ++i) {
             const TriRec& r = from[i];
             tin_p::TbuildTri& t = tris[i];
             t.c = {r.a, r.b, r.c};
+            t.p = {xy[r.a], xy[r.b], xy[r.c]};
             t.Cx = r.Cx;
             t.Cy = r.Cy;
             t.Cradius = r.Cradius;
@@ -467,11 +490,9 @@ struct Ttriangles::TinsertState {
 
     // Gives the triangle new corners with their circle; collinear corners keep the circle and
     // box the triangle had.
-    void setCorners(const Txyvalues& xy, size_t slot, uint32_t a, uint32_t b, uint32_t c) {
+    void setCorners(size_t slot, uint32_t a, uint32_t b, uint32_t c, const xyrec& pa,
+                    const xyrec& pb, const xyrec& pc) {
         tin_p::TbuildTri& t = tris[slot];
-        const xyrec& pa = xy[a];
-        const xyrec& pb = xy[b];
-        const xyrec& pc = xy[c];
         double cx = 0;
         double cy = 0;
         double radius = 0;
@@ -481,17 +502,20 @@ struct Ttriangles::TinsertState {
             t.Cradius = radius;
             t.box = 0;
         } else if (t.box == 0) {
-            keptBox[static_cast<uint32_t>(slot)] = boxOf(xy[t.c[0]], xy[t.c[1]], xy[t.c[2]]);
+            keptBox[static_cast<uint32_t>(slot)] = boxOf(t.p[0], t.p[1], t.p[2]);
             t.box = 2;
         }
         t.c = {a, b, c};
+        t.p = {pa, pb, pc};
     }
 
     // The finished triangles with their boxes, and their links when they still describe the
     // network.
-    void give(const Txyvalues& xy, std::vector<TriRec>& to,
-              std::vector<std::array<int32_t, 3>>& links) const {
+    // With them, per triangle, whether C lies not right of A->B.
+    void give(std::vector<TriRec>& to, std::vector<std::array<int32_t, 3>>& links,
+              std::vector<uint8_t>& leftTurn) const {
         to.assign(tris.size(), {});
+        leftTurn.assign(tris.size(), 0);
         links.clear();
         if (walkable)
             links.resize(tris.size());
@@ -506,7 +530,7 @@ struct Ttriangles::TinsertState {
             r.Cradius = t.Cradius;
             std::array<double, 4> box{};
             if (t.box == 0)
-                box = boxOf(xy[t.c[0]], xy[t.c[1]], xy[t.c[2]]);
+                box = boxOf(t.p[0], t.p[1], t.p[2]);
             else if (t.box == 2)
                 box = keptBox.at(static_cast<uint32_t>(i));
             r.x1 = box[0];
@@ -515,6 +539,9 @@ struct Ttriangles::TinsertState {
             r.y2 = box[3];
             if (walkable)
                 links[i] = t.nb;
+            leftTurn[i] =
+                trig->rightOfLine(t.p[2].x, t.p[2].y, t.p[0].x, t.p[0].y, t.p[1].x, t.p[1].y) ? 0
+                                                                                              : 1;
         }
     }
 
@@ -530,6 +557,10 @@ struct Ttriangles::TinsertState {
         size = 1;
         while (size < n)
             size *= 2;
+        recent.clear();
+        recent.reserve(2 * size);
+        if (n >= hugePagesFrom)
+            adviseHugePages(recent);
         recent.assign(2 * size, -1);
         std::vector<Tkey> order(n);
         for (size_t i = 0; i < n; ++i) {
@@ -576,6 +607,35 @@ struct Ttriangles::TinsertState {
             }
         }
         return lastTri;
+    }
+    // The start of a walk reads a chain of scattered places: tree slots, then the node they
+    // remember, then its triangle. Each point asks for its part of the chains of the points a
+    // little ahead, so that theirs are at hand when they come: the tree slots of the point 8
+    // ahead, the node of the point 4 ahead, the triangle of the point 2 ahead. This changes no
+    // result, only how long the reads wait.
+    void prefetchAhead(uint32_t k) const {
+        const auto leafSlot = [this](uint32_t node) -> size_t {
+            if (node < first || node - first >= leafOf.size())
+                return 0;
+            return size + leafOf[node - first];
+        };
+        size_t v = leafSlot(k + 8);
+        for (int level = 0; level < 9 && v >= 1; ++level, v /= 2)
+            __builtin_prefetch(&recent[v]);
+        for (v = leafSlot(k + 4) / 2; v >= 1; v /= 2)
+            if (recent[v] >= 0) {
+                __builtin_prefetch(&nodeTri[static_cast<size_t>(recent[v])]);
+                break;
+            }
+        for (v = leafSlot(k + 2) / 2; v >= 1; v /= 2) {
+            const int32_t node = recent[v];
+            if (node >= 0 && nodeTri[static_cast<size_t>(node)] >= 0) {
+                const auto* t = &tris[static_cast<size_t>(nodeTri[static_cast<size_t>(node)])];
+                __builtin_prefetch(t);
+                __builtin_prefetch(&t->p);
+                break;
+            }
+        }
     }
     void remember(uint32_t k, int32_t id) {
         lastTri = id;
@@ -648,7 +708,7 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
     st.current = k;
     bool walked = false;
     if (st.walkable)
-        walked = tin_p::collectByWalk(tris, fxy, x, y, st, cavity);
+        walked = tin_p::collectByWalk(tris, x, y, st, cavity);
     if (walked) {
         // The cavity's outline: the edges of its triangles that have no cavity triangle beyond
         // them, in triangle order and a-b, b-c, c-a within a triangle.
@@ -657,21 +717,22 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
             for (size_t e = 0; e < 3; ++e) {
                 const int32_t n = old.nb[e];
                 if (n < 0 || tris[static_cast<size_t>(n)].taken != st.stamp)
-                    outline.push_back({old.c[e], old.c[(e + 1) % 3], n});
+                    outline.push_back(
+                        {old.c[e], old.c[(e + 1) % 3], n, old.p[e], old.p[(e + 1) % 3]});
             }
         }
     } else {
         cavity.clear();
         st.collectByScan(x, y, cavity);
         // The same outline by toggling each edge: one met twice lies inside the cavity.
-        const auto toggle = [&outline](uint32_t p, uint32_t q) {
+        const auto toggle = [this, &outline](uint32_t p, uint32_t q) {
             for (size_t i = 0; i < outline.size(); ++i)
                 if ((outline[i].a == p && outline[i].b == q) ||
                     (outline[i].a == q && outline[i].b == p)) {
                     outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(i));
                     return;
                 }
-            outline.push_back({p, q, -1});
+            outline.push_back({p, q, -1, fxy[p], fxy[q]});
         };
         for (const int32_t c : cavity) {
             const auto& corner = tris[static_cast<size_t>(c)].c;
@@ -692,8 +753,10 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
     cavity.push_back(static_cast<int32_t>(tris.size()));
     cavity.push_back(static_cast<int32_t>(tris.size() + 1));
     tris.resize(tris.size() + 2);
-    for (size_t j = 0; j < cavity.size(); ++j)
-        st.setCorners(fxy, static_cast<size_t>(cavity[j]), outline[j].b, outline[j].a, k);
+    for (size_t j = 0; j < cavity.size(); ++j) {
+        const TinsertState::Tside& side = outline[j];
+        st.setCorners(static_cast<size_t>(cavity[j]), side.b, side.a, k, side.pb, side.pa, fxy[k]);
+    }
     if (walked)
         linkFan(k, st);
     else if (st.walkable)
@@ -707,13 +770,12 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
 // corners they share. Until that is done the links do not describe the network.
 void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
     const std::vector<int32_t>& cavity = st.cavity;
+    const std::vector<TinsertState::Tside>& outline = st.outline;
     auto& tris = st.tris;
     st.walkable = false;
-    auto& fan = st.fan;
-    fan.clear();
     for (size_t j = 0; j < cavity.size(); ++j) {
         const auto slot = static_cast<size_t>(cavity[j]);
-        const TinsertState::Tside& side = st.outline[j];
+        const TinsertState::Tside& side = outline[j];
         tris[slot].nb[0] = side.outside;
         if (side.outside >= 0) {
             tin_p::TbuildTri& o = tris[static_cast<size_t>(side.outside)];
@@ -721,17 +783,55 @@ void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
                 if (edgeKey(o.c[e], o.c[(e + 1) % 3]) == edgeKey(side.a, side.b))
                     o.nb[e] = static_cast<int32_t>(slot);
         }
-        // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
-        fan.push_back({side.a, static_cast<uint32_t>(slot), 1});
-        fan.push_back({side.b, static_cast<uint32_t>(slot), 2});
         st.nodeTri[side.a] = static_cast<int32_t>(slot);
         st.nodeTri[side.b] = static_cast<int32_t>(slot);
     }
     st.nodeTri[k] = cavity.back();
+    // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
+    // Each outline corner belongs to two outline edges, and the triangles on those two edges are
+    // neighbours through it; a corner met more often means a pinched cavity, which these links
+    // cannot describe. In the usual outline each corner starts one edge and ends another: the
+    // triangle on the edge that starts at it is linked by its edge 1 to the one on the edge that
+    // ends at it, by its edge 2.
+    const size_t m = outline.size();
+    if (m <= 64) {
+        std::array<uint8_t, 64> endsAt{};
+        uint64_t used = 0;
+        bool plain = true;
+        for (size_t j = 0; j < m && plain; ++j) {
+            size_t hit = m;
+            for (size_t i = 0; i < m; ++i)
+                if (outline[i].b == outline[j].a) {
+                    plain = plain && hit == m;
+                    hit = i;
+                }
+            plain = plain && hit < m && ((used >> hit) & 1) == 0;
+            if (plain) {
+                used |= uint64_t{1} << hit;
+                endsAt[j] = static_cast<uint8_t>(hit);
+            }
+        }
+        if (plain) {
+            for (size_t j = 0; j < m; ++j) {
+                const int32_t starting = cavity[j];
+                const int32_t ending = cavity[endsAt[j]];
+                tris[static_cast<size_t>(starting)].nb[1] = ending;
+                tris[static_cast<size_t>(ending)].nb[2] = starting;
+            }
+            st.walkable = true;
+            return;
+        }
+    }
+    // Otherwise every corner's two listings are found by sorting.
+    auto& fan = st.fan;
+    fan.clear();
+    for (size_t j = 0; j < m; ++j) {
+        const auto slot = static_cast<uint32_t>(cavity[j]);
+        fan.push_back({outline[j].a, slot, 1});
+        fan.push_back({outline[j].b, slot, 2});
+    }
     std::sort(fan.begin(), fan.end());
     for (size_t i = 0; i < fan.size(); i += 2) {
-        // Each outline corner belongs to two outline edges; a corner met more often means a
-        // pinched cavity, which these links cannot describe.
         if (i + 1 >= fan.size() || fan[i + 1][0] != fan[i][0] ||
             (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0]))
             return;
@@ -768,13 +868,22 @@ void Ttriangles::setXY(const Txyvalues& points) {
         st.earlier.init(minProximity);
         // Each point adds two triangles: room for all of them moves none of them later.
         st.tris.reserve(2 * n + 4);
+        st.nodeTri.reserve(n + 4);
+        if (n >= hugePagesFrom) {
+            adviseHugePages(st.tris);
+            adviseHugePages(st.nodeTri);
+        }
         // The triangles' neighbours from the insertion, while they describe the network.
         std::vector<std::array<int32_t, 3>> links;
+        // Per triangle, whether its corners run anticlockwise; read from the positions each
+        // triangle keeps.
+        std::vector<uint8_t> leftTurn;
         const auto insertAll = [&](uint32_t first) {
             for (size_t i = 0; i < n; ++i) {
                 reportPercent(static_cast<double>(i) / static_cast<double>(n) * 50);
                 const auto k = static_cast<uint32_t>(i + first);
                 try {
+                    st.prefetchAhead(k);
                     insertNode(k, st);
                 } catch (const std::exception& ex) {
                     // One point that cannot be placed must not cost the whole network.
@@ -782,7 +891,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
                                 " left out: " + ex.what());
                 }
             }
-            st.give(fxy, tri, links);
+            st.give(tri, links, leftTurn);
         };
 
         if (userectangle) {
@@ -795,7 +904,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
             fxy.insert(fxy.end(), points.begin(), points.end());
             addTri(0, 1, 2);
             addTri(0, 2, 3);
-            st.take(tri);
+            st.take(fxy, tri);
             st.relink(fxy.size());
             st.buildTree(fxy, 4, n);
             st.lastTri = 1;
@@ -813,7 +922,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 fxy.push_back({maxx + 1.05 * w, miny - h / 20});
                 const auto nn = static_cast<uint32_t>(n);
                 addTri(nn, nn + 1, nn + 2);
-                st.take(tri);
+                st.take(fxy, tri);
                 st.relink(fxy.size());
                 st.buildTree(fxy, 0, n);
                 st.earlier.markRepeats(fxy, n);
@@ -833,9 +942,13 @@ void Ttriangles::setXY(const Txyvalues& points) {
                     tri[kept] = r;
                     if (links.size() == moved.size())
                         links[kept] = links[i];
+                    if (leftTurn.size() == moved.size())
+                        leftTurn[kept] = leftTurn[i];
                     ++kept;
                 }
                 tri.resize(kept);
+                if (leftTurn.size() == moved.size())
+                    leftTurn.resize(kept);
                 if (links.size() == moved.size()) {
                     links.resize(kept);
                     for (auto& around : links)
@@ -846,7 +959,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
         }
         trianglesChanged();
         const bool linked = st.walkable && links.size() == tri.size();
-        buildEdgesAndPerimeter(mark, linked ? &links : nullptr);
+        buildEdgesAndPerimeter(mark, linked ? &links : nullptr,
+                               leftTurn.size() == tri.size() ? &leftTurn : nullptr);
     } catch (const std::exception&) {
         r_base::yo("Ttriangles: " + mark);
         clear();
@@ -858,7 +972,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
 // listings are grouped by their lower node and matched within each group, which gives what
 // adding every triangle's edges in turn gives.
 void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
-                                        const std::vector<std::array<int32_t, 3>>* links) {
+                                        const std::vector<std::array<int32_t, 3>>* links,
+                                        const std::vector<uint8_t>* leftTurn) {
     edge.clear();
     edgesChanged();
     mark = "g";
@@ -879,7 +994,8 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
             const xyrec& pa = fxy[r.a];
             const xyrec& pb = fxy[r.b];
             const xyrec& pc = fxy[r.c];
-            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
+            if (leftTurn ? (*leftTurn)[i] != 0
+                         : !trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
                 std::swap(r.b, r.c);
                 if (links)
                     swapped[i] = 1;

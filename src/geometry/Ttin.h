@@ -227,9 +227,10 @@ private:
 
     bool insertNode(uint32_t k, TinsertState& st);
     void linkFan(uint32_t k, TinsertState& st);
-    // links: the triangles' neighbours from the insertion when they still describe the network.
-    void buildEdgesAndPerimeter(std::string& mark,
-                                const std::vector<std::array<int32_t, 3>>* links);
+    // links: the triangles' neighbours from the insertion when they still describe the network;
+    // leftTurn: per triangle, whether its corners run anticlockwise, when known.
+    void buildEdgesAndPerimeter(std::string& mark, const std::vector<std::array<int32_t, 3>>* links,
+                                const std::vector<uint8_t>* leftTurn);
     void walkPerimeter(std::string& mark);
     void reportPercent(double percent) const;
     void trianglesChanged();

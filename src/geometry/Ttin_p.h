@@ -63,12 +63,14 @@ namespace tin_p {
     return inCircle(r.Cx, r.Cy, r.Cradius, x, y);
 }
 
-// One triangle while points are inserted, with all that an insertion reads of it in one cache
-// line: corners, neighbours, the marks of the cavity search and the circumcircle. The box the
-// finished triangle carries is that of its corners when its circle was last found; `box` says
-// where it is: 0 from the corners, 1 none yet (zeros), 2 kept aside (a triangle whose corners
-// turned collinear keeps the box and circle it had).
-struct alignas(64) TbuildTri {
+// One triangle while points are inserted, with all that an insertion reads of it in two
+// neighbouring cache lines: in the first the corners, neighbours, the marks of the cavity search
+// and the circumcircle (all that the spread of a cavity reads), in the second the corners'
+// positions (which the walk reads). The box the finished triangle carries is that of its corners
+// when its circle was last found; `box` says where it is: 0 from the corners, 1 none yet
+// (zeros), 2 kept aside (a triangle whose corners turned collinear keeps the box and circle it
+// had).
+struct alignas(128) TbuildTri {
     std::array<uint32_t, 3> c{};
     // The neighbour across a-b, b-c and c-a; -1 at the outside.
     std::array<int32_t, 3> nb{-1, -1, -1};
@@ -78,8 +80,9 @@ struct alignas(64) TbuildTri {
     double Cy = 0;
     double Cradius = 0;
     uint8_t box = 1;
+    alignas(64) std::array<xyrec, 3> p{};
 };
-static_assert(sizeof(TbuildTri) == 64);
+static_assert(sizeof(TbuildTri) == 128);
 
 // The nodes met so far, for the test of a new node against the earlier ones: the nodes that
 // repeat an earlier node's exact position are marked before the first insertion, by sorting the
@@ -164,6 +167,14 @@ private:
     return (q.x - p.x) * (ry - p.y) - (q.y - p.y) * (rx - p.x);
 }
 
+// Asks for the neighbours of a triangle to be fetched: a walk or the spread of a cavity reads
+// one or more of them next, and their places in memory are as scattered as the points.
+inline void prefetchAround(const std::vector<TbuildTri>& tri, const TbuildTri& t) {
+    for (const int32_t n : t.nb)
+        if (n >= 0)
+            __builtin_prefetch(&tri[static_cast<size_t>(n)]);
+}
+
 // Finds the triangles whose circumcircles hold (x, y), in triangle order: walks from a triangle
 // made near the point (State::startFor) towards it across the edge it lies beyond, then spreads
 // from the triangle that holds it to neighbours whose circles hold it. In a Delaunay network those
@@ -172,7 +183,7 @@ private:
 // False when the walk cannot finish (a flat triangle, the outside reached, too many steps): the
 // caller then tests every triangle.
 template <class State>
-bool collectByWalk(std::vector<TbuildTri>& tri, const Txyvalues& xy, double x, double y, State& st,
+bool collectByWalk(std::vector<TbuildTri>& tri, double x, double y, State& st,
                    std::vector<int32_t>& out) {
     int32_t cur = st.startFor(x, y);
     if (cur < 0 || static_cast<size_t>(cur) >= tri.size())
@@ -180,9 +191,10 @@ bool collectByWalk(std::vector<TbuildTri>& tri, const Txyvalues& xy, double x, d
     bool found = false;
     for (size_t steps = 0; steps <= tri.size() + 3 && !found; ++steps) {
         const TbuildTri& r = tri[static_cast<size_t>(cur)];
-        const xyrec& pa = xy[r.c[0]];
-        const xyrec& pb = xy[r.c[1]];
-        const xyrec& pc = xy[r.c[2]];
+        prefetchAround(tri, r);
+        const xyrec& pa = r.p[0];
+        const xyrec& pb = r.p[1];
+        const xyrec& pc = r.p[2];
         const double o = cross(pa, pb, pc.x, pc.y);
         if (o == 0 || !std::isfinite(o))
             return false;
@@ -226,6 +238,7 @@ bool collectByWalk(std::vector<TbuildTri>& tri, const Txyvalues& xy, double x, d
                 continue;
             t.visited = stamp;
             if (inCircle(t.Cx, t.Cy, t.Cradius, x, y)) {
+                prefetchAround(tri, t);
                 t.taken = stamp;
                 out.push_back(n);
             }
