@@ -331,15 +331,16 @@ const std::unordered_map<uint64_t, int32_t>& Ttriangles::edgeIndex() {
     return edgeIndex_;
 }
 
-void Ttriangles::buildJunctionIndex() {
+void Ttriangles::buildJunctionIndex(const std::vector<uint8_t>* only) {
     if (junctionValid_)
         return;
     const size_t nodes = fxy.size();
+    const auto wanted = [only](uint32_t node) { return !only || (*only)[node] != 0; };
     junctionStart_.assign(nodes + 1, 0);
     for (const edgeRec& e : edge) {
-        if (e.a < nodes)
+        if (e.a < nodes && wanted(e.a))
             ++junctionStart_[e.a + 1];
-        if (e.b < nodes && e.b != e.a)
+        if (e.b < nodes && e.b != e.a && wanted(e.b))
             ++junctionStart_[e.b + 1];
     }
     for (size_t i = 0; i < nodes; ++i)
@@ -348,9 +349,9 @@ void Ttriangles::buildJunctionIndex() {
     std::vector<int32_t> fill(junctionStart_.begin(), junctionStart_.end() - 1);
     for (size_t i = 0; i < edge.size(); ++i) {
         const edgeRec& e = edge[i];
-        if (e.a < nodes)
+        if (e.a < nodes && wanted(e.a))
             junction_[static_cast<size_t>(fill[e.a]++)] = static_cast<int32_t>(i);
-        if (e.b < nodes && e.b != e.a)
+        if (e.b < nodes && e.b != e.a && wanted(e.b))
             junction_[static_cast<size_t>(fill[e.b]++)] = static_cast<int32_t>(i);
     }
     junctionValid_ = true;
@@ -514,14 +515,18 @@ struct Ttriangles::TinsertState {
     // With them, per triangle, whether C lies not right of A->B.
     void give(std::vector<TriRec>& to, std::vector<std::array<int32_t, 3>>& links,
               std::vector<uint8_t>& leftTurn) const {
-        to.assign(tris.size(), {});
-        leftTurn.assign(tris.size(), 0);
+        // Each written once: the arrays are large, and a fill before the writes would double
+        // the traffic.
+        to.clear();
+        to.reserve(tris.size());
+        leftTurn.clear();
+        leftTurn.reserve(tris.size());
         links.clear();
         if (walkable)
-            links.resize(tris.size());
+            links.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
             const tin_p::TbuildTri& t = tris[i];
-            TriRec& r = to[i];
+            TriRec r;
             r.a = t.c[0];
             r.b = t.c[1];
             r.c = t.c[2];
@@ -537,11 +542,12 @@ struct Ttriangles::TinsertState {
             r.y1 = box[1];
             r.x2 = box[2];
             r.y2 = box[3];
+            to.push_back(r);
             if (walkable)
-                links[i] = t.nb;
-            leftTurn[i] =
+                links.push_back(t.nb);
+            leftTurn.push_back(
                 trig->rightOfLine(t.p[2].x, t.p[2].y, t.p[0].x, t.p[0].y, t.p[1].x, t.p[1].y) ? 0
-                                                                                              : 1;
+                                                                                              : 1);
         }
     }
 
@@ -1019,8 +1025,15 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
                 if (across(i, e) < 0 || static_cast<size_t>(across(i, e)) > i)
                     ++count;
         edge.reserve(count);
+        // The triangle across an edge lies anywhere: it is asked for a little ahead.
+        constexpr size_t ahead = 16;
         for (size_t i = 0; i < nt; ++i)
             for (size_t e = 0; e < 3; ++e) {
+                if (i + ahead < nt) {
+                    const int32_t later = across(i + ahead, e);
+                    if (later >= 0 && static_cast<size_t>(later) > i + ahead)
+                        __builtin_prefetch(&tri[static_cast<size_t>(later)]);
+                }
                 const int32_t j = across(i, e);
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
@@ -1095,6 +1108,29 @@ void Ttriangles::walkPerimeter(std::string& mark) {
            std::to_string(count());
     if (k < 0)
         return;
+    // The walk reads the edges at the boundary's nodes alone. Unless the junction index is at
+    // hand it is made for the ends of the boundary edges only, and for every node should the
+    // walk leave them; an index of some nodes is not kept.
+    if (junctionValid_) {
+        walkBoundary(k, mark, nullptr);
+        return;
+    }
+    std::vector<uint8_t> ends(fxy.size(), 0);
+    for (const edgeRec& e : edge)
+        if ((e.flags & 2) == 0) {
+            if (e.a < ends.size())
+                ends[e.a] = 1;
+            if (e.b < ends.size())
+                ends[e.b] = 1;
+        }
+    buildJunctionIndex(&ends);
+    const bool done = walkBoundary(k, mark, &ends);
+    junctionValid_ = false;
+    if (!done)
+        walkBoundary(k, mark, nullptr);
+}
+
+bool Ttriangles::walkBoundary(int32_t k, std::string& mark, const std::vector<uint8_t>* ends) {
     const edgeRec first = edge[static_cast<size_t>(k)];
     perimeter = {fxy[first.a], fxy[first.b]};
     perimeterI = {static_cast<int32_t>(first.a), static_cast<int32_t>(first.b)};
@@ -1111,6 +1147,9 @@ void Ttriangles::walkPerimeter(std::string& mark) {
         mark = "i1";
         const edgeRec& e = edge[static_cast<size_t>(k)];
         const auto current = static_cast<int32_t>(forward ? e.b : e.a);
+        if (ends && (static_cast<size_t>(current) >= ends->size() ||
+                     (*ends)[static_cast<size_t>(current)] == 0))
+            return false;
         mark = "i2";
         const TiList ring = getOrderedJunction(current);
         mark = "i3";
@@ -1133,12 +1172,13 @@ void Ttriangles::walkPerimeter(std::string& mark) {
             r_base::log("Ttriangles: the boundary walk did not close; boundary dropped");
             perimeter.clear();
             perimeterI.clear();
-            return;
+            return true;
         }
     }
     mark = "j";
     if (lineman->area(perimeter) < 0)
         std::reverse(perimeter.begin(), perimeter.end());
+    return true;
 }
 
 void Ttriangles::LoadGrid(const Txyvalues& points, int32_t gridCols, int32_t gridRows) {
