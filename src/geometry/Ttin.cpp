@@ -470,13 +470,13 @@ struct Ttriangles::TinsertState {
         keptBox.clear();
         for (size_t i = 0; i < from.size(); ++i) {
             const TriRec& r = from[i];
-            tin_p::TbuildTri& t = tris[i];
-            t.c = {r.a, r.b, r.c};
-            t.p = {xy[r.a], xy[r.b], xy[r.c]};
-            t.Cx = r.Cx;
-            t.Cy = r.Cy;
-            t.Cradius = r.Cradius;
-            t.box = 2;
+            tin_p::TbuildTri& one = tris[i];
+            one.c = {r.a, r.b, r.c};
+            one.p = {xy[r.a], xy[r.b], xy[r.c]};
+            one.Cx = r.Cx;
+            one.Cy = r.Cy;
+            one.Cradius = r.Cradius;
+            one.box = 2;
             keptBox[static_cast<uint32_t>(i)] = {r.x1, r.y1, r.x2, r.y2};
         }
     }
@@ -493,21 +493,21 @@ struct Ttriangles::TinsertState {
     // box the triangle had.
     void setCorners(size_t slot, uint32_t a, uint32_t b, uint32_t c, const xyrec& pa,
                     const xyrec& pb, const xyrec& pc) {
-        tin_p::TbuildTri& t = tris[slot];
+        tin_p::TbuildTri& one = tris[slot];
         double cx = 0;
         double cy = 0;
         double radius = 0;
         if (tin_p::circumcircle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, cx, cy, radius)) {
-            t.Cx = cx;
-            t.Cy = cy;
-            t.Cradius = radius;
-            t.box = 0;
-        } else if (t.box == 0) {
-            keptBox[static_cast<uint32_t>(slot)] = boxOf(t.p[0], t.p[1], t.p[2]);
-            t.box = 2;
+            one.Cx = cx;
+            one.Cy = cy;
+            one.Cradius = radius;
+            one.box = 0;
+        } else if (one.box == 0) {
+            keptBox[static_cast<uint32_t>(slot)] = boxOf(one.p[0], one.p[1], one.p[2]);
+            one.box = 2;
         }
-        t.c = {a, b, c};
-        t.p = {pa, pb, pc};
+        one.c = {a, b, c};
+        one.p = {pa, pb, pc};
     }
 
     // The finished triangles with their boxes, and their links when they still describe the
@@ -525,18 +525,18 @@ struct Ttriangles::TinsertState {
         if (walkable)
             links.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
-            const tin_p::TbuildTri& t = tris[i];
+            const tin_p::TbuildTri& one = tris[i];
             TriRec r;
-            r.a = t.c[0];
-            r.b = t.c[1];
-            r.c = t.c[2];
-            r.Cx = t.Cx;
-            r.Cy = t.Cy;
-            r.Cradius = t.Cradius;
+            r.a = one.c[0];
+            r.b = one.c[1];
+            r.c = one.c[2];
+            r.Cx = one.Cx;
+            r.Cy = one.Cy;
+            r.Cradius = one.Cradius;
             std::array<double, 4> box{};
-            if (t.box == 0)
-                box = boxOf(t.p[0], t.p[1], t.p[2]);
-            else if (t.box == 2)
+            if (one.box == 0)
+                box = boxOf(one.p[0], one.p[1], one.p[2]);
+            else if (one.box == 2)
                 box = keptBox.at(static_cast<uint32_t>(i));
             r.x1 = box[0];
             r.y1 = box[1];
@@ -544,10 +544,11 @@ struct Ttriangles::TinsertState {
             r.y2 = box[3];
             to.push_back(r);
             if (walkable)
-                links.push_back(t.nb);
-            leftTurn.push_back(
-                trig->rightOfLine(t.p[2].x, t.p[2].y, t.p[0].x, t.p[0].y, t.p[1].x, t.p[1].y) ? 0
-                                                                                              : 1);
+                links.push_back(one.nb);
+            leftTurn.push_back(trig->rightOfLine(one.p[2].x, one.p[2].y, one.p[0].x, one.p[0].y,
+                                                 one.p[1].x, one.p[1].y)
+                                   ? 0
+                                   : 1);
         }
     }
 
@@ -636,9 +637,9 @@ struct Ttriangles::TinsertState {
         for (v = leafSlot(k + 2) / 2; v >= 1; v /= 2) {
             const int32_t node = recent[v];
             if (node >= 0 && nodeTri[static_cast<size_t>(node)] >= 0) {
-                const auto* t = &tris[static_cast<size_t>(nodeTri[static_cast<size_t>(node)])];
-                __builtin_prefetch(t);
-                __builtin_prefetch(&t->p);
+                const auto* one = &tris[static_cast<size_t>(nodeTri[static_cast<size_t>(node)])];
+                __builtin_prefetch(one);
+                __builtin_prefetch(&one->p);
                 break;
             }
         }
@@ -653,8 +654,8 @@ struct Ttriangles::TinsertState {
     // Links every triangle to its neighbours from scratch: after the start triangles, and after
     // a point placed by testing every triangle.
     void relink(size_t nodes) {
-        for (tin_p::TbuildTri& t : tris)
-            t.nb = {-1, -1, -1};
+        for (tin_p::TbuildTri& one : tris)
+            one.nb = {-1, -1, -1};
         nodeTri.assign(nodes, -1);
         std::vector<std::pair<uint64_t, uint32_t>> sides;
         sides.reserve(tris.size() * 3);
@@ -688,8 +689,8 @@ struct Ttriangles::TinsertState {
     // The triangles whose circles hold the point, by testing every one.
     void collectByScan(double x, double y, std::vector<int32_t>& found) const {
         for (size_t i = 0; i < tris.size(); ++i) {
-            const tin_p::TbuildTri& t = tris[i];
-            if (tin_p::inCircle(t.Cx, t.Cy, t.Cradius, x, y))
+            const tin_p::TbuildTri& one = tris[i];
+            if (tin_p::inCircle(one.Cx, one.Cy, one.Cradius, x, y))
                 found.push_back(static_cast<int32_t>(i));
         }
     }
