@@ -59,10 +59,6 @@ namespace tin_p {
     return distance(x, y, cx, cy) < radius;
 }
 
-[[nodiscard]] inline bool inCircle(const TriRec& r, double x, double y) {
-    return inCircle(r.Cx, r.Cy, r.Cradius, x, y);
-}
-
 // One triangle while points are inserted, with all that an insertion reads of it in two
 // neighbouring cache lines: in the first the corners, neighbours, the marks of the cavity search
 // and the circumcircle (all that the spread of a cavity reads), in the second the corners'
