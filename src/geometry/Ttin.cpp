@@ -15,6 +15,8 @@
 #include <cmath>
 #include <exception>
 
+#include <sys/mman.h>
+
 namespace qv {
 
 using tin_p::edgeKey;
@@ -89,24 +91,31 @@ uint32_t indexOf(const std::string& s) {
     return v;
 }
 
+// Asks the system to back the room reserved for an array with huge pages: an insertion reads the
+// triangles and the start tree at places as scattered as the points, and with small pages nearly
+// every such read of a large network also misses the address cache. Only advice, given before
+// the room is first written; where the system has no huge pages the memory is as any other.
+template <class T> void adviseHugePages(const std::vector<T>& v) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(v.data());
+    std::uintptr_t to = from + v.capacity() * sizeof(T);
+    from = (from + huge - 1) & ~(huge - 1);
+    to &= ~(huge - 1);
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Huge pages pay only for a large network: measured on 100 000 points (25 MB of triangles) they
+// cost more in clearing whole pages than they save, on 1 000 000 they save about a tenth.
+constexpr size_t hugePagesFrom = 250000;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Ttriangle
 
 bool Ttriangle::findcircumcircle() {
-    const double mabx = (xa + xb) / 2;
-    const double maby = (ya + yb) / 2;
-    const double macx = (xa + xc) / 2;
-    const double macy = (ya + yc) / 2;
-    const double div = -(xc - xa) * (yb - ya) + (yc - ya) * (xb - xa);
-    if (div == 0 || !std::isfinite(div))
-        return false;
-    const double s = ((yc - ya) * (maby - macy) + (xc - xa) * (mabx - macx)) / div;
-    Cx = mabx + (yb - ya) * s;
-    Cy = maby - (xb - xa) * s;
-    Cradius = trig->getdistance(Cx, Cy, xa, ya);
-    return true;
+    return tin_p::circumcircle(xa, ya, xb, yb, xc, yc, Cx, Cy, Cradius);
 }
 
 bool Ttriangle::clockwise() {
@@ -322,15 +331,16 @@ const std::unordered_map<uint64_t, int32_t>& Ttriangles::edgeIndex() {
     return edgeIndex_;
 }
 
-void Ttriangles::buildJunctionIndex() {
+void Ttriangles::buildJunctionIndex(const std::vector<uint8_t>* only) {
     if (junctionValid_)
         return;
     const size_t nodes = fxy.size();
+    const auto wanted = [only](uint32_t node) { return !only || (*only)[node] != 0; };
     junctionStart_.assign(nodes + 1, 0);
     for (const edgeRec& e : edge) {
-        if (e.a < nodes)
+        if (e.a < nodes && wanted(e.a))
             ++junctionStart_[e.a + 1];
-        if (e.b < nodes && e.b != e.a)
+        if (e.b < nodes && e.b != e.a && wanted(e.b))
             ++junctionStart_[e.b + 1];
     }
     for (size_t i = 0; i < nodes; ++i)
@@ -339,9 +349,9 @@ void Ttriangles::buildJunctionIndex() {
     std::vector<int32_t> fill(junctionStart_.begin(), junctionStart_.end() - 1);
     for (size_t i = 0; i < edge.size(); ++i) {
         const edgeRec& e = edge[i];
-        if (e.a < nodes)
+        if (e.a < nodes && wanted(e.a))
             junction_[static_cast<size_t>(fill[e.a]++)] = static_cast<int32_t>(i);
-        if (e.b < nodes && e.b != e.a)
+        if (e.b < nodes && e.b != e.a && wanted(e.b))
             junction_[static_cast<size_t>(fill[e.b]++)] = static_cast<int32_t>(i);
     }
     junctionValid_ = true;
@@ -411,11 +421,12 @@ void Ttriangles::reportPercent(double percent) const {
 
 // Insertion state.
 //
-// Vocabulary: `nb` holds, per triangle slot, the neighbour across each of its edges (edge 0 runs
-// a-b, 1 b-c, 2 c-a; -1 at the outside), and `nodeTri`, per node, a triangle that has the node as
-// a corner (-1 for none). Both describe the network exactly while `walkable` holds; once an
-// insertion leaves a network that is not a manifold (a point outside a start rectangle can),
-// every later point is placed by testing every triangle.
+// Vocabulary: `tris` holds the triangles while points go in (TbuildTri: corners, the neighbour
+// across each edge, edge 0 running a-b, 1 b-c, 2 c-a, -1 at the outside, and the circle), and
+// `nodeTri`, per node, a triangle that has the node as a corner (-1 for none). The links describe
+// the network exactly while `walkable` holds; once an insertion leaves a network that is not a
+// manifold (a point outside a start rectangle can), every later point is placed by testing every
+// triangle.
 //
 // A walk starts near its point through a k-d tree over the points to insert, built before the
 // first insertion with median splits across the wider side: each tree node remembers the last
@@ -423,12 +434,12 @@ void Ttriangles::reportPercent(double percent) const {
 // lowest of its own leaf's ancestors that has one. That point is near in any spread of the
 // points, clustered ones included, so a walk takes a few steps and a build grows as n log n.
 struct Ttriangles::TinsertState {
-    std::vector<std::array<int32_t, 3>> nb;
+    std::vector<tin_p::TbuildTri> tris;
+    // The boxes of the triangles whose `box` is 2: x1, y1, x2, y2.
+    std::unordered_map<uint32_t, std::array<double, 4>> keptBox;
     std::vector<int32_t> nodeTri;
     bool walkable = true;
     int32_t lastTri = 0;
-    std::vector<uint32_t> visited;
-    std::vector<uint32_t> taken;
     uint32_t stamp = 0;
     tin_p::TnodeHash earlier;
 
@@ -445,53 +456,154 @@ struct Ttriangles::TinsertState {
         uint32_t a;
         uint32_t b;
         int32_t outside;
+        xyrec pa;
+        xyrec pb;
     };
     std::vector<int32_t> cavity;
     std::vector<Tside> outline;
     std::vector<std::array<uint32_t, 3>> fan;
 
+    // The triangles made so far (by addTri) become the start of the insertion, each keeping
+    // the circle and box it has.
+    void take(const Txyvalues& xy, const std::vector<TriRec>& from) {
+        tris.assign(from.size(), {});
+        keptBox.clear();
+        for (size_t i = 0; i < from.size(); ++i) {
+            const TriRec& r = from[i];
+            tin_p::TbuildTri& one = tris[i];
+            one.c = {r.a, r.b, r.c};
+            one.p = {xy[r.a], xy[r.b], xy[r.c]};
+            one.Cx = r.Cx;
+            one.Cy = r.Cy;
+            one.Cradius = r.Cradius;
+            one.box = 2;
+            keptBox[static_cast<uint32_t>(i)] = {r.x1, r.y1, r.x2, r.y2};
+        }
+    }
+
+    // The box of three corners as the toolbox's least and greatest give it.
+    static std::array<double, 4> boxOf(const xyrec& pa, const xyrec& pb, const xyrec& pc) {
+        const auto lo = [](double a, double b) { return a < b ? a : b; };
+        const auto hi = [](double a, double b) { return a > b ? a : b; };
+        return {lo(lo(pa.x, pb.x), pc.x), lo(lo(pa.y, pb.y), pc.y), hi(hi(pa.x, pb.x), pc.x),
+                hi(hi(pa.y, pb.y), pc.y)};
+    }
+
+    // Gives the triangle new corners with their circle; collinear corners keep the circle and
+    // box the triangle had.
+    void setCorners(size_t slot, uint32_t a, uint32_t b, uint32_t c, const xyrec& pa,
+                    const xyrec& pb, const xyrec& pc) {
+        tin_p::TbuildTri& one = tris[slot];
+        double cx = 0;
+        double cy = 0;
+        double radius = 0;
+        if (tin_p::circumcircle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, cx, cy, radius)) {
+            one.Cx = cx;
+            one.Cy = cy;
+            one.Cradius = radius;
+            one.box = 0;
+        } else if (one.box == 0) {
+            keptBox[static_cast<uint32_t>(slot)] = boxOf(one.p[0], one.p[1], one.p[2]);
+            one.box = 2;
+        }
+        one.c = {a, b, c};
+        one.p = {pa, pb, pc};
+    }
+
+    // The finished triangles with their boxes, and their links when they still describe the
+    // network.
+    // With them, per triangle, whether C lies not right of A->B.
+    void give(std::vector<TriRec>& to, std::vector<std::array<int32_t, 3>>& links,
+              std::vector<uint8_t>& leftTurn) const {
+        // Each written once: the arrays are large, and a fill before the writes would double
+        // the traffic.
+        to.clear();
+        to.reserve(tris.size());
+        leftTurn.clear();
+        leftTurn.reserve(tris.size());
+        links.clear();
+        if (walkable)
+            links.reserve(tris.size());
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const tin_p::TbuildTri& one = tris[i];
+            TriRec r;
+            r.a = one.c[0];
+            r.b = one.c[1];
+            r.c = one.c[2];
+            r.Cx = one.Cx;
+            r.Cy = one.Cy;
+            r.Cradius = one.Cradius;
+            std::array<double, 4> box{};
+            if (one.box == 0)
+                box = boxOf(one.p[0], one.p[1], one.p[2]);
+            else if (one.box == 2)
+                box = keptBox.at(static_cast<uint32_t>(i));
+            r.x1 = box[0];
+            r.y1 = box[1];
+            r.x2 = box[2];
+            r.y2 = box[3];
+            to.push_back(r);
+            if (walkable)
+                links.push_back(one.nb);
+            leftTurn.push_back(trig->rightOfLine(one.p[2].x, one.p[2].y, one.p[0].x, one.p[0].y,
+                                                 one.p[1].x, one.p[1].y)
+                                   ? 0
+                                   : 1);
+        }
+    }
+
+    // A point to place in the tree, with its coordinates at hand for the splits; NaN sorts as
+    // +infinity, so that the comparison stays a strict weak order.
+    struct Tkey {
+        double x;
+        double y;
+        uint32_t i;
+    };
     void buildTree(const Txyvalues& xy, uint32_t from, size_t n) {
         first = from;
         size = 1;
         while (size < n)
             size *= 2;
+        recent.clear();
+        recent.reserve(2 * size);
+        if (n >= hugePagesFrom)
+            adviseHugePages(recent);
         recent.assign(2 * size, -1);
-        std::vector<uint32_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = static_cast<uint32_t>(i);
-        // NaN sorts as +infinity, so that the comparison stays a strict weak order.
-        const auto key = [&xy, from](uint32_t i, bool alongX) {
-            const double v = alongX ? xy[from + i].x : xy[from + i].y;
-            return std::isnan(v) ? HUGE_VAL : v;
-        };
-        split(order, 0, size, n, key);
+        std::vector<Tkey> order(n);
+        for (size_t i = 0; i < n; ++i) {
+            const xyrec& p = xy[from + i];
+            order[i] = {std::isnan(p.x) ? HUGE_VAL : p.x, std::isnan(p.y) ? HUGE_VAL : p.y,
+                        static_cast<uint32_t>(i)};
+        }
+        split(order, 0, size, n);
         leafOf.assign(n, 0);
         for (size_t p = 0; p < n; ++p)
-            leafOf[order[p]] = static_cast<uint32_t>(p);
+            leafOf[order[p].i] = static_cast<uint32_t>(p);
     }
-    template <class Key>
-    static void split(std::vector<uint32_t>& order, size_t lo, size_t hi, size_t n, Key& key) {
+    static void split(std::vector<Tkey>& order, size_t lo, size_t hi, size_t n) {
         const size_t end = std::min(hi, n);
         if (end <= lo + 1)
             return;
         double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
         for (size_t p = lo; p < end; ++p) {
-            x0 = std::min(x0, key(order[p], true));
-            x1 = std::max(x1, key(order[p], true));
-            y0 = std::min(y0, key(order[p], false));
-            y1 = std::max(y1, key(order[p], false));
+            x0 = std::min(x0, order[p].x);
+            x1 = std::max(x1, order[p].x);
+            y0 = std::min(y0, order[p].y);
+            y1 = std::max(y1, order[p].y);
         }
         const bool alongX = !(y1 - y0 > x1 - x0);
         const size_t mid = lo + (hi - lo) / 2;
         if (mid < end) {
             const auto b = order.begin();
-            std::nth_element(
-                b + static_cast<std::ptrdiff_t>(lo), b + static_cast<std::ptrdiff_t>(mid),
-                b + static_cast<std::ptrdiff_t>(end),
-                [&key, alongX](uint32_t i, uint32_t j) { return key(i, alongX) < key(j, alongX); });
-            split(order, mid, hi, n, key);
+            const auto before = [alongX](const Tkey& i, const Tkey& j) {
+                return alongX ? i.x < j.x : i.y < j.y;
+            };
+            std::nth_element(b + static_cast<std::ptrdiff_t>(lo),
+                             b + static_cast<std::ptrdiff_t>(mid),
+                             b + static_cast<std::ptrdiff_t>(end), before);
+            split(order, mid, hi, n);
         }
-        split(order, lo, mid, n, key);
+        split(order, lo, mid, n);
     }
     [[nodiscard]] int32_t startFor(double, double) const {
         if (current >= first && current - first < leafOf.size()) {
@@ -503,6 +615,35 @@ struct Ttriangles::TinsertState {
         }
         return lastTri;
     }
+    // The start of a walk reads a chain of scattered places: tree slots, then the node they
+    // remember, then its triangle. Each point asks for its part of the chains of the points a
+    // little ahead, so that theirs are at hand when they come: the tree slots of the point 8
+    // ahead, the node of the point 4 ahead, the triangle of the point 2 ahead. This changes no
+    // result, only how long the reads wait.
+    void prefetchAhead(uint32_t k) const {
+        const auto leafSlot = [this](uint32_t node) -> size_t {
+            if (node < first || node - first >= leafOf.size())
+                return 0;
+            return size + leafOf[node - first];
+        };
+        size_t v = leafSlot(k + 8);
+        for (int level = 0; level < 9 && v >= 1; ++level, v /= 2)
+            __builtin_prefetch(&recent[v]);
+        for (v = leafSlot(k + 4) / 2; v >= 1; v /= 2)
+            if (recent[v] >= 0) {
+                __builtin_prefetch(&nodeTri[static_cast<size_t>(recent[v])]);
+                break;
+            }
+        for (v = leafSlot(k + 2) / 2; v >= 1; v /= 2) {
+            const int32_t node = recent[v];
+            if (node >= 0 && nodeTri[static_cast<size_t>(node)] >= 0) {
+                const auto* one = &tris[static_cast<size_t>(nodeTri[static_cast<size_t>(node)])];
+                __builtin_prefetch(one);
+                __builtin_prefetch(&one->p);
+                break;
+            }
+        }
+    }
     void remember(uint32_t k, int32_t id) {
         lastTri = id;
         if (k >= first && k - first < leafOf.size())
@@ -512,14 +653,14 @@ struct Ttriangles::TinsertState {
 
     // Links every triangle to its neighbours from scratch: after the start triangles, and after
     // a point placed by testing every triangle.
-    void relink(const std::vector<TriRec>& tris, size_t nodes) {
-        nb.assign(tris.size(), {-1, -1, -1});
+    void relink(size_t nodes) {
+        for (tin_p::TbuildTri& one : tris)
+            one.nb = {-1, -1, -1};
         nodeTri.assign(nodes, -1);
         std::vector<std::pair<uint64_t, uint32_t>> sides;
         sides.reserve(tris.size() * 3);
         for (size_t n = 0; n < tris.size(); ++n) {
-            const TriRec& r = tris[n];
-            const uint32_t c[3] = {r.a, r.b, r.c};
+            const auto& c = tris[n].c;
             for (uint32_t e = 0; e < 3; ++e) {
                 sides.emplace_back(edgeKey(c[e], c[(e + 1) % 3]), static_cast<uint32_t>(n * 3 + e));
                 if (c[e] < nodes)
@@ -538,19 +679,22 @@ struct Ttriangles::TinsertState {
             if (j - i == 2) {
                 const uint32_t s = sides[i].second;
                 const uint32_t q = sides[i + 1].second;
-                nb[s / 3][s % 3] = static_cast<int32_t>(q / 3);
-                nb[q / 3][q % 3] = static_cast<int32_t>(s / 3);
+                tris[s / 3].nb[s % 3] = static_cast<int32_t>(q / 3);
+                tris[q / 3].nb[q % 3] = static_cast<int32_t>(s / 3);
             }
             i = j;
         }
     }
-};
 
-void Ttriangles::collectByScan(double x, double y, std::vector<int32_t>& found) const {
-    for (size_t i = 0; i < tri.size(); ++i)
-        if (tin_p::inCircle(tri[i], x, y))
-            found.push_back(static_cast<int32_t>(i));
-}
+    // The triangles whose circles hold the point, by testing every one.
+    void collectByScan(double x, double y, std::vector<int32_t>& found) const {
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const tin_p::TbuildTri& one = tris[i];
+            if (tin_p::inCircle(one.Cx, one.Cy, one.Cradius, x, y))
+                found.push_back(static_cast<int32_t>(i));
+        }
+    }
+};
 
 bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
     const double x = fxy[k].x;
@@ -565,42 +709,43 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
 
     std::vector<int32_t>& cavity = st.cavity;
     std::vector<TinsertState::Tside>& outline = st.outline;
+    auto& tris = st.tris;
     cavity.clear();
     outline.clear();
     st.current = k;
     bool walked = false;
     if (st.walkable)
-        walked = tin_p::collectByWalk(tri, fxy, x, y, st, cavity);
+        walked = tin_p::collectByWalk(tris, x, y, st, cavity);
     if (walked) {
         // The cavity's outline: the edges of its triangles that have no cavity triangle beyond
         // them, in triangle order and a-b, b-c, c-a within a triangle.
         for (const int32_t c : cavity) {
-            const TriRec& r = tri[static_cast<size_t>(c)];
-            const uint32_t corner[3] = {r.a, r.b, r.c};
+            const tin_p::TbuildTri& old = tris[static_cast<size_t>(c)];
             for (size_t e = 0; e < 3; ++e) {
-                const int32_t n = st.nb[static_cast<size_t>(c)][e];
-                if (n < 0 || st.taken[static_cast<size_t>(n)] != st.stamp)
-                    outline.push_back({corner[e], corner[(e + 1) % 3], n});
+                const int32_t n = old.nb[e];
+                if (n < 0 || tris[static_cast<size_t>(n)].taken != st.stamp)
+                    outline.push_back(
+                        {old.c[e], old.c[(e + 1) % 3], n, old.p[e], old.p[(e + 1) % 3]});
             }
         }
     } else {
         cavity.clear();
-        collectByScan(x, y, cavity);
+        st.collectByScan(x, y, cavity);
         // The same outline by toggling each edge: one met twice lies inside the cavity.
-        const auto toggle = [&outline](uint32_t p, uint32_t q) {
+        const auto toggle = [this, &outline](uint32_t p, uint32_t q) {
             for (size_t i = 0; i < outline.size(); ++i)
                 if ((outline[i].a == p && outline[i].b == q) ||
                     (outline[i].a == q && outline[i].b == p)) {
                     outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(i));
                     return;
                 }
-            outline.push_back({p, q, -1});
+            outline.push_back({p, q, -1, fxy[p], fxy[q]});
         };
         for (const int32_t c : cavity) {
-            const TriRec& r = tri[static_cast<size_t>(c)];
-            toggle(r.a, r.b);
-            toggle(r.b, r.c);
-            toggle(r.c, r.a);
+            const auto& corner = tris[static_cast<size_t>(c)].c;
+            toggle(corner[0], corner[1]);
+            toggle(corner[1], corner[2]);
+            toggle(corner[2], corner[0]);
         }
     }
     // A star-shaped cavity of m triangles has m + 2 outline edges; anything else (no triangle
@@ -612,63 +757,95 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
         return false;
     }
 
-    cavity.push_back(static_cast<int32_t>(tri.size()));
-    cavity.push_back(static_cast<int32_t>(tri.size() + 1));
-    tri.resize(tri.size() + 2);
+    cavity.push_back(static_cast<int32_t>(tris.size()));
+    cavity.push_back(static_cast<int32_t>(tris.size() + 1));
+    tris.resize(tris.size() + 2);
     for (size_t j = 0; j < cavity.size(); ++j) {
-        const int32_t slot = cavity[j];
-        TriRec& r = tri[static_cast<size_t>(slot)];
-        r.a = outline[j].b;
-        r.b = outline[j].a;
-        r.c = k;
-        updateCircumcircle(slot);
+        const TinsertState::Tside& side = outline[j];
+        st.setCorners(static_cast<size_t>(cavity[j]), side.b, side.a, k, side.pb, side.pa, fxy[k]);
     }
     if (walked)
         linkFan(k, st);
     else if (st.walkable)
-        st.relink(tri, fxy.size());
+        st.relink(fxy.size());
     st.remember(k, cavity.back());
     return true;
 }
 
 // Links the triangles just made round node k: each to the triangle beyond its outline edge
 // (which now points back at it), and to its two neighbours in the fan through the outline
-// corners they share.
+// corners they share. Until that is done the links do not describe the network.
 void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
     const std::vector<int32_t>& cavity = st.cavity;
-    st.nb.resize(tri.size(), {-1, -1, -1});
-    auto& fan = st.fan;
-    fan.clear();
+    const std::vector<TinsertState::Tside>& outline = st.outline;
+    auto& tris = st.tris;
+    st.walkable = false;
     for (size_t j = 0; j < cavity.size(); ++j) {
         const auto slot = static_cast<size_t>(cavity[j]);
-        const TinsertState::Tside& side = st.outline[j];
-        st.nb[slot][0] = side.outside;
+        const TinsertState::Tside& side = outline[j];
+        tris[slot].nb[0] = side.outside;
         if (side.outside >= 0) {
-            const TriRec& o = tri[static_cast<size_t>(side.outside)];
-            const uint32_t c[3] = {o.a, o.b, o.c};
+            tin_p::TbuildTri& o = tris[static_cast<size_t>(side.outside)];
             for (size_t e = 0; e < 3; ++e)
-                if (edgeKey(c[e], c[(e + 1) % 3]) == edgeKey(side.a, side.b))
-                    st.nb[static_cast<size_t>(side.outside)][e] = static_cast<int32_t>(slot);
+                if (edgeKey(o.c[e], o.c[(e + 1) % 3]) == edgeKey(side.a, side.b))
+                    o.nb[e] = static_cast<int32_t>(slot);
         }
-        // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
-        fan.push_back({side.a, static_cast<uint32_t>(slot), 1});
-        fan.push_back({side.b, static_cast<uint32_t>(slot), 2});
         st.nodeTri[side.a] = static_cast<int32_t>(slot);
         st.nodeTri[side.b] = static_cast<int32_t>(slot);
     }
     st.nodeTri[k] = cavity.back();
-    std::sort(fan.begin(), fan.end());
-    for (size_t i = 0; i < fan.size(); i += 2) {
-        // Each outline corner belongs to two outline edges; a corner met more often means a
-        // pinched cavity, which these links cannot describe.
-        if (i + 1 >= fan.size() || fan[i + 1][0] != fan[i][0] ||
-            (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0])) {
-            st.walkable = false;
+    // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
+    // Each outline corner belongs to two outline edges, and the triangles on those two edges are
+    // neighbours through it; a corner met more often means a pinched cavity, which these links
+    // cannot describe. In the usual outline each corner starts one edge and ends another: the
+    // triangle on the edge that starts at it is linked by its edge 1 to the one on the edge that
+    // ends at it, by its edge 2.
+    const size_t m = outline.size();
+    if (m <= 64) {
+        std::array<uint8_t, 64> endsAt{};
+        uint64_t used = 0;
+        bool plain = true;
+        for (size_t j = 0; j < m && plain; ++j) {
+            size_t hit = m;
+            for (size_t i = 0; i < m; ++i)
+                if (outline[i].b == outline[j].a) {
+                    plain = plain && hit == m;
+                    hit = i;
+                }
+            plain = plain && hit < m && ((used >> hit) & 1) == 0;
+            if (plain) {
+                used |= uint64_t{1} << hit;
+                endsAt[j] = static_cast<uint8_t>(hit);
+            }
+        }
+        if (plain) {
+            for (size_t j = 0; j < m; ++j) {
+                const int32_t starting = cavity[j];
+                const int32_t ending = cavity[endsAt[j]];
+                tris[static_cast<size_t>(starting)].nb[1] = ending;
+                tris[static_cast<size_t>(ending)].nb[2] = starting;
+            }
+            st.walkable = true;
             return;
         }
-        st.nb[fan[i][1]][fan[i][2]] = static_cast<int32_t>(fan[i + 1][1]);
-        st.nb[fan[i + 1][1]][fan[i + 1][2]] = static_cast<int32_t>(fan[i][1]);
     }
+    // Otherwise every corner's two listings are found by sorting.
+    auto& fan = st.fan;
+    fan.clear();
+    for (size_t j = 0; j < m; ++j) {
+        const auto slot = static_cast<uint32_t>(cavity[j]);
+        fan.push_back({outline[j].a, slot, 1});
+        fan.push_back({outline[j].b, slot, 2});
+    }
+    std::sort(fan.begin(), fan.end());
+    for (size_t i = 0; i < fan.size(); i += 2) {
+        if (i + 1 >= fan.size() || fan[i + 1][0] != fan[i][0] ||
+            (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0]))
+            return;
+        tris[fan[i][1]].nb[fan[i][2]] = static_cast<int32_t>(fan[i + 1][1]);
+        tris[fan[i + 1][1]].nb[fan[i + 1][2]] = static_cast<int32_t>(fan[i][1]);
+    }
+    st.walkable = true;
 }
 
 void Ttriangles::setXY(const Txyvalues& points) {
@@ -697,13 +874,23 @@ void Ttriangles::setXY(const Txyvalues& points) {
         TinsertState st;
         st.earlier.init(minProximity);
         // Each point adds two triangles: room for all of them moves none of them later.
-        tri.reserve(2 * n + 4);
-        st.nb.reserve(2 * n + 4);
+        st.tris.reserve(2 * n + 4);
+        st.nodeTri.reserve(n + 4);
+        if (n >= hugePagesFrom) {
+            adviseHugePages(st.tris);
+            adviseHugePages(st.nodeTri);
+        }
+        // The triangles' neighbours from the insertion, while they describe the network.
+        std::vector<std::array<int32_t, 3>> links;
+        // Per triangle, whether its corners run anticlockwise; read from the positions each
+        // triangle keeps.
+        std::vector<uint8_t> leftTurn;
         const auto insertAll = [&](uint32_t first) {
             for (size_t i = 0; i < n; ++i) {
                 reportPercent(static_cast<double>(i) / static_cast<double>(n) * 50);
                 const auto k = static_cast<uint32_t>(i + first);
                 try {
+                    st.prefetchAhead(k);
                     insertNode(k, st);
                 } catch (const std::exception& ex) {
                     // One point that cannot be placed must not cost the whole network.
@@ -711,6 +898,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
                                 " left out: " + ex.what());
                 }
             }
+            st.give(tri, links, leftTurn);
         };
 
         if (userectangle) {
@@ -723,7 +911,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
             fxy.insert(fxy.end(), points.begin(), points.end());
             addTri(0, 1, 2);
             addTri(0, 2, 3);
-            st.relink(tri, fxy.size());
+            st.take(fxy, tri);
+            st.relink(fxy.size());
             st.buildTree(fxy, 4, n);
             st.lastTri = 1;
             for (uint32_t c = 0; c < 4; ++c)
@@ -740,7 +929,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 fxy.push_back({maxx + 1.05 * w, miny - h / 20});
                 const auto nn = static_cast<uint32_t>(n);
                 addTri(nn, nn + 1, nn + 2);
-                st.relink(tri, fxy.size());
+                st.take(fxy, tri);
+                st.relink(fxy.size());
                 st.buildTree(fxy, 0, n);
                 st.earlier.markRepeats(fxy, n);
                 insertAll(0);
@@ -757,22 +947,27 @@ void Ttriangles::setXY(const Txyvalues& points) {
                         continue;
                     moved[i] = static_cast<int32_t>(kept);
                     tri[kept] = r;
-                    if (st.nb.size() == moved.size())
-                        st.nb[kept] = st.nb[i];
+                    if (links.size() == moved.size())
+                        links[kept] = links[i];
+                    if (leftTurn.size() == moved.size())
+                        leftTurn[kept] = leftTurn[i];
                     ++kept;
                 }
                 tri.resize(kept);
-                if (st.nb.size() == moved.size()) {
-                    st.nb.resize(kept);
-                    for (auto& links : st.nb)
-                        for (int32_t& l : links)
+                if (leftTurn.size() == moved.size())
+                    leftTurn.resize(kept);
+                if (links.size() == moved.size()) {
+                    links.resize(kept);
+                    for (auto& around : links)
+                        for (int32_t& l : around)
                             l = l < 0 ? -1 : moved[static_cast<size_t>(l)];
                 }
             }
         }
         trianglesChanged();
-        const bool linked = st.walkable && st.nb.size() == tri.size();
-        buildEdgesAndPerimeter(mark, linked ? &st.nb : nullptr);
+        const bool linked = st.walkable && links.size() == tri.size();
+        buildEdgesAndPerimeter(mark, linked ? &links : nullptr,
+                               leftTurn.size() == tri.size() ? &leftTurn : nullptr);
     } catch (const std::exception&) {
         r_base::yo("Ttriangles: " + mark);
         clear();
@@ -784,7 +979,8 @@ void Ttriangles::setXY(const Txyvalues& points) {
 // listings are grouped by their lower node and matched within each group, which gives what
 // adding every triangle's edges in turn gives.
 void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
-                                        const std::vector<std::array<int32_t, 3>>* links) {
+                                        const std::vector<std::array<int32_t, 3>>* links,
+                                        const std::vector<uint8_t>* leftTurn) {
     edge.clear();
     edgesChanged();
     mark = "g";
@@ -805,7 +1001,8 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
             const xyrec& pa = fxy[r.a];
             const xyrec& pb = fxy[r.b];
             const xyrec& pc = fxy[r.c];
-            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
+            if (leftTurn ? (*leftTurn)[i] != 0
+                         : !trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
                 std::swap(r.b, r.c);
                 if (links)
                     swapped[i] = 1;
@@ -829,8 +1026,15 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
                 if (across(i, e) < 0 || static_cast<size_t>(across(i, e)) > i)
                     ++count;
         edge.reserve(count);
+        // The triangle across an edge lies anywhere: it is asked for a little ahead.
+        constexpr size_t ahead = 16;
         for (size_t i = 0; i < nt; ++i)
             for (size_t e = 0; e < 3; ++e) {
+                if (i + ahead < nt) {
+                    const int32_t later = across(i + ahead, e);
+                    if (later >= 0 && static_cast<size_t>(later) > i + ahead)
+                        __builtin_prefetch(&tri[static_cast<size_t>(later)]);
+                }
                 const int32_t j = across(i, e);
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
@@ -905,6 +1109,29 @@ void Ttriangles::walkPerimeter(std::string& mark) {
            std::to_string(count());
     if (k < 0)
         return;
+    // The walk reads the edges at the boundary's nodes alone. Unless the junction index is at
+    // hand it is made for the ends of the boundary edges only, and for every node should the
+    // walk leave them; an index of some nodes is not kept.
+    if (junctionValid_) {
+        walkBoundary(k, mark, nullptr);
+        return;
+    }
+    std::vector<uint8_t> ends(fxy.size(), 0);
+    for (const edgeRec& e : edge)
+        if ((e.flags & 2) == 0) {
+            if (e.a < ends.size())
+                ends[e.a] = 1;
+            if (e.b < ends.size())
+                ends[e.b] = 1;
+        }
+    buildJunctionIndex(&ends);
+    const bool done = walkBoundary(k, mark, &ends);
+    junctionValid_ = false;
+    if (!done)
+        walkBoundary(k, mark, nullptr);
+}
+
+bool Ttriangles::walkBoundary(int32_t k, std::string& mark, const std::vector<uint8_t>* ends) {
     const edgeRec first = edge[static_cast<size_t>(k)];
     perimeter = {fxy[first.a], fxy[first.b]};
     perimeterI = {static_cast<int32_t>(first.a), static_cast<int32_t>(first.b)};
@@ -921,6 +1148,9 @@ void Ttriangles::walkPerimeter(std::string& mark) {
         mark = "i1";
         const edgeRec& e = edge[static_cast<size_t>(k)];
         const auto current = static_cast<int32_t>(forward ? e.b : e.a);
+        if (ends && (static_cast<size_t>(current) >= ends->size() ||
+                     (*ends)[static_cast<size_t>(current)] == 0))
+            return false;
         mark = "i2";
         const TiList ring = getOrderedJunction(current);
         mark = "i3";
@@ -943,12 +1173,13 @@ void Ttriangles::walkPerimeter(std::string& mark) {
             r_base::log("Ttriangles: the boundary walk did not close; boundary dropped");
             perimeter.clear();
             perimeterI.clear();
-            return;
+            return true;
         }
     }
     mark = "j";
     if (lineman->area(perimeter) < 0)
         std::reverse(perimeter.begin(), perimeter.end());
+    return true;
 }
 
 void Ttriangles::LoadGrid(const Txyvalues& points, int32_t gridCols, int32_t gridRows) {

@@ -227,16 +227,21 @@ private:
 
     bool insertNode(uint32_t k, TinsertState& st);
     void linkFan(uint32_t k, TinsertState& st);
-    void collectByScan(double x, double y, std::vector<int32_t>& found) const;
-    // links: the triangles' neighbours from the insertion when they still describe the network.
-    void buildEdgesAndPerimeter(std::string& mark,
-                                const std::vector<std::array<int32_t, 3>>* links);
+    // links: the triangles' neighbours from the insertion when they still describe the network;
+    // leftTurn: per triangle, whether its corners run anticlockwise, when known.
+    void buildEdgesAndPerimeter(std::string& mark, const std::vector<std::array<int32_t, 3>>* links,
+                                const std::vector<uint8_t>* leftTurn);
     void walkPerimeter(std::string& mark);
+    // The walk along the boundary from edge k. With ends (the junction index then holds only the
+    // nodes it marks): false when the walk comes to another node, and it is to be made again
+    // with the whole index.
+    bool walkBoundary(int32_t k, std::string& mark, const std::vector<uint8_t>* ends);
     void reportPercent(double percent) const;
     void trianglesChanged();
     void edgesChanged();
     const std::unordered_map<uint64_t, int32_t>& edgeIndex();
-    void buildJunctionIndex();
+    // only: the nodes to index when not every node (the others then read as having no edges).
+    void buildJunctionIndex(const std::vector<uint8_t>* only = nullptr);
     // The edge between node `from` and node `to` through the junction index; -1 if none.
     int32_t junctionEdge(uint32_t from, uint32_t to, bool& goingforward);
     const TtriGrid& triGrid();

@@ -8,6 +8,7 @@
 #include "geometry/Ttrig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -24,12 +25,60 @@ namespace tin_p {
     return (static_cast<uint64_t>(a) << 32) | b;
 }
 
-// Whether the triangle's circumcircle holds the point strictly: the box of the circle first.
-[[nodiscard]] inline bool inCircle(const TriRec& r, double x, double y) {
-    if (std::fabs(x - r.Cx) >= r.Cradius || std::fabs(y - r.Cy) >= r.Cradius)
-        return false;
-    return trig->getdistance(x, y, r.Cx, r.Cy) < r.Cradius;
+// The distance of two points as the toolbox measures it.
+[[nodiscard]] inline double distance(double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    if (dx == 0 && dy == 0)
+        return 0;
+    return std::sqrt(dx * dx + dy * dy);
 }
+
+// The circle through three points, from the crossing of the perpendicular bisectors of AB and
+// AC. Collinear points have none: false, and the outputs are left as they were.
+[[nodiscard]] inline bool circumcircle(double xa, double ya, double xb, double yb, double xc,
+                                       double yc, double& cx, double& cy, double& radius) {
+    const double mabx = (xa + xb) / 2;
+    const double maby = (ya + yb) / 2;
+    const double macx = (xa + xc) / 2;
+    const double macy = (ya + yc) / 2;
+    const double div = -(xc - xa) * (yb - ya) + (yc - ya) * (xb - xa);
+    if (div == 0 || !std::isfinite(div))
+        return false;
+    const double s = ((yc - ya) * (maby - macy) + (xc - xa) * (mabx - macx)) / div;
+    cx = mabx + (yb - ya) * s;
+    cy = maby - (xb - xa) * s;
+    radius = distance(cx, cy, xa, ya);
+    return true;
+}
+
+// Whether the circle holds the point strictly: the circle's box first.
+[[nodiscard]] inline bool inCircle(double cx, double cy, double radius, double x, double y) {
+    if (std::fabs(x - cx) >= radius || std::fabs(y - cy) >= radius)
+        return false;
+    return distance(x, y, cx, cy) < radius;
+}
+
+// One triangle while points are inserted, with all that an insertion reads of it in two
+// neighbouring cache lines: in the first the corners, neighbours, the marks of the cavity search
+// and the circumcircle (all that the spread of a cavity reads), in the second the corners'
+// positions (which the walk reads). The box the finished triangle carries is that of its corners
+// when its circle was last found; `box` says where it is: 0 from the corners, 1 none yet
+// (zeros), 2 kept aside (a triangle whose corners turned collinear keeps the box and circle it
+// had).
+struct alignas(128) TbuildTri {
+    std::array<uint32_t, 3> c{};
+    // The neighbour across a-b, b-c and c-a; -1 at the outside.
+    std::array<int32_t, 3> nb{-1, -1, -1};
+    uint32_t visited = 0;
+    uint32_t taken = 0;
+    double Cx = 0;
+    double Cy = 0;
+    double Cradius = 0;
+    uint8_t box = 1;
+    alignas(64) std::array<xyrec, 3> p{};
+};
+static_assert(sizeof(TbuildTri) == 128);
 
 // The nodes met so far, for the test of a new node against the earlier ones: the nodes that
 // repeat an earlier node's exact position are marked before the first insertion, by sorting the
@@ -44,21 +93,26 @@ public:
     // earlier node has. A NaN coordinate equals nothing.
     void markRepeats(const Txyvalues& xy, size_t count) {
         repeat_.assign(count, 0);
-        std::vector<uint32_t> order;
+        struct Tpos {
+            double x;
+            double y;
+            uint32_t i;
+        };
+        std::vector<Tpos> order;
         order.reserve(count);
         for (size_t i = 0; i < count; ++i)
             if (!std::isnan(xy[i].x) && !std::isnan(xy[i].y))
-                order.push_back(static_cast<uint32_t>(i));
-        std::sort(order.begin(), order.end(), [&xy](uint32_t i, uint32_t j) {
-            if (xy[i].x != xy[j].x)
-                return xy[i].x < xy[j].x;
-            if (xy[i].y != xy[j].y)
-                return xy[i].y < xy[j].y;
-            return i < j;
+                order.push_back({xy[i].x, xy[i].y, static_cast<uint32_t>(i)});
+        std::sort(order.begin(), order.end(), [](const Tpos& a, const Tpos& b) {
+            if (a.x != b.x)
+                return a.x < b.x;
+            if (a.y != b.y)
+                return a.y < b.y;
+            return a.i < b.i;
         });
         for (size_t k = 1; k < order.size(); ++k)
-            if (xy[order[k]].x == xy[order[k - 1]].x && xy[order[k]].y == xy[order[k - 1]].y)
-                repeat_[order[k]] = 1;
+            if (order[k].x == order[k - 1].x && order[k].y == order[k - 1].y)
+                repeat_[order[k].i] = 1;
     }
     [[nodiscard]] bool near(const Txyvalues& xy, uint32_t k, double proximity) const {
         if (k < repeat_.size() && repeat_[k] != 0)
@@ -109,34 +163,45 @@ private:
     return (q.x - p.x) * (ry - p.y) - (q.y - p.y) * (rx - p.x);
 }
 
+// Asks for the neighbours of a triangle to be fetched: a walk or the spread of a cavity reads
+// one or more of them next, and their places in memory are as scattered as the points.
+inline void prefetchAround(const std::vector<TbuildTri>& tri, const TbuildTri& t) {
+    for (const int32_t n : t.nb)
+        if (n >= 0)
+            __builtin_prefetch(&tri[static_cast<size_t>(n)]);
+}
+
 // Finds the triangles whose circumcircles hold (x, y), in triangle order: walks from a triangle
 // made near the point (State::startFor) towards it across the edge it lies beyond, then spreads
 // from the triangle that holds it to neighbours whose circles hold it. In a Delaunay network those
 // triangles form one connected cavity around the point, so this finds what testing every
-// triangle finds. The State keeps each triangle's neighbour across each of its edges (nb; edge 0
-// runs a-b, 1 b-c, 2 c-a; -1 at the outside) and marks the cavity in `taken` with the current
-// stamp. False when the walk cannot finish (a flat triangle, the outside reached, too many
-// steps): the caller then tests every triangle.
+// triangle finds. The cavity's triangles are marked `taken` with the State's current stamp.
+// False when the walk cannot finish (a flat triangle, the outside reached, too many steps): the
+// caller then tests every triangle.
 template <class State>
-bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x, double y,
-                   State& st, std::vector<int32_t>& out) {
+bool collectByWalk(std::vector<TbuildTri>& tri, double x, double y, State& st,
+                   std::vector<int32_t>& out) {
     int32_t cur = st.startFor(x, y);
     if (cur < 0 || static_cast<size_t>(cur) >= tri.size())
         return false;
     bool found = false;
     for (size_t steps = 0; steps <= tri.size() + 3 && !found; ++steps) {
-        const TriRec& r = tri[static_cast<size_t>(cur)];
-        const uint32_t c[3] = {r.a, r.b, r.c};
-        const double o = cross(xy[r.a], xy[r.b], xy[r.c].x, xy[r.c].y);
+        const TbuildTri& r = tri[static_cast<size_t>(cur)];
+        prefetchAround(tri, r);
+        const xyrec& pa = r.p[0];
+        const xyrec& pb = r.p[1];
+        const xyrec& pc = r.p[2];
+        const double o = cross(pa, pb, pc.x, pc.y);
         if (o == 0 || !std::isfinite(o))
             return false;
         int32_t next = -1;
         bool outside = false;
+        const xyrec* corner[4] = {&pa, &pb, &pc, &pa};
         for (int e = 0; e < 3 && !outside; ++e) {
-            const double side = cross(xy[c[e]], xy[c[(e + 1) % 3]], x, y);
+            const double side = cross(*corner[e], *corner[e + 1], x, y);
             if ((o > 0 && side < 0) || (o < 0 && side > 0)) {
                 outside = true;
-                next = st.nb[static_cast<size_t>(cur)][static_cast<size_t>(e)];
+                next = r.nb[static_cast<size_t>(e)];
             }
         }
         if (!outside)
@@ -146,29 +211,31 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
         else
             cur = next;
     }
-    if (!found || !inCircle(tri[static_cast<size_t>(cur)], x, y))
+    const TbuildTri& hold = tri[static_cast<size_t>(cur)];
+    if (!found || !inCircle(hold.Cx, hold.Cy, hold.Cradius, x, y))
         return false;
 
-    if (st.visited.size() < tri.size()) {
-        st.visited.resize(tri.size(), 0);
-        st.taken.resize(tri.size(), 0);
-    }
     if (++st.stamp == 0) {
-        std::fill(st.visited.begin(), st.visited.end(), 0);
-        std::fill(st.taken.begin(), st.taken.end(), 0);
+        for (TbuildTri& t : tri)
+            t.visited = t.taken = 0;
         st.stamp = 1;
     }
+    const uint32_t stamp = st.stamp;
     out.clear();
     out.push_back(cur);
-    st.visited[static_cast<size_t>(cur)] = st.stamp;
-    st.taken[static_cast<size_t>(cur)] = st.stamp;
+    tri[static_cast<size_t>(cur)].visited = stamp;
+    tri[static_cast<size_t>(cur)].taken = stamp;
     for (size_t i = 0; i < out.size(); ++i) {
-        for (const int32_t n : st.nb[static_cast<size_t>(out[i])]) {
-            if (n < 0 || st.visited[static_cast<size_t>(n)] == st.stamp)
+        for (const int32_t n : tri[static_cast<size_t>(out[i])].nb) {
+            if (n < 0)
                 continue;
-            st.visited[static_cast<size_t>(n)] = st.stamp;
-            if (inCircle(tri[static_cast<size_t>(n)], x, y)) {
-                st.taken[static_cast<size_t>(n)] = st.stamp;
+            TbuildTri& t = tri[static_cast<size_t>(n)];
+            if (t.visited == stamp)
+                continue;
+            t.visited = stamp;
+            if (inCircle(t.Cx, t.Cy, t.Cradius, x, y)) {
+                prefetchAround(tri, t);
+                t.taken = stamp;
                 out.push_back(n);
             }
         }

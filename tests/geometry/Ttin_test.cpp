@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -72,10 +73,14 @@ struct TplainTin {
         t.xc = xy[r.c].x;
         t.yc = xy[r.c].y;
         if (!t.findcircumcircle())
-            return;
+            return; // the circle and box stay as they were
         r.Cx = t.Cx;
         r.Cy = t.Cy;
         r.Cradius = t.Cradius;
+        r.x1 = std::min({t.xa, t.xb, t.xc});
+        r.y1 = std::min({t.ya, t.yb, t.yc});
+        r.x2 = std::max({t.xa, t.xb, t.xc});
+        r.y2 = std::max({t.ya, t.yb, t.yc});
     }
     void insert(uint32_t k) {
         const double x = xy[k].x;
@@ -151,10 +156,21 @@ struct TplainTin {
                                    xy[r.b].y))
                 std::swap(r.b, r.c);
             out.push_back(corners(r));
+            finished.push_back(r);
         }
         return out;
     }
+    // The triangles kept by build, with their circles and boxes.
+    std::vector<TriRec> finished;
 };
+
+// A triangle's circle and box, bit for bit.
+std::array<uint64_t, 7> circleAndBox(const TriRec& r) {
+    return {std::bit_cast<uint64_t>(r.Cx),      std::bit_cast<uint64_t>(r.Cy),
+            std::bit_cast<uint64_t>(r.Cradius), std::bit_cast<uint64_t>(r.x1),
+            std::bit_cast<uint64_t>(r.y1),      std::bit_cast<uint64_t>(r.x2),
+            std::bit_cast<uint64_t>(r.y2)};
+}
 
 std::vector<Ttriple> trianglesOf(const Ttriangles& tin) {
     std::vector<Ttriple> out;
@@ -355,6 +371,14 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         EXPECT_EQ(trianglesOf(tin), want);
         EXPECT_EQ(tin.count() == 0, row.flat);
         expectEdgesAddedInTurn(tin);
+        // Each triangle carries the circle and box the plain insertion gives it.
+        if (static_cast<size_t>(tin.count()) != plain.finished.size())
+            continue; // told above
+        for (int32_t i = 0; i < tin.count(); ++i)
+            if (circleAndBox(tin.item(i)) != circleAndBox(plain.finished[static_cast<size_t>(i)])) {
+                ADD_FAILURE() << "triangle " << i << " has another circle or box";
+                break;
+            }
     }
 }
 
