@@ -611,7 +611,21 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
             const auto byX = [](uint32_t a, uint32_t b) { return edges[a].x < edges[b].x; };
             const auto mid = active.begin() + static_cast<std::ptrdiff_t>(carried);
             std::sort(mid, active.end(), byX);
-            std::inplace_merge(active.begin(), mid, active.end(), byX);
+            // A few new edges (a vertex of a small shape brings two) are put in place from the
+            // right, an edge after every edge of the same x: the order a stable merge gives,
+            // without the buffer std::inplace_merge asks of the heap each time.
+            if (active.size() - carried <= 8) {
+                for (std::size_t i = carried; i < active.size(); ++i) {
+                    const uint32_t idx = active[i];
+                    const int64_t x = edges[idx].x;
+                    std::size_t j = i;
+                    for (; j > 0 && edges[active[j - 1]].x > x; --j)
+                        active[j] = active[j - 1];
+                    active[j] = idx;
+                }
+            } else {
+                std::inplace_merge(active.begin(), mid, active.end(), byX);
+            }
         }
         if (active.size() >= 2) {
             auto emit = [&](int32_t a, int32_t b) {
