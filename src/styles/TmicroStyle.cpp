@@ -55,6 +55,7 @@ TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     lineDraw->ms = this;
     pc = lineDraw->pc.get();
     pc->ms = this;
+    pc->smallMasks = true;
     textMan = std::make_unique<TtextMan>();
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);

@@ -113,19 +113,49 @@ double TpolyClip::pxd(double value) const {
 bool TpolyClip::inPoly(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return false;
-    return a[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-             static_cast<std::size_t>(x)] != 0;
+    const int32_t c = x - maskCol_;
+    if (c < 0 || c >= maskStride_ || y < maskTop_ || y >= maskTop_ + maskRows_)
+        return false;
+    return maskLine(y)[c] != 0;
 }
 
 void TpolyClip::clearMask() {
     if (dirty_.right >= dirty_.left && dirty_.bottom >= dirty_.top) {
         const auto n = static_cast<std::size_t>(dirty_.right - dirty_.left + 1);
         for (int32_t y = dirty_.top; y <= dirty_.bottom; ++y)
-            std::memset(a.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                            static_cast<std::size_t>(dirty_.left),
-                        0, n);
+            std::memset(maskLine(y) + (dirty_.left - maskCol_), 0, n);
     }
     dirty_ = {0, 0, -1, -1};
+}
+
+void TpolyClip::useWholeMask() {
+    mask_ = a.data();
+    maskCol_ = 0;
+    maskTop_ = 0;
+    maskStride_ = width;
+    maskRows_ = height;
+}
+
+void TpolyClip::useSmallMask() {
+    constexpr int32_t kRows = 64;
+    constexpr int32_t kColumns = 256;
+    const int32_t cols = scope.right - scope.left;
+    const int32_t rows = scope.bottom - scope.top;
+    if (pixels_.size() < 2 || cols <= 0 || rows <= 0 || cols > kColumns || rows > kRows)
+        return;
+    // The scan toggles the rows between the ring's vertices, from the scope's left to crossings
+    // that lie between them: all within the scope when the vertices are.
+    for (const TPoint& p : pixels_)
+        if (p.x < scope.left || p.x >= scope.right || p.y < scope.top || p.y >= scope.bottom)
+            return;
+    const auto need = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    if (small_.size() < need)
+        small_.resize(need, 0);
+    mask_ = small_.data();
+    maskCol_ = scope.left - box_.left;
+    maskTop_ = scope.top - box_.top;
+    maskStride_ = cols;
+    maskRows_ = rows;
 }
 
 bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy) {
@@ -171,10 +201,12 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         if (w <= 0 || h <= 0)
             return false;
         if (w != width || h != height) {
+            clearMask();
             width = w;
             height = h;
             a.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
             dirty_ = {0, 0, -1, -1};
+            useWholeMask();
         }
 
         s.left = std::max(s.left, box_.left);
@@ -185,12 +217,22 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             return false;
         scope = s;
         clearMask();
+        useWholeMask();
         spareLinesFrom(0);
         linesD.clear();
 
         // The usual ring lies wholly inside the box: its vertices are rounded once and scanned
         // as whole pixels, without the clipping each segment needs otherwise.
         const bool direct = !map.turned && !wantWorldXY;
+        // A lone ring's pixels, worked out ahead to choose where its mask is kept.
+        bool ready = false;
+        if (smallMasks && direct && xy.size() == 1 && xy[0].size() >= 2 &&
+            pixelsInside(map, xy[0])) {
+            ready = true;
+            useSmallMask();
+        }
+        if (mask_ == a.data())
+            prefetchMask();
         for (const Txyvalues& ring : xy) {
             const std::size_t n = ring.size();
             if (n < 2)
@@ -198,7 +240,8 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             // An open ring is closed by one more segment.
             const bool closed = ring.front() == ring.back();
             const std::size_t segs = closed ? n - 1 : n;
-            if (direct && pixelsInside(map, ring)) {
+            if (direct && (ready || pixelsInside(map, ring))) {
+                ready = false;
                 scanInside(segs);
                 finishLine();
                 continue;
@@ -293,6 +336,22 @@ void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y
     }
 }
 
+// A small polygon's rows of the mask lie far from the last one's: asking for all of them at once
+// lets their fetches overlap, where the scan would wait for each in turn.
+void TpolyClip::prefetchMask() const {
+    constexpr int32_t kRows = 32;
+    constexpr int32_t kColumns = 128;
+    if (scope.bottom - scope.top > kRows || scope.right - scope.left > kColumns)
+        return;
+    for (int32_t y = scope.top; y < scope.bottom; ++y) {
+        const uint8_t* row = maskLine(y - box_.top);
+        const auto first = reinterpret_cast<std::uintptr_t>(row + (scope.left - box_.left));
+        const auto last = reinterpret_cast<std::uintptr_t>(row + (scope.right - box_.left));
+        for (std::uintptr_t line = first & ~std::uintptr_t{63}; line <= last; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
+}
+
 bool TpolyClip::pixelsInside(const TscreenMap& map, const Txyvalues& ring) {
     pixels_.resize(ring.size());
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -347,9 +406,8 @@ void TpolyClip::scanInside(std::size_t segs) {
             if (y != hi.y && x >= scope.left) {
                 const int32_t row = y - box_.top;
                 const int32_t c1 = x - box_.left;
-                uint8_t* p =
-                    a.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-                for (int32_t c = c0; c <= c1; ++c)
+                uint8_t* p = maskLine(row);
+                for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
                     p[c] = static_cast<uint8_t>(~p[c]);
                 if (dirty_.right < dirty_.left) {
                     dirty_ = {c0, row, c1, row};
@@ -387,8 +445,9 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
         const int32_t row = y - box_.top;
         const int32_t c0 = scope.left - box_.left;
         const int32_t c1 = x - box_.left;
-        uint8_t* p = a.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        for (int32_t c = c0; c <= c1; ++c)
+        // Only a scan with clipping comes here, over the whole box's mask.
+        uint8_t* p = maskLine(row);
+        for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
             p[c] = static_cast<uint8_t>(~p[c]);
         if (dirty_.right < dirty_.left) {
             dirty_ = {c0, row, c1, row};
@@ -498,11 +557,11 @@ void TpolyClip::touchBm8(TRect r) {
 
 const uint8_t* TpolyClip::maskRow(int32_t y, int32_t& first, int32_t& last) const {
     const int32_t my = y - box_.top;
-    if (my < 0 || my >= height || width <= 0)
+    if (my < maskTop_ || my >= maskTop_ + maskRows_ || maskStride_ <= 0)
         return nullptr;
-    first = box_.left;
-    last = box_.left + width - 1;
-    return a.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(width);
+    first = box_.left + maskCol_;
+    last = first + maskStride_ - 1;
+    return maskLine(my);
 }
 
 const TpolyClip::FadeTable* TpolyClip::fadeTable(TColor colour, double alpha, bool make) {
@@ -1161,6 +1220,7 @@ void TpolyClip::makeMask(Tview& view, TgobArray& polys) {
     if (w <= 0 || h <= 0)
         return;
     if (w != width || h != height) {
+        clearMask();
         width = w;
         height = h;
         a.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
@@ -1168,6 +1228,7 @@ void TpolyClip::makeMask(Tview& view, TgobArray& polys) {
     }
     scope = {0, 0, width, height};
     clearMask();
+    useWholeMask();
     const Ttrig tr;
     const double vx1 = view.leftx();
     const double vy1 = view.bottomy();

@@ -44,6 +44,10 @@ public:
     bool asmetres = false;
     // The inside mask, `width` bytes a row.
     std::vector<uint8_t> a;
+    // A small ring wholly inside the box keeps its mask in a block of its own, which stays in the
+    // cache from one polygon to the next: `a` then holds only the other polygons' masks, and the
+    // mask is read through inPoly (the fills read it so).
+    bool smallMasks = false;
     bool found = false;
     // The polygon's extent clipped to the box; after Polygon, relative to the box's top-left.
     TRect scope;
@@ -137,6 +141,7 @@ private:
     void scanInside(std::size_t segs);
     void finishLine();
     void clearMask();
+    void prefetchMask() const;
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
     bool doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
                    TColor colour);
@@ -184,6 +189,25 @@ private:
     xyrec w2_;
     // Box-relative rows and columns (both included) that the toggles of the last Polygon touched.
     TRect dirty_{0, 0, -1, -1};
+    // Where the mask is kept: `a` over the whole box, or for a small ring wholly inside the box a
+    // block of its own (small_) over its scope, which stays in the cache from one polygon to the
+    // next. maskCol_ and maskTop_ are the box-relative column and row of the first byte; outside
+    // the block the mask is 0.
+    uint8_t* mask_ = nullptr;
+    int32_t maskCol_ = 0;
+    int32_t maskTop_ = 0;
+    int32_t maskStride_ = 0;
+    int32_t maskRows_ = 0;
+    std::vector<uint8_t> small_;
+    void useWholeMask();
+    // Moves the mask to small_ when pixels_ (the only ring) lies inside the scope and the scope
+    // is small; the scope is still in bitmap coordinates.
+    void useSmallMask();
+    // The mask's box-relative row `row`, which lies within the block.
+    [[nodiscard]] uint8_t* maskLine(int32_t row) const {
+        return mask_ +
+               static_cast<std::size_t>(row - maskTop_) * static_cast<std::size_t>(maskStride_);
+    }
     // Bitmap rectangle (right and bottom excluded) drawn into bm8 since it was last cleared.
     TRect dirty8_{0, 0, 0, 0};
 };

@@ -394,6 +394,9 @@ void TliveMan::prefetchPixels(int32_t index) const {
         return;
     if (!g->xy.empty() && !g->xy[0].empty())
         __builtin_prefetch(g->xy[0].data());
+    // The style is read first of all, from a list of its own.
+    if (!g->microstyle.empty())
+        __builtin_prefetch(g->microstyle.data());
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
     view->screenXY(g->x1, g->y1, ax, ay);
     view->screenXY(g->x2, g->y2, bx, by);

@@ -903,5 +903,97 @@ TEST(TpolyClip, RingsInsideTheBoxScanAsTheClippingPathDoes) {
     }
 }
 
+// A small ring's mask kept in a block of its own answers and fills as the whole box's mask does,
+// one polygon after another in the same rasteriser: tiny, flat, self-crossing, at the box's edges
+// and across them, with two rings, with a world box too small for the ring, and after the box
+// changes size.
+TEST(TpolyClip, SmallMasksAnswerAsTheWholeMask) {
+    struct Case {
+        const char* name;
+        TpolyXyValues rings;
+        double shrink = 0; // the world box given is this much smaller on every side
+    };
+    const std::vector<Case> cases{
+        {"square", {ring({{2, 2}, {6, 2}, {6, 6}, {2, 6}})}},
+        {"one pixel", {ring({{5, 5}, {6, 5}, {6, 6}})}},
+        {"a point", {ring({{7, 7}, {7, 7}, {7, 7}})}},
+        {"flat", {ring({{3, 4}, {12, 4}, {8, 4}})}},
+        {"bow tie", {ring({{2, 2}, {12, 9}, {12, 2}, {2, 9}})}},
+        {"star", {ring({{8, 1}, {10, 14}, {2, 5}, {15, 5}, {5, 14}})}},
+        {"top left corner", {ring({{0, 0}, {5, 0}, {0, 5}})}},
+        {"bottom right corner", {ring({{39, 29}, {33, 29}, {39, 22}})}},
+        {"across the left edge", {ring({{-3, 4}, {6, 2}, {5, 9}})}},
+        {"across the bottom edge", {ring({{10, 25}, {16, 34}, {6, 33}})}},
+        {"hole", {ring({{2, 2}, {12, 2}, {12, 12}, {2, 12}}), ring({{5, 5}, {9, 5}, {9, 9}})}},
+        {"half pixels", {ring({{2.5, 3.5}, {9.5, 2.5}, {7.5, 8.5}, {3.5, 7.5}})}},
+        {"world box too small", {ring({{4, 4}, {14, 5}, {9, 13}})}, 3},
+        {"wide", {ring({{0, 1}, {39, 3}, {20, 6}})}},
+    };
+    const auto draw = [](TpolyClip& pc, Tview& v, const Case& c) {
+        double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+        for (const auto& r : c.rings)
+            for (const auto& p : r) {
+                minx = std::min(minx, p.x);
+                miny = std::min(miny, p.y);
+                maxx = std::max(maxx, p.x);
+                maxy = std::max(maxy, p.y);
+            }
+        return pc.Polygon(v, c.rings, minx + c.shrink, miny + c.shrink, maxx - c.shrink,
+                          maxy - c.shrink);
+    };
+    // Every pixel's inside answer, with a margin beyond the box.
+    const auto mask = [](const TpolyClip& pc, const TRect& box) {
+        std::vector<bool> m;
+        for (int32_t y = -2; y < box.height() + 3; ++y)
+            for (int32_t x = -2; x < box.width() + 3; ++x)
+                m.push_back(pc.inPoly(x, y));
+        return m;
+    };
+    const auto fills = [](TpolyClip& pc, int32_t w, int32_t h) {
+        std::vector<uint8_t> out;
+        TrawBitmap24 bm;
+        bm.setsize(w, h);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < 3 * w; ++x)
+                    bm.rowPt(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+            if (pass == 0)
+                pc.Fill(bm, 0x3366CC, 60);
+            else if (pass == 1)
+                pc.Fill(bm, 0x3366CC);
+            else
+                pc.Fill(bm, 0x3366CC, 40, 2, 0x202020, 80, true, false);
+            for (int32_t y = 0; y < h; ++y)
+                out.insert(out.end(), bm.rowPt(y), bm.rowPt(y) + 3 * w);
+        }
+        return out;
+    };
+    Tview v;
+    TpolyClip whole;
+    TpolyClip small;
+    small.smallMasks = true;
+    // Each case after every other, so that each follows masks of both kinds; then again in a
+    // larger box, which the rasterisers meet with a small mask still set.
+    for (const TRect& box : {TRect{0, 0, 40, 30}, TRect{0, 0, 48, 36}}) {
+        setupView(v, box);
+        for (const Case& before : cases)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(before.name) + " then " + c.name);
+                ASSERT_EQ(draw(whole, v, before), draw(small, v, before));
+                const bool drawn = draw(whole, v, c);
+                ASSERT_EQ(drawn, draw(small, v, c));
+                ASSERT_EQ(whole.found, small.found);
+                ASSERT_EQ(whole.lines, small.lines);
+                ASSERT_EQ(mask(whole, box), mask(small, box));
+                if (!drawn || !whole.found)
+                    continue;
+                ASSERT_EQ(whole.scope, small.scope);
+                ASSERT_EQ(whole.bounds, small.bounds);
+                ASSERT_EQ(fills(whole, box.width(), box.height()),
+                          fills(small, box.width(), box.height()));
+            }
+    }
+}
+
 } // namespace
 } // namespace qv::test::TpolyClip_test

@@ -1,10 +1,42 @@
 #include "platform/gfx/Bitmap.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace qv::plat::gfx {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// From this size on a bitmap takes whole huge pages (a 1920 x 1080 view is about 6 MiB).
+constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
+
+} // namespace
+
+uint8_t* PixelMemory::allocate(std::size_t n) {
+    if (n < kHugeFrom)
+        return std::allocator<uint8_t>().allocate(n);
+    const std::size_t size = (n + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    // Asked before the first write, so that the pages are huge from the start; a system without
+    // them keeps small pages.
+    (void)madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+}
+
+void PixelMemory::deallocate(uint8_t* p, std::size_t n) noexcept {
+    if (n < kHugeFrom)
+        std::allocator<uint8_t>().deallocate(p, n);
+    else
+        std::free(p);
+}
 
 int bitsPerPixel(PixelFormat f) {
     switch (f) {

@@ -22,6 +22,20 @@ struct RGBQuad {
     friend bool operator==(const RGBQuad&, const RGBQuad&) = default;
 };
 
+// Pixel memory. A large bitmap is laid on huge pages where the system has them: small shapes
+// drawn all over it touch rows on many pages, and with small pages each costs a walk of the page
+// tables.
+struct PixelMemory {
+    using value_type = uint8_t;
+    // Bytes only.
+    template <class U> struct rebind { using other = PixelMemory; };
+    PixelMemory() = default;
+    template <class U> explicit PixelMemory(const U&) {}
+    [[nodiscard]] uint8_t* allocate(std::size_t n);
+    void deallocate(uint8_t* p, std::size_t n) noexcept;
+    friend bool operator==(const PixelMemory&, const PixelMemory&) { return true; }
+};
+
 [[nodiscard]] int bitsPerPixel(PixelFormat f);
 // Bytes per row; 0 when the width is not positive. Throws std::length_error when it overflows.
 [[nodiscard]] std::size_t strideFor(int32_t width, PixelFormat f);
@@ -81,7 +95,7 @@ private:
     int32_t height_ = 0;
     PixelFormat format_ = PixelFormat::Bgr24;
     std::size_t stride_ = 0;
-    std::vector<uint8_t> bits_;
+    std::vector<uint8_t, PixelMemory> bits_;
     std::vector<RGBQuad> palette_;
 };
 

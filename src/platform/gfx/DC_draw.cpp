@@ -568,17 +568,22 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
 
 void DCAccess::fillSpans(const DC& dc, const std::vector<Path::Figure>& logical, int mode,
                          SpanList& out) {
+    // The scan of scanDevice, with each figure mapped into one list kept from call to call: a
+    // map fills many small polygons one at a time.
+    const TRect& box = dc.clip().box();
+    if (box.isEmpty())
+        return;
     const Affine m = dc.toDevice();
-    std::vector<std::vector<PointD>> device;
-    device.reserve(logical.size());
+    thread_local raster::FixPolys polys;
+    thread_local std::vector<PointD> device;
+    polys.clear();
     for (const Path::Figure& f : logical) {
-        std::vector<PointD> d;
-        d.reserve(f.pts.size());
+        device.clear();
         for (const PointD& p : f.pts)
-            d.push_back(m.apply(p));
-        device.push_back(std::move(d));
+            device.push_back(m.apply(p));
+        raster::addPolygonD(polys, device, box);
     }
-    scanDevice(dc, device, mode, out);
+    raster::scanPolygons(polys, mode, box, out);
 }
 
 void DCAccess::fillWith(DC& dc, const std::vector<Path::Figure>& logical, int mode,

@@ -596,22 +596,33 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
         // The edges carried on from the row above by an insertion sort by x; the edges that
         // start on this row come in any order (many at once, right to left, in a hostile
         // file), so they are sorted apart and merged in.
+        // Puts each of active[from, to) in place among the edges before it, after every edge of
+        // the same x.
+        const auto settle = [](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const uint32_t idx = active[i];
+                const int64_t x = edges[idx].x;
+                std::size_t j = i;
+                for (; j > 0 && edges[active[j - 1]].x > x; --j)
+                    active[j] = active[j - 1];
+                active[j] = idx;
+            }
+        };
         const std::size_t carried = active.size();
-        for (std::size_t i = 1; i < carried; ++i) {
-            const uint32_t idx = active[i];
-            const int64_t x = edges[idx].x;
-            std::size_t j = i;
-            for (; j > 0 && edges[active[j - 1]].x > x; --j)
-                active[j] = active[j - 1];
-            active[j] = idx;
-        }
+        settle(1, carried);
         while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
             active.push_back(static_cast<uint32_t>(order[next++]));
         if (active.size() > carried) {
             const auto byX = [](uint32_t a, uint32_t b) { return edges[a].x < edges[b].x; };
             const auto mid = active.begin() + static_cast<std::ptrdiff_t>(carried);
             std::sort(mid, active.end(), byX);
-            std::inplace_merge(active.begin(), mid, active.end(), byX);
+            // A few new edges (a vertex of a small shape brings two) are put in place one by
+            // one: the order a stable merge gives, without the buffer std::inplace_merge asks of
+            // the heap each time.
+            if (active.size() - carried <= 8)
+                settle(carried, active.size());
+            else
+                std::inplace_merge(active.begin(), mid, active.end(), byX);
         }
         if (active.size() >= 2) {
             auto emit = [&](int32_t a, int32_t b) {
