@@ -51,6 +51,23 @@ void TqvObject::setproc(const std::string& value) {
         extraLogging = false;
 }
 
+void TqvObject::setproc(const char* label) {
+    if (!label || *label == 0) {
+        setproc(std::string());
+        return;
+    }
+    if (label != procLabel_) {
+        procText_ = ClassName() + "." + label;
+        procLabel_ = label;
+    }
+    fprocname.assign(procText_);
+    if (os) {
+        os->procOb = this;
+        os->Tos::setproc(fprocname);
+    }
+    seterr("");
+}
+
 void TqvObject::log(std::string_view s) const {
     // The line is only composed when the log takes it.
     if (logging && qv::logging)
