@@ -4,6 +4,8 @@
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 
+#include <string_view>
+
 namespace qv {
 
 TqvObject::TqvObject() = default;
@@ -56,7 +58,12 @@ void TqvObject::setproc(const char* label) {
         setproc(std::string());
         return;
     }
-    if (label != procLabel_) {
+    // The text is made again for another label, or for the same buffer holding other text.
+    const std::string_view given(label);
+    const std::string_view kept(procText_);
+    if (label != procLabel_ || kept.size() <= given.size() ||
+        kept.substr(kept.size() - given.size()) != given ||
+        kept[kept.size() - given.size() - 1] != '.') {
         procText_ = ClassName() + "." + label;
         procLabel_ = label;
     }

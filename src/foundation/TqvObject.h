@@ -56,8 +56,8 @@ public:
     void setpercent(int32_t value);
     void seterr(const std::string& value);
     void setproc(const std::string& value);
-    // The same for a label that outlives the call (a literal): the text "Class.label" is made
-    // once for the label and reused while the same label comes again.
+    // The same for a label given as characters (usually a literal): the text "Class.label" is
+    // made once and reused while the same label comes again.
     void setproc(const char* label);
     void log(std::string_view s) const;
     void logEx(const std::string& s) const;
