@@ -177,7 +177,7 @@ Tos::Tos(double magnify) {
     fwinID = 90;
     f64 = false;
     useOEM = true;
-    procnames = std::make_unique<TStringList>();
+    procnames = std::make_unique<TprocStack>();
     WindowsUserName = plat::userName();
     basecolour = 0xC40000;
     baseColourHigh = 0xFFFFFF;

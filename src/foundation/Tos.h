@@ -87,6 +87,33 @@ void setScreenMetricsSource(TscreenMetricsSource source); // nullptr: 1920 x 108
 // The one application services object (global `os`). Its methods are spread over several
 // sources by topic: Tos.cpp (construction, folders, temporary names, freeing, progress),
 // Tos_proc.cpp (the procedure stack), Tos_files.cpp (files and folders).
+
+// The procedure stack behind error reports: a name and its owner for each entry. Popped entries
+// keep their text's storage for the next push, so that a procedure entered once for each of many
+// objects takes no memory each time.
+class TprocStack {
+public:
+    [[nodiscard]] int count() const { return static_cast<int>(n_); }
+    [[nodiscard]] const std::string& strings(int i) const {
+        return items_[static_cast<std::size_t>(i)].name;
+    }
+    [[nodiscard]] TObject* objects(int i) const {
+        return items_[static_cast<std::size_t>(i)].owner;
+    }
+    void addObject(const std::string& name, TObject* owner);
+    // Takes out entry i (0 <= i < count()); the entries after it move down one.
+    void remove(int i);
+    void clear() { n_ = 0; }
+
+private:
+    struct Item {
+        std::string name;
+        TObject* owner = nullptr;
+    };
+    std::vector<Item> items_;
+    std::size_t n_ = 0;
+};
+
 class Tos : public TqvObject {
 public:
     QV_CLASS_NAMES(Tos, "r_base")
@@ -134,7 +161,7 @@ public:
     int32_t ffdpi = 0;
     double fffontMagnification = 1;
     double fcorrect = 1;
-    std::unique_ptr<TStringList> procnames;
+    std::unique_ptr<TprocStack> procnames;
     std::string linguaGroup;
     std::string linguaTerm;
     std::string err;

@@ -2,7 +2,28 @@
 // reports read it back as one text through getProc.
 #include "foundation/Tos.h"
 
+#include <algorithm>
+
 namespace qv {
+
+void TprocStack::addObject(const std::string& name, TObject* owner) {
+    if (n_ == items_.size())
+        items_.emplace_back();
+    Item& it = items_[n_++];
+    it.name.assign(name);
+    it.owner = owner;
+}
+
+void TprocStack::remove(int i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (i < 0 || at >= n_)
+        return;
+    // The entry taken out goes past the last, its storage kept.
+    std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at),
+                items_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                items_.begin() + static_cast<std::ptrdiff_t>(n_));
+    --n_;
+}
 
 void Tos::setproc(const std::string& value) {
     if (procnames) {

@@ -4,6 +4,8 @@
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 
+#include <string_view>
+
 namespace qv {
 
 TqvObject::TqvObject() = default;
@@ -49,6 +51,28 @@ void TqvObject::setproc(const std::string& value) {
     seterr("");
     if (value.empty())
         extraLogging = false;
+}
+
+void TqvObject::setproc(const char* label) {
+    if (!label || *label == 0) {
+        setproc(std::string());
+        return;
+    }
+    // The text is made again for another label, or for the same buffer holding other text.
+    const std::string_view given(label);
+    const std::string_view kept(procText_);
+    if (label != procLabel_ || kept.size() <= given.size() ||
+        kept.substr(kept.size() - given.size()) != given ||
+        kept[kept.size() - given.size() - 1] != '.') {
+        procText_ = ClassName() + "." + label;
+        procLabel_ = label;
+    }
+    fprocname.assign(procText_);
+    if (os) {
+        os->procOb = this;
+        os->Tos::setproc(fprocname);
+    }
+    seterr("");
 }
 
 void TqvObject::log(std::string_view s) const {

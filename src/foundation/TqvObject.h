@@ -56,10 +56,18 @@ public:
     void setpercent(int32_t value);
     void seterr(const std::string& value);
     void setproc(const std::string& value);
+    // The same for a label given as characters (usually a literal): the text "Class.label" is
+    // made once and reused while the same label comes again.
+    void setproc(const char* label);
     void log(std::string_view s) const;
     void logEx(const std::string& s) const;
 
     [[nodiscard]] std::string procSuffix() const override { return " [[" + ferr + "]"; }
+
+private:
+    // The last label given as a pointer and its text with the class name.
+    const char* procLabel_ = nullptr;
+    std::string procText_;
 };
 
 } // namespace qv

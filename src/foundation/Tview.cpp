@@ -184,12 +184,36 @@ void Tview::finishBox() {
     xyBox.bottom = std::min(xyBox.bottom, box.bottom);
 }
 
+namespace {
+
+// A world point to its pixel through a mapping taken once for many points: the same pixel as
+// Tview::screenXY gives, without working the mapping out again for each point.
+struct PixelMap {
+    const Tview& view;
+    const TscreenMap map;
+    explicit PixelMap(const Tview& v) : view(v), map(v) {}
+    void operator()(double x, double y, TPoint& p) const {
+        if (map.turned) {
+            view.screenXY(x, y, p.x, p.y);
+            return;
+        }
+        double xd = 0;
+        double yd = 0;
+        map.apply(x, y, xd, yd);
+        p.x = plat::round32(xd);
+        p.y = plat::round32(yd);
+    }
+};
+
+} // namespace
+
 bool Tview::screenXY(const Txyvalues& xy, Tpoints& a) {
     a.resize(xy.size());
+    const PixelMap toPixel(*this);
     std::size_t k = 0;
     for (std::size_t i = 0; i < xy.size(); ++i) {
         TPoint& p = a[k];
-        screenXY(xy[i].x, xy[i].y, p.x, p.y);
+        toPixel(xy[i].x, xy[i].y, p);
         if (i > 0 && p == a[k - 1])
             continue;
         if (i == 0)
@@ -209,6 +233,7 @@ void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& poly
     std::size_t k = 0; // points kept
     std::size_t r = 0; // rings kept
     std::size_t s = 0; // first point of the current ring in a
+    const PixelMap toPixel(*this);
     for (std::size_t i = 0; i < rings; ++i) {
         const Txyvalues& v = ring(i);
         // A hole of fewer than 4 vertices cannot enclose anything once drawn.
@@ -216,7 +241,7 @@ void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& poly
             continue;
         for (const xyrec& q : v) {
             TPoint& p = a[k];
-            screenXY(q.x, q.y, p.x, p.y);
+            toPixel(q.x, q.y, p);
             // The previous kept point may belong to the ring before: a ring that starts on the
             // pixel where the last one ended loses that repeated point.
             if (k > 0 && p == a[k - 1])

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace qv {
 
@@ -140,7 +141,8 @@ bool TcntBuf::polygonRows(const std::vector<TPoint>& pts, const std::vector<int3
             return false; // ring lengths that do not add up to the points count nothing
         return plat::gfx::polyPolygonRowsIn(pts, polys, plat::gfx::WINDING, clip, rows);
     }
-    return plat::gfx::polyPolygonRowsIn(pts, {static_cast<int32_t>(pts.size())}, plat::gfx::WINDING,
+    const auto one = static_cast<int32_t>(pts.size());
+    return plat::gfx::polyPolygonRowsIn(pts, std::span<const int32_t>(&one, 1), plat::gfx::WINDING,
                                         clip, rows);
 }
 

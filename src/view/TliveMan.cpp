@@ -657,10 +657,14 @@ void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
     c.pen().setColor(0xFF0000);
     c.pen().setWidth(1);
     c.brush().setColor(0xFFFF00);
-    auto dot = [&](TPoint p) {
+    // Every label dot has the one size and colours: its pixels are copied from a stamp.
+    const bool stamped = c.handle() && dotStamp.prepare(*c.handle(), r);
+    auto dot = [&](TPoint p, bool tip) {
         // The pen reaches a pixel past the dot's box.
         if (within && (p.x + r + 2 < within->left || p.x - r - 2 >= within->right ||
                        p.y + r + 2 < within->top || p.y - r - 2 >= within->bottom))
+            return;
+        if (stamped && !tip && dotStamp.paint(p.x, p.y))
             return;
         c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
     };
@@ -668,14 +672,14 @@ void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
     for (size_t i = 0; i < vis.size(); ++i) {
         Tgob* gob = vis[i];
         if (!withCaptions) {
-            dot(labelPoint(*gob));
+            dot(labelPoint(*gob), false);
             continue;
         }
         const captionBoxRec& rec = captionBoxes[i];
         const TRect& b = rec.box;
         const bool anchored = gob->obType() != obText && !b.isEmpty();
         if (!anchored) {
-            dot(labelPoint(*gob));
+            dot(labelPoint(*gob), false);
         } else {
             TPoint p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
             if (rec.gob) {
@@ -688,7 +692,7 @@ void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
                 else if (rec.gob->transitoryVjustify == 8)
                     p.y = b.bottom;
             }
-            dot(p);
+            dot(p, false);
         }
         if (gob->tipType != 0 && gob->obType() != obPoint && (gob->tipx != 0 || gob->tipy != 0) &&
             rec.linelabelmode < 10) {
@@ -697,7 +701,8 @@ void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
             const TPoint from = anchored ? TPoint{rec.inx, rec.iny} : labelPoint(*gob);
             c.brush().setColor(0x00FFFF);
             dot({from.x + static_cast<int32_t>(std::lround(gob->tipx / mp)),
-                 from.y - static_cast<int32_t>(std::lround(gob->tipy / mp))});
+                 from.y - static_cast<int32_t>(std::lround(gob->tipy / mp))},
+                true);
             c.brush().setColor(0xFFFF00);
         }
     }

@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
+#include "view/TdotStamp.h"
 #include "view/r_panMove.h"
 
 #include <array>
@@ -250,6 +251,8 @@ private:
     std::unique_ptr<Tbm24> fkeptbm;
     std::unique_ptr<Tbm24> fworkbm;
     std::unique_ptr<Tbm24> fworkIdbm;
+    // The blue dot's pixels for the size and colours it was last drawn with.
+    TdotStamp dotStamp;
     std::unique_ptr<plat::gfx::Canvas> fworkCanvas;
     uint64_t baseVersion = 1;
     // 0: no picture kept.

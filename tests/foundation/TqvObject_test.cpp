@@ -1,5 +1,7 @@
 #include "FoundationFixture.h"
 
+#include <cstring>
+
 namespace qv::test::TqvObject_test {
 namespace {
 
@@ -94,6 +96,36 @@ TEST_F(TqvObjectTest, ErrorOfALowerObjectUnwindsTheStack) {
     b.setproc("y");
     a.seterr("d"); // b's entry goes, a's stays
     EXPECT_EQ(os->getProc(), "Tworker.x [[d]");
+}
+
+// A label's text is kept for the next push of the same label; the same characters changed, or
+// entries taken out of the middle of the stack, still read back as they are.
+TEST_F(TqvObjectTest, LabelsReadBackAsGivenWhenTheirTextIsReused) {
+    Tworker w;
+    char label[] = "first";
+    w.setproc(label);
+    EXPECT_EQ(w.procname(), "Tworker.first");
+    w.setproc("");
+    std::strcpy(label, "again");
+    w.setproc(label);
+    EXPECT_EQ(w.procname(), "Tworker.again");
+    std::strcpy(label, "gain");
+    w.setproc(label);
+    EXPECT_EQ(os->getProc(), "Tworker.again [[]:Tworker.gain [[]");
+    w.setproc("");
+    w.setproc("");
+
+    Tworker keeper;
+    keeper.setproc("outer");
+    {
+        Tworker gone;
+        gone.setproc("inner");
+        keeper.setproc("later");
+    }
+    EXPECT_EQ(os->getProc(), "Tworker.outer [[]:Tworker.later [[]");
+    Tworker next;
+    next.setproc("last");
+    EXPECT_EQ(os->getProc(), "Tworker.outer [[]:Tworker.later [[]:Tworker.last [[]");
 }
 
 TEST_F(TqvObjectTest, AFreedObjectLeavesTheStack) {

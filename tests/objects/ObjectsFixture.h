@@ -5,6 +5,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/Folders.h"
+#include "support/SquareRing.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,5 @@ protected:
 
     std::unique_ptr<TestHome> home;
 };
-
-// A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
-inline Txyvalues square(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
-}
 
 } // namespace qv::test

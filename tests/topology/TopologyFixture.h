@@ -8,6 +8,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/Folders.h"
+#include "support/SquareRing.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,6 @@ protected:
     std::unique_ptr<TestHome> home;
     bool ownTrig = false;
 };
-
-// A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
-inline Txyvalues square(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
-}
 
 // A clockwise star-shaped polygon about a random centre, on a millimetre grid, so that random
 // pairs overlap in every way.

@@ -218,7 +218,7 @@ namespace {
 
 // The rings of a polygon set placed for scanning in `box`; false when a count is negative or
 // runs past the points. Rings of fewer than three points add nothing.
-bool addRings(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts, const TRect& box,
+bool addRings(const std::vector<TPoint>& pts, std::span<const int32_t> counts, const TRect& box,
               raster::FixPolys& polys, std::vector<PointD>& poly) {
     std::size_t used = 0;
     for (int32_t c : counts) {
@@ -249,7 +249,7 @@ Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int
     return fromSpans(spans);
 }
 
-bool polyPolygonRowsIn(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+bool polyPolygonRowsIn(const std::vector<TPoint>& pts, std::span<const int32_t> counts,
                        int fillMode, const TRect& clip, std::vector<TRect>& out) {
     out.clear();
     // The rings are placed in the polygon's own box, as polyPolygon places them, so that a ring

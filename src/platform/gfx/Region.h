@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qv::plat::gfx {
@@ -89,7 +90,7 @@ private:
 // The pixels of Region::polyPolygon(pts, counts, fillMode) that lie inside `clip`, without
 // building the region: one rectangle a row for each run, by row and then by column, none
 // overlapping, in `out` (cleared first). Answers false when there are none.
-bool polyPolygonRowsIn(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+bool polyPolygonRowsIn(const std::vector<TPoint>& pts, std::span<const int32_t> counts,
                        int fillMode, const TRect& clip, std::vector<TRect>& out);
 
 } // namespace qv::plat::gfx
