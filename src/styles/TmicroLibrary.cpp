@@ -319,10 +319,12 @@ bool TmicroLibrary::uidUsed(uint32_t uid) const {
 void TmicroLibrary::checkUid(uint32_t& uid, int32_t obtype) const {
     if (uid != 0 && !uidUsed(uid))
         return;
+    // Ids that are multiples of 10000 stand for the defaults, which the style lists leave out.
+    constexpr uint32_t defaultsStep = 10000;
     const uint32_t band = uidBandOf(obtype);
     do
         uid = band + drawId();
-    while (uidUsed(uid));
+    while (uid % defaultsStep == 0 || uidUsed(uid));
 }
 
 int32_t TmicroLibrary::add(int32_t obtype) {

@@ -84,6 +84,19 @@ TEST_F(StyleSet, IdsOfSetsMadeTogetherDiffer) {
     EXPECT_EQ(ids.size(), 100u);
 }
 
+// An id that is a multiple of 10000 marks a default, which the style lists leave out: a drawn id
+// is never one, or a new entry would vanish from its list about once in ten thousand.
+TEST_F(StyleSet, DrawnIdsAreNeverThoseOfDefaults) {
+    TmicroLibrary lib;
+    int32_t defaults = 0;
+    for (int k = 0; k < 200000; ++k) {
+        uint32_t uid = 0;
+        lib.checkUid(uid, k % 2 ? obLine : obPolygon);
+        defaults += uid % 10000 == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(defaults, 0);
+}
+
 TEST_F(StyleSet, ClearingKeepsDefaultsUntilTheyGo) {
     TmicroLibrary lib;
     lib.add(obLine);
