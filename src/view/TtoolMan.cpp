@@ -400,8 +400,12 @@ void TtoolMan::doResize(plat::TObject*) {
     const int32_t w = std::max(panel->width(), 1);
     const int32_t h = std::max(panel->height(), 1);
     for (Tbm24* b : {basebm.get(), liveBm.get(), topbm.get()})
-        if (b->width() != w || b->height() != h)
+        if (b->width() != w || b->height() != h) {
             b->setsize(w, h);
+            // A resized bitmap holds no drawing: the next full redraw runs however soon it
+            // comes after the last one, or the view would stay blank until some later request.
+            ranOnce = false;
+        }
     panel->view->box = TRect{0, 0, w, h};
     panel->view->fbm = topbm->getBitmap();
     panel->view->fbm24 = topbm.get();

@@ -212,6 +212,7 @@ public:
     TmetaClip& ownMask();
 
 private:
+    // A full redraw has run since the bitmaps were last sized: later requests are throttled.
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
     // The view the base bitmap shows, and whether a pan may move what it shows.

@@ -159,6 +159,36 @@ TEST_F(ToolMan, FullRedrawsAreThrottledToOneIn200msAlsoAcrossTheTickWrap) {
     EXPECT_EQ(drawn, 4);
 }
 
+// A resize leaves the bitmaps blank: the redraw asked for with it runs even inside the interval
+// (dropped, it left the view black until some later request); the throttle holds again after it.
+TEST_F(ToolMan, ARedrawAfterAResizeRunsEvenInsideTheInterval) {
+    int32_t drawn = 0;
+    struct Count {
+        int32_t* n;
+        void on(plat::TObject*) { ++*n; }
+    } count{&drawn};
+    tm->onRedraw = {&count, &Count::on};
+    tm->Redraw();
+    ASSERT_EQ(drawn, 1);
+    TColor white = 0;
+    tm->topbm->getPixel(10, 10, white);
+    hb->advance(20);
+    panel->setBounds(0, 0, panel->width() + 40, panel->height() + 30);
+    ASSERT_EQ(tm->topbm->width(), panel->width());
+    tm->Redraw();
+    EXPECT_EQ(drawn, 2);
+    TColor shown = 0;
+    tm->topbm->getPixel(panel->width() - 5, panel->height() - 5, shown);
+    EXPECT_EQ(shown, white);
+    hb->advance(20);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 2);
+    // Bounds that keep the size keep the throttle.
+    panel->setBounds(5, 5, panel->width(), panel->height());
+    tm->Redraw();
+    EXPECT_EQ(drawn, 2);
+}
+
 TEST_F(ToolMan, ARedrawOrRepaintThatRunsForASecondShowsTheWaitWindowUntilItEnds) {
     struct Waiter : r_wait2::Twaiter {
         std::vector<std::string> calls;
