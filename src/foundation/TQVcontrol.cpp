@@ -8,6 +8,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
 
 #include <exception>
 #include <vector>
@@ -179,7 +180,8 @@ void TQVcontrol::paint() {
             }
         }
         c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-        c.brush().setColor(colour);
+        // A system colour (the button face, say) is looked up: its constant is no RGB value.
+        c.brush().setColor(plat::ui::colorToRGB(colour));
         c.fillRect(clientRect());
     }
     onPostPaint.raise(this);

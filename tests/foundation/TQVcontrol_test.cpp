@@ -6,6 +6,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/Timer.h"
 
 namespace qv::test::TQVcontrol_test {
@@ -208,6 +209,12 @@ TEST_F(VisualBase, PaintFillsTheBackgroundAroundVisibleChildrenInTheInterfaceFon
     EXPECT_EQ(shot.pixel(105, 105), kRed);
     EXPECT_EQ(shot.pixel(75, 75), kRed); // under the hidden child
     EXPECT_NE(shot.pixel(35, 35), kRed); // under the visible child
+    // A system colour is painted as its value, not as the constant's low bytes.
+    p->colour = plat::ui::clBtnFace;
+    p->invalidate();
+    app->processMessages();
+    ASSERT_TRUE(hb->capture(*form, shot));
+    EXPECT_EQ(shot.pixel(15, 15), plat::ui::colorToRGB(plat::ui::clBtnFace));
     EXPECT_GE(post.n, 1);
     EXPECT_EQ(post.font, os->ffontname);
     EXPECT_EQ(post.size, os->fontsize());

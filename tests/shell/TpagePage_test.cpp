@@ -16,6 +16,7 @@
 #include "page/panels/TfilePages.h"
 #include "page/panels/TpagePage.h"
 #include "page/panels/TprintPanel.h"
+#include "page/panels/TsavePanel.h"
 #include "page/panels/TtemplatePage.h"
 #include "page/panels/TtemplatePanel.h"
 #include "page/panels/TtemplateView.h"
@@ -138,6 +139,17 @@ TEST_F(TpagePageTest, SideItemsShowTheirPages) {
     open(1);
     EXPECT_TRUE(pages->templatePage->visible());
     EXPECT_EQ(pages->fbar->prompt, "Click on a box to select it");
+}
+
+// The image panel shows the resolution and height its width gives on the page from the start.
+TEST_F(TpagePageTest, TheImagePanelOpensWithTheResolutionOfThePage) {
+    proj->furniture->root->fwidth = 127;
+    proj->furniture->root->fheight = 254;
+    open(3);
+    ASSERT_NE(pages->savePanel, nullptr);
+    ASSERT_EQ(pages->savePanel->widEdit->gettext(), "3000");
+    EXPECT_EQ(pages->savePanel->dpiEdit->gettext(), "600");
+    EXPECT_EQ(pages->savePanel->ph, 6000);
 }
 
 TEST_F(TpagePageTest, PrintTurnsThePrinterForALandscapePageFirst) {

@@ -138,6 +138,9 @@ void TpagePage::doNeedPanel(plat::TObject* sender) {
             savePanel = new TsavePanel(this);
             savePanel->furniture = &f;
             savePanel->root = f.root.get();
+            // The width was set before the page was known: the resolution and height it gives
+            // are shown from the start, not only once the width is typed again.
+            savePanel->updatesize(savePanel->widEdit);
         }
         item->setPanel(savePanel);
         break;

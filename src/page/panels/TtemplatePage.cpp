@@ -55,7 +55,7 @@ void TtemplatePage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(plat::ui::clBtnFace);
+    c.brush().setColor(plat::ui::colorToRGB(plat::ui::clBtnFace));
     c.fillRect(clientRect());
     const int32_t right = tv->width();
     const int32_t bottom = tv->height();
