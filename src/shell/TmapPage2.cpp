@@ -355,7 +355,10 @@ void TmapPage2::doResize(plat::TObject*) {
         boxes.side = {0, gp(12), w, scaleTop + 1};
         place(sidepanel, boxes.side);
     }
-    drawman->setPanel(viewpanel);
+    // Binding the view again selects the tool again, which abandons a shape being drawn and ends
+    // an edit: a resize keeps the binding (the view's own resize handler sizes the bitmaps).
+    if (drawman->fpanel != viewpanel)
+        drawman->setPanel(viewpanel);
     drawman->xdivide = w;
     drawman->HeightChanged();
     drawman->toolMan->Redraw();

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,15 @@ void TtoolMan::doResize(plat::TObject*) {
     };
     remake(liveCanvas, *liveBm);
     remake(baseCanvas, *basebm);
+    // The tools draw into the new bitmaps from now on; what a tool holds (a shape being drawn,
+    // an edit) stays as it was.
+    for (TviewOps* o : std::initializer_list<TviewOps*>{
+             navOps.get(), editOps.get(), drawOps.get(), brushOps.get(), pickerOps.get(),
+             selectOps.get(), floodOps.get(), boxOps.get()})
+        if (o && (o->livebm || o->topbm)) {
+            o->livebm = liveBm->getBitmap();
+            o->topbm = topbm->getBitmap();
+        }
     baseMovable = false;
     if (showOverlaps)
         snapper->cntBuf.init(w, h, 1);

@@ -167,6 +167,29 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
     EXPECT_EQ(pick.fheight, 3 * 18 + 12);
 }
 
+// A window resized while a polygon is being drawn keeps the polygon's clicks and the tool.
+TEST_F(MapPage, AResizeKeepsTheShapeBeingDrawn) {
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    TtoolMan& tm = *p.drawman->toolMan;
+    tm.settool(6);
+    ASSERT_NE(tm.drawOps, nullptr);
+    for (const TPoint pt : {TPoint{100, 100}, TPoint{200, 100}, TPoint{200, 200}}) {
+        const TPoint at = p.viewpanel->clientToScreen(pt);
+        hb->click(at.x, at.y);
+        app->processMessages();
+    }
+    ASSERT_EQ(tm.drawOps->xy.size(), 3u);
+    const int32_t layouts = p.layouts;
+    p.setBounds(p.left(), p.top(), p.width() - 60, p.height() - 40);
+    app->processMessages();
+    ASSERT_GT(p.layouts, layouts);
+    EXPECT_EQ(tm.drawOps->xy.size(), 3u);
+    EXPECT_EQ(tm.ftool, 6);
+    EXPECT_EQ(tm.topbm->width(), p.viewpanel->width());
+}
+
 TEST_F(MapPage, FirstViewIsTheStartViewOrTheBottomLayerFittedAtANeatScale) {
     const std::string roads = lineDrawing("roads.dra", 1000, 2000, 41000, 12000);
     open();
