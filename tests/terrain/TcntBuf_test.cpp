@@ -327,8 +327,9 @@ TEST(TcntBuf, TriangleVisitsEachCellOnceWithThePlaneHeight) {
         {0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}};
     ASSERT_EQ(rec.visits.size(), expected.size());
     for (const auto& [col, row] : expected) {
-        const auto it = std::find_if(rec.visits.begin(), rec.visits.end(),
-                                     [&](const Visit& v) { return v.col == col && v.row == row; });
+        const auto it = std::find_if(
+            rec.visits.begin(), rec.visits.end(),
+            [&, col = col, row = row](const Visit& v) { return v.col == col && v.row == row; });
         ASSERT_NE(it, rec.visits.end()) << col << "," << row;
         EXPECT_DOUBLE_EQ(it->d, 2.0 * col + row) << col << "," << row;
     }
