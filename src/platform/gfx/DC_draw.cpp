@@ -666,6 +666,7 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
     std::vector<stroke::KeptSegment>& kept = stroke::keptSegments();
     std::size_t n = 0;
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    TPoint last{};
     for (const TPoint& p : pts) {
         const int64_t x = int64_t{p.x} + dx;
         const int64_t y = int64_t{p.y} + dy;
@@ -677,7 +678,6 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
             minX = maxX = d.x;
             minY = maxY = d.y;
         } else {
-            const TPoint last = line[n - 1].p;
             if (last == d)
                 continue;
             const int32_t sx = d.x - last.x;
@@ -695,6 +695,7 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
             maxY = std::max(maxY, d.y);
         }
         line[n++] = {d, nullptr};
+        last = d;
     }
     // Every pixel of the pen lies within a pixel of the points: that whole box must lie inside
     // the clip, where the stroke's spans are neither cut nor clamped.
