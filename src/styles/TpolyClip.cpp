@@ -395,38 +395,53 @@ void TpolyClip::scanInside(std::size_t segs) {
         const auto x2 = static_cast<double>(hi.x);
         const auto y2 = static_cast<double>(hi.y);
         const int32_t c0 = scope.left - box_.left;
-        for (int32_t y = lo.y; y <= hi.y; ++y) {
-            int32_t x = 0;
-            if (y == lo.y)
-                x = lo.x;
-            else if (y == hi.y)
-                x = hi.x;
-            else
-                x = static_cast<int32_t>(roundHalfEven(x1 + (x2 - x1) * (y - y1) / (y2 - y1)));
-            if (y != hi.y && x >= scope.left) {
-                const int32_t row = y - box_.top;
-                const int32_t c1 = x - box_.left;
-                uint8_t* p = maskLine(row);
-                for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
-                    p[c] = static_cast<uint8_t>(~p[c]);
-                if (dirty_.right < dirty_.left) {
-                    dirty_ = {c0, row, c1, row};
-                } else {
-                    dirty_.left = std::min(dirty_.left, c0);
-                    dirty_.right = std::max(dirty_.right, c1);
-                    dirty_.top = std::min(dirty_.top, row);
-                    dirty_.bottom = std::max(dirty_.bottom, row);
-                }
+        // The rows toggled and the furthest column reached, gathered here and added to dirty_
+        // once for the segment.
+        int32_t rowFirst = -1;
+        int32_t rowLast = -1;
+        int32_t reach = 0;
+        for (int32_t y = lo.y; y < hi.y; ++y) {
+            // Rounded as roundHalfEven rounds: the value lies well inside the coordinate range.
+            constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52
+            const int32_t x = y == lo.y
+                                  ? lo.x
+                                  : static_cast<int32_t>(
+                                        (x1 + (x2 - x1) * (y - y1) / (y2 - y1) + kShift) - kShift);
+            if (x < scope.left)
+                continue;
+            const int32_t row = y - box_.top;
+            const int32_t c1 = x - box_.left;
+            uint8_t* p = maskLine(row);
+            for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
+                p[c] = static_cast<uint8_t>(~p[c]);
+            if (rowFirst < 0) {
+                rowFirst = row;
+                reach = c1;
             }
-            if (firstPixel_) {
-                bounds = {x, y, x, y};
-                firstPixel_ = false;
+            rowLast = row;
+            reach = std::max(reach, c1);
+        }
+        if (rowFirst >= 0) {
+            if (dirty_.right < dirty_.left) {
+                dirty_ = {c0, rowFirst, reach, rowLast};
             } else {
-                bounds.left = std::min(bounds.left, x);
-                bounds.top = std::min(bounds.top, y);
-                bounds.right = std::max(bounds.right, x);
-                bounds.bottom = std::max(bounds.bottom, y);
+                dirty_.left = std::min(dirty_.left, c0);
+                dirty_.right = std::max(dirty_.right, reach);
+                dirty_.top = std::min(dirty_.top, rowFirst);
+                dirty_.bottom = std::max(dirty_.bottom, rowLast);
             }
+        }
+        // Every row from lo to hi is reached, at columns between the two ends: the rounded
+        // interpolation never leaves them.
+        const TRect seg{std::min(lo.x, hi.x), lo.y, std::max(lo.x, hi.x), hi.y};
+        if (firstPixel_) {
+            bounds = seg;
+            firstPixel_ = false;
+        } else {
+            bounds.left = std::min(bounds.left, seg.left);
+            bounds.top = std::min(bounds.top, seg.top);
+            bounds.right = std::max(bounds.right, seg.right);
+            bounds.bottom = std::max(bounds.bottom, seg.bottom);
         }
         found = true;
         addPixels(pa, pb);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -99,7 +100,17 @@ TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
                 {0.49, 0, 0},
                 {-0.5, 0, 0},
                 {1e12, INT32_MAX, INT32_MAX},
-                {-1e12, INT32_MIN, INT32_MIN}};
+                {-1e12, INT32_MIN, INT32_MIN},
+                // Both sides of the ends of the range, and beyond any range.
+                {2147483646.5, INT32_MAX - 1, INT32_MAX - 1},
+                {2147483646.75, INT32_MAX, INT32_MAX - 1},
+                {2147483647.25, INT32_MAX, INT32_MAX},
+                {-2147483647.5, INT32_MIN, INT32_MIN + 1},
+                {-2147483648.25, INT32_MIN, INT32_MIN},
+                {-0.25, 0, 0},
+                {4503599627370497.0, INT32_MAX, INT32_MAX},
+                {HUGE_VAL, INT32_MAX, INT32_MAX},
+                {-HUGE_VAL, INT32_MIN, INT32_MIN}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.v);
         EXPECT_EQ(round32(r.v), r.round);
@@ -107,6 +118,13 @@ TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
     }
     EXPECT_DOUBLE_EQ(frac(-1.25), -0.25);
     EXPECT_EQ(round32(std::nan("")), 0);
+    // Halves and near-halves at every magnitude round as nearbyint rounds them.
+    for (double whole = 1; whole < 2.0e9; whole = whole * 3 + 1)
+        for (const double part : {0.5, 0.4999999, 0.5000001, 0.0, 0.9999999})
+            for (const double v : {whole + part, -(whole + part)}) {
+                SCOPED_TRACE(v);
+                EXPECT_EQ(round32(v), static_cast<int32_t>(std::nearbyint(v)));
+            }
 }
 
 TEST(DelphiMath, RandomMatchesAnIndependentModel) {

@@ -1,11 +1,15 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/DC_p.h"
+#include "platform/gfx/Region.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1095,6 +1099,111 @@ TEST(GfxDc, BlitsMapOriginsAndKeepToTheClip) {
     EXPECT_EQ(t.bm.pixel(1, 1), RGB(0, 0, 7));
     EXPECT_EQ(t.bm.pixel(3, 1), RGB(60, 0, 7));
     EXPECT_EQ(t.count(), 16);
+}
+
+// One-pixel round pens draw straight into 24 and 32-bit pixels where they can: the pixels must
+// be those of the general stroke, whatever the direction, length, clip, map, pen width and mix;
+// mixes that read the pixels under them, clips of more than one rectangle and polylines that
+// reach beyond the clip take the general stroke.
+TEST(GfxDc, OnePixelPolylinesDrawTheirStrokesPixels) {
+    constexpr int32_t kW = 72;
+    constexpr int32_t kH = 56;
+    // Every direction from a centre (the 16 compass points and slopes between them), a point
+    // met twice, a line coming straight back, a lone repeated point, lines touching and
+    // crossing each edge of the inner clip, and lines longer than the kept segments.
+    std::vector<std::vector<TPoint>> lines;
+    for (int32_t dx = -6; dx <= 6; dx += 3)
+        for (int32_t dy = -6; dy <= 6; dy += 3)
+            lines.push_back({{36, 28}, {36 + dx, 28 + dy}});
+    for (const std::vector<TPoint>& l :
+         std::vector<std::vector<TPoint>>{{{20, 20}, {20, 20}},
+                                          {{20, 20}, {25, 22}, {25, 22}, {30, 30}},
+                                          {{20, 20}, {28, 24}, {20, 20}, {14, 30}},
+                                          {{9, 8}, {62, 8}, {62, 46}, {9, 46}, {9, 8}},
+                                          {{8, 7}, {63, 7}, {63, 47}, {8, 47}, {8, 7}},
+                                          {{10, 9}, {61, 9}, {61, 45}, {10, 45}, {10, 9}},
+                                          {{2, 30}, {70, 31}},
+                                          {{30, 1}, {31, 55}},
+                                          {{-300, 10}, {400, 40}},
+                                          {{12, 12}, {12 + 64, 13}},
+                                          {{12, 12}, {12 + 65, 13}},
+                                          {{12, 12}, {13, 12 + 40}, {14, 14}}})
+        lines.push_back(l);
+    std::mt19937 rng(20261215u);
+    for (int k = 0; k < 300; ++k) {
+        std::vector<TPoint> l{{static_cast<int32_t>(rng() % kW), static_cast<int32_t>(rng() % kH)}};
+        const auto n = 1 + rng() % 8;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t reach = rng() % 5 == 0 ? 40 : 6;
+            const auto step = [&] {
+                return static_cast<int32_t>(rng() % (2 * reach + 1)) - static_cast<int32_t>(reach);
+            };
+            l.push_back({l.back().x + step(), l.back().y + step()});
+        }
+        lines.push_back(l);
+    }
+    std::vector<uint8_t> noise(static_cast<std::size_t>(kW) * kH * 4 + 64 * 4);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(rng());
+
+    struct ClipCase {
+        const char* name;
+        std::vector<TRect> rects; // none: the whole bitmap
+        TPoint viewport;
+    };
+    const ClipCase clips[] = {{"no clip", {}, {0, 0}},
+                              {"a clip inside", {{8, 7, 64, 48}}, {0, 0}},
+                              {"a shifted map", {{8, 7, 64, 48}}, {-3, 5}},
+                              {"two rectangles", {{4, 4, 30, 30}, {34, 20, 70, 50}}, {0, 0}}};
+    const int rops[] = {R2_COPYPEN, R2_BLACK, R2_WHITE, R2_NOTCOPYPEN, R2_XORPEN, R2_MASKPEN};
+    int64_t direct = 0;
+    for (const PixelFormat format :
+         {PixelFormat::Bgr24, PixelFormat::Bgrx32, PixelFormat::Bgra32, PixelFormat::Pal8})
+        for (const ClipCase& c : clips)
+            for (const int rop : rops)
+                for (const int32_t width : {0, 1}) {
+                    SCOPED_TRACE(std::string(c.name) + " format " +
+                                 std::to_string(static_cast<int>(format)) + " rop " +
+                                 std::to_string(rop) + " width " + std::to_string(width));
+                    Bitmap fast(kW, kH, format);
+                    Bitmap general(kW, kH, format);
+                    std::memcpy(fast.bits(), noise.data(), fast.sizeBytes());
+                    std::memcpy(general.bits(), noise.data(), general.sizeBytes());
+                    DC fastDc(&fast);
+                    DC generalDc(&general);
+                    for (DC* dc : {&fastDc, &generalDc}) {
+                        if (!c.rects.empty()) {
+                            const Region r = Region::fromRects(c.rects);
+                            dc->selectClipRgn(&r);
+                        }
+                        dc->setViewportOrg(c.viewport.x, c.viewport.y);
+                        dc->setROP2(rop);
+                        dc->selectPen(Pen::extCreate(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND |
+                                                         PS_JOIN_ROUND,
+                                                     width, 0x00A05010));
+                    }
+                    const bool mayTake = c.rects.size() < 2 && format != PixelFormat::Pal8 &&
+                                         rop != R2_XORPEN && rop != R2_MASKPEN;
+                    int64_t taken = 0;
+                    for (std::size_t i = 0; i < lines.size(); ++i) {
+                        const std::span<const TPoint> pts(lines[i]);
+                        if (DCAccess::onePixelPolyline(fastDc, pts))
+                            ++taken;
+                        else
+                            fastDc.polyline(pts);
+                        DCAccess::onePixelDirect = false;
+                        generalDc.polyline(pts);
+                        DCAccess::onePixelDirect = true;
+                        ASSERT_EQ(std::memcmp(fast.bits(), general.bits(), fast.sizeBytes()), 0)
+                            << "line " << i;
+                    }
+                    if (mayTake)
+                        EXPECT_GT(taken, static_cast<int64_t>(lines.size() / 5));
+                    else
+                        EXPECT_EQ(taken, 0);
+                    direct += taken;
+                }
+    EXPECT_GT(direct, 0);
 }
 
 } // namespace

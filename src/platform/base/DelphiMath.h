@@ -10,7 +10,16 @@ namespace qv::plat {
 [[nodiscard]] inline double roundEven(double v) {
     return std::nearbyint(v);
 }
-[[nodiscard]] int32_t round32(double v);
+// Out-of-range values saturate and not-a-number gives 0.
+[[nodiscard]] int32_t round32Far(double v);
+[[nodiscard]] inline int32_t round32(double v) {
+    // Inside the range (not-a-number fails the test) adding and taking away 1.5 x 2^52 leaves
+    // the nearest whole number, halves to even, as nearbyint gives it, without a library call:
+    // screen points are rounded by the million.
+    if (v > -2147483648.0 && v < 2147483647.0)
+        return static_cast<int32_t>((v + 6755399441055744.0) - 6755399441055744.0);
+    return round32Far(v);
+}
 [[nodiscard]] int64_t round64(double v);
 // Truncation toward zero and the fraction that goes with it (frac(-1.25) = -0.25).
 [[nodiscard]] inline double truncd(double v) {

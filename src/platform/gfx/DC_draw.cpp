@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_set>
 
@@ -566,6 +567,152 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     }
 }
 
+namespace {
+
+// Runs of one value on the rows of a 24 or 32-bit bitmap, all inside it.
+template <int Bytes> struct RunWriter {
+    uint8_t* row0;
+    std::ptrdiff_t step;
+    std::array<uint8_t, 4> px;
+
+    void run(int32_t y, int32_t x0, int32_t x1) const {
+        uint8_t* q =
+            row0 + static_cast<std::ptrdiff_t>(y) * step + static_cast<std::ptrdiff_t>(x0) * Bytes;
+        for (int32_t x = x0; x < x1; ++x, q += Bytes)
+            std::memcpy(q, px.data(), Bytes);
+    }
+};
+
+// A polyline's device points without repeats, each with the pixels of the segment from it to
+// the next.
+struct OnePixelVertex {
+    TPoint p;
+    const SpanList* next;
+};
+
+template <int Bytes>
+void writeOnePixel(const OnePixelVertex* f, std::size_t n, const RunWriter<Bytes>& w) {
+    if (n == 1) {
+        w.run(f[0].p.y, f[0].p.x, f[0].p.x + 1);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const TPoint a = f[i].p;
+        for (const raster::Span& sp : *f[i].next)
+            w.run(a.y + sp.y, a.x + sp.x0, a.x + sp.x1);
+    }
+    // Round joins: the pixel where the line turns or comes straight back.
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const TPoint& u = f[i - 1].p;
+        const TPoint& v = f[i].p;
+        const TPoint& x = f[i + 1].p;
+        const int64_t d1x = int64_t{v.x} - u.x, d1y = int64_t{v.y} - u.y;
+        const int64_t d2x = int64_t{x.x} - v.x, d2y = int64_t{x.y} - v.y;
+        if (d1x * d2y - d1y * d2x != 0 || d1x * d2x + d1y * d2y < 0)
+            w.run(v.y, v.x, v.x + 1);
+    }
+    w.run(f[0].p.y, f[0].p.x, f[0].p.x + 1);
+    w.run(f[n - 1].p.y, f[n - 1].p.x, f[n - 1].p.x + 1);
+}
+
+} // namespace
+
+bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
+    if (!onePixelDirect || pts.empty())
+        return false;
+    const DC::State& s = dc.s_;
+    const Pen& pen = s.pen;
+    if (!pen.isGeometric() || pen.width > 1 || pen.baseStyle() != PS_SOLID ||
+        pen.join() != PS_JOIN_ROUND || pen.endCap() != PS_ENDCAP_ROUND || s.bitmap == nullptr ||
+        s.bitmap->empty())
+        return false;
+    Bitmap& bm = *s.bitmap;
+    const PixelFormat format = bm.format();
+    if (format != PixelFormat::Bgr24 && format != PixelFormat::Bgrx32 &&
+        format != PixelFormat::Bgra32)
+        return false;
+    // Only mixes that give a pixel one value whatever lies under it: painting a pixel twice,
+    // where two segments meet, then leaves what painting it once leaves.
+    const uint32_t colour = raster::rawColour(bm, pen.colour);
+    uint32_t value = 0;
+    switch (s.rop2) {
+    case R2_BLACK:
+        value = 0;
+        break;
+    case R2_NOTCOPYPEN:
+        value = ~colour & 0xFFFFFFu;
+        break;
+    case R2_COPYPEN:
+        value = colour;
+        break;
+    case R2_WHITE:
+        value = 0xFFFFFFu;
+        break;
+    default:
+        return false;
+    }
+    const raster::Clip& clip = dc.clip();
+    if (clip.rects().size() != 1)
+        return false;
+    const TRect r = clip.rects().front();
+    int64_t dx = 0;
+    int64_t dy = 0;
+    const auto limit = static_cast<int64_t>(stroke::kOnePixelLimit);
+    if (r.isEmpty() || !dc.integerMap(dx, dy) || std::abs(dx) >= limit || std::abs(dy) >= limit)
+        return false;
+    thread_local std::vector<OnePixelVertex> line;
+    if (line.size() < pts.size())
+        line.resize(pts.size());
+    std::vector<stroke::KeptSegment>& kept = stroke::keptSegments();
+    std::size_t n = 0;
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    TPoint last{};
+    for (const TPoint& p : pts) {
+        const int64_t x = int64_t{p.x} + dx;
+        const int64_t y = int64_t{p.y} + dy;
+        if (std::abs(int64_t{p.x}) >= limit || std::abs(int64_t{p.y}) >= limit ||
+            std::abs(x) >= limit || std::abs(y) >= limit)
+            return false;
+        const TPoint d{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        if (n == 0) {
+            minX = maxX = d.x;
+            minY = maxY = d.y;
+        } else {
+            if (last == d)
+                continue;
+            const int32_t sx = d.x - last.x;
+            const int32_t sy = d.y - last.y;
+            if (sx < -stroke::kKeptReach || sx > stroke::kKeptReach || sy < -stroke::kKeptReach ||
+                sy > stroke::kKeptReach)
+                return false;
+            const stroke::KeptSegment& k = stroke::keptSegment(kept, sx, sy);
+            if (!k.usable || !k.near)
+                return false;
+            line[n - 1].next = &k.spans;
+            minX = std::min(minX, d.x);
+            maxX = std::max(maxX, d.x);
+            minY = std::min(minY, d.y);
+            maxY = std::max(maxY, d.y);
+        }
+        line[n++] = {d, nullptr};
+        last = d;
+    }
+    // Every pixel of the pen lies within a pixel of the points: that whole box must lie inside
+    // the clip, where the stroke's spans are neither cut nor clamped.
+    if (minX - 1 < r.left || maxX + 1 >= r.right || minY - 1 < r.top || maxY + 1 >= r.bottom)
+        return false;
+    const uint8_t alpha = format == PixelFormat::Bgra32 ? 0xFF : 0;
+    const std::array<uint8_t, 4> px{static_cast<uint8_t>(value >> 16),
+                                    static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+                                    alpha};
+    const std::ptrdiff_t step = bm.height() > 1 ? bm.scanLine(1) - bm.scanLine(0) : 0;
+    if (format == PixelFormat::Bgr24)
+        writeOnePixel(line.data(), n, RunWriter<3>{bm.scanLine(0), step, px});
+    else
+        writeOnePixel(line.data(), n, RunWriter<4>{bm.scanLine(0), step, px});
+    return true;
+}
+
 void DCAccess::fillSpans(const DC& dc, const std::vector<Path::Figure>& logical, int mode,
                          SpanList& out) {
     // The scan of scanDevice, with each figure mapped into one list kept from call to call: a
@@ -673,6 +820,8 @@ bool DC::polyline(std::span<const TPoint> pts) {
         DCAccess::pathPolyline(*this, toD(pts), false);
         return true;
     }
+    if (DCAccess::onePixelPolyline(*this, pts))
+        return true;
     // A map draws its outlines one short polyline at a time: the figure list and its points keep
     // their room from call to call (a stroke never draws another polyline while it runs; the
     // flag keeps a nested call, should there ever be one, on a list of its own).

@@ -9,6 +9,7 @@
 #include "platform/gfx/Stroke_p.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace qv::plat::gfx {
@@ -64,6 +65,13 @@ struct DCAccess {
     // Device points of logical points (exact when the map is a whole-pixel translation).
     static std::vector<P64> devicePoints(const DC& dc, const std::vector<PointD>& logical);
 
+    // An open polyline of the selected pen straight into the pixels of a 24 or 32-bit bitmap,
+    // for a solid round geometric pen one pixel wide whose mix gives every pixel it touches one
+    // value, a whole-pixel map and one clip rectangle holding all the polyline's pixels; the
+    // very pixels strokeFigures lights. False, with nothing drawn, for any other polyline.
+    static bool onePixelPolyline(DC& dc, std::span<const TPoint> pts);
+    // Off, every polyline takes strokeFigures (tests compare the two).
+    static inline bool onePixelDirect = true;
     // Strokes logical figures with the selected pen (style restarting at each figure).
     static void strokeFigures(DC& dc, const std::vector<Path::Figure>& logical);
     // A cosmetic polyline in device pixels; stylePos carries the style across calls.

@@ -356,36 +356,12 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
     }
 }
 
-namespace {
-
-// A segment of a one-pixel pen covers the same pixels about its start wherever that start lies on
-// the pixel lattice: its rectangle's corners sit at the start plus offsets that depend on the
-// segment alone, and no offset lies within rounding error of a half of the 1/16-pixel grid (for
-// whole-number segments this short, at most 2^-18.8 of a grid step from a half, against
-// errors below 2^-29 for points within 2^18 pixels). The pixels of each short segment are
-// worked out once, about the origin, through the same rectangle and scan, and kept.
-constexpr int kKeptReach = 64;
-constexpr double kOnePixelLimit = 1 << 18;
-
-struct KeptSegment {
-    bool made = false;
-    bool usable = false;
-    raster::SpanList spans; // rows and columns about the segment's start
-};
-
-constexpr int32_t kKeptSide = 2 * kKeptReach + 1;
-
-// The kept segments of this thread, by (dy + kKeptReach) * kKeptSide + dx + kKeptReach.
 std::vector<KeptSegment>& keptSegments() {
     thread_local std::vector<KeptSegment> kept(static_cast<std::size_t>(kKeptSide * kKeptSide));
     return kept;
 }
 
-const KeptSegment& keptSegment(std::vector<KeptSegment>& kept, int32_t dx, int32_t dy) {
-    KeptSegment& k =
-        kept[static_cast<std::size_t>((dy + kKeptReach) * kKeptSide + dx + kKeptReach)];
-    if (k.made)
-        return k;
+void makeKeptSegment(KeptSegment& k, int32_t dx, int32_t dy) {
     k.made = true;
     PointD rect[4];
     segmentRect({0, 0}, {static_cast<double>(dx), static_cast<double>(dy)}, 0.5, false, false,
@@ -399,8 +375,13 @@ const KeptSegment& keptSegment(std::vector<KeptSegment>& kept, int32_t dx, int32
                raster::addConvex(fix.pts.data(), fix.pts.size(), box, sign, bits);
     if (k.usable)
         bits.spans(k.spans);
-    return k;
+    k.near = k.usable && std::all_of(k.spans.begin(), k.spans.end(), [&](const raster::Span& sp) {
+                 return sp.y >= std::min(0, dy) - 1 && sp.y <= std::max(0, dy) + 1 &&
+                        sp.x0 >= std::min(0, dx) - 1 && sp.x1 <= std::max(0, dx) + 2;
+             });
 }
+
+namespace {
 
 bool wholeWithin(double v) {
     // Below the limit the integer conversion is exact, and gives the value back only when it is

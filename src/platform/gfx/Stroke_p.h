@@ -13,6 +13,7 @@
 #include "platform/gfx/Raster_p.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace qv::plat::gfx::stroke {
@@ -61,6 +62,38 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
 // inside box, columns clamped just outside it), appended to out, found without making the
 // pieces. Serves figures of whole-number points within 2^18 pixels of the origin on both sides
 // of the map; false, with nothing appended, for others.
+// Coordinates onePixelSpans serves lie below this in magnitude.
+inline constexpr double kOnePixelLimit = 1 << 18;
+
+// A segment of a one-pixel pen covers the same pixels about its start wherever that start lies on
+// the pixel lattice: its rectangle's corners sit at the start plus offsets that depend on the
+// segment alone, and no offset lies within rounding error of a half of the 1/16-pixel grid (for
+// whole-number segments this short, at most 2^-18.8 of a grid step from a half, against
+// errors below 2^-29 for points within 2^18 pixels). The pixels of each short segment are
+// worked out once, about the origin, through the same rectangle and scan, and kept.
+inline constexpr int32_t kKeptReach = 64;
+inline constexpr int32_t kKeptSide = 2 * kKeptReach + 1;
+
+struct KeptSegment {
+    bool made = false;
+    bool usable = false;
+    // Every span lies within a pixel of the box of the segment's two ends.
+    bool near = false;
+    raster::SpanList spans; // rows and columns about the segment's start
+};
+
+// The kept segments of this thread, by (dy + kKeptReach) * kKeptSide + dx + kKeptReach.
+[[nodiscard]] std::vector<KeptSegment>& keptSegments();
+void makeKeptSegment(KeptSegment& k, int32_t dx, int32_t dy);
+// The segment (dx, dy), both within kKeptReach either way, worked out on first use.
+inline const KeptSegment& keptSegment(std::vector<KeptSegment>& kept, int32_t dx, int32_t dy) {
+    KeptSegment& k =
+        kept[static_cast<std::size_t>((dy + kKeptReach) * kKeptSide + dx + kKeptReach)];
+    if (!k.made)
+        makeKeptSegment(k, dx, dy);
+    return k;
+}
+
 [[nodiscard]] bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m,
                                  const TRect& box, raster::SpanList& out);
 
