@@ -1196,6 +1196,22 @@ bool DC::fillPolygonsWithin(std::span<const TPoint> pts, std::span<const int32_t
         std::max(corners[0].x, corners[1].x) < visible.right ||
         std::max(corners[0].y, corners[1].y) < visible.bottom)
         return false;
+    // Counts below two points, or asking for more points than there are, draw nothing.
+    if (counts.empty())
+        return true;
+    std::size_t used = 0;
+    for (const int32_t c : counts) {
+        if (c < 2 || used + static_cast<std::size_t>(c) > pts.size())
+            return true;
+        used += static_cast<std::size_t>(c);
+    }
+    // A small shape is scanned straight from its whole-pixel points.
+    thread_local SpanList spans;
+    spans.clear();
+    if (raster::scanSmallPolygons(pts.data(), counts, dx, dy, s_.fillMode, clip().box(), spans)) {
+        DCAccess::paintBrush(*this, spans, Brush::solid(colour), R2_COPYPEN);
+        return true;
+    }
     std::vector<Path::Figure>* figs = nullptr;
     if (!polygonFigures(pts, counts, figs))
         return true;

@@ -263,11 +263,22 @@ bool polyPolygonRowsIn(const std::vector<TPoint>& pts, std::span<const int32_t> 
     thread_local raster::FixPolys polys;
     thread_local std::vector<PointD> poly;
     thread_local raster::SpanList spans;
-    polys.clear();
-    if (!addRings(pts, counts, whole, polys, poly))
-        return false;
     spans.clear();
-    raster::scanPolygons(polys, fillMode, rows, spans);
+    // A small set is scanned straight from its points, in the clip: the columns it clamps just
+    // outside the clip are cut below as those clamped outside the rows' box are.
+    std::size_t used = 0;
+    for (const int32_t c : counts) {
+        if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
+            return false;
+        used += static_cast<std::size_t>(c);
+    }
+    if (!raster::scanSmallPolygons(pts.data(), counts, 0, 0, fillMode, clip, spans)) {
+        polys.clear();
+        if (!addRings(pts, counts, whole, polys, poly))
+            return false;
+        spans.clear();
+        raster::scanPolygons(polys, fillMode, rows, spans);
+    }
     // Columns are cut to the clip, not to the rows' box: a polygon reaching past the safe range
     // keeps the column that the scan clamps to just outside it, as in its region.
     for (const raster::Span& s : spans) {
