@@ -19,7 +19,7 @@ template <class T> T clampTo(double v) {
 } // namespace
 
 // Out-of-range values saturate instead of being undefined.
-int32_t round32(double v) {
+int32_t round32Outside(double v) {
     return clampTo<int32_t>(std::nearbyint(v));
 }
 int64_t round64(double v) {

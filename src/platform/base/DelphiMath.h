@@ -10,7 +10,18 @@ namespace qv::plat {
 [[nodiscard]] inline double roundEven(double v) {
     return std::nearbyint(v);
 }
-[[nodiscard]] int32_t round32(double v);
+// round32 for values outside int32's range and NaN: saturated, NaN giving 0.
+[[nodiscard]] int32_t round32Outside(double v);
+// Inline, as screen coordinates are rounded a few at a time for every vertex drawn: within
+// int32's range, adding and taking away 1.5 x 2^52 rounds as nearbyint does (IEEE arithmetic,
+// which the compiler may not fold) without a call into the maths library.
+[[nodiscard]] inline int32_t round32(double v) {
+    if (v > -2147483648.0 && v < 2147483647.0) {
+        constexpr double magic = 6755399441055744.0; // 1.5 x 2^52
+        return static_cast<int32_t>((v + magic) - magic);
+    }
+    return round32Outside(v);
+}
 [[nodiscard]] int64_t round64(double v);
 // Truncation toward zero and the fraction that goes with it (frac(-1.25) = -0.25).
 [[nodiscard]] inline double truncd(double v) {

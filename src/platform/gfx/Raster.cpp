@@ -539,28 +539,34 @@ bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64
     constexpr auto lim = static_cast<int64_t>(kSafeCoord) / 2;
     const int64_t xLo = static_cast<int64_t>(box.left) - 1;
     const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    // Whether a coordinate lies strictly within half the safe range, in one comparison.
+    const auto near = [](int64_t v) {
+        return static_cast<uint64_t>(v + lim - 1) < static_cast<uint64_t>(2 * lim - 1);
+    };
     std::size_t at = 0;
     for (const int32_t c : counts) {
         const TPoint* p = pts + at;
         at += static_cast<std::size_t>(c);
         if (c < 3)
             continue;
+        // Each edge from the point before (the ring's last point for its first) to the next.
+        int64_t bx = p[c - 1].x + dx;
+        int64_t by = p[c - 1].y + dy;
         for (int32_t i = 0; i < c; ++i) {
-            const TPoint& a = p[i];
-            const TPoint& b = p[i + 1 == c ? 0 : i + 1];
-            const int64_t ax = a.x + dx;
-            const int64_t ay = a.y + dy;
-            if (ax <= -lim || ax >= lim || ay <= -lim || ay >= lim)
+            const int64_t ax = bx;
+            const int64_t ay = by;
+            bx = p[i].x + dx;
+            by = p[i].y + dy;
+            if (!near(bx) || !near(by))
                 return false;
-            const int64_t by = b.y + dy;
             if (ay == by)
                 continue;
             // From the upper end down: a row is crossed when its lattice line lies in [y0, y1),
             // at x = ceil(x0 + (row - y0) (x1 - x0) / (y1 - y0)).
             const bool down = ay < by;
-            const int64_t x0 = down ? ax : b.x + dx;
+            const int64_t x0 = down ? ax : bx;
             const int64_t y0 = down ? ay : by;
-            const int64_t x1 = down ? b.x + dx : ax;
+            const int64_t x1 = down ? bx : ax;
             const int64_t y1 = down ? by : ay;
             const int64_t r0 = std::max<int64_t>(y0, box.top);
             const int64_t r1 = std::min<int64_t>(y1, box.bottom) - 1;
