@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
 
 namespace qv::plat::base_test {
@@ -99,6 +100,11 @@ TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
                 {-1.75, -2, -1},
                 {0.49, 0, 0},
                 {-0.5, 0, 0},
+                {2147483646.5, 2147483646, 2147483646},
+                {2147483646.75, INT32_MAX, 2147483646},
+                {2147483647.25, INT32_MAX, INT32_MAX},
+                {-2147483647.5, INT32_MIN, -2147483647},
+                {-2147483648.25, INT32_MIN, INT32_MIN},
                 {1e12, INT32_MAX, INT32_MAX},
                 {-1e12, INT32_MIN, INT32_MIN},
                 // Both sides of the ends of the range, and beyond any range.
@@ -115,6 +121,14 @@ TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
         SCOPED_TRACE(r.v);
         EXPECT_EQ(round32(r.v), r.round);
         EXPECT_EQ(trunc32(r.v), r.trunc);
+    }
+    // Within range, as the maths library rounds: halves, quarters and odd fractions, large and
+    // small, either sign.
+    std::mt19937_64 rng(20261215u);
+    for (int i = 0; i < 100000; ++i) {
+        const double scale = std::ldexp(1.0, static_cast<int>(rng() % 32)) / 4;
+        const double v = (static_cast<double>(rng() % 2000001) - 1000000) / 1000000 * scale;
+        ASSERT_EQ(round32(v), static_cast<int32_t>(std::nearbyint(v))) << v;
     }
     EXPECT_DOUBLE_EQ(frac(-1.25), -0.25);
     EXPECT_EQ(round32(std::nan("")), 0);

@@ -464,8 +464,59 @@ TEST(GfxDc, FillPolygonsWithinMatchesTheStepsItStandsFor) {
                                         {10, 10}, {20, 10}, {20, 20}, {10, 20}};
     // Reaching past every edge of the surface.
     const std::vector<TPoint> overhanging = {{-9, 5}, {52, -7}, {45, 47}, {-3, 44}};
+    // Small shapes, a few crossings a row (scanned straight from their points).
+    const std::vector<TPoint> smallStar = {{6, 1}, {9, 10}, {1, 4}, {11, 4}, {3, 10}};
+    const std::vector<TPoint> smallFramed = {{1, 1}, {9, 1}, {9, 8}, {1, 8},
+                                             {3, 3}, {6, 3}, {6, 6}, {3, 6}};
+    const std::vector<TPoint> smallCorner = {{-3, 36}, {5, 33}, {4, 44}};
     const auto noSetup = [](DC&) {};
     const FillWithinCase cases[] = {
+        {.name = "small and crossing itself",
+         .setup = noSetup,
+         .pts = smallStar,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "small and crossing itself, winding",
+         .setup = [](DC& dc) { dc.setPolyFillMode(WINDING); },
+         .pts = smallStar,
+         .counts = {5},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "small with a hole",
+         .setup = noSetup,
+         .pts = smallFramed,
+         .counts = {4, 4},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "small over a corner",
+         .setup = noSetup,
+         .pts = smallCorner,
+         .counts = {3},
+         .within = {0, 0, 40, 40},
+         .taken = true},
+        {.name = "small through a clip of two bands",
+         .setup =
+             [](DC& dc) {
+                 Region r(2, 2, 30, 5);
+                 const Region b(4, 7, 36, 38);
+                 r.combine(r, b, RGN_OR);
+                 dc.selectClipRgn(&r);
+             },
+         .pts = smallStar,
+         .counts = {5},
+         .within = {1, 1, 37, 39},
+         .taken = true},
+        {.name = "small, origins shifting by whole pixels",
+         .setup =
+             [](DC& dc) {
+                 dc.setWindowOrg(3, -2);
+                 dc.setViewportOrg(-1, 4);
+             },
+         .pts = smallStar,
+         .counts = {5},
+         .within = {4, -6, 44, 34},
+         .taken = true},
         {.name = "plain",
          .setup = noSetup,
          .pts = star,

@@ -388,6 +388,125 @@ TEST(GfxRegion, PolygonRowsInABoxAreItsRegionCutToTheBox) {
     }
 }
 
+// A small polygon set on whole pixels, scanned straight from its crossings, gives the spans of
+// the general scan, in both fill modes, whatever cuts it; a set too large for that, or reaching
+// past half the safe range, is declined with nothing appended.
+TEST(GfxRegion, SmallPolygonsScanAsTheGeneralScan) {
+    // The general scan of the same rings, moved by (dx, dy), rings of under three points left out.
+    const auto general = [](const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+                            int32_t dx, int32_t dy, int mode, const TRect& box) {
+        raster::FixPolys polys;
+        std::size_t at = 0;
+        for (const int32_t c : counts) {
+            std::vector<PointD> ring;
+            for (std::size_t i = at; i < at + static_cast<std::size_t>(c); ++i)
+                ring.push_back(
+                    {static_cast<double>(pts[i].x + dx), static_cast<double>(pts[i].y + dy)});
+            at += static_cast<std::size_t>(c);
+            if (c >= 3)
+                raster::addPolygonD(polys, ring, box);
+        }
+        raster::SpanList spans;
+        raster::scanPolygons(polys, mode, box, spans);
+        return spans;
+    };
+    struct Row {
+        const char* name;
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        TRect box;
+    };
+    const Row table[] = {
+        {"one pixel", {{3, 3}, {4, 3}, {4, 4}, {3, 4}}, {4}, {0, 0, 10, 10}},
+        {"flat: all on one row", {{1, 4}, {5, 4}, {8, 4}}, {3}, {0, 0, 10, 10}},
+        {"flat sliver", {{1, 4}, {9, 4}, {9, 5}, {1, 5}}, {4}, {0, 0, 10, 10}},
+        {"crossing bow tie", {{0, 0}, {8, 6}, {8, 0}, {0, 6}}, {4}, {-2, -2, 12, 12}},
+        {"star crossing itself", {{5, 0}, {8, 9}, {0, 3}, {10, 3}, {2, 9}}, {5}, {0, 0, 12, 12}},
+        {"clipped on every side", {{-3, -2}, {12, 1}, {9, 13}, {-1, 8}}, {4}, {2, 1, 7, 6}},
+        {"wholly outside", {{20, 20}, {24, 20}, {22, 25}}, {3}, {0, 0, 10, 10}},
+        {"hole turning the same way",
+         {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {3, 3}, {6, 3}, {6, 6}, {3, 6}},
+         {4, 4},
+         {-1, -1, 11, 11}},
+        {"hole turning the other way",
+         {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {3, 3}, {3, 6}, {6, 6}, {6, 3}},
+         {4, 4},
+         {-1, -1, 11, 11}},
+        {"several rings, one short, overlapping",
+         {{0, 0}, {5, 0}, {5, 4}, {2, 2}, {2, 8}, {3, 1}, {7, 2}, {6, 7}, {1, 6}},
+         {4, 2, 3},
+         {0, 0, 10, 10}},
+        {"the map's cells: twelve points, three to a side",
+         {{10, 10},
+          {11, 10},
+          {12, 10},
+          {13, 11},
+          {13, 12},
+          {13, 13},
+          {12, 13},
+          {11, 13},
+          {10, 13},
+          {10, 12},
+          {10, 11},
+          {10, 10}},
+         {12},
+         {0, 0, 1500, 900}},
+    };
+    const int32_t shifts[][2] = {{0, 0}, {-7, 5}, {1000, -3}};
+    for (const Row& r : table)
+        for (const int mode : {ALTERNATE, WINDING})
+            for (const auto& d : shifts) {
+                SCOPED_TRACE(std::string(r.name) + (mode == WINDING ? " winding" : " alternate") +
+                             " moved " + std::to_string(d[0]) + "," + std::to_string(d[1]));
+                raster::SpanList got{{-99, 1, 2}};
+                ASSERT_TRUE(raster::scanSmallPolygons(r.pts.data(), r.counts, d[0], d[1], mode,
+                                                      r.box, got));
+                raster::SpanList want{{-99, 1, 2}};
+                const raster::SpanList scanned = general(r.pts, r.counts, d[0], d[1], mode, r.box);
+                want.insert(want.end(), scanned.begin(), scanned.end());
+                EXPECT_EQ(got, want);
+            }
+    // Random rings in random boxes.
+    std::mt19937 rng(20261215u);
+    const auto coord = [&](int32_t lo, int32_t hi) {
+        return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo));
+    };
+    int64_t pixels = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        for (int ring = coord(1, 4); ring > 0; --ring) {
+            const int32_t n = coord(2, 9);
+            counts.push_back(n);
+            for (int32_t i = 0; i < n; ++i)
+                pts.push_back({coord(-3, 9), coord(-3, 9)});
+        }
+        const TRect box{coord(-4, 5), coord(-4, 5), coord(0, 12), coord(0, 12)};
+        const int mode = round % 2 == 0 ? ALTERNATE : WINDING;
+        raster::SpanList got;
+        if (!raster::scanSmallPolygons(pts.data(), counts, 0, 0, mode, box, got)) {
+            ASSERT_TRUE(got.empty()) << "round " << round;
+            continue;
+        }
+        const raster::SpanList want = general(pts, counts, 0, 0, mode, box);
+        ASSERT_EQ(got, want) << "round " << round;
+        for (const raster::Span& sp : got)
+            pixels += sp.x1 - sp.x0;
+    }
+    EXPECT_GT(pixels, 10000);
+    // Declined: more crossings than it keeps, a vertex past half the safe range.
+    const std::vector<TPoint> tall{{0, 0}, {3, 0}, {3, 40}, {0, 40}};
+    const std::vector<TPoint> far{{0, 0}, {8388608, 2}, {0, 3}};
+    for (const auto& [pts, box] :
+         {std::pair{tall, TRect{0, 0, 10, 50}}, std::pair{far, TRect{0, 0, 10, 10}}}) {
+        raster::SpanList got{{-99, 1, 2}};
+        EXPECT_FALSE(raster::scanSmallPolygons(
+            pts.data(), std::vector<int32_t>{static_cast<int32_t>(pts.size())}, 0, 0, WINDING, box,
+            got));
+        EXPECT_EQ(got, (raster::SpanList{{-99, 1, 2}}));
+    }
+}
+
 // The WINDING fill of pieces that are each convex and all turn the same way (as a wide pen's
 // outline pieces are) is the union of the pieces' own fills, however they overlap; pieces that
 // turn both ways cancel where they overlap.

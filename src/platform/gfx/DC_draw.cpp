@@ -1336,15 +1336,31 @@ bool DC::fillPolygonsWithin(std::span<const TPoint> pts, std::span<const int32_t
         return true;
     // Cutting the clip by a rectangle that holds the whole visible area changes nothing, so the
     // clip as it is serves; a rectangle that cuts it needs the general way.
-    std::array<TPoint, 2> corners{TPoint{within.left, within.top},
-                                  TPoint{within.right, within.bottom}};
-    lpToDp(corners);
+    // The map is a whole-pixel shift: the rectangle's corners are moved by it.
     const TRect& visible = clip().box();
-    if (std::min(corners[0].x, corners[1].x) > visible.left ||
-        std::min(corners[0].y, corners[1].y) > visible.top ||
-        std::max(corners[0].x, corners[1].x) < visible.right ||
-        std::max(corners[0].y, corners[1].y) < visible.bottom)
+    const int64_t left = std::min(within.left, within.right) + dx;
+    const int64_t top = std::min(within.top, within.bottom) + dy;
+    const int64_t right = std::max(within.left, within.right) + dx;
+    const int64_t bottom = std::max(within.top, within.bottom) + dy;
+    if (left > visible.left || top > visible.top || right < visible.right ||
+        bottom < visible.bottom)
         return false;
+    // Counts below two points, or asking for more points than there are, draw nothing.
+    if (counts.empty())
+        return true;
+    std::size_t used = 0;
+    for (const int32_t c : counts) {
+        if (c < 2 || used + static_cast<std::size_t>(c) > pts.size())
+            return true;
+        used += static_cast<std::size_t>(c);
+    }
+    // A small shape is scanned straight from its whole-pixel points.
+    thread_local SpanList spans;
+    spans.clear();
+    if (raster::scanSmallPolygons(pts.data(), counts, dx, dy, s_.fillMode, visible, spans)) {
+        DCAccess::paintBrush(*this, spans, Brush::solid(colour), R2_COPYPEN);
+        return true;
+    }
     std::vector<Path::Figure>* figs = nullptr;
     if (!polygonFigures(pts, counts, figs))
         return true;

@@ -527,6 +527,110 @@ bool addConvex(const FixPt* p, std::size_t n, const TRect& box, int& sign, Pixel
                        [&](int32_t y, int64_t lo, int64_t hi) { bits.set(y, lo, hi); });
 }
 
+bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64_t dx, int64_t dy,
+                       int fillMode, const TRect& box, SpanList& out) {
+    if (box.isEmpty() || int64_t{box.right} - box.left > (int64_t{1} << 30) ||
+        int64_t{box.bottom} - box.top > (int64_t{1} << 30))
+        return false;
+    // Each crossing as one key: its row, then its clamped column, then its direction, so that
+    // sorting the keys orders the crossings as the scan meets them.
+    std::array<uint64_t, kSmallCrossings> keys;
+    std::size_t n = 0;
+    constexpr auto lim = static_cast<int64_t>(kSafeCoord) / 2;
+    const int64_t xLo = static_cast<int64_t>(box.left) - 1;
+    const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    // Whether a coordinate lies strictly within half the safe range, in one comparison.
+    const auto near = [](int64_t v) {
+        return static_cast<uint64_t>(v + lim - 1) < static_cast<uint64_t>(2 * lim - 1);
+    };
+    std::size_t at = 0;
+    for (const int32_t c : counts) {
+        const TPoint* p = pts + at;
+        at += static_cast<std::size_t>(c);
+        if (c < 3)
+            continue;
+        // Each edge from the point before (the ring's last point for its first) to the next.
+        int64_t bx = p[c - 1].x + dx;
+        int64_t by = p[c - 1].y + dy;
+        for (int32_t i = 0; i < c; ++i) {
+            const int64_t ax = bx;
+            const int64_t ay = by;
+            bx = p[i].x + dx;
+            by = p[i].y + dy;
+            if (!near(bx) || !near(by))
+                return false;
+            if (ay == by)
+                continue;
+            // From the upper end down: a row is crossed when its lattice line lies in [y0, y1),
+            // at x = ceil(x0 + (row - y0) (x1 - x0) / (y1 - y0)).
+            const bool down = ay < by;
+            const int64_t x0 = down ? ax : bx;
+            const int64_t y0 = down ? ay : by;
+            const int64_t x1 = down ? bx : ax;
+            const int64_t y1 = down ? by : ay;
+            const int64_t r0 = std::max<int64_t>(y0, box.top);
+            const int64_t r1 = std::min<int64_t>(y1, box.bottom) - 1;
+            if (r0 > r1)
+                continue;
+            if (n + static_cast<std::size_t>(r1 - r0 + 1) > keys.size())
+                return false;
+            const int64_t ex = x1 - x0;
+            const int64_t ey = y1 - y0;
+            for (int64_t r = r0; r <= r1; ++r) {
+                const int64_t x = std::clamp(x0 + ceilDiv((r - y0) * ex, ey), xLo, xHi);
+                keys[n++] = (static_cast<uint64_t>(r - box.top) << 33) |
+                            (static_cast<uint64_t>(x - xLo) << 1) | (down ? 1U : 0U);
+            }
+        }
+    }
+    // A few keys, mostly in order already.
+    for (std::size_t i = 1; i < n; ++i) {
+        const uint64_t k = keys[i];
+        std::size_t j = i;
+        for (; j > 0 && keys[j - 1] > k; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = k;
+    }
+    const auto column = [&](uint64_t k) {
+        return static_cast<int32_t>(static_cast<int64_t>((k >> 1) & 0xFFFFFFFFU) + xLo);
+    };
+    const bool winding = fillMode == 2; // WINDING
+    for (std::size_t i = 0; i < n;) {
+        const uint64_t row = keys[i] >> 33;
+        const auto y = static_cast<int32_t>(static_cast<int64_t>(row) + box.top);
+        std::size_t j = i;
+        while (j < n && keys[j] >> 33 == row)
+            ++j;
+        // Runs that touch the one before on the row are joined to it, as the scan joins them.
+        const auto emit = [&](int32_t a, int32_t b) {
+            if (a >= b)
+                return;
+            if (!out.empty() && out.back().y == y && out.back().x1 >= a)
+                out.back().x1 = std::max(out.back().x1, b);
+            else
+                out.push_back({y, a, b});
+        };
+        if (winding) {
+            int32_t w = 0;
+            int32_t start = 0;
+            for (std::size_t k = i; k < j; ++k) {
+                const int32_t cx = column(keys[k]);
+                const int32_t before = w;
+                w += (keys[k] & 1U) != 0 ? 1 : -1;
+                if (before == 0 && w != 0)
+                    start = cx;
+                else if (before != 0 && w == 0)
+                    emit(start, cx);
+            }
+        } else {
+            for (std::size_t k = i; k + 1 < j; k += 2)
+                emit(column(keys[k]), column(keys[k + 1]));
+        }
+        i = j;
+    }
+    return true;
+}
+
 // The scan keeps the edges that cross the current row in order of x. Edges move little from one
 // row to the next, so an insertion sort restores the order in about one pass; the crossings are
 // then read off in order. Crossings at equal x may come in any order: the spans they give are

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qv::plat::gfx::raster {
@@ -112,6 +113,16 @@ private:
     int32_t top_ = 0;
     int32_t rows_ = 0;
 };
+
+// The spans scanPolygons gives for polygon rings whose vertices lie on whole pixels (each point
+// moved by dx, dy), for a set small enough to be scanned straight from its crossings: at most
+// kSmallCrossings crossings of a row inside box in all, every vertex within half the safe range.
+// `counts` are the rings' point counts, none negative and adding up to at most pts.size(); rings
+// of fewer than three points are left out (they cover no pixel). False, with nothing appended,
+// when the set is not of that kind: scanPolygons then gives the answer.
+inline constexpr std::size_t kSmallCrossings = 64;
+[[nodiscard]] bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64_t dx,
+                                     int64_t dy, int fillMode, const TRect& box, SpanList& out);
 
 // Sets the pixels of one polygon that is convex: those of its rows inside box, with columns
 // clamped to [box.left - 1, box.right + 1] as scanPolygons clamps them. `sign` is the way the

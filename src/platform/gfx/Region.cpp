@@ -252,22 +252,34 @@ Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int
 bool polyPolygonRowsIn(const std::vector<TPoint>& pts, std::span<const int32_t> counts,
                        int fillMode, const TRect& clip, std::vector<TRect>& out) {
     out.clear();
-    // The rings are placed in the polygon's own box, as polyPolygon places them, so that a ring
-    // cut to the safe range is cut at the same lines; only the rows scanned are limited.
-    const TRect whole = scanBox(pts);
-    const TRect rows{std::max(whole.left, clip.left), std::max(whole.top, clip.top),
-                     std::min(whole.right, clip.right), std::min(whole.bottom, clip.bottom)};
-    if (rows.isEmpty())
-        return false;
+    std::size_t used = 0;
+    for (const int32_t c : counts) {
+        if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
+            return false;
+        used += static_cast<std::size_t>(c);
+    }
     // Kept from call to call: the overlap count asks for many small polygons in a row.
     thread_local raster::FixPolys polys;
     thread_local std::vector<PointD> poly;
     thread_local raster::SpanList spans;
-    polys.clear();
-    if (!addRings(pts, counts, whole, polys, poly))
-        return false;
     spans.clear();
-    raster::scanPolygons(polys, fillMode, rows, spans);
+    // A small set is scanned straight from its points, in the clip: the columns it clamps just
+    // outside the clip are cut below as those clamped outside the rows' box are.
+    TRect rows = clip;
+    if (!raster::scanSmallPolygons(pts.data(), counts, 0, 0, fillMode, clip, spans)) {
+        // The rings are placed in the polygon's own box, as polyPolygon places them, so that a
+        // ring cut to the safe range is cut at the same lines; only the rows scanned are limited.
+        const TRect whole = scanBox(pts);
+        rows = {std::max(whole.left, clip.left), std::max(whole.top, clip.top),
+                std::min(whole.right, clip.right), std::min(whole.bottom, clip.bottom)};
+        if (rows.isEmpty())
+            return false;
+        polys.clear();
+        if (!addRings(pts, counts, whole, polys, poly))
+            return false;
+        spans.clear();
+        raster::scanPolygons(polys, fillMode, rows, spans);
+    }
     // Columns are cut to the clip, not to the rows' box: a polygon reaching past the safe range
     // keeps the column that the scan clamps to just outside it, as in its region.
     for (const raster::Span& s : spans) {
