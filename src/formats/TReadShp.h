@@ -151,14 +151,17 @@ private:
     // No record after the current one is read; the .dbf stays for pending polygons.
     void endReading();
     [[nodiscard]] bool fail(const std::string& why);
-    void doAttributes(Tgob& gob, int32_t row);
+    // The values of a .dbf row (read once for the objects of one record); none without a table.
+    const std::vector<std::string>* rowOf(int32_t row);
+    // A new object in the slot (-1: appended) with the row's values and the row number as id.
+    Tgob* addObject(int32_t slot, int32_t row);
     // The record's content (from its shape type on) into `mem`; false when it lies outside the
     // .shp or cannot be read.
     bool readContent(int32_t record, int64_t& size);
     void getIndex();
     // Places an object of the record: in the record's own slot while that is empty, else
-    // appended.
-    Tgob* place(int32_t obtype, TpolyXyValues&& parts, bool appended);
+    // appended. `box` (left, bottom, right, top), when given, is the box of the parts.
+    Tgob* place(int32_t obtype, TpolyXyValues&& parts, bool appended, const double* box = nullptr);
 };
 
 } // namespace qv
