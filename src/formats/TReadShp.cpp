@@ -279,6 +279,8 @@ void TReadShp::reset() {
     f.reset();
     dbf.reset();
     mem.clear();
+    block.clear();
+    blockStart = -1;
     rows.clear();
     bounds.clear();
     records = 0;
@@ -371,6 +373,31 @@ bool TReadShp::fail(const std::string& why) {
     return false;
 }
 
+const uint8_t* TReadShp::nextContent(int32_t record, int64_t& size) {
+    // Records follow one another: they are read in blocks of up to a megabyte and decoded where
+    // they lie.
+    constexpr int64_t kBlock = 1 << 20;
+    const shprec& r = rows[static_cast<std::size_t>(record)];
+    size = r.length - 8;
+    const int64_t from = r.offset + 8;
+    if (r.offset < sf::kHeaderSize || size < 0 || r.offset + r.length > shpSize)
+        return nullptr;
+    const int64_t held = static_cast<int64_t>(block.size());
+    if (blockStart < 0 || from < blockStart || from + size > blockStart + held) {
+        const int64_t want = std::min(std::max(kBlock, size), shpSize - from);
+        block.resize(static_cast<std::size_t>(want));
+        const int64_t got = f->directread(from, block.data(), want);
+        if (got < size) {
+            blockStart = -1;
+            block.clear();
+            return nullptr;
+        }
+        block.resize(static_cast<std::size_t>(got));
+        blockStart = from;
+    }
+    return block.data() + (from - blockStart);
+}
+
 bool TReadShp::readContent(int32_t record, int64_t& size) {
     const shprec& r = rows[static_cast<std::size_t>(record)];
     size = r.length - 8;
@@ -458,10 +485,12 @@ bool TReadShp::getnext() {
     const shprec& r = rows[static_cast<std::size_t>(index_)];
     int32_t type = 0;
     int64_t size = 0;
+    const uint8_t* content = nullptr;
     if (r.length > 12) {
-        if (!readContent(index_, size))
+        content = nextContent(index_, size);
+        if (!content)
             return fail("record " + std::to_string(index_) + " lies outside the shapefile");
-        type = sf::le32(mem.data());
+        type = sf::le32(content);
     }
     // 5. Record i lands in slot i, unless the file begins with a multipoint.
     const sf::Tkind kind = sf::kindOf(type);
@@ -469,7 +498,7 @@ bool TReadShp::getnext() {
         g->setlengthOfArray(records);
     // 6. Decoding.
     std::string why;
-    const Tdecoded d = type == 0 ? Tdecoded::empty : decode(mem.data(), size, type, xy, why);
+    const Tdecoded d = type == 0 ? Tdecoded::empty : decode(content, size, type, xy, why);
     if (d == Tdecoded::damaged)
         return fail("record " + std::to_string(index_) + ": " + why);
     if (d == Tdecoded::notFinite) {
@@ -531,6 +560,9 @@ void TReadShp::endReading() {
     opened = false;
     mem.clear();
     mem.shrink_to_fit();
+    block.clear();
+    block.shrink_to_fit();
+    blockStart = -1;
 }
 
 bool TReadShp::Read(TgobArray& target, const std::string& name) {

@@ -133,6 +133,9 @@ private:
     std::unique_ptr<Treadstream> f;
     std::unique_ptr<TreadDbf> dbf;
     std::vector<uint8_t> mem;
+    // Whole-file reading's block of the .shp, and its offset in the file (-1: none).
+    std::vector<uint8_t> block;
+    int64_t blockStart = -1;
     int64_t shpSize = 0;
     // The set could be opened; why it cannot be read when not.
     bool opened = false;
@@ -158,6 +161,9 @@ private:
     // The record's content (from its shape type on) into `mem`; false when it lies outside the
     // .shp or cannot be read.
     bool readContent(int32_t record, int64_t& size);
+    // The same for whole-file reading, in place in `block` (records read in large blocks); null
+    // when the record lies outside the .shp or cannot be read.
+    const uint8_t* nextContent(int32_t record, int64_t& size);
     void getIndex();
     // Places an object of the record: in the record's own slot while that is empty, else
     // appended. `box` (left, bottom, right, top), when given, is the box of the parts.
