@@ -141,11 +141,83 @@ Tdecoded decode(const uint8_t* p, int64_t n, int32_t type, TpolyXyValues& parts,
     return Tdecoded::empty;
 }
 
+// The box of an object's vertices, when known before the object is made.
+struct Tbox {
+    double side[4] = {0, 0, 0, 0}; // left, bottom, right, top
+    bool known = false;
+};
+
+// A lone ring as nesting (with the nesting tolerance, when given) and then repair (with the
+// tolerance as it stands) leave it, in one pass over its vertices for its area and box: closed,
+// turned clockwise, and dropped when it encloses nothing (fewer than three points, or an area
+// below a strip of the equality tolerance's width along its box's longer side). The box is given
+// when the ring keeps its order (a reversed ring's box is made again by the object, from its
+// vertices in their new order). False when the ring is dropped.
+bool loneRing(TlineMan& lm, Txyvalues& ring, const double* tolerance, Tbox& box) {
+    if (tolerance) {
+        TequalityScope scope(*trig, *tolerance);
+        lm.closeLoop(ring);
+    } else {
+        lm.closeLoop(ring);
+    }
+    const std::size_t n = ring.size();
+    double sum = 0;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    if (n > 0) {
+        const xyrec* p = ring.data();
+        bx1 = bx2 = p[0].x;
+        by1 = by2 = p[0].y;
+        for (std::size_t i = 1; i < n; ++i) {
+            sum += (p[i].x - p[i - 1].x) * (p[i].y + p[i - 1].y) / 2;
+            bx1 = std::min(bx1, p[i].x);
+            bx2 = std::max(bx2, p[i].x);
+            by1 = std::min(by1, p[i].y);
+            by2 = std::max(by2, p[i].y);
+        }
+    }
+    // Nesting turns the ring clockwise; repair closes it again and measures it anew.
+    double area = sum;
+    bool inOrder = true;
+    if (sum < 0) {
+        std::reverse(ring.begin(), ring.end());
+        inOrder = false;
+    }
+    lm.closeLoop(ring);
+    if (ring.size() != n) {
+        inOrder = false;
+        lm.bounds(bx1, by1, bx2, by2, ring);
+    }
+    if (!inOrder)
+        area = lm.area(ring);
+    if (ring.size() < 3)
+        return false;
+    const double extent = std::max(bx2 - bx1, by2 - by1);
+    if (!(std::fabs(area) >= trig->equality * extent) || area == 0)
+        return false;
+    if (area < 0) {
+        std::reverse(ring.begin(), ring.end());
+        return true;
+    }
+    if (inOrder)
+        box = {{bx1, by1, bx2, by2}, true};
+    return true;
+}
+
 // The polygons of a record's rings (taken), grouped by which ring lies inside which with the
 // given nesting tolerance, each repaired (closed, empty rings dropped, outer ring first), into
-// `polys`, whose room is used again from record to record.
-void polygonsOf(TpolyXyValues&& rings, const double* tolerance, TpolyPolyXYvalues& polys) {
+// `polys`, whose room is used again from record to record. For a lone ring `box` receives the
+// polygon's box when it is known on the way.
+void polygonsOf(TpolyXyValues&& rings, const double* tolerance, TpolyPolyXYvalues& polys,
+                Tbox& box) {
     TlineMan& lm = toolbox();
+    box.known = false;
+    if (rings.size() == 1) {
+        // Nothing to nest: most polygons are such.
+        polys.clear();
+        if (loneRing(lm, rings[0], tolerance, box))
+            polys.push_back(std::move(rings));
+        return;
+    }
     if (tolerance) {
         TequalityScope scope(*trig, *tolerance);
         NestedPolys(lm, std::move(rings), polys);
@@ -207,6 +279,8 @@ void TReadShp::reset() {
     f.reset();
     dbf.reset();
     mem.clear();
+    block.clear();
+    blockStart = -1;
     rows.clear();
     bounds.clear();
     records = 0;
@@ -299,6 +373,31 @@ bool TReadShp::fail(const std::string& why) {
     return false;
 }
 
+const uint8_t* TReadShp::nextContent(int32_t record, int64_t& size) {
+    // Records follow one another: they are read in blocks of up to a megabyte and decoded where
+    // they lie.
+    constexpr int64_t kBlock = 1 << 20;
+    const shprec& r = rows[static_cast<std::size_t>(record)];
+    size = r.length - 8;
+    const int64_t from = r.offset + 8;
+    if (r.offset < sf::kHeaderSize || size < 0 || r.offset + r.length > shpSize)
+        return nullptr;
+    const int64_t held = static_cast<int64_t>(block.size());
+    if (blockStart < 0 || from < blockStart || from + size > blockStart + held) {
+        const int64_t want = std::min(std::max(kBlock, size), shpSize - from);
+        block.resize(static_cast<std::size_t>(want));
+        const int64_t got = f->directread(from, block.data(), want);
+        if (got < size) {
+            blockStart = -1;
+            block.clear();
+            return nullptr;
+        }
+        block.resize(static_cast<std::size_t>(got));
+        blockStart = from;
+    }
+    return block.data() + (from - blockStart);
+}
+
 bool TReadShp::readContent(int32_t record, int64_t& size) {
     const shprec& r = rows[static_cast<std::size_t>(record)];
     size = r.length - 8;
@@ -309,27 +408,37 @@ bool TReadShp::readContent(int32_t record, int64_t& size) {
     return f->read(mem.data(), size) == size;
 }
 
-void TReadShp::doAttributes(Tgob& gob, int32_t row) {
-    gob.fid = std::to_string(row);
+const std::vector<std::string>* TReadShp::rowOf(int32_t row) {
     if (!dbf || dbf->getcols() == 0)
-        return;
+        return nullptr;
     if (row != cachedRow) {
         cachedRow = row;
         dbf->getRowValues(row, rowValues);
         rowValues.resize(static_cast<std::size_t>(dbf->getcols()));
     }
-    gob.getDataList().reserve(static_cast<int>(rowValues.size()));
-    for (std::size_t c = 0; c < rowValues.size(); ++c)
-        gob.setRawValue(static_cast<int32_t>(c), rowValues[c]);
+    return &rowValues;
 }
 
-Tgob* TReadShp::place(int32_t obtype, TpolyXyValues&& parts, bool appended) {
+Tgob* TReadShp::addObject(int32_t slot, int32_t row) {
+    const std::vector<std::string>* values = rowOf(row);
+    Tgob* gob = values ? g->addWithValues(slot, *values) : g->add(slot);
+    gob->fid = std::to_string(row);
+    return gob;
+}
+
+Tgob* TReadShp::place(int32_t obtype, TpolyXyValues&& parts, bool appended, const double* box) {
     const bool ownSlot = !appended && index_ < g->getcount() && !g->slot(index_);
-    Tgob* gob = g->add(ownSlot ? index_ : -1);
+    Tgob* gob = addObject(ownSlot ? index_ : -1, index_);
     gob->setType(obtype);
     gob->xy = std::move(parts);
-    doAttributes(*gob, index_);
-    gob->updateBounds(false);
+    if (box) {
+        // What updateBounds(false) gives, without another pass over the vertices.
+        gob->setBox(box[0], box[1], box[2], box[3]);
+        gob->farea = 0;
+        gob->flength = 0;
+    } else {
+        gob->updateBounds(false);
+    }
     return gob;
 }
 
@@ -376,10 +485,12 @@ bool TReadShp::getnext() {
     const shprec& r = rows[static_cast<std::size_t>(index_)];
     int32_t type = 0;
     int64_t size = 0;
+    const uint8_t* content = nullptr;
     if (r.length > 12) {
-        if (!readContent(index_, size))
+        content = nextContent(index_, size);
+        if (!content)
             return fail("record " + std::to_string(index_) + " lies outside the shapefile");
-        type = sf::le32(mem.data());
+        type = sf::le32(content);
     }
     // 5. Record i lands in slot i, unless the file begins with a multipoint.
     const sf::Tkind kind = sf::kindOf(type);
@@ -387,7 +498,7 @@ bool TReadShp::getnext() {
         g->setlengthOfArray(records);
     // 6. Decoding.
     std::string why;
-    const Tdecoded d = type == 0 ? Tdecoded::empty : decode(mem.data(), size, type, xy, why);
+    const Tdecoded d = type == 0 ? Tdecoded::empty : decode(content, size, type, xy, why);
     if (d == Tdecoded::damaged)
         return fail("record " + std::to_string(index_) + ": " + why);
     if (d == Tdecoded::notFinite) {
@@ -417,17 +528,22 @@ bool TReadShp::getnext() {
     } else if (kind == sf::Tkind::polygon) {
         ensureTrig();
         TpolyPolyXYvalues& polys = nested;
-        polygonsOf(std::move(xy), &equality, polys);
+        Tbox box;
+        polygonsOf(std::move(xy), &equality, polys, box);
         if (polys.empty()) {
             log("shp empty object index: " + std::to_string(index_));
         } else {
-            place(obPolygon, std::move(polys[0]), false);
+            place(obPolygon, std::move(polys[0]), false, box.known ? box.side : nullptr);
             if (polys.size() > 1) {
                 pxy.assign(std::make_move_iterator(polys.begin() + 1),
                            std::make_move_iterator(polys.end()));
                 pcnt = 0;
             }
         }
+    } else if (kind == sf::Tkind::point) {
+        const xyrec q = xy[0][0];
+        const double box[4] = {q.x, q.y, q.x, q.y};
+        place(obType, std::move(xy), false, box);
     } else {
         place(obType, std::move(xy), false);
     }
@@ -444,6 +560,9 @@ void TReadShp::endReading() {
     opened = false;
     mem.clear();
     mem.shrink_to_fit();
+    block.clear();
+    block.shrink_to_fit();
+    blockStart = -1;
 }
 
 bool TReadShp::Read(TgobArray& target, const std::string& name) {
@@ -513,6 +632,7 @@ bool TReadShp::Refresh(double x1, double y1, double x2, double y2) {
         int32_t k = 0;
         const sf::Tkind kind = sf::kindOf(shapeType);
         TpolyXyValues parts;
+        Tbox box;
         std::string why;
         for (int32_t i = 0; i < records && obType != 0; ++i) {
             const shprec& r = rows[static_cast<std::size_t>(i)];
@@ -526,18 +646,20 @@ bool TReadShp::Refresh(double x1, double y1, double x2, double y2) {
             if (decode(mem.data(), size, shapeType, parts, why) != Tdecoded::ok)
                 continue;
             if (kind == sf::Tkind::polygon) {
-                polygonsOf(std::move(parts), nullptr, nested);
+                polygonsOf(std::move(parts), nullptr, nested, box);
                 if (nested.empty())
                     continue;
                 parts = std::move(nested[0]);
             }
-            Tgob* gob = g->add(k);
+            Tgob* gob = addObject(k, i);
             gob->setType(obType);
             gob->xy = std::move(parts);
             gob->uid = static_cast<uint32_t>(i);
             gob->index = static_cast<uint32_t>(k);
-            doAttributes(*gob, i);
-            gob->updateBounds(false);
+            if (kind == sf::Tkind::polygon && box.known)
+                gob->setBox(box.side[0], box.side[1], box.side[2], box.side[3]);
+            else
+                gob->updateBounds(false);
             gob->g = g;
             ++k;
         }

@@ -133,6 +133,9 @@ private:
     std::unique_ptr<Treadstream> f;
     std::unique_ptr<TreadDbf> dbf;
     std::vector<uint8_t> mem;
+    // Whole-file reading's block of the .shp, and its offset in the file (-1: none).
+    std::vector<uint8_t> block;
+    int64_t blockStart = -1;
     int64_t shpSize = 0;
     // The set could be opened; why it cannot be read when not.
     bool opened = false;
@@ -151,14 +154,20 @@ private:
     // No record after the current one is read; the .dbf stays for pending polygons.
     void endReading();
     [[nodiscard]] bool fail(const std::string& why);
-    void doAttributes(Tgob& gob, int32_t row);
+    // The values of a .dbf row (read once for the objects of one record); none without a table.
+    const std::vector<std::string>* rowOf(int32_t row);
+    // A new object in the slot (-1: appended) with the row's values and the row number as id.
+    Tgob* addObject(int32_t slot, int32_t row);
     // The record's content (from its shape type on) into `mem`; false when it lies outside the
     // .shp or cannot be read.
     bool readContent(int32_t record, int64_t& size);
+    // The same for whole-file reading, in place in `block` (records read in large blocks); null
+    // when the record lies outside the .shp or cannot be read.
+    const uint8_t* nextContent(int32_t record, int64_t& size);
     void getIndex();
     // Places an object of the record: in the record's own slot while that is empty, else
-    // appended.
-    Tgob* place(int32_t obtype, TpolyXyValues&& parts, bool appended);
+    // appended. `box` (left, bottom, right, top), when given, is the box of the parts.
+    Tgob* place(int32_t obtype, TpolyXyValues&& parts, bool appended, const double* box = nullptr);
 };
 
 } // namespace qv

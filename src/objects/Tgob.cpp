@@ -160,14 +160,17 @@ std::string Tgob::rawValue(int32_t i) const {
     return s;
 }
 
+std::string Tgob::storedValue(const std::string& value) {
+    if (!value.empty() && value.find(',') != std::string::npos)
+        return "\"" + value + "\"";
+    return value;
+}
+
 void Tgob::storeValue(int32_t i, const std::string& value) {
     TgobValues& list = getDataList();
     while (list.count() <= i)
         list.add(std::string());
-    if (!value.empty() && value.find(',') != std::string::npos)
-        list.setString(i, "\"" + value + "\"");
-    else
-        list.setString(i, value);
+    list.setString(i, storedValue(value));
 }
 
 void Tgob::setRawValue(int32_t i, const std::string& value) {

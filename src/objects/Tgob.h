@@ -167,6 +167,8 @@ public:
     // Stores a value in attribute column i as setcol does (wrapped in quotes when it holds ","),
     // without marking the collection changed; columns above 999 are refused.
     void setRawValue(int32_t i, const std::string& value);
+    // A value as an attribute column stores it: wrapped in double quotes when it holds ",".
+    [[nodiscard]] static std::string storedValue(const std::string& value);
     // Attribute access by column name (letter case ignored). getdata answers "caption",
     // "default caption", "id", "default id", "style" and "default style" for names that are no
     // column; setdata ignores names that are no column.

@@ -300,7 +300,8 @@ int32_t TgobArray::doAdd(int32_t i) {
     return doAdd(i, nullptr);
 }
 
-int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices) {
+int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices,
+                         const std::vector<std::string>* values) {
     std::size_t k = 0;
     if (i < 0) {
         k = a.size();
@@ -318,12 +319,20 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices) {
     gob->uid = static_cast<uint32_t>(k);
     gob->index = static_cast<uint32_t>(k);
     gob->g = this;
-    if (fcolumns && fcolumns->getcount() > 0) {
+    const int32_t columns = fcolumns ? fcolumns->getcount() : 0;
+    // Values beyond the last attribute column are not stored, as setRawValue refuses them.
+    const int32_t given =
+        values ? static_cast<int32_t>(std::min<std::size_t>(
+                     values->size(), static_cast<std::size_t>(gobcol::lastAttribute) + 1))
+               : 0;
+    if (columns > 0 || given > 0) {
         // Sized once: a collection holds many objects, and a list grown value by value would
         // allocate several times per object and keep up to twice the room it needs.
         TgobValues& list = gob->getDataList();
-        list.reserve(fcolumns->getcount());
-        for (int32_t c = 0; c < fcolumns->getcount(); ++c)
+        list.reserve(std::max(columns, given));
+        for (int32_t c = 0; c < given; ++c)
+            list.add(Tgob::storedValue((*values)[static_cast<std::size_t>(c)]));
+        for (int32_t c = given; c < columns; ++c)
             list.add(fcolumns->getitem(c)->default_);
     }
     a[k].gob = gob.release();
@@ -343,6 +352,10 @@ Tgob* TgobArray::add() {
 
 Tgob* TgobArray::add(int32_t i) {
     return added(doAdd(i));
+}
+
+Tgob* TgobArray::addWithValues(int32_t i, const std::vector<std::string>& values) {
+    return added(doAdd(i, nullptr, &values));
 }
 
 Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {

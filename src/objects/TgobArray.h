@@ -133,6 +133,9 @@ public:
     Tgob* addPoint(double x, double y);
     Tgob* add(int32_t obtype, const TpolyXyValues& parts);
     Tgob* add(int32_t i, int32_t obtype, const TpolyXyValues& parts);
+    // As add(i), with `values` stored in column order as setRawValue stores them, in place of
+    // the columns' defaults (columns past the values keep their defaults).
+    Tgob* addWithValues(int32_t i, const std::vector<std::string>& values);
     // Adopts an object owned elsewhere: the collection stops owning objects for good.
     int32_t add(Tgob* existing);
     // The same, leaving the object's index and uid as they are (a view onto objects that stay
@@ -279,7 +282,8 @@ private:
     // A new object: a kept one renewed when there is one (its vertex lists moved to `vertices`
     // first, when given), else one from the heap.
     Tgob* newGob(TpolyXyValues* vertices);
-    int32_t doAdd(int32_t i, TpolyXyValues* vertices);
+    int32_t doAdd(int32_t i, TpolyXyValues* vertices,
+                  const std::vector<std::string>* values = nullptr);
     Tgob* added(int32_t i);
     void copyFrom(TgobArray& source, bool (*keep)(const Tgob&, const void*), const void* context,
                   bool recomputeBox);

@@ -6,6 +6,9 @@
 #include "foundation/PythonPeer.h"
 
 #include "formats/TReadShp.h"
+#include "geometry/NestedPolys.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
@@ -478,6 +481,94 @@ TEST_F(ShpRead, WholeFileReadingCases) {
     EXPECT_FALSE(reader.getnext());
     EXPECT_EQ(g.getcount(), 2);
     EXPECT_EQ(g.x2, 3);
+}
+
+// A polygon record of one ring is read as nesting (with the reader's tolerance, in whole-file
+// reading) and repair make it, and its object's box is that of its vertices: rings either way
+// round, unclosed, closed within the tolerance, and rings that enclose nothing.
+TEST_F(ShpRead, APolygonOfOneRingIsReadAsNestingAndRepairMakeIt) {
+    const double z = -0.0;
+    const std::vector<Txyvalues> rings{
+        {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}},
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+        {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0.00005, -0.00005}},
+        {{1, 1}, {1, 4}, {3, 4}, {3, 1}, {1.5, 1}},
+        {{z, 0}, {0, 10}, {10, 10}, {10, z}, {0, z}, {z, 0}},
+        {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {z, 5}, {5, 0}},
+        {{0, 0}, {5, 5}, {10, 10}, {0, 0}},
+        {{0, 0}, {1, 1}},
+        {{0, 0}, {10, 0}, {10, 1e-9}, {0, 0}},
+        {{5, 5}, {5, 5}, {5, 5}, {5, 5}},
+    };
+    std::vector<std::string> contents;
+    for (const Txyvalues& ring : rings)
+        contents.push_back(partsContent(5, {ring}));
+    const std::string shp = writeSet(dir(), "rings", 5, contents);
+
+    // The polygon that the general nesting and repair make of the ring, if any.
+    auto expected = [](const Txyvalues& ring, const double* tolerance) {
+        TlineMan& lm = toolbox();
+        TpolyPolyXYvalues polys;
+        if (tolerance) {
+            TequalityScope scope(*trig, *tolerance);
+            NestedPolys(lm, TpolyXyValues{ring}, polys);
+        } else {
+            NestedPolys(lm, TpolyXyValues{ring}, polys);
+        }
+        TpolyXyValues kept;
+        for (TpolyXyValues& polygon : polys) {
+            lm.CheckPolygon(polygon);
+            if (!polygon.empty() && kept.empty())
+                kept = std::move(polygon);
+        }
+        return kept;
+    };
+    auto check = [&](TgobArray& g, const double* tolerance) {
+        std::size_t made = 0;
+        for (std::size_t r = 0; r < rings.size(); ++r) {
+            SCOPED_TRACE("ring " + std::to_string(r));
+            const TpolyXyValues want = expected(rings[r], tolerance);
+            Tgob* gob = nullptr;
+            for (int32_t k = 0; k < g.getcount() && !gob; ++k)
+                if (g.slot(k) && g.slot(k)->fid == std::to_string(r))
+                    gob = g.slot(k);
+            if (want.empty()) {
+                EXPECT_EQ(gob, nullptr);
+                continue;
+            }
+            ASSERT_NE(gob, nullptr);
+            ++made;
+            EXPECT_EQ(gob->xy, want);
+            EXPECT_EQ(gob->rawValue(0), "r" + std::to_string(r));
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            toolbox().bounds(x1, y1, x2, y2, want);
+            for (const auto& [side, value] : {std::pair{gob->x1.value(), x1},
+                                              {gob->y1.value(), y1},
+                                              {gob->x2.value(), x2},
+                                              {gob->y2.value(), y2}}) {
+                EXPECT_EQ(side, value);
+                EXPECT_EQ(std::signbit(side), std::signbit(value));
+            }
+        }
+        // The cases must exercise both outcomes.
+        EXPECT_GT(made, 0u);
+        EXPECT_LT(made, rings.size());
+    };
+    {
+        TgobArray g;
+        TReadShp reader;
+        ASSERT_TRUE(reader.Read(g, shp));
+        SCOPED_TRACE("whole-file reading");
+        check(g, &reader.equality);
+    }
+    TgobArray g;
+    TReadShp reader;
+    ASSERT_TRUE(reader.Open(g, shp));
+    ASSERT_TRUE(reader.Refresh(-1, -1, 11, 11));
+    SCOPED_TRACE("area reading");
+    check(g, nullptr);
 }
 
 TEST_F(ShpRead, BoundsTakeTheUnitOfTheProjectionFile) {

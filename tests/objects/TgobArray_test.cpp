@@ -240,6 +240,38 @@ TEST(TgobArray, AddingKeepsFourNumbers) {
     EXPECT_EQ(g.highestDataId, 2u);
 }
 
+// Adding with values stores what adding and then setting each value stores: quotes around a
+// value with a comma, the defaults of the columns past the values, the list lengthened for values
+// past the columns up to the last attribute column and no further.
+TEST(TgobArray, AddingWithValuesStoresWhatSettingThemStores) {
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"one"},
+        {"a, b", "", "\"q\"", "3"},
+        {"1", "2", "3", "4", "5", "6"},
+        std::vector<std::string>(gobcol::lastAttribute + 3, "v"),
+    };
+    for (const std::vector<std::string>& values : cases) {
+        SCOPED_TRACE(values.size());
+        TgobArray g;
+        g.addColumn("a", "x", 1);
+        g.addColumn("b", "", 1);
+        g.addColumn("c", "0", 3);
+        Recorder r;
+        r.attach(g);
+        Tgob* made = g.addWithValues(2, values);
+        EXPECT_EQ(r.order, "AC");
+        EXPECT_EQ(g.slot(2), made);
+        EXPECT_EQ(made->uid, 2u);
+        Tgob* set = g.add(0);
+        for (std::size_t c = 0; c < values.size(); ++c)
+            set->setRawValue(static_cast<int32_t>(c), values[c]);
+        ASSERT_EQ(made->getDataList().count(), set->getDataList().count());
+        for (int i = 0; i < set->getDataList().count(); ++i)
+            EXPECT_EQ(made->getDataList()[i], set->getDataList()[i]) << i;
+    }
+}
+
 TEST(TgobArray, AdoptingOneObjectMakesTheCollectionNonOwningForGood) {
     auto outside = std::make_unique<Tgob>();
     Tgob* own = nullptr;
