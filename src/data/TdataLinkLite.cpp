@@ -42,7 +42,7 @@ TdataLinkLite::TdataLinkLite() = default;
 
 TdataLinkLite::~TdataLinkLite() = default;
 
-bool TdataLinkLite::isLinkKey(const std::string& keyText) {
+bool TdataLinkLite::isLinkKey(std::string_view keyText) {
     return keyText.compare(0, 8, "external") == 0;
 }
 
@@ -347,11 +347,11 @@ void TdataLinkLite::loadfromIni(const std::string& section, const TQVini& ini,
                 const std::size_t eq = line.find('=');
                 if (eq == std::string::npos || eq == 0)
                     continue;
-                const std::string keyText = line.substr(0, eq);
-                if (const std::size_t f = keyText.find("field:"); f != std::string::npos) {
-                    const std::string rest = keyText.substr(keyText.find(':') + 1);
+                const std::string_view keyText = std::string_view(line).substr(0, eq);
+                if (const std::size_t f = keyText.find("field:"); f != std::string_view::npos) {
+                    const std::string_view rest = keyText.substr(keyText.find(':') + 1);
                     if (rest.compare(0, 3, "QV:") == 0)
-                        ffieldOptions.push_back(rest + "=" + line.substr(eq + 1));
+                        ffieldOptions.push_back(std::string(rest) + "=" + line.substr(eq + 1));
                 } else if (isLinkKey(keyText) && keyText != "external data") {
                     otherKeys.emplace_back(keyText, line.substr(eq + 1));
                 }

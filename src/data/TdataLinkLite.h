@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -106,7 +107,7 @@ public:
 
     [[nodiscard]] const std::vector<std::string>& fieldOptions() const { return ffieldOptions; }
     // Whether a key of a layer's settings group belongs to the link.
-    [[nodiscard]] static bool isLinkKey(const std::string& key);
+    [[nodiscard]] static bool isLinkKey(std::string_view key);
 
 private:
     void closeTable();

@@ -189,7 +189,10 @@ void TQVini::parseLine(std::string_view line) {
     if (line.empty())
         return;
     if (line.front() == '[') {
-        addSection(sectionName(line), sec.size());
+        // The sections of a file are mostly alike: room for as many lines as the one before
+        // (up to a few dozen), so that a section's list seldom grows line by line.
+        const int before = sec.empty() ? 0 : sec.back().lines->count();
+        addSection(sectionName(line), sec.size()).lines->reserve(std::min(before, 64));
         valid = true;
         return;
     }
@@ -358,9 +361,18 @@ bool TQVini::valueExists(const std::string& section, std::string_view key) const
     const TStringList* lines = getSection(section);
     if (!lines)
         return false;
-    for (int i = 0; i < lines->count(); ++i)
-        if (Tos::StrEqual(keyView((*lines)[i]), key))
+    const int n = lines->count();
+    for (int i = 0; i < n; ++i) {
+        const std::string& line = (*lines)[i];
+        // Two ASCII first characters that differ with A-Z folded (bit 5 set) tell the line
+        // apart without looking for its "=".
+        if (!key.empty() && !line.empty() && static_cast<unsigned char>(line.front()) < 128 &&
+            static_cast<unsigned char>(key.front()) < 128 &&
+            (line.front() | 0x20) != (key.front() | 0x20))
+            continue;
+        if (Tos::StrEqual(keyView(line), key))
             return true;
+    }
     return false;
 }
 
@@ -573,7 +585,25 @@ double TQVini::readFloatUK(const std::string& section, std::string_view key, dou
     // only other defaults take the way through the text.
     if (std::isfinite(def) && def == std::trunc(def) && std::fabs(def) < 1e15)
         return def + 0.0;
-    return Tos::StrToDoubleUK(Tos::DoubleToStrUK(decplaces, def));
+    // Other defaults are asked for again and again with the same value (each layer reads the
+    // same missing keys): the last one is kept, by its bits and the decimals it was written with.
+    struct TlastDefault {
+        uint64_t bits = 0;
+        int32_t decimals = 0;
+        bool set = false;
+        double value = 0;
+    };
+    static_assert(std::is_trivially_destructible_v<TlastDefault>);
+    thread_local TlastDefault last;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &def, sizeof bits);
+    if (!last.set || last.bits != bits || last.decimals != decplaces) {
+        last.value = Tos::StrToDoubleUK(Tos::DoubleToStrUK(decplaces, def));
+        last.bits = bits;
+        last.decimals = decplaces;
+        last.set = true;
+    }
+    return last.value;
 }
 
 void TQVini::writeFloat(const std::string& section, const std::string& key, double value) {
@@ -621,6 +651,12 @@ std::string TQVini::detoken(const std::string& path) const {
     if (startsWith(path, kRootParentToken))
         return fparentDir + plat::toSlashes(std::string_view(path).substr(kRootParentToken.size()));
     return path;
+}
+
+std::string TQVini::detoken(std::string&& path) const {
+    if (startsWith(path, kRootToken) || startsWith(path, kRootParentToken))
+        return detoken(static_cast<const std::string&>(path));
+    return std::move(path);
 }
 
 std::string TQVini::enTokenWith(const std::string& dir, const std::string& path) const {

@@ -167,6 +167,8 @@ public:
     // "<root>" at the first character stands for fdir, "<root parent>" for fparentDir. Stored
     // paths are read with either separator and written with "/".
     [[nodiscard]] std::string detoken(const std::string& path) const;
+    // As above, a path without a token given back as it is, without a copy.
+    [[nodiscard]] std::string detoken(std::string&& path) const;
     [[nodiscard]] std::string enToken(const std::string& path) const;
     // readString, detoken, then the stored path resolved (letter case, Windows paths) where the
     // file system has it.

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <optional>
+#include <type_traits>
 
 namespace qv {
 
@@ -274,11 +276,108 @@ bool keyIs(std::string_view line, std::string_view wanted) {
     return i < line.size() && line[i] == '=';
 }
 
-// A key keyIs can look for.
-bool plainKey(std::string_view key) {
+// A key keyIs can look for, but for a "=" in it (see IndexOfKey).
+bool plainEnds(std::string_view key) {
     return !key.empty() && static_cast<unsigned char>(key.front()) > 32 &&
-           static_cast<unsigned char>(key.back()) > 32 && key.find('=') == std::string_view::npos;
+           static_cast<unsigned char>(key.back()) > 32;
 }
+
+// Whether a line whose first character is `first` may hold the key that begins with
+// `keyFirst` (above 32): false only when the line's key starts with another character. Equal
+// characters with A-Z folded stay equal with bit 5 set, so only the lines that pass go on to
+// the whole comparison; a line that starts with a blank or a control code always passes.
+bool mayStartKey(char first, char keyFirst) {
+    return static_cast<unsigned char>(first) <= 32 || (first | 0x20) == (keyFirst | 0x20);
+}
+
+// The hash of a non-empty key: its length and five of its characters with bit 5 set, so that
+// keys keyIs takes as equal (A-Z folded) hash alike. Keys of a section differ in their length
+// or their ends ("file 1", "file 2"), and the few that hash alike are told apart by comparing.
+uint32_t keyHash(std::string_view key) {
+    const std::size_t n = key.size();
+    const auto at = [key](std::size_t i) {
+        return static_cast<uint64_t>(static_cast<unsigned char>(key[i]));
+    };
+    const std::size_t second = n > 1 ? 1 : 0;
+    const uint64_t v = (at(0) | at(second) << 8 | at(n / 2) << 16 | at(n - 1 - second) << 24 |
+                        at(n - 1) << 32 | 0x2020202020ull) |
+                       static_cast<uint64_t>(n & 0xFFFF) << 40;
+    return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The keys of a list's lines by their hash, made for one content of the list (its stamp).
+// Settings sections are read key after key, most keys missing, so that a walk over every line
+// for each key costs more than hashing the key and comparing the few lines of that hash.
+// Lines are entered in order with linear probing: of two lines of one key, the first is met
+// first from the key's slot, so the first match wins as in a walk.
+struct TkeyTable {
+    static constexpr int kSlotBits = 7;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    static constexpr int kMostLines = static_cast<int>(kSlots / 2);
+    uint64_t stamp = 0; // 0: no list
+    std::array<uint32_t, kSlots> hashes{};
+    std::array<uint16_t, kSlots> lines{}; // the line's index + 1; 0 for a free slot
+
+    // The first slot of a hash: its top bits, which every character taken changes.
+    static std::size_t home(uint32_t h) { return h >> (32 - kSlotBits); }
+
+    void build(const TStringList& list) {
+        lines.fill(0);
+        const int n = list.count();
+        for (int i = 0; i < n; ++i) {
+            // The key keyIs compares: before the first "=", trimmed of codes up to 32.
+            const std::string_view key = trimmedView(lineKey(list[i]));
+            if (key.empty())
+                continue;
+            const uint32_t h = keyHash(key);
+            std::size_t slot = home(h);
+            while (lines[slot] != 0)
+                slot = (slot + 1) & (kSlots - 1);
+            hashes[slot] = h;
+            lines[slot] = static_cast<uint16_t>(i + 1);
+        }
+        stamp = list.contentStamp();
+    }
+
+    [[nodiscard]] int find(const TStringList& list, std::string_view key) const {
+        const uint32_t h = keyHash(key);
+        for (std::size_t slot = home(h); lines[slot] != 0; slot = (slot + 1) & (kSlots - 1))
+            if (hashes[slot] == h && keyIs(list[lines[slot] - 1], key))
+                return lines[slot] - 1;
+        return -1;
+    }
+};
+
+// A thread's tables of the lists it read last. A list gets a table at its second lookup in a
+// row, so that lists looked up once, or changed between lookups (as while writing), are walked
+// as before. Nothing here is freed: a lookup made while the thread ends still finds it.
+struct TkeyTables {
+    static constexpr int kFewestLines = 8; // fewer lines are walked
+    std::array<TkeyTable, 4> tables;
+    uint64_t walked = 0; // the stamp of the list walked last
+    std::size_t next = 0;
+
+    // The line of the key, or -1 when it is missing; nullopt when the list is to be walked.
+    std::optional<int> find(const TStringList& list, std::string_view key) {
+        const int n = list.count();
+        if (n < kFewestLines || n > TkeyTable::kMostLines)
+            return std::nullopt;
+        const uint64_t stamp = list.contentStamp();
+        for (const TkeyTable& t : tables)
+            if (t.stamp == stamp)
+                return t.find(list, key);
+        if (walked != stamp) {
+            walked = stamp;
+            return std::nullopt;
+        }
+        TkeyTable& t = tables[next];
+        next = (next + 1) % tables.size();
+        t.build(list);
+        return t.find(list, key);
+    }
+};
+static_assert(std::is_trivially_destructible_v<TkeyTables>);
+thread_local TkeyTables keyTables;
 
 bool isYesWord(const std::string& lower) {
     return lower == "yes" || lower == "true" || lower == "1" || lower == "y" || lower == "t";
@@ -473,12 +572,26 @@ bool Tos::isEqual(double a, double b, double tolerance) {
 // ---- key-value lists ----
 
 int Tos::IndexOfKey(const TStringList* list, std::string_view keyName) {
-    if (!list || !plainKey(keyName))
+    if (!list || !plainEnds(keyName))
         return indexOfPart(list, keyName, lineKey);
-    for (int i = 0; i < list->count(); ++i)
-        if (keyIs((*list)[i], keyName))
-            return i;
-    return -1;
+    int found = -1;
+    if (const std::optional<int> inTable = keyTables.find(*list, keyName)) {
+        found = *inTable;
+    } else {
+        // Each line is first told apart by its first character.
+        const char keyFirst = keyName.front();
+        const int n = list->count();
+        for (int i = 0; i < n && found < 0; ++i) {
+            const std::string& line = (*list)[i];
+            if (!line.empty() && mayStartKey(line.front(), keyFirst) && keyIs(line, keyName))
+                found = i;
+        }
+    }
+    // A line's key ends at its first "=", so a key holding one is no line's key, though read
+    // from the line's start it may seem to be; it is only looked for when a line seemed to match.
+    if (found >= 0 && keyName.find('=') != std::string_view::npos)
+        return -1;
+    return found;
 }
 
 int Tos::IndexOfValue(const TStringList* list, std::string_view value) {

@@ -77,6 +77,13 @@ std::string fileLineOf(const std::string& file, const std::string& folder) {
     return isUnder(file, folder) ? file.substr(folder.size()) : fileNameOf(file);
 }
 
+// How a file the layer keeps without reading it is saved: with its table after a "|".
+std::string keptName(std::string file, const std::string& table) {
+    if (!table.empty())
+        file.append("|").append(table);
+    return file;
+}
+
 // The keys a layer's section holds besides a basemap's own options.
 const std::vector<std::string>& layerKeys() {
     static const std::vector<std::string> keys{"name",
@@ -291,11 +298,11 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
                 table = value.substr(bar + 1);
                 value.resize(bar);
             }
-            const std::string full = ini.detoken(dir + value);
-            const std::string kept = table.empty() ? full : full + "|" + table;
+            std::string full = ini.detoken(dir + value);
             if (!fileExists(full)) {
-                log("missing file " + full);
-                missingFiles.push_back(kept);
+                if (qv::logging)
+                    log("missing file " + full);
+                missingFiles.push_back(keptName(std::move(full), table));
                 continue;
             }
             a.push_back(nullptr);
@@ -310,7 +317,7 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
                 if (a.back())
                     log("not readable yet " + full + ": " + a.back()->lasterror);
                 a.pop_back();
-                missingFiles.push_back(kept);
+                missingFiles.push_back(keptName(full, table));
             }
         }
         result = !a.empty();

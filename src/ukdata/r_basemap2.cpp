@@ -100,6 +100,9 @@ std::string libraryName(int32_t code) {
 }
 
 int32_t libraryCode(const std::string& name) {
+    // Most layers name no library.
+    if (name.empty())
+        return 0;
     for (const Tlibrary& l : kLibraries)
         if (plat::sameTextAscii(l.name, name))
             return l.code;

@@ -298,6 +298,9 @@ TEST_F(TQViniTest, MissingRealsReadTheirDefaultAsWritten) {
         {.name = "negative zero reads as zero", .def = -0.0, .decplaces = 8, .read = 0},
         {.name = "a fraction that fits", .def = 0.4, .decplaces = 8, .read = 0.4},
         {.name = "rounded half away from zero", .def = 0.125, .decplaces = 2, .read = 0.13},
+        // The same default again, with other decimals and then as before.
+        {.name = "the same with more decimals", .def = 0.125, .decplaces = 8, .read = 0.125},
+        {.name = "the same with two decimals again", .def = 0.125, .decplaces = 2, .read = 0.13},
         {.name = "stored just below a half", .def = 2.675, .decplaces = 2, .read = 2.67},
         {.name = "fraction with no decimals", .def = 2.5, .decplaces = 0, .read = 3},
         {.name = "not a number reads 0", .def = std::nan(""), .decplaces = 8, .read = 0},

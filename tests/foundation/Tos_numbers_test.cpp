@@ -1,12 +1,17 @@
 #include "FoundationFixture.h"
 #include "PythonPeer.h"
+#include "platform/base/Utf8.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace qv::test::Tos_numbers_test {
 namespace {
@@ -382,6 +387,98 @@ TEST_F(TosNumbersTest, KeysCompareTrimmedAndFolded) {
     EXPECT_EQ(Tos::ReadS("a=1\r\nb = two\rc=3\n", "B", "d"), "two");
     Tos::clearKey(&l, "width");
     EXPECT_EQ(Tos::ReadS(&l, "width", "d"), "second");
+}
+
+// A section read key after key is answered from a table of its keys; every answer must be the
+// one a walk over the lines gives: the first line whose text before its first "=", trimmed of
+// codes up to 32, is the key with A-Z folded. The lists are looked up several times in a row
+// (a table is made at the second lookup), changed in every way a list can change, copied and
+// moved; and read from several threads at once.
+TEST_F(TosNumbersTest, KeysOfLongListsAreFoundAsAWalkFindsThem) {
+    const auto walk = [](const TStringList& list, std::string_view key) {
+        for (int i = 0; i < list.count(); ++i) {
+            const std::string_view line = list[i];
+            const std::size_t eq = line.find('=');
+            std::string_view k = eq == std::string_view::npos ? "" : line.substr(0, eq);
+            while (!k.empty() && static_cast<unsigned char>(k.front()) <= 32)
+                k.remove_prefix(1);
+            while (!k.empty() && static_cast<unsigned char>(k.back()) <= 32)
+                k.remove_suffix(1);
+            if (plat::sameTextAscii(k, key))
+                return i;
+        }
+        return -1;
+    };
+    const std::vector<std::string> keys = {
+        "name",    "NAME",          "opacity",   "Opacity", "drop in", "drop out", "file 1",
+        "file 2",  "file 3",        "files",     "ab1c2de", "ab3c4de", "ab5c6de",  "x",
+        "X",       "\xC3\xA9",      "",          " name",   "name ",   "name=Ann", "Ann",
+        "missing", "label drop in", "\tdrop in", "file"};
+    const auto checkAll = [&](const TStringList& list, const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::string& key : keys)
+            for (int round = 0; round < 3; ++round)
+                ASSERT_EQ(Tos::IndexOfKey(&list, key), walk(list, key))
+                    << "key \"" << key << "\" round " << round;
+    };
+
+    TStringList l;
+    // Keys of one length whose ends and middle agree ("ab1c2de", "ab3c4de"), keys twice in
+    // other cases, blanks and tabs around keys, lines without a key or without "=".
+    l.setText("Name=Ann=Bo\nopacity=80\n  drop in \t= 500\ndrop out=250000\nfile 1=a.dra\n"
+              "FILE 1=again\nfile 2=b.dra\nab3c4de=1\nab1c2de=2\nno equals here\n=empty key\n"
+              "OPACITY=90\n\xC3\xA9=e\nx=1\nfiles=3\n\tfile 3 =c.dra\nNAME=second");
+    checkAll(l, "as read");
+    l.setString(1, "opacityX=1");
+    checkAll(l, "a line's key changed");
+    l.remove(0);
+    checkAll(l, "the first line removed");
+    l.insert(3, "Opacity=inserted");
+    checkAll(l, "a line inserted");
+    l.add("ab5c6de=added");
+    checkAll(l, "a line added");
+    l.exchange(0, l.count() - 1);
+    checkAll(l, "two lines exchanged");
+    l.sort();
+    checkAll(l, "sorted");
+
+    const TStringList copy = l;
+    checkAll(copy, "a copy");
+    TStringList moved = std::move(l);
+    checkAll(moved, "moved into another list");
+    checkAll(l, "the list moved from");
+    l.setText("name=new\nx=1\nx=2\nfile 1=f\nfile 2=g\nfile 3=h\nfiles=3\nopacity=1");
+    checkAll(l, "the list moved from, filled again");
+    l.clear();
+    checkAll(l, "emptied");
+
+    // Lists at the longest a table takes and one line longer, and one too short for a table.
+    for (const int n : {7, 64, 65}) {
+        TStringList big;
+        for (int i = 0; i < n; ++i)
+            big.add((i % 3 ? "key " : "KEY ") + std::to_string(i / 2) + "=" + std::to_string(i));
+        for (int i = 0; i < n / 2 + 2; ++i)
+            for (int round = 0; round < 2; ++round)
+                ASSERT_EQ(Tos::IndexOfKey(&big, "Key " + std::to_string(i)),
+                          walk(big, "key " + std::to_string(i)))
+                    << n << " lines, key " << i;
+    }
+
+    // Threads reading one list at once, each with its own tables.
+    TStringList shared;
+    shared.setText("a=1\nb=2\nc=3\nd=4\ne=5\nf=6\ng=7\nh=8\nB=9\ni=10");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (const char* key : {"a", "b", "h", "i", "z"})
+                    if (Tos::IndexOfKey(&shared, key) != walk(shared, key))
+                        ++wrong;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(TosNumbersTest, TypedReads) {

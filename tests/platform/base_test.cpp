@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace qv::plat::base_test {
 namespace {
@@ -33,6 +34,15 @@ TEST(Utf8, MalformedBytesCountOnceAndNeverStall) {
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // an encoded surrogate
     EXPECT_FALSE(isValidUtf8("\xC0\xAF"));     // overlong "/"
     EXPECT_TRUE(isValidUtf8(""));
+    // Bytes after runs of ASCII of every length around the eight read at a time.
+    for (std::size_t run = 0; run <= 17; ++run) {
+        const std::string ascii(run, 'a');
+        EXPECT_FALSE(isValidUtf8(ascii + "\xFF" + "bcdefghij")) << run;
+        EXPECT_FALSE(isValidUtf8(ascii + "\xE2\x82")) << run; // cut short at the end
+        EXPECT_TRUE(isValidUtf8(ascii + "\xE2\x82\xAC" + ascii)) << run;
+        EXPECT_FALSE(isValidUtf8(ascii + "\xC0\xAF" + ascii)) << run;
+        EXPECT_TRUE(isValidUtf8(ascii)) << run;
+    }
 }
 
 TEST(Utf8, FoldsOnlyAsciiLetters) {

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -361,6 +365,55 @@ TEST(TStringList, SortedListsNamesValuesAndText) {
     kv.onChange = TNotifyEvent(&counter, &Counter::on);
     kv.setText("x\ny");
     EXPECT_EQ(changes, 1);
+}
+
+// The stamp stands for the lines as they are: every change takes one no list had before, while
+// a copy shares it with its original until either changes.
+TEST(TStringList, EveryChangeOfTheLinesTakesANewStamp) {
+    TStringList l;
+    l.setText("b=2\na=1\nc=3");
+    std::vector<uint64_t> seen{l.contentStamp()};
+    const auto isNew = [&seen](uint64_t stamp) {
+        const bool fresh = std::find(seen.begin(), seen.end(), stamp) == seen.end();
+        seen.push_back(stamp);
+        return fresh;
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"add", [&] { l.add("d=4"); }},
+        {"insert", [&] { l.insert(0, "e=5"); }},
+        {"setString", [&] { l.setString(1, "b=20"); }},
+        {"remove", [&] { l.remove(0); }},
+        {"exchange", [&] { l.exchange(0, 1); }},
+        {"sort", [&] { l.sort(); }},
+        {"setValue", [&] { l.setValue("a", "10"); }},
+        {"setText", [&] { l.setText("x=1\ny=2"); }},
+        {"clear", [&] { l.clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        EXPECT_TRUE(isNew(l.contentStamp())) << name;
+    }
+    // An empty list cleared, and objects and tags set, leave the lines and their stamp.
+    const uint64_t empty = l.contentStamp();
+    l.clear();
+    EXPECT_EQ(l.contentStamp(), empty);
+    l.add("k=v");
+    const uint64_t withLine = l.contentStamp();
+    l.setTag(0, 7);
+    l.setObject(0, &l);
+    EXPECT_EQ(l.contentStamp(), withLine);
+
+    TStringList other;
+    other.setText("k=v");
+    EXPECT_NE(other.contentStamp(), l.contentStamp()); // equal lines, another list
+    TStringList copy = l;
+    EXPECT_EQ(copy.contentStamp(), l.contentStamp());
+    copy.add("more");
+    EXPECT_TRUE(isNew(copy.contentStamp()));
+    const uint64_t original = l.contentStamp();
+    TStringList moved = std::move(l);
+    EXPECT_EQ(moved.contentStamp(), original);
+    EXPECT_TRUE(isNew(l.contentStamp())); // the emptied list is no longer what it was
 }
 
 TEST(TStringList, FilesAreEightBitText) {

@@ -1,5 +1,8 @@
 #include "platform/base/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace qv::plat {
 
 namespace {
@@ -47,6 +50,16 @@ std::size_t seqLen(std::string_view s, std::size_t i) {
 
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Runs of ASCII, as most text is, eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            i += 8;
+        }
+        if (i == s.size())
+            break;
         const std::size_t n = seqLen(s, i);
         if (n == 0)
             return false;

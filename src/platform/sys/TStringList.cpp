@@ -5,7 +5,10 @@
 #include "platform/sys/FileIO.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qv::plat {
 
@@ -15,7 +18,26 @@ int TStringList::compare(std::string_view a, std::string_view b) const {
     return compareTextAscii(a, b);
 }
 
+// Each thread takes its numbers from a block of its own, so that reading a file of many lines
+// does not touch the shared counter for every line; a block is never handed out twice.
+uint64_t TStringList::Tstamp::next() {
+    static std::atomic<uint64_t> counter{1};
+    constexpr uint64_t kBlock = 4096;
+    struct Tblock {
+        uint64_t next = 0;
+        uint64_t end = 0;
+    };
+    static_assert(std::is_trivially_destructible_v<Tblock>);
+    thread_local Tblock block;
+    if (block.next == block.end) {
+        block.next = counter.fetch_add(kBlock, std::memory_order_relaxed);
+        block.end = block.next + kBlock;
+    }
+    return block.next++;
+}
+
 void TStringList::changed() {
+    stamp_.value = Tstamp::next();
     if (updating_ == 0)
         onChange.raise(this);
 }

@@ -73,7 +73,28 @@ public:
 
     [[nodiscard]] int compare(std::string_view a, std::string_view b) const;
 
+    // A number that stands for the lines as they are now: every change of the lines takes a new
+    // one, never given before to any list, so that what was worked out from the lines of a list
+    // can be kept and known to hold while the number is the same. A copy shares its original's
+    // number until either changes; a list whose lines were moved away takes a new one.
+    [[nodiscard]] uint64_t contentStamp() const { return stamp_.value; }
+
 private:
+    struct Tstamp {
+        static uint64_t next();
+        uint64_t value = next();
+        Tstamp() = default;
+        Tstamp(const Tstamp&) = default;
+        Tstamp& operator=(const Tstamp&) = default;
+        Tstamp(Tstamp&& other) noexcept : value(other.value) { other.value = next(); }
+        Tstamp& operator=(Tstamp&& other) noexcept {
+            value = other.value;
+            other.value = next();
+            return *this;
+        }
+        ~Tstamp() = default;
+    };
+
     struct Item {
         std::string s;
         TObject* obj = nullptr;
@@ -87,6 +108,7 @@ private:
     std::vector<Item> items_;
     bool sorted_ = false;
     int updating_ = 0;
+    Tstamp stamp_;
 };
 
 } // namespace qv::plat
