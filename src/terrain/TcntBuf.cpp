@@ -6,9 +6,11 @@
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace qv {
@@ -32,6 +34,8 @@ void TcntBuf::init(int32_t acols, int32_t arows, int32_t asize) {
                       static_cast<std::size_t>(size_),
                   0);
     ++serial_;
+    counting_ = false;
+    counted_ = {};
 }
 
 void TcntBuf::moveBy(int32_t dx, int32_t dy) {
@@ -125,7 +129,7 @@ void TcntBuf::inc(int32_t col, int32_t row, int32_t step) {
     setcnt(col, row, static_cast<uint32_t>(getcnt(col, row)) + static_cast<uint32_t>(step));
 }
 
-bool TcntBuf::polygonRows(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
+bool TcntBuf::polygonRows(const std::vector<TPoint>& pts, std::span<const int32_t> polys,
                           const TRect& clip, std::vector<TRect>& rows) {
     rows.clear();
     if (pts.size() < 3 || clip.isEmpty())
@@ -144,6 +148,235 @@ bool TcntBuf::polygonRows(const std::vector<TPoint>& pts, const std::vector<int3
     const auto one = static_cast<int32_t>(pts.size());
     return plat::gfx::polyPolygonRowsIn(pts, std::span<const int32_t>(&one, 1), plat::gfx::WINDING,
                                         clip, rows);
+}
+
+namespace {
+
+// What the runs straight from the crossings take on: vertices this near the origin (well inside
+// the range that the scan-line filler takes whole pixels straight from), at most this many
+// crossings of the clip's rows in all, and a clip no larger than this either way.
+constexpr int32_t kSmallReach = 1 << 22;
+constexpr std::size_t kSmallCrossings = 64;
+constexpr int64_t kLargestClip = int64_t{1} << 30;
+
+// Whether a point lies outside (-kSmallReach, kSmallReach) either way, in one test a coordinate.
+bool outOfReach(TPoint p) {
+    constexpr auto span = 2U * static_cast<uint32_t>(kSmallReach) - 1;
+    return (static_cast<uint32_t>(p.x) + static_cast<uint32_t>(kSmallReach) - 1 >= span) ||
+           (static_cast<uint32_t>(p.y) + static_cast<uint32_t>(kSmallReach) - 1 >= span);
+}
+
+// ceil(a / b) for b > 0.
+int64_t ceilDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return a % b > 0 ? q + 1 : q;
+}
+
+} // namespace
+
+bool TcntBuf::ringsOf(std::span<const TPoint> pts, std::span<const int32_t> polys, int32_t& one,
+                      std::span<const int32_t>& rings) {
+    if (pts.size() < 3)
+        return false;
+    if (polys.size() > 1) {
+        int64_t total = 0;
+        for (const int32_t n : polys) {
+            if (n < 0)
+                return false;
+            total += n;
+        }
+        rings = polys;
+        // Ring lengths that do not add up to the points count nothing.
+        return total == static_cast<int64_t>(pts.size());
+    }
+    one = static_cast<int32_t>(pts.size());
+    rings = std::span<const int32_t>(&one, 1);
+    return true;
+}
+
+// A row's lattice line crosses an edge when it lies in [y0, y1) of the edge taken from its upper
+// end, at column ceil(x0 + (row - y0) (x1 - x0) / (y1 - y0)); a cell lies inside when the
+// windings of the crossings at or left of its column add up to anything but 0. This is the
+// scan-line filler's rule, and for the sets it scans straight from their crossings these are its
+// very cells: columns are held to the clip before the crossings are ordered, which changes no
+// sum at a column inside it.
+template <class Run>
+bool TcntBuf::smallRuns(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                        const TRect& clip, Run&& run) {
+    if (int64_t{clip.right} - clip.left > kLargestClip ||
+        int64_t{clip.bottom} - clip.top > kLargestClip)
+        return false;
+    switch (pairRuns(pts, rings, clip, run)) {
+    case Pairs::done:
+        return true;
+    case Pairs::tooMany:
+        return false;
+    case Pairs::crowded:
+        break;
+    }
+    bool far = false;
+    // Each crossing as one key, its row above its column above its direction, so that sorting
+    // the keys orders a row's crossings by column.
+    std::array<uint64_t, kSmallCrossings> keys;
+    std::size_t n = 0;
+    forEachCrossing(
+        pts, rings, clip,
+        [&](int32_t r, int32_t col, bool down) {
+            keys[n++] = (static_cast<uint64_t>(r - clip.top) << 33) |
+                        (static_cast<uint64_t>(col - clip.left) << 1) | (down ? 1U : 0U);
+        },
+        far);
+    if (far)
+        return false;
+    // A few keys, in order along each side of a ring.
+    for (std::size_t i = 1; i < n; ++i) {
+        const uint64_t k = keys[i];
+        std::size_t j = i;
+        for (; j > 0 && keys[j - 1] > k; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = k;
+    }
+    int32_t winding = 0;
+    int32_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint64_t k = keys[i];
+        const int32_t col = static_cast<int32_t>((k >> 1) & 0xFFFFFFFFU) + clip.left;
+        const int32_t before = winding;
+        winding += (k & 1U) != 0 ? 1 : -1;
+        if (before == 0)
+            start = col;
+        else if (winding == 0 && start < col)
+            run(static_cast<int32_t>(k >> 33) + clip.top, start, col);
+    }
+    return true;
+}
+
+// Most rows of a small polygon cross it twice, at columns a and b, and hold the cells from the
+// lesser up to the greater whichever way its ring runs: such rows need their crossings neither
+// ordered nor walked. Each row's first two crossings are kept in pairs_, and a row crossed more
+// often leaves the set to the ordered walk. An edge down one row from its upper end, the most
+// usual, is taken without a branch that depends on it.
+template <class Run>
+TcntBuf::Pairs TcntBuf::pairRuns(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                                 const TRect& clip, Run&& run) {
+    const auto height = static_cast<std::size_t>(clip.bottom - clip.top);
+    // One more row at the end takes what an edge crossing no row writes.
+    if (pairs_.size() < height + 1)
+        pairs_.resize(height + 1);
+    RowPair* pairs = pairs_.data();
+    const auto spare = static_cast<int32_t>(height);
+    int32_t lo = spare;
+    int32_t hi = -1;
+    uint32_t most = 0;
+    std::size_t n = 0;
+    bool far = false;
+    const auto put = [&](int32_t slot, int32_t col, bool crosses) {
+        RowPair& p = pairs[crosses ? slot : spare];
+        p.x[p.count & 1U] = col;
+        ++p.count;
+        most = std::max(most, crosses ? p.count : 0U);
+        lo = std::min(lo, crosses ? slot : lo);
+        hi = std::max(hi, crosses ? slot : hi);
+        n += crosses ? 1U : 0U;
+    };
+    std::size_t first = 0;
+    for (const int32_t c : rings) {
+        const TPoint* p = pts.data() + first;
+        first += static_cast<std::size_t>(c);
+        if (c < 3)
+            continue; // covers no cell
+        TPoint b = p[c - 1];
+        for (int32_t i = 0; i < c; ++i) {
+            const TPoint a = b;
+            b = p[i];
+            far |= outOfReach(b);
+            const bool down = a.y < b.y;
+            const TPoint top = down ? a : b;
+            const TPoint bottom = down ? b : a;
+            const int32_t r0 = std::max(top.y, clip.top);
+            const int32_t r1 = std::min(bottom.y, clip.bottom);
+            // An edge off the clip's rows may end far above it: the rows it crosses, in 64 bits.
+            const int64_t crossed = int64_t{r1} - r0;
+            if (crossed <= 1 && r0 == top.y) {
+                put(r0 - clip.top, std::clamp(top.x, clip.left, clip.right), crossed > 0);
+                continue;
+            }
+            if (r0 >= r1)
+                continue;
+            if (outOfReach(a) || outOfReach(b) ||
+                n + static_cast<std::size_t>(r1 - r0) > kSmallCrossings) {
+                far = true;
+                break;
+            }
+            const int64_t ex = int64_t{bottom.x} - top.x;
+            const int64_t ey = int64_t{bottom.y} - top.y;
+            for (int32_t r = r0; r < r1; ++r) {
+                const int64_t below = int64_t{r} - top.y;
+                const int64_t x = top.x + (below == 0 ? 0 : ceilDiv(below * ex, ey));
+                put(r - clip.top,
+                    static_cast<int32_t>(std::clamp<int64_t>(x, clip.left, clip.right)), true);
+            }
+        }
+        if (far)
+            break;
+    }
+    far = far || n > kSmallCrossings;
+    const bool pairsOnly = !far && most <= 2;
+    for (int32_t slot = lo; slot <= hi; ++slot) {
+        RowPair& q = pairs[slot];
+        if (pairsOnly && q.count == 2 && q.x[0] != q.x[1])
+            run(slot + clip.top, std::min(q.x[0], q.x[1]), std::max(q.x[0], q.x[1]));
+        q.count = 0;
+    }
+    pairs[spare].count = 0;
+    return far ? Pairs::tooMany : pairsOnly ? Pairs::done : Pairs::crowded;
+}
+
+// Every crossing of the clip's rows by the rings' edges: at(row, column held to the clip,
+// whether the edge runs down). Stops, with `far` set, at a vertex beyond the small sets' reach,
+// or once there are more crossings than a small set has.
+template <class At>
+void TcntBuf::forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                              const TRect& clip, At&& at, bool& far) {
+    far = false;
+    std::size_t n = 0;
+    std::size_t first = 0;
+    for (const int32_t c : rings) {
+        const TPoint* p = pts.data() + first;
+        first += static_cast<std::size_t>(c);
+        if (c < 3)
+            continue; // covers no cell
+        TPoint b = p[c - 1];
+        for (int32_t i = 0; i < c; ++i) {
+            const TPoint a = b;
+            b = p[i];
+            if (outOfReach(b)) {
+                far = true;
+                return;
+            }
+            if (a.y == b.y)
+                continue;
+            const bool down = a.y < b.y;
+            const TPoint top = down ? a : b;
+            const TPoint bottom = down ? b : a;
+            const int32_t r0 = std::max(top.y, clip.top);
+            const int32_t r1 = std::min(bottom.y, clip.bottom);
+            if (r0 >= r1)
+                continue;
+            n += static_cast<std::size_t>(r1 - r0);
+            if (n > kSmallCrossings) {
+                far = true;
+                return;
+            }
+            const int64_t ex = int64_t{bottom.x} - top.x;
+            const int64_t ey = int64_t{bottom.y} - top.y;
+            for (int32_t r = r0; r < r1; ++r) {
+                const int64_t below = int64_t{r} - top.y;
+                const int64_t x = top.x + (below == 0 ? 0 : ceilDiv(below * ex, ey));
+                at(r, static_cast<int32_t>(std::clamp<int64_t>(x, clip.left, clip.right)), down);
+            }
+        }
+    }
 }
 
 TRect TcntBuf::writable() const {
@@ -185,15 +418,144 @@ void TcntBuf::fillRow(int32_t row, int32_t left, int32_t right, uint32_t value) 
 }
 
 void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys) {
+    setPolygon(std::span<const TPoint>(pts), std::span<const int32_t>(polys), 0);
+}
+
+void TcntBuf::incPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys) {
     setPolygon(pts, polys, 0);
 }
 
 void TcntBuf::setPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
                          uint32_t value) {
-    if (!polygonRows(pts, polys, writable(), scratch_))
+    setPolygon(std::span<const TPoint>(pts), std::span<const int32_t>(polys), value);
+}
+
+void TcntBuf::setPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys,
+                         uint32_t value) {
+    const TRect clip = writable();
+    int32_t one = 0;
+    std::span<const int32_t> rings;
+    if (clip.isEmpty() || !ringsOf(pts, polys, one, rings))
+        return;
+    if (smallRuns(pts, rings, clip, [&](int32_t row, int32_t left, int32_t right) {
+            fillRow(row, left, right, value);
+        }))
+        return;
+    points_.assign(pts.begin(), pts.end());
+    if (!polygonRows(points_, polys, clip, scratch_))
         return;
     for (const TRect& r : scratch_)
         fillRow(r.top, r.left, r.right, value);
+}
+
+void TcntBuf::beginCount(const TRect& box) {
+    const TRect w = writable();
+    counted_ = {std::max(box.left, w.left), std::max(box.top, w.top), std::min(box.right, w.right),
+                std::min(box.bottom, w.bottom)};
+    counting_ = true;
+    if (!counted_.isEmpty())
+        clear(counted_);
+}
+
+// A run adds 1 where it starts and takes 1 away where it ends, each in the cell's own width and
+// wrapping as the count does: endCount's sums along the rows then hold each cell's count.
+template <class Cell> void TcntBuf::markRun(int32_t row, int32_t left, int32_t right) {
+    uint8_t* p = depth_.data() + offset(0, row, cols_, size_);
+    const auto add = [p](int32_t col, Cell by) {
+        uint8_t* q = p + static_cast<std::size_t>(col) * sizeof(Cell);
+        Cell v = 0;
+        std::memcpy(&v, q, sizeof(Cell));
+        v = static_cast<Cell>(v + by);
+        std::memcpy(q, &v, sizeof(Cell));
+    };
+    add(left, 1);
+    if (right < counted_.right)
+        add(right, static_cast<Cell>(~Cell{0}));
+}
+
+template <class Cell>
+void TcntBuf::countRuns(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                        std::span<const int32_t> polys) {
+    if (smallRuns(pts, rings, counted_, [this](int32_t row, int32_t left, int32_t right) {
+            markRun<Cell>(row, left, right);
+        }))
+        return;
+    points_.assign(pts.begin(), pts.end());
+    if (!polygonRows(points_, polys, counted_, scratch_))
+        return;
+    for (const TRect& r : scratch_)
+        markRun<Cell>(r.top, r.left, r.right);
+}
+
+void TcntBuf::countPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys) {
+    int32_t one = 0;
+    std::span<const int32_t> rings;
+    if (!counting_ || counted_.isEmpty() || !ringsOf(pts, polys, one, rings))
+        return;
+    switch (size_) {
+    case 1:
+        countRuns<uint8_t>(pts, rings, polys);
+        break;
+    case 2:
+        countRuns<uint16_t>(pts, rings, polys);
+        break;
+    default:
+        countRuns<uint32_t>(pts, rings, polys);
+        break;
+    }
+}
+
+template <class Cell> void TcntBuf::sumRuns() {
+    const auto width = static_cast<std::size_t>(counted_.right - counted_.left);
+    for (int32_t row = counted_.top; row < counted_.bottom; ++row) {
+        uint8_t* p = depth_.data() + offset(counted_.left, row, cols_, size_);
+        Cell sum = 0;
+        for (std::size_t i = 0; i < width; ++i, p += sizeof(Cell)) {
+            Cell v = 0;
+            std::memcpy(&v, p, sizeof(Cell));
+            sum = static_cast<Cell>(sum + v);
+            std::memcpy(p, &sum, sizeof(Cell));
+        }
+    }
+}
+
+void TcntBuf::endCount() {
+    if (counting_ && !counted_.isEmpty()) {
+        switch (size_) {
+        case 1:
+            sumRuns<uint8_t>();
+            break;
+        case 2:
+            sumRuns<uint16_t>();
+            break;
+        default:
+            sumRuns<uint32_t>();
+            break;
+        }
+    }
+    counting_ = false;
+    counted_ = {};
+}
+
+int32_t TcntBuf::firstOverlap(int32_t row, int32_t from, int32_t to) const {
+    if (row < 0 || row >= rows_)
+        return to;
+    int32_t col = std::max(from, 0);
+    const int32_t end = std::min(to, cols_);
+    if (size_ == 1) {
+        // Eight cells at a time while none of them holds more than 1.
+        const uint8_t* p = depth_.data() + offset(0, row, cols_, size_);
+        for (; col + 8 <= end; col += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p + col, 8);
+            if ((word & 0xFEFEFEFEFEFEFEFEULL) != 0)
+                break;
+        }
+    }
+    for (; col < end; ++col)
+        if (getcnt(col, row) >= 2)
+            return col;
+    return to;
 }
 
 void TcntBuf::incLine(const Tpoints& pts, int32_t step) {

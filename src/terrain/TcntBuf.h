@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qv {
@@ -41,9 +42,22 @@ public:
     // in `polys` the points are rings of those vertex counts; otherwise one polygon. A cell is
     // counted once per call however many rings cover it.
     void incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys);
+    void incPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys);
     // The same cells set to `value`; a value of 0 adds 1 instead.
     void setPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
                     uint32_t value);
+    void setPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys, uint32_t value);
+    // Counting many polygon sets over one box at a time: beginCount zeroes the box's cells (those
+    // inside the grid and `cliprect`), countPolygon adds 1 to the cells of a polygon set inside
+    // the box as incPolygon does, and endCount leaves each cell of the box holding its count
+    // (wrapped as incPolygon wraps it). In between, the box's cells hold where each set's runs
+    // of cells start and end along the rows, not counts: nothing else may read or write them.
+    void beginCount(const TRect& box);
+    void countPolygon(std::span<const TPoint> pts, std::span<const int32_t> polys);
+    void endCount();
+    // The first column in [from, to) of the row whose count is 2 or more, or `to` when there is
+    // none; cells outside the grid count 0.
+    [[nodiscard]] int32_t firstOverlap(int32_t row, int32_t from, int32_t to) const;
 
     // A polyline: each segment is walked from its first point up to but not including its last,
     // one cell per step along its longer axis with the other coordinate rounded half to even,
@@ -85,14 +99,51 @@ private:
     // The cells of the polygon set inside `clip` (already within the grid), a rectangle a row
     // for each run; false when it covers none of them.
     [[nodiscard]] static bool polygonRows(const std::vector<TPoint>& pts,
-                                          const std::vector<int32_t>& polys, const TRect& clip,
+                                          std::span<const int32_t> polys, const TRect& clip,
                                           std::vector<TRect>& rows);
+    // The rings of a polygon set as incPolygon takes it: `polys` when it has more than one
+    // entry, else one ring of every point (held in `one`). False when the lengths do not add up
+    // to the points or there are too few points to cover a cell.
+    [[nodiscard]] static bool ringsOf(std::span<const TPoint> pts, std::span<const int32_t> polys,
+                                      int32_t& one, std::span<const int32_t>& rings);
+    // The runs of cells of a small polygon set inside `clip` (not empty, within the grid), worked
+    // out straight from its edges' crossings of the rows: run(row, left, right) for each run, none
+    // overlapping. False, with no run given, when the set has too many crossings or reaches too
+    // far for that: polygonRows then gives the cells.
+    template <class Run>
+    bool smallRuns(std::span<const TPoint> pts, std::span<const int32_t> rings, const TRect& clip,
+                   Run&& run);
+    template <class At>
+    static void forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                                const TRect& clip, At&& at, bool& far);
+    enum class Pairs { done, crowded, tooMany };
+    template <class Run>
+    Pairs pairRuns(std::span<const TPoint> pts, std::span<const int32_t> rings, const TRect& clip,
+                   Run&& run);
+    // The crossings of one row of the clip met so far, the last two of them kept; the counts are
+    // all 0 between polygons.
+    struct RowPair {
+        int32_t x[2] = {0, 0};
+        uint32_t count = 0;
+    };
+    std::vector<RowPair> pairs_;
+    // While counting, the run [left, right) of the row marked in the cells of the counted box.
+    template <class Cell> void markRun(int32_t row, int32_t left, int32_t right);
+    template <class Cell>
+    void countRuns(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                   std::span<const int32_t> polys);
+    template <class Cell> void sumRuns();
     // The grid, cut to `cliprect` when one is set.
     [[nodiscard]] TRect writable() const;
     // Cells [left, right) of `row`, all inside the grid: set to value, or 1 added when it is 0.
     void fillRow(int32_t row, int32_t left, int32_t right, uint32_t value);
     // The rows of the last polygon counted, kept to spare an allocation for each.
     std::vector<TRect> scratch_;
+    // The box being counted between beginCount and endCount; empty when not counting.
+    TRect counted_{};
+    bool counting_ = false;
+    // The points of a polygon set given as a span, for polygonRows.
+    std::vector<TPoint> points_;
     void lineCells(const Tpoints& pts, uint32_t value, int32_t step);
     void segmentCells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t value, int32_t step);
     void touch(int64_t col, int64_t row, uint32_t value, int32_t step);

@@ -4,12 +4,14 @@
 #include "bitmap/Tbm24.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/TscreenMap.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_wait2.h"
+#include "platform/base/DelphiMath.h"
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Clock.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -682,6 +685,45 @@ void TtoolMan::highlightResults() {
     results->clear();
 }
 
+namespace {
+
+// Starts fetching what the count reads of an object first: its type, box and list of rings.
+void prefetchGob(const Tgob* gob) {
+    if (!gob)
+        return;
+    __builtin_prefetch(&gob->fobtype);
+    __builtin_prefetch(&gob->xy);
+    __builtin_prefetch(&gob->x1);
+    __builtin_prefetch(&gob->y2);
+}
+
+// A ring's vertices to pixels through a mapping taken once, rounded as Tview::screenXY rounds
+// them. The mapping is held by value, where the compiler can keep it in registers.
+struct PixelsOf {
+    TscreenMap map;
+    void operator()(const xyrec* from, std::size_t n, TPoint* to) const {
+        for (std::size_t k = 0; k < n; ++k) {
+            double xd = 0;
+            double yd = 0;
+            map.apply(from[k].x, from[k].y, xd, yd);
+            to[k] = {plat::round32(xd), plat::round32(yd)};
+        }
+    }
+};
+
+// Starts fetching the first ring's vertices, up to four cache lines of them.
+void prefetchVertices(const Tgob* gob) {
+    if (!gob || gob->xy.empty() || gob->xy[0].empty())
+        return;
+    const Txyvalues& ring = gob->xy[0];
+    const auto* first = reinterpret_cast<const char*>(ring.data());
+    const std::size_t bytes = std::min<std::size_t>(ring.size() * sizeof(xyrec), 4 * 64);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(first + at);
+}
+
+} // namespace
+
 void TtoolMan::countOverlaps() {
     TcntBuf& cnt = snapper->cntBuf;
     const TliveMan::LastDraw& drawn = liveMan->lastDraw();
@@ -714,8 +756,7 @@ void TtoolMan::countOverlaps() {
 void TtoolMan::countIn(const TRect& r) {
     TcntBuf& cnt = snapper->cntBuf;
     cnt.cliprect = nullptr;
-    cnt.clear(r);
-    cnt.cliprect = &r;
+    cnt.beginCount(r);
     Tview& v = *panel->view;
     // Objects wholly off the box count nothing: their boxes are tested before their vertices
     // are turned into pixels. The margin covers a vertex that rounds onto the box's edge.
@@ -738,34 +779,60 @@ void TtoolMan::countIn(const TRect& r) {
     if (wy1 > wy2)
         std::swap(wy1, wy2);
     const double margin = 2 * std::max(v.mp(), std::fabs(v.mpy));
+    // One mapping for every point; a turned view maps each point itself.
+    const TscreenMap map(v);
+    const PixelsOf toPixels{map};
+    // The screen points and ring lengths of each polygon, in buffers that only grow.
     Tpoints pts;
     TiList polys;
-    for (int32_t i = 0; i < g->count(); ++i) {
+    int32_t nPts = 0;
+    int32_t nPolys = 0;
+    const int32_t n = g->count();
+    for (int32_t i = 0; i < n; ++i) {
+        // The objects were drawn a while ago and their memory has gone cold by now: each one's
+        // box and vertices are fetched while the ones before it are counted.
+        if (i + 4 < n)
+            prefetchGob(g->slot(i + 4));
+        if (i + 2 < n)
+            prefetchVertices(g->slot(i + 2));
         Tgob* gob = g->getItem(i);
         if (!gob || gob == liveMan->excludeGob || gob->obType() != obPolygon)
             continue;
         if (gob->x2 < wx1 - margin || gob->x1 > wx2 + margin || gob->y2 < wy1 - margin ||
             gob->y1 > wy2 + margin)
             continue;
-        if (!v.screenXY(gob->xy, pts, polys))
+        if (gob->xy.size() == 1 && !map.turned) {
+            // One ring counts the same cells with or without the points that fall on the pixel
+            // of the point before (they add no crossing of a row): its vertices are turned into
+            // pixels as the view turns them, straight into the buffer. A ring off the box counts
+            // nothing there.
+            const Txyvalues& ring = gob->xy[0];
+            if (pts.size() < ring.size())
+                pts.resize(ring.size());
+            toPixels(ring.data(), ring.size(), pts.data());
+            cnt.countPolygon(std::span<const TPoint>(pts.data(), ring.size()), {});
+            continue;
+        }
+        if (!v.screenXY(gob->xy, pts, polys, nPts, nPolys))
             continue;
         const TRect& b = v.xyBox;
         if (b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom)
             continue;
-        cnt.incPolygon(pts, polys);
+        cnt.countPolygon(std::span<const TPoint>(pts.data(), static_cast<std::size_t>(nPts)),
+                         std::span<const int32_t>(polys.data(), static_cast<std::size_t>(nPolys)));
     }
-    cnt.cliprect = nullptr;
+    cnt.endCount();
 }
 
 void TtoolMan::shadeOverlaps() {
     const TcntBuf& cnt = snapper->cntBuf;
+    const int32_t left = std::max(viewRect.left, 0);
     const int32_t right = std::min(viewRect.right, liveBm->width());
     const int32_t bottom = std::min(viewRect.bottom, liveBm->height());
     for (int32_t y = std::max(viewRect.top, 0); y < bottom; ++y)
-        for (int32_t x = std::max(viewRect.left, 0); x < right; ++x) {
+        for (int32_t x = cnt.firstOverlap(y, left, right); x < right;
+             x = cnt.firstOverlap(y, x + 1, right)) {
             const int32_t n = cnt.getcnt(x, y);
-            if (n < 2)
-                continue;
             const double share = n == 2 ? 0.35 : n == 3 ? 0.45 : 0.55;
             Tbgr c;
             liveBm->getPixel(x, y, c);

@@ -1,10 +1,15 @@
 #include "terrain/TcntBuf.h"
 
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Region.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
+#include <span>
 #include <string>
 
 namespace qv {
@@ -156,6 +161,132 @@ TEST(TcntBuf, RingsFollowTheWindingRule) {
     EXPECT_EQ(c.getcnt(5, 5), 1);
     c.incPolygon(square(0, 0, 10, 10), {3, 3});
     EXPECT_EQ(c.getcnt(5, 5), 1);
+}
+
+// A polygon set as incPolygon takes it: its points and ring lengths.
+struct Shape {
+    std::vector<TPoint> pts;
+    std::vector<int32_t> rings;
+};
+
+// Random sets on and around a grid of 40 x 30: small rings of a few cells, rings reaching past
+// the grid, self-crossing rings, holes either way round, rings of fewer than three points, sets
+// whose rows are crossed more than 64 times and vertices far beyond the grid.
+std::vector<Shape> randomShapes(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    const auto uniform = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    std::vector<Shape> out;
+    for (int k = 0; k < count; ++k) {
+        Shape s;
+        const int kind = uniform(0, 9);
+        const int32_t rings = kind == 9 ? uniform(2, 3) : 1;
+        for (int32_t r = 0; r < rings; ++r) {
+            const int32_t cx = uniform(-5, 45);
+            const int32_t cy = uniform(-5, 35);
+            const int32_t reach = kind < 5 ? uniform(1, 4) : kind < 8 ? uniform(3, 25) : 30;
+            const int32_t n = kind == 8 ? uniform(40, 60) : uniform(0, 14);
+            for (int32_t i = 0; i < n; ++i)
+                s.pts.push_back({cx + uniform(-reach, reach), cy + uniform(-reach, reach)});
+            if (kind == 7 && n > 0) // one vertex far off, where coordinates are large
+                s.pts.back() = {uniform(0, 1) != 0 ? 5000000 : -2147483000, cy};
+            s.rings.push_back(n);
+        }
+        if (rings == 1 && uniform(0, 1) != 0)
+            s.rings.clear(); // one polygon of every point
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// Adds 1 to `expected` over the cells the scan-line filler gives the set inside `clip`.
+void addFilled(std::vector<int32_t>& expected, int32_t cols, const Shape& s, const TRect& clip) {
+    const auto one = static_cast<int32_t>(s.pts.size());
+    std::span<const int32_t> rings =
+        s.rings.size() > 1 ? std::span<const int32_t>(s.rings) : std::span<const int32_t>(&one, 1);
+    if (s.rings.size() > 1) {
+        int64_t total = 0;
+        for (const int32_t n : s.rings)
+            total += n;
+        if (total != static_cast<int64_t>(s.pts.size()))
+            return;
+    }
+    if (s.pts.size() < 3)
+        return;
+    std::vector<TRect> rows;
+    if (!plat::gfx::polyPolygonRowsIn(s.pts, rings, plat::gfx::WINDING, clip, rows))
+        return;
+    for (const TRect& r : rows)
+        for (int32_t col = r.left; col < r.right; ++col)
+            ++expected[static_cast<std::size_t>(r.top * cols + col)];
+}
+
+// The polygon counts, one polygon at a time and many at once over a box, give each cell the
+// number of sets the scan-line filler covers it with, in every cell width, with and without a
+// clip rectangle.
+TEST(TcntBuf, PolygonCountsMatchTheScanLineFillersCells) {
+    constexpr int32_t cols = 40;
+    constexpr int32_t rows = 30;
+    const std::vector<Shape> shapes = randomShapes(20261215, 600);
+    const TRect clips[] = {{0, 0, cols, rows}, {7, 3, 31, 26}, {-5, 12, 18, 99}};
+    for (const int32_t size : {1, 2, 4})
+        for (const TRect& clip : clips) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, clip " + std::to_string(clip.left) + "," +
+                         std::to_string(clip.top));
+            const TRect inside{std::max(clip.left, 0), std::max(clip.top, 0),
+                               std::min(clip.right, cols), std::min(clip.bottom, rows)};
+            std::vector<int32_t> expected(cols * rows, 0);
+            for (const Shape& s : shapes)
+                addFilled(expected, cols, s, inside);
+            TcntBuf one;
+            one.init(cols, rows, size);
+            one.cliprect = &clip;
+            for (const Shape& s : shapes)
+                one.incPolygon(s.pts, s.rings);
+            TcntBuf many;
+            many.init(cols, rows, size);
+            many.beginCount(clip);
+            for (const Shape& s : shapes)
+                many.countPolygon(s.pts, s.rings);
+            many.endCount();
+            int32_t covered = 0;
+            for (int32_t row = 0; row < rows; ++row)
+                for (int32_t col = 0; col < cols; ++col) {
+                    const int32_t want = expected[static_cast<std::size_t>(row * cols + col)];
+                    covered += want > 1 ? 1 : 0;
+                    ASSERT_EQ(one.getcnt(col, row), want)
+                        << "one at a time at " << col << "," << row;
+                    ASSERT_EQ(many.getcnt(col, row), want)
+                        << "all at once at " << col << "," << row;
+                }
+            EXPECT_GT(covered, 50) << "the shapes overlap";
+        }
+}
+
+// Counting over a box leaves the cells outside it as they were, wraps as one polygon at a time
+// does, and counts nothing for sets given while no count is open.
+TEST(TcntBuf, CountingOverABoxKeepsTheCellsOutsideAndWraps) {
+    for (const int32_t size : {1, 2}) {
+        TcntBuf c;
+        c.init(10, 8, size);
+        for (int32_t row = 0; row < 8; ++row)
+            for (int32_t col = 0; col < 10; ++col)
+                c.setcnt(col, row, 7);
+        c.countPolygon(square(0, 0, 10, 8), {});
+        EXPECT_EQ(c.getcnt(4, 4), 7) << "no count open";
+        c.beginCount(TRect{2, 1, 8, 6});
+        const int32_t times = size == 1 ? 257 : 3;
+        for (int32_t i = 0; i < times; ++i)
+            c.countPolygon(square(0, 0, 5, 8), {});
+        c.endCount();
+        for (int32_t row = 0; row < 8; ++row)
+            for (int32_t col = 0; col < 10; ++col) {
+                const bool inBox = col >= 2 && col < 8 && row >= 1 && row < 6;
+                const int32_t want = !inBox ? 7 : col < 5 ? (size == 1 ? 1 : 3) : 0;
+                EXPECT_EQ(c.getcnt(col, row), want) << size << " at " << col << "," << row;
+            }
+    }
 }
 
 // Each row lists the cells a line touches and how often; every other cell stays 0. The rows run

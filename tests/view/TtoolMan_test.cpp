@@ -18,6 +18,8 @@
 #include "view/r_backUp.h"
 
 #include "geometry/TlineMan.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Region.h"
 #include "view/TdrawOps.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
@@ -29,6 +31,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -304,6 +308,94 @@ TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
     tm->RedrawLive();
     tm->liveBm->getPixel(35, 50, again);
     EXPECT_EQ(again.r, 225);
+}
+
+// The overlap count gives each pixel the number of live polygons over it, each polygon's pixels
+// being those the scan-line filler gives its screen rings: one-ring polygons closed or not, with
+// vertices that round onto one pixel, self-crossing, reaching past the view or far off it, and
+// polygons with holes (one too small to be kept), on a plain view and a turned one.
+TEST_F(ToolMan, TheOverlapCountGivesEachPixelThePolygonsFilledOverIt) {
+    tm->showOverlaps = true;
+    tm->doResize(panel);
+    std::mt19937 rng(79);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    // The view shows x 900 to 1100 and y 1950 to 2050.
+    for (int k = 0; k < 400; ++k) {
+        const int kind = k % 8;
+        const double cx = uniform(880, 1120);
+        const double cy = uniform(1930, 2070);
+        const double reach = kind < 4 ? uniform(0.4, 4) : kind < 6 ? uniform(5, 40) : 3;
+        Txyvalues ring;
+        const int n = kind == 4 ? 40 : 3 + k % 10;
+        for (int i = 0; i < n; ++i)
+            ring.push_back({cx + uniform(-reach, reach), cy + uniform(-reach, reach)});
+        if (kind % 2 == 0)
+            ring.push_back(ring.front()); // closed
+        if (kind == 5)
+            ring.back() = {cx + 1e7, cy}; // one vertex far off the view
+        TpolyXyValues parts{ring};
+        if (kind == 6) {
+            // A hole that stays, and one of four vertices on fewer than four pixels, which goes.
+            parts.push_back(Txyvalues{{cx - 1, cy - 1},
+                                      {cx - 1, cy + 1},
+                                      {cx + 1, cy + 1},
+                                      {cx + 1, cy - 1},
+                                      {cx - 1, cy - 1}});
+            parts.push_back(
+                Txyvalues{{cx + 2, cy}, {cx + 2.2, cy}, {cx + 2.2, cy + 0.2}, {cx + 2, cy}});
+        }
+        g.add(6, parts);
+    }
+    struct Paint {
+        TtoolMan* t;
+        void on(plat::TObject*) { t->liveBm->fillWhite(); }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    for (const double turn : {0.0, 30.0}) {
+        SCOPED_TRACE(turn);
+        panel->view->rotation = turn;
+        tm->liveMan->excludeGob = g.getItem(3);
+        tm->RedrawLive();
+        // Each polygon's cells as the tool manager's own screen points and the filler give them.
+        Tview& v = *panel->view;
+        const TcntBuf& cnt = tm->snapper->cntBuf;
+        const TRect& r = tm->viewRect;
+        const TRect clip{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, cnt.cols()),
+                         std::min(r.bottom, cnt.rows())};
+        std::vector<int32_t> expected(static_cast<std::size_t>(cnt.cols() * cnt.rows()), 0);
+        for (int32_t i = 0; i < g.count(); ++i) {
+            if (i == 3)
+                continue;
+            Tpoints pts;
+            TiList rings;
+            if (!v.screenXY(g.getItem(i)->xy, pts, rings))
+                continue;
+            const auto one = static_cast<int32_t>(pts.size());
+            std::vector<TRect> rows;
+            if (!plat::gfx::polyPolygonRowsIn(pts,
+                                              rings.size() > 1 ? std::span<const int32_t>(rings)
+                                                               : std::span<const int32_t>(&one, 1),
+                                              plat::gfx::WINDING, clip, rows))
+                continue;
+            for (const TRect& row : rows)
+                for (int32_t x = row.left; x < row.right; ++x)
+                    ++expected[static_cast<std::size_t>(row.top * cnt.cols() + x)];
+        }
+        int32_t overlapped = 0;
+        for (int32_t y = 0; y < cnt.rows(); ++y)
+            for (int32_t x = 0; x < cnt.cols(); ++x) {
+                const int32_t want = expected[static_cast<std::size_t>(y * cnt.cols() + x)];
+                overlapped += want > 1 ? 1 : 0;
+                ASSERT_EQ(cnt.getcnt(x, y), want) << x << "," << y;
+                // The shading follows the count.
+                Tbgr px;
+                tm->liveBm->getPixel(x, y, px);
+                EXPECT_EQ(px.r == 255 && px.g == 255, want < 2) << x << "," << y;
+            }
+        EXPECT_GT(overlapped, 500);
+    }
 }
 
 TEST_F(ToolMan, AFullRedrawDrawsTheLayersIntoTheBaseBitmapAndRunsItsStepsInOrder) {
