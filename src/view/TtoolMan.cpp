@@ -37,6 +37,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 using r_panMove::copyRect;
@@ -698,11 +702,36 @@ void prefetchGob(const Tgob* gob) {
 }
 
 // A ring's vertices to pixels through a mapping taken once, rounded as Tview::screenXY rounds
-// them. The mapping is held by value, where the compiler can keep it in registers.
+// them. The mapping is held by value, where the compiler can keep it in registers; with SSE2 a
+// point's x and y take one division between them, each lane doing the very arithmetic of
+// TscreenMap::apply and plat::round32.
 struct PixelsOf {
     TscreenMap map;
     void operator()(const xyrec* from, std::size_t n, TPoint* to) const {
-        for (std::size_t k = 0; k < n; ++k) {
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        const __m128d left = _mm_set1_pd(map.left);
+        const __m128d top = _mm_set1_pd(map.top);
+        const __m128d scale = _mm_set_pd(map.mpy, map.mp);
+        const __m128d box = _mm_set_pd(map.boxTop, map.boxLeft);
+        const __m128d magic = _mm_set1_pd(6755399441055744.0);
+        const __m128d low = _mm_set1_pd(-2147483648.0);
+        const __m128d high = _mm_set1_pd(2147483647.0);
+        for (; k < n; ++k) {
+            const __m128d p = _mm_loadu_pd(&from[k].x);
+            // (x - left, top - y) / (mp, mpy) + (boxLeft, boxTop)
+            const __m128d d =
+                _mm_div_pd(_mm_sub_pd(_mm_move_sd(top, p), _mm_move_sd(p, left)), scale);
+            const __m128d v = _mm_add_pd(d, box);
+            const int inside =
+                _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(v, low), _mm_cmplt_pd(v, high)));
+            if (inside != 3)
+                break; // rounded the long way below
+            const __m128i whole = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(v, magic), magic));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&to[k]), whole);
+        }
+#endif
+        for (; k < n; ++k) {
             double xd = 0;
             double yd = 0;
             map.apply(from[k].x, from[k].y, xd, yd);
