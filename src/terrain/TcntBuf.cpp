@@ -214,28 +214,19 @@ bool TcntBuf::smallRuns(std::span<const TPoint> pts, std::span<const int32_t> ri
     case Pairs::crowded:
         break;
     }
-    bool far = false;
     // Each crossing as one key, its row above its column above its direction, so that sorting
     // the keys orders a row's crossings by column.
     std::array<uint64_t, kSmallCrossings> keys;
     std::size_t n = 0;
-    forEachCrossing(
-        pts, rings, clip,
-        [&](int32_t r, int32_t col, bool down) {
-            keys[n++] = (static_cast<uint64_t>(r - clip.top) << 33) |
-                        (static_cast<uint64_t>(col - clip.left) << 1) | (down ? 1U : 0U);
-        },
-        far);
-    if (far)
+    const bool small =
+        forEachCrossing(pts, rings, clip, [&](int32_t slot, int32_t col, bool crosses, bool down) {
+            if (crosses && n < keys.size())
+                keys[n++] = (static_cast<uint64_t>(slot) << 33) |
+                            (static_cast<uint64_t>(col - clip.left) << 1) | (down ? 1U : 0U);
+        });
+    if (!small)
         return false;
-    // A few keys, in order along each side of a ring.
-    for (std::size_t i = 1; i < n; ++i) {
-        const uint64_t k = keys[i];
-        std::size_t j = i;
-        for (; j > 0 && keys[j - 1] > k; --j)
-            keys[j] = keys[j - 1];
-        keys[j] = k;
-    }
+    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
     int32_t winding = 0;
     int32_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -268,17 +259,36 @@ TcntBuf::Pairs TcntBuf::pairRuns(std::span<const TPoint> pts, std::span<const in
     int32_t lo = spare;
     int32_t hi = -1;
     uint32_t most = 0;
-    std::size_t n = 0;
+    const bool small =
+        forEachCrossing(pts, rings, clip, [&](int32_t slot, int32_t col, bool crosses, bool) {
+            RowPair& p = pairs[crosses ? slot : spare];
+            p.x[p.count & 1U] = col;
+            ++p.count;
+            most = std::max(most, crosses ? p.count : 0U);
+            lo = std::min(lo, crosses ? slot : lo);
+            hi = std::max(hi, crosses ? slot : hi);
+        });
+    const bool pairsOnly = small && most <= 2;
+    for (int32_t slot = lo; slot <= hi; ++slot) {
+        RowPair& q = pairs[slot];
+        if (pairsOnly && q.count == 2 && q.x[0] != q.x[1])
+            run(slot + clip.top, std::min(q.x[0], q.x[1]), std::max(q.x[0], q.x[1]));
+        q.count = 0;
+    }
+    pairs[spare].count = 0;
+    return !small ? Pairs::tooMany : pairsOnly ? Pairs::done : Pairs::crowded;
+}
+
+// Every crossing of the clip's rows by the rings' edges: at(row less the clip's top, column held
+// to the clip, true, whether the edge runs down). An edge that crosses no row may be given too,
+// with `crosses` false and a row that means nothing: that spares the usual edge, down one row
+// from its upper end or along a row, a branch that depends on it. False, with some crossings
+// given, at a vertex beyond the small sets' reach or past the crossings a small set has.
+template <class At>
+bool TcntBuf::forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                              const TRect& clip, At&& at) {
     bool far = false;
-    const auto put = [&](int32_t slot, int32_t col, bool crosses) {
-        RowPair& p = pairs[crosses ? slot : spare];
-        p.x[p.count & 1U] = col;
-        ++p.count;
-        most = std::max(most, crosses ? p.count : 0U);
-        lo = std::min(lo, crosses ? slot : lo);
-        hi = std::max(hi, crosses ? slot : hi);
-        n += crosses ? 1U : 0U;
-    };
+    std::size_t n = 0;
     std::size_t first = 0;
     for (const int32_t c : rings) {
         const TPoint* p = pts.data() + first;
@@ -298,85 +308,26 @@ TcntBuf::Pairs TcntBuf::pairRuns(std::span<const TPoint> pts, std::span<const in
             // An edge off the clip's rows may end far above it: the rows it crosses, in 64 bits.
             const int64_t crossed = int64_t{r1} - r0;
             if (crossed <= 1 && r0 == top.y) {
-                put(r0 - clip.top, std::clamp(top.x, clip.left, clip.right), crossed > 0);
+                n += crossed > 0 ? 1U : 0U;
+                at(r0 - clip.top, std::clamp(top.x, clip.left, clip.right), crossed > 0, down);
                 continue;
             }
-            if (r0 >= r1)
-                continue;
-            if (outOfReach(a) || outOfReach(b) ||
-                n + static_cast<std::size_t>(r1 - r0) > kSmallCrossings) {
-                far = true;
-                break;
-            }
-            const int64_t ex = int64_t{bottom.x} - top.x;
-            const int64_t ey = int64_t{bottom.y} - top.y;
-            for (int32_t r = r0; r < r1; ++r) {
-                const int64_t below = int64_t{r} - top.y;
-                const int64_t x = top.x + (below == 0 ? 0 : ceilDiv(below * ex, ey));
-                put(r - clip.top,
-                    static_cast<int32_t>(std::clamp<int64_t>(x, clip.left, clip.right)), true);
-            }
-        }
-        if (far)
-            break;
-    }
-    far = far || n > kSmallCrossings;
-    const bool pairsOnly = !far && most <= 2;
-    for (int32_t slot = lo; slot <= hi; ++slot) {
-        RowPair& q = pairs[slot];
-        if (pairsOnly && q.count == 2 && q.x[0] != q.x[1])
-            run(slot + clip.top, std::min(q.x[0], q.x[1]), std::max(q.x[0], q.x[1]));
-        q.count = 0;
-    }
-    pairs[spare].count = 0;
-    return far ? Pairs::tooMany : pairsOnly ? Pairs::done : Pairs::crowded;
-}
-
-// Every crossing of the clip's rows by the rings' edges: at(row, column held to the clip,
-// whether the edge runs down). Stops, with `far` set, at a vertex beyond the small sets' reach,
-// or once there are more crossings than a small set has.
-template <class At>
-void TcntBuf::forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
-                              const TRect& clip, At&& at, bool& far) {
-    far = false;
-    std::size_t n = 0;
-    std::size_t first = 0;
-    for (const int32_t c : rings) {
-        const TPoint* p = pts.data() + first;
-        first += static_cast<std::size_t>(c);
-        if (c < 3)
-            continue; // covers no cell
-        TPoint b = p[c - 1];
-        for (int32_t i = 0; i < c; ++i) {
-            const TPoint a = b;
-            b = p[i];
-            if (outOfReach(b)) {
-                far = true;
-                return;
-            }
-            if (a.y == b.y)
-                continue;
-            const bool down = a.y < b.y;
-            const TPoint top = down ? a : b;
-            const TPoint bottom = down ? b : a;
-            const int32_t r0 = std::max(top.y, clip.top);
-            const int32_t r1 = std::min(bottom.y, clip.bottom);
             if (r0 >= r1)
                 continue;
             n += static_cast<std::size_t>(r1 - r0);
-            if (n > kSmallCrossings) {
-                far = true;
-                return;
-            }
+            if (outOfReach(a) || outOfReach(b) || n > kSmallCrossings)
+                return false;
             const int64_t ex = int64_t{bottom.x} - top.x;
             const int64_t ey = int64_t{bottom.y} - top.y;
             for (int32_t r = r0; r < r1; ++r) {
                 const int64_t below = int64_t{r} - top.y;
                 const int64_t x = top.x + (below == 0 ? 0 : ceilDiv(below * ex, ey));
-                at(r, static_cast<int32_t>(std::clamp<int64_t>(x, clip.left, clip.right)), down);
+                at(r - clip.top,
+                   static_cast<int32_t>(std::clamp<int64_t>(x, clip.left, clip.right)), true, down);
             }
         }
     }
+    return !far && n <= kSmallCrossings;
 }
 
 TRect TcntBuf::writable() const {

@@ -114,8 +114,8 @@ private:
     bool smallRuns(std::span<const TPoint> pts, std::span<const int32_t> rings, const TRect& clip,
                    Run&& run);
     template <class At>
-    static void forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
-                                const TRect& clip, At&& at, bool& far);
+    static bool forEachCrossing(std::span<const TPoint> pts, std::span<const int32_t> rings,
+                                const TRect& clip, At&& at);
     enum class Pairs { done, crowded, tooMany };
     template <class Run>
     Pairs pairRuns(std::span<const TPoint> pts, std::span<const int32_t> rings, const TRect& clip,
