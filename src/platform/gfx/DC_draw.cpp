@@ -757,7 +757,7 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
     const TRect r = clip.rects().front();
     int64_t dx = 0;
     int64_t dy = 0;
-    const auto limit = static_cast<int64_t>(stroke::kOnePixelLimit);
+    constexpr auto limit = static_cast<int64_t>(stroke::kOnePixelLimit);
     if (r.isEmpty() || !dc.integerMap(dx, dy) || std::abs(dx) >= limit || std::abs(dy) >= limit)
         return false;
     thread_local std::vector<OnePixelVertex> line;
@@ -771,7 +771,7 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
                              : onePixelVertices<true>(pts, dx, dy, f, n, moved, given)))
         return false;
     // Every point, as given and as moved, lies within the limit.
-    const auto within = [limit](int64_t v) { return v > -limit && v < limit; };
+    const auto within = [](int64_t v) { return v > -limit && v < limit; };
     if (!within(given.left) || !within(given.right) || !within(given.top) ||
         !within(given.bottom) || !within(int64_t{given.left} + dx) ||
         !within(int64_t{given.right} + dx) || !within(int64_t{given.top} + dy) ||
