@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <numbers>
 
@@ -165,98 +169,146 @@ void Tview::worldXY(double& x, double& y, double xi, double yi) const {
     rotateXY(x, y);
 }
 
-void Tview::startBox(const TPoint& p) {
-    xyBox = TRect{p.x, p.y, p.x, p.y};
-}
-
-void Tview::growBox(const TPoint& p) {
-    xyBox.left = std::min(xyBox.left, p.x);
-    xyBox.top = std::min(xyBox.top, p.y);
-    xyBox.right = std::max(xyBox.right, p.x);
-    xyBox.bottom = std::max(xyBox.bottom, p.y);
-}
-
-void Tview::finishBox() {
-    rawXYbox = xyBox;
-    xyBox.left = std::max(xyBox.left, box.left);
-    xyBox.top = std::max(xyBox.top, box.top);
-    xyBox.right = std::min(xyBox.right, box.right);
-    xyBox.bottom = std::min(xyBox.bottom, box.bottom);
+void Tview::finishBox(const TRect& raw) {
+    rawXYbox = raw;
+    xyBox.left = std::max(raw.left, box.left);
+    xyBox.top = std::max(raw.top, box.top);
+    xyBox.right = std::min(raw.right, box.right);
+    xyBox.bottom = std::min(raw.bottom, box.bottom);
 }
 
 namespace {
 
-// A world point to its pixel through a mapping taken once for many points: the same pixel as
-// Tview::screenXY gives, without working the mapping out again for each point.
-struct PixelMap {
-    const Tview& view;
-    const TscreenMap map;
-    explicit PixelMap(const Tview& v) : view(v), map(v) {}
-    void operator()(double x, double y, TPoint& p) const {
-        if (map.turned) {
-            view.screenXY(x, y, p.x, p.y);
-            return;
-        }
-        double xd = 0;
-        double yd = 0;
-        map.apply(x, y, xd, yd);
-        p.x = plat::round32(xd);
-        p.y = plat::round32(yd);
+// The pixels of n world points into out, and the box they make. Each is the pixel that
+// Tview::screenXY gives it; `toPixel` maps one point.
+template <class ToPixel>
+TRect pixelsOf(ToPixel toPixel, const xyrec* q, std::size_t n, TPoint* out) {
+    TRect box{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+              std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+    for (std::size_t i = 0; i < n; ++i) {
+        const TPoint p = toPixel(q[i]);
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x);
+        box.bottom = std::max(box.bottom, p.y);
+        out[i] = p;
     }
-};
-
-} // namespace
-
-bool Tview::screenXY(const Txyvalues& xy, Tpoints& a) {
-    a.resize(xy.size());
-    const PixelMap toPixel(*this);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < xy.size(); ++i) {
-        TPoint& p = a[k];
-        toPixel(xy[i].x, xy[i].y, p);
-        if (i > 0 && p == a[k - 1])
-            continue;
-        if (i == 0)
-            startBox(p);
-        else
-            growBox(p);
-        ++k;
-    }
-    a.resize(k);
-    finishBox();
-    return k > 1;
+    return box;
 }
 
-template <class Ring>
-void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& polys, int32_t& aCnt,
-                          int32_t& pCnt) {
+// The same through a mapping taken once for many points, for a view that is not turned: the
+// arithmetic of screenXYd and the rounding of screenXY, without working the mapping out again
+// for each point.
+TRect pixelsOf(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out) {
+#if defined(__SSE2__)
+    // x and y side by side: each lane does the very operations of the scalar form, in the same
+    // order, so every pixel is the same. y is negated first so that both lanes subtract
+    // (-y - -top is top - y exactly). The box is kept in the lanes too, as whole numbers.
+    const __m128d sign = _mm_set_pd(-0.0, 0.0);
+    const __m128d origin = _mm_set_pd(-map.top, map.left);
+    const __m128d perPixel = _mm_set_pd(map.mpy, map.mp);
+    const __m128d corner = _mm_set_pd(map.boxTop, map.boxLeft);
+    const __m128d half52 = _mm_set1_pd(6755399441055744.0);
+    const __m128d low = _mm_set1_pd(-2147483648.0);
+    const __m128d high = _mm_set1_pd(2147483647.0);
+    __m128d least = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    __m128d most = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    static_assert(sizeof(TPoint) == 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m128d world = _mm_loadu_pd(&q[i].x);
+        const __m128d v =
+            _mm_add_pd(_mm_div_pd(_mm_sub_pd(_mm_xor_pd(world, sign), origin), perPixel), corner);
+        __m128d whole;
+        // Both inside the 32-bit range (not-a-number fails): rounded as round32 rounds them.
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(v, low), _mm_cmplt_pd(v, high))) == 3)
+            whole = _mm_sub_pd(_mm_add_pd(v, half52), half52);
+        else
+            whole = _mm_set_pd(plat::round32(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))),
+                               plat::round32(_mm_cvtsd_f64(v)));
+        least = _mm_min_pd(least, whole);
+        most = _mm_max_pd(most, whole);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i]), _mm_cvttpd_epi32(whole));
+    }
+    TPoint lo;
+    TPoint hi;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&lo), _mm_cvttpd_epi32(least));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&hi), _mm_cvttpd_epi32(most));
+    return {lo.x, lo.y, hi.x, hi.y};
+#else
+    return pixelsOf(
+        [&map](const xyrec& p) {
+            double xd = 0;
+            double yd = 0;
+            map.apply(p.x, p.y, xd, yd);
+            return TPoint{plat::round32(xd), plat::round32(yd)};
+        },
+        q, n, out);
+#endif
+}
+
+// Points to pixels, each point dropped that falls on the pixel of the point kept before it (at
+// were kept before them, the last of them `kept`), through pixelsOf(convert, ...). The pixel box
+// of the kept points grows in `box`, which the first point kept with at == 0 starts afresh: the
+// box of all the points, as a point dropped lies on a point kept. Returns the new at.
+template <class Convert>
+std::size_t pointsToPixels(const Convert& convert, const xyrec* q, std::size_t n, TPoint* a,
+                           std::size_t at, TPoint& kept, TRect& box) {
+    if (n == 0)
+        return at;
+    TPoint* const fresh = a + at;
+    const TRect b = pixelsOf(convert, q, n, fresh);
+    std::size_t k = at;
+    std::size_t i = 0;
+    if (at == 0) {
+        box = b;
+        k = i = 1;
+    } else {
+        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+               std::max(box.bottom, b.bottom)};
+    }
+    // The points moved down over those dropped, compared whole.
+    const auto bits = [](const TPoint& p) {
+        uint64_t v = 0;
+        std::memcpy(&v, &p, sizeof v);
+        return v;
+    };
+    uint64_t last = bits(k == 1 && at == 0 ? fresh[0] : kept);
+    for (; i < n; ++i) {
+        const TPoint p = fresh[i];
+        const uint64_t v = bits(p);
+        a[k] = p;
+        k += v != last ? 1 : 0;
+        last = v;
+    }
+    kept = a[k - 1];
+    return k;
+}
+
+// Rings to pixels as the ring forms of Tview::screenXY give them, into a and polys (long enough
+// for every vertex and ring); box as pointsToPixels leaves it.
+template <class Ring, class Convert>
+void ringsToPixels(std::size_t rings, Ring ring, const Convert& convert, TPoint* a, int32_t* polys,
+                   int32_t& aCnt, int32_t& pCnt, TRect& box) {
     std::size_t k = 0; // points kept
     std::size_t r = 0; // rings kept
     std::size_t s = 0; // first point of the current ring in a
-    const PixelMap toPixel(*this);
+    TPoint last{};
     for (std::size_t i = 0; i < rings; ++i) {
         const Txyvalues& v = ring(i);
         // A hole of fewer than 4 vertices cannot enclose anything once drawn.
         if (i > 0 && v.size() < 4)
             continue;
-        for (const xyrec& q : v) {
-            TPoint& p = a[k];
-            toPixel(q.x, q.y, p);
-            // The previous kept point may belong to the ring before: a ring that starts on the
-            // pixel where the last one ended loses that repeated point.
-            if (k > 0 && p == a[k - 1])
-                continue;
-            if (k == 0)
-                startBox(p);
-            else
-                growBox(p);
-            ++k;
-        }
+        // The previous kept point may belong to the ring before: a ring that starts on the
+        // pixel where the last one ended loses that repeated point.
+        k = pointsToPixels(convert, v.data(), v.size(), a, k, last, box);
         if (v.empty())
             continue;
         const std::size_t kept = k - s;
         if (i > 0 && kept < 4) {
             k = s;
+            // What stays before the dropped hole ends with the point before it.
+            if (k > 0)
+                last = a[k - 1];
         } else {
             polys[r] = static_cast<int32_t>(kept);
             ++r;
@@ -265,7 +317,48 @@ void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& poly
     }
     aCnt = static_cast<int32_t>(k);
     pCnt = static_cast<int32_t>(r);
-    finishBox();
+}
+
+} // namespace
+
+bool Tview::screenXY(const Txyvalues& xy, Tpoints& a) {
+    a.resize(xy.size());
+    TRect raw = xyBox;
+    TPoint last{};
+    const TscreenMap map(*this);
+    std::size_t k = 0;
+    if (map.turned)
+        k = pointsToPixels(
+            [this](const xyrec& q) {
+                TPoint p;
+                screenXY(q.x, q.y, p.x, p.y);
+                return p;
+            },
+            xy.data(), xy.size(), a.data(), 0, last, raw);
+    else
+        k = pointsToPixels(map, xy.data(), xy.size(), a.data(), 0, last, raw);
+    a.resize(k);
+    finishBox(raw);
+    return k > 1;
+}
+
+template <class Ring>
+void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& polys, int32_t& aCnt,
+                          int32_t& pCnt) {
+    TRect raw = xyBox;
+    const TscreenMap map(*this);
+    if (map.turned)
+        ringsToPixels(
+            rings, ring,
+            [this](const xyrec& q) {
+                TPoint p;
+                screenXY(q.x, q.y, p.x, p.y);
+                return p;
+            },
+            a.data(), polys.data(), aCnt, pCnt, raw);
+    else
+        ringsToPixels(rings, ring, map, a.data(), polys.data(), aCnt, pCnt, raw);
+    finishBox(raw);
 }
 
 namespace {

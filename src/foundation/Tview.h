@@ -230,9 +230,8 @@ private:
     template <class Ring>
     void ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& polys, int32_t& aCnt,
                        int32_t& pCnt);
-    void startBox(const TPoint& p);
-    void growBox(const TPoint& p);
-    void finishBox();
+    // Keeps raw as rawXYbox and raw cut to the box as xyBox.
+    void finishBox(const TRect& raw);
 };
 
 } // namespace qv

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,12 @@ std::vector<RingRow> ringRows() {
         {.name = "and is dropped when that leaves three",
          .rings = {kOuter, {{10, 0}, {10, -5}, {15, -5}, {10, 0}}},
          .wantPolys = {2}},
+        {.name = "after a dropped hole the next starts against the last kept point",
+         .rings = {kOuter,
+                   {{1, 1}, {3, 1}, {3.2, 1}, {3, 3}},
+                   {{10, 0}, {10, -5}, {15, -5}, {15, 0}, {10, 0}}},
+         .wantPolys = {2, 4},
+         .wantPoints = {{50, 50}, {60, 50}, {60, 55}, {65, 55}, {65, 50}, {60, 50}}},
         {.name = "a dropped hole does not stop the next",
          .rings = {kOuter,
                    {{1, 1}, {1.1, 1}, {1.2, 1}, {1.3, 1}},
@@ -366,6 +375,113 @@ TEST_F(TviewTest, RingFormsByReferenceAndIntoBuffersAgreeWithThePlainForm) {
             EXPECT_EQ(TiList(bp.begin(), bp.begin() + pCnt), polys);
         }
     }
+}
+
+// The list forms map many points through one mapping taken for the shape; every point must land
+// on the pixel that the single-point form gives it, and the repeats, holes and boxes follow from
+// those pixels. Random shapes on views straight and turned, with and without a separate vertical
+// scale, a few points far off the 32-bit range or not numbers at all.
+TEST_F(TviewTest, ShapesLandOnThePixelsOfTheirPointsOneByOne) {
+    struct Want {
+        Tpoints a;
+        TiList polys;
+        TRect raw;
+    };
+    // The rule on the pixels of the single-point form: a point on the pixel of the point kept
+    // before it is dropped, a hole of fewer than four vertices or left with fewer than four
+    // pixels goes whole; the box is that of the kept points and of a dropped hole's, started
+    // again by a point kept when nothing is kept before it, and left as it was without one.
+    const auto want = [this](const TpolyXyValues& rings, TRect raw) {
+        Want w{{}, {}, raw};
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (i > 0 && rings[i].size() < 4)
+                continue;
+            const std::size_t start = w.a.size();
+            for (const xyrec& q : rings[i]) {
+                TPoint p;
+                v->screenXY(q.x, q.y, p.x, p.y);
+                if (!w.a.empty() && p == w.a.back())
+                    continue;
+                if (w.a.empty())
+                    w.raw = {p.x, p.y, p.x, p.y};
+                w.raw = {std::min(w.raw.left, p.x), std::min(w.raw.top, p.y),
+                         std::max(w.raw.right, p.x), std::max(w.raw.bottom, p.y)};
+                w.a.push_back(p);
+            }
+            if (rings[i].empty())
+                continue;
+            const std::size_t kept = w.a.size() - start;
+            if (i > 0 && kept < 4)
+                w.a.resize(start);
+            else
+                w.polys.push_back(static_cast<int32_t>(kept));
+        }
+        return w;
+    };
+    const TRect box{-30, -20, 130, 90};
+    const auto cut = [&box](const TRect& r) {
+        return TRect{std::max(r.left, box.left), std::max(r.top, box.top),
+                     std::min(r.right, box.right), std::min(r.bottom, box.bottom)};
+    };
+    std::mt19937 rng(20261215u);
+    const auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(rng()) / 4294967296.0;
+    };
+    int64_t dropped = 0;
+    int64_t holesDropped = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 50 == 0) {
+            // Whole-metre centres at a metre a pixel put points on whole and half pixels.
+            const bool whole = rng() % 2 == 0;
+            oneMetrePerPixel(box, whole ? 3 : uniform(-5, 5), whole ? -2 : uniform(-5, 5));
+            v->setmp(whole ? 1.0 : std::array{0.37, 1.0, 2.6}[rng() % 3]);
+            if (!whole && rng() % 2 == 0)
+                v->mpy = v->mp() * uniform(0.5, 2);
+            v->rotation = rng() % 3 == 0 ? uniform(-180, 180) : 0;
+        }
+        TpolyXyValues rings(1 + rng() % 4);
+        for (Txyvalues& ring : rings) {
+            const auto n = static_cast<uint32_t>(rng() % 9);
+            for (uint32_t k = 0; k < n; ++k) {
+                const auto kind = static_cast<uint32_t>(rng() % 40);
+                if (kind == 0)
+                    ring.push_back({nan, 3});
+                else if (kind == 1)
+                    ring.push_back({uniform(-1, 1) * 1e13, 5});
+                else if (kind < 8)
+                    ring.push_back({std::round(uniform(-40, 40)) + (rng() % 2 == 0 ? 0.5 : 0.0),
+                                    std::round(uniform(-40, 40)) + (rng() % 2 == 0 ? 0.5 : 0.0)});
+                else if (kind < 12 && !ring.empty())
+                    ring.push_back({ring.back().x + uniform(-0.3, 0.3), ring.back().y});
+                else
+                    ring.push_back({uniform(-40, 40), uniform(-40, 40)});
+            }
+        }
+        const TRect before = v->xyBox;
+        const Want w = want(rings, before);
+        Tpoints a{{9, 9}};
+        TiList polys{9};
+        EXPECT_EQ(v->screenXY(rings, a, polys), !w.polys.empty());
+        ASSERT_EQ(a, w.a);
+        ASSERT_EQ(polys, w.polys);
+        EXPECT_EQ(v->rawXYbox, w.raw);
+        EXPECT_EQ(v->xyBox, cut(w.raw));
+        std::size_t vertices = 0;
+        for (const Txyvalues& ring : rings)
+            vertices += ring.size();
+        dropped += static_cast<int64_t>(vertices - a.size());
+        holesDropped += static_cast<int64_t>(rings.size() - polys.size());
+        // The line form is the rule for one ring, kept whatever its size.
+        const Want line = want(TpolyXyValues{rings[0]}, v->xyBox);
+        Tpoints la{{9, 9}};
+        EXPECT_EQ(v->screenXY(rings[0], la), line.a.size() > 1);
+        ASSERT_EQ(la, line.a);
+        EXPECT_EQ(v->rawXYbox, line.raw);
+        EXPECT_EQ(v->xyBox, cut(line.raw));
+    }
+    EXPECT_GT(dropped, 1000);
+    EXPECT_GT(holesDropped, 300);
 }
 
 TEST_F(TviewTest, FirstVertexFormNeedsAFirstVertex) {

@@ -1180,6 +1180,16 @@ TEST(GfxDc, OnePixelPolylinesDrawTheirStrokesPixels) {
                                           {{12, 12}, {12 + 65, 13}},
                                           {{12, 12}, {13, 12 + 40}, {14, 14}}})
         lines.push_back(l);
+    // Straight on through several points in every short direction: the points between are no
+    // turns, and their pixels must still be drawn as the stroke draws them.
+    for (int32_t dx = -4; dx <= 4; ++dx)
+        for (int32_t dy = -4; dy <= 4; ++dy)
+            if (dx != 0 || dy != 0)
+                lines.push_back({{30, 26},
+                                 {30 + dx, 26 + dy},
+                                 {30 + 2 * dx, 26 + 2 * dy},
+                                 {30 + 3 * dx, 26 + 3 * dy},
+                                 {30 + 5 * dx, 26 + 5 * dy}});
     std::mt19937 rng(20261215u);
     for (int k = 0; k < 300; ++k) {
         std::vector<TPoint> l{{static_cast<int32_t>(rng() % kW), static_cast<int32_t>(rng() % kH)}};

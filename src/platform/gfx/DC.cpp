@@ -192,6 +192,18 @@ Affine DC::toDevice() const {
 }
 
 bool DC::integerMap(int64_t& dx, int64_t& dy) const {
+    if (s_.graphicsMode != GM_ADVANCED) {
+        // The page map alone: a shift by the difference of two whole origins, exact in doubles
+        // as in whole numbers (asked for by every small shape a map draws).
+        const int64_t x = int64_t{s_.viewportOrg.x} - s_.windowOrg.x;
+        const int64_t y = int64_t{s_.viewportOrg.y} - s_.windowOrg.y;
+        constexpr int64_t far = 4'000'000'000;
+        if (x > far || x < -far || y > far || y < -far)
+            return false;
+        dx = x;
+        dy = y;
+        return true;
+    }
     const Affine m = toDevice();
     if (!m.isTranslation() || m.dx != std::nearbyint(m.dx) || m.dy != std::nearbyint(m.dy) ||
         std::fabs(m.dx) > 4.0e9 || std::fabs(m.dy) > 4.0e9)

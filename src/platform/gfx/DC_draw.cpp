@@ -569,50 +569,150 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
 
 namespace {
 
-// Runs of one value on the rows of a 24 or 32-bit bitmap, all inside it.
-template <int Bytes> struct RunWriter {
-    uint8_t* row0;
-    std::ptrdiff_t step;
-    std::array<uint8_t, 4> px;
+// The pixels of the short segments a one-pixel pen draws most (a map's outlines step a pixel or
+// two at a time), as offsets from the segment's start: the kept segment's spans and the start's
+// own pixel, laid out to be read without following a list. Every point's own pixel belongs to the
+// stroke: the round caps and joins cover it where the line ends, turns or comes back, and where
+// it runs straight on it lies inside the two segments' union.
+constexpr int32_t kShortReach = 4;
+constexpr int32_t kShortSide = 2 * kShortReach + 1;
+constexpr std::size_t kShortPixels = 8;
 
-    void run(int32_t y, int32_t x0, int32_t x1) const {
-        uint8_t* q =
-            row0 + static_cast<std::ptrdiff_t>(y) * step + static_cast<std::ptrdiff_t>(x0) * Bytes;
-        for (int32_t x = x0; x < x1; ++x, q += Bytes)
-            std::memcpy(q, px.data(), Bytes);
-    }
+struct ShortSegment {
+    bool made = false;
+    bool usable = false; // the kept segment serves
+    bool fits = false;   // and its pixels fit here; else its spans are drawn
+    uint8_t count = 0;
+    std::array<std::array<int8_t, 2>, kShortPixels> pixels{};
 };
 
-// A polyline's device points without repeats, each with the pixels of the segment from it to
-// the next.
+// Works out a short segment's pixels, on its first use.
+void makeShortSegment(ShortSegment& s, int32_t dx, int32_t dy) {
+    s.made = true;
+    const stroke::KeptSegment& k = stroke::keptSegment(stroke::keptSegments(), dx, dy);
+    if (!k.usable || !k.near)
+        return;
+    s.usable = true;
+    std::size_t n = 0;
+    bool start = false;
+    for (const raster::Span& sp : k.spans)
+        for (int32_t x = sp.x0; x < sp.x1; ++x) {
+            if (n == kShortPixels)
+                return;
+            start = start || (x == 0 && sp.y == 0);
+            s.pixels[n++] = {static_cast<int8_t>(x), static_cast<int8_t>(sp.y)};
+        }
+    if (!start) {
+        if (n == kShortPixels)
+            return;
+        s.pixels[n++] = {0, 0};
+    }
+    s.count = static_cast<uint8_t>(n);
+    s.fits = true;
+}
+
+// The short segments of this thread, by (dy + kShortReach) * kShortSide + dx + kShortReach.
+ShortSegment* shortSegments() {
+    thread_local std::array<ShortSegment, kShortSide * kShortSide> table;
+    return table.data();
+}
+
+// A polyline's device points without repeats, each with the pixels of the segment from it to the
+// next where they fit a short segment's list (none: the kept segment's spans are drawn).
 struct OnePixelVertex {
     TPoint p;
-    const SpanList* next;
+    const ShortSegment* pixels;
 };
 
+// Pixels of one value on the rows of a 24 or 32-bit bitmap, all inside it.
 template <int Bytes>
-void writeOnePixel(const OnePixelVertex* f, std::size_t n, const RunWriter<Bytes>& w) {
-    if (n == 1) {
-        w.run(f[0].p.y, f[0].p.x, f[0].p.x + 1);
-        return;
-    }
+void writeOnePixel(const OnePixelVertex* f, std::size_t n, uint8_t* row0, std::ptrdiff_t step,
+                   const std::array<uint8_t, 4>& px) {
+    const auto put = [&](int32_t x, int32_t y) {
+        std::memcpy(row0 + static_cast<std::ptrdiff_t>(y) * step +
+                        static_cast<std::ptrdiff_t>(x) * Bytes,
+                    px.data(), Bytes);
+    };
+    put(f[n - 1].p.x, f[n - 1].p.y);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const TPoint a = f[i].p;
-        for (const raster::Span& sp : *f[i].next)
-            w.run(a.y + sp.y, a.x + sp.x0, a.x + sp.x1);
+        if (const ShortSegment* s = f[i].pixels) {
+            for (std::size_t k = 0; k < s->count; ++k)
+                put(a.x + s->pixels[k][0], a.y + s->pixels[k][1]);
+            continue;
+        }
+        put(a.x, a.y);
+        const TPoint b = f[i + 1].p;
+        const stroke::KeptSegment& k =
+            stroke::keptSegment(stroke::keptSegments(), b.x - a.x, b.y - a.y);
+        for (const raster::Span& sp : k.spans)
+            for (int32_t x = a.x + sp.x0; x < a.x + sp.x1; ++x)
+                put(x, a.y + sp.y);
     }
-    // Round joins: the pixel where the line turns or comes straight back.
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        const TPoint& u = f[i - 1].p;
-        const TPoint& v = f[i].p;
-        const TPoint& x = f[i + 1].p;
-        const int64_t d1x = int64_t{v.x} - u.x, d1y = int64_t{v.y} - u.y;
-        const int64_t d2x = int64_t{x.x} - v.x, d2y = int64_t{x.y} - v.y;
-        if (d1x * d2y - d1y * d2x != 0 || d1x * d2x + d1y * d2y < 0)
-            w.run(v.y, v.x, v.x + 1);
+}
+
+// The device points of a polyline for writeOnePixel, repeats dropped, with the box of the points
+// kept: false when a segment is longer than the kept ones or not of their kind. With Shifted, the
+// points are moved by (dx, dy) and the box of the points as given is kept too; a moved point may
+// have wrapped round the 32-bit range, which only the boxes, checked afterwards, may be trusted
+// to show.
+template <bool Shifted>
+bool onePixelVertices(std::span<const TPoint> pts, int64_t dx, int64_t dy, OnePixelVertex* f,
+                      std::size_t& count, TRect& moved, TRect& given) {
+    const auto move = [&](const TPoint& p) {
+        if constexpr (Shifted)
+            return TPoint{static_cast<int32_t>(p.x + dx), static_cast<int32_t>(p.y + dy)};
+        else
+            return p;
+    };
+    ShortSegment* const shorts = shortSegments();
+    std::size_t n = 0;
+    int32_t lowX = pts[0].x, lowY = pts[0].y, highX = pts[0].x, highY = pts[0].y;
+    const TPoint first = move(pts[0]);
+    int32_t minX = first.x, minY = first.y, maxX = first.x, maxY = first.y;
+    f[n++] = {first, nullptr};
+    TPoint last = first;
+    for (const TPoint& p : pts.subspan(1)) {
+        const TPoint d = move(p);
+        if constexpr (Shifted) {
+            lowX = std::min(lowX, p.x);
+            highX = std::max(highX, p.x);
+            lowY = std::min(lowY, p.y);
+            highY = std::max(highY, p.y);
+        }
+        if (last == d)
+            continue;
+        const int64_t sx = int64_t{d.x} - last.x;
+        const int64_t sy = int64_t{d.y} - last.y;
+        if (sx >= -kShortReach && sx <= kShortReach && sy >= -kShortReach && sy <= kShortReach) {
+            ShortSegment& k = shorts[static_cast<std::size_t>((sy + kShortReach) * kShortSide + sx +
+                                                              kShortReach)];
+            if (!k.made)
+                makeShortSegment(k, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+            if (!k.usable)
+                return false;
+            if (k.fits)
+                f[n - 1].pixels = &k;
+        } else {
+            if (sx < -stroke::kKeptReach || sx > stroke::kKeptReach || sy < -stroke::kKeptReach ||
+                sy > stroke::kKeptReach)
+                return false;
+            const stroke::KeptSegment& k = stroke::keptSegment(
+                stroke::keptSegments(), static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+            if (!k.usable || !k.near)
+                return false;
+        }
+        minX = std::min(minX, d.x);
+        maxX = std::max(maxX, d.x);
+        minY = std::min(minY, d.y);
+        maxY = std::max(maxY, d.y);
+        f[n++] = {d, nullptr};
+        last = d;
     }
-    w.run(f[0].p.y, f[0].p.x, f[0].p.x + 1);
-    w.run(f[n - 1].p.y, f[n - 1].p.x, f[n - 1].p.x + 1);
+    count = n;
+    moved = {minX, minY, maxX, maxY};
+    given = Shifted ? TRect{lowX, lowY, highX, highY} : moved;
+    return true;
 }
 
 } // namespace
@@ -657,49 +757,30 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
     const TRect r = clip.rects().front();
     int64_t dx = 0;
     int64_t dy = 0;
-    const auto limit = static_cast<int64_t>(stroke::kOnePixelLimit);
+    constexpr auto limit = static_cast<int64_t>(stroke::kOnePixelLimit);
     if (r.isEmpty() || !dc.integerMap(dx, dy) || std::abs(dx) >= limit || std::abs(dy) >= limit)
         return false;
     thread_local std::vector<OnePixelVertex> line;
     if (line.size() < pts.size())
         line.resize(pts.size());
-    std::vector<stroke::KeptSegment>& kept = stroke::keptSegments();
+    OnePixelVertex* const f = line.data();
     std::size_t n = 0;
-    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-    TPoint last{};
-    for (const TPoint& p : pts) {
-        const int64_t x = int64_t{p.x} + dx;
-        const int64_t y = int64_t{p.y} + dy;
-        if (std::abs(int64_t{p.x}) >= limit || std::abs(int64_t{p.y}) >= limit ||
-            std::abs(x) >= limit || std::abs(y) >= limit)
-            return false;
-        const TPoint d{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-        if (n == 0) {
-            minX = maxX = d.x;
-            minY = maxY = d.y;
-        } else {
-            if (last == d)
-                continue;
-            const int32_t sx = d.x - last.x;
-            const int32_t sy = d.y - last.y;
-            if (sx < -stroke::kKeptReach || sx > stroke::kKeptReach || sy < -stroke::kKeptReach ||
-                sy > stroke::kKeptReach)
-                return false;
-            const stroke::KeptSegment& k = stroke::keptSegment(kept, sx, sy);
-            if (!k.usable || !k.near)
-                return false;
-            line[n - 1].next = &k.spans;
-            minX = std::min(minX, d.x);
-            maxX = std::max(maxX, d.x);
-            minY = std::min(minY, d.y);
-            maxY = std::max(maxY, d.y);
-        }
-        line[n++] = {d, nullptr};
-        last = d;
-    }
+    TRect moved;
+    TRect given;
+    if (!(dx == 0 && dy == 0 ? onePixelVertices<false>(pts, dx, dy, f, n, moved, given)
+                             : onePixelVertices<true>(pts, dx, dy, f, n, moved, given)))
+        return false;
+    // Every point, as given and as moved, lies within the limit.
+    const auto within = [](int64_t v) { return v > -limit && v < limit; };
+    if (!within(given.left) || !within(given.right) || !within(given.top) ||
+        !within(given.bottom) || !within(int64_t{given.left} + dx) ||
+        !within(int64_t{given.right} + dx) || !within(int64_t{given.top} + dy) ||
+        !within(int64_t{given.bottom} + dy))
+        return false;
     // Every pixel of the pen lies within a pixel of the points: that whole box must lie inside
     // the clip, where the stroke's spans are neither cut nor clamped.
-    if (minX - 1 < r.left || maxX + 1 >= r.right || minY - 1 < r.top || maxY + 1 >= r.bottom)
+    if (moved.left - 1 < r.left || moved.right + 1 >= r.right || moved.top - 1 < r.top ||
+        moved.bottom + 1 >= r.bottom)
         return false;
     const uint8_t alpha = format == PixelFormat::Bgra32 ? 0xFF : 0;
     const std::array<uint8_t, 4> px{static_cast<uint8_t>(value >> 16),
@@ -707,9 +788,9 @@ bool DCAccess::onePixelPolyline(DC& dc, std::span<const TPoint> pts) {
                                     alpha};
     const std::ptrdiff_t step = bm.height() > 1 ? bm.scanLine(1) - bm.scanLine(0) : 0;
     if (format == PixelFormat::Bgr24)
-        writeOnePixel(line.data(), n, RunWriter<3>{bm.scanLine(0), step, px});
+        writeOnePixel<3>(f, n, bm.scanLine(0), step, px);
     else
-        writeOnePixel(line.data(), n, RunWriter<4>{bm.scanLine(0), step, px});
+        writeOnePixel<4>(f, n, bm.scanLine(0), step, px);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -527,6 +528,63 @@ bool addConvex(const FixPt* p, std::size_t n, const TRect& box, int& sign, Pixel
                        [&](int32_t y, int64_t lo, int64_t hi) { bits.set(y, lo, hi); });
 }
 
+namespace {
+
+// The spans of the crossing keys scanSmallPolygons makes, where they lie on few rows and within 63
+// columns: each row as 64 bits, every crossing flipping the bits from its column on, so that the
+// bits left set are the pixels between the crossings taken in pairs as the scan meets them, found
+// without sorting the crossings. Every crossing's bits reach the last bit of its row, which stays
+// clear where the row's crossings pair up. WINDING gives the same where every row is crossed
+// twice, once each way, or not at all. False, with nothing emitted, for other keys.
+template <class Emit>
+bool spansFromBits(const uint64_t* keys, std::size_t n, bool winding, int64_t top, int64_t xLo,
+                   Emit&& emit) {
+    constexpr uint64_t kColumn = 0xFFFFFFFFU;
+    constexpr uint64_t kRows = 32;
+    uint64_t rowLo = keys[0] >> 33;
+    uint64_t rowHi = rowLo;
+    uint64_t colLo = (keys[0] >> 1) & kColumn;
+    uint64_t colHi = colLo;
+    for (std::size_t i = 1; i < n; ++i) {
+        const uint64_t r = keys[i] >> 33;
+        const uint64_t c = (keys[i] >> 1) & kColumn;
+        rowLo = std::min(rowLo, r);
+        rowHi = std::max(rowHi, r);
+        colLo = std::min(colLo, c);
+        colHi = std::max(colHi, c);
+    }
+    if (rowHi - rowLo >= kRows || colHi - colLo > 62)
+        return false;
+    const auto rows = static_cast<std::size_t>(rowHi - rowLo + 1);
+    std::array<uint64_t, kRows> bits;
+    // Four for each crossing of a row, and one more down or one less up: 8 is two crossings
+    // that cancel, and no other count and mix gives it.
+    std::array<int32_t, kRows> turns;
+    std::fill_n(bits.begin(), rows, 0);
+    std::fill_n(turns.begin(), rows, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<std::size_t>((keys[i] >> 33) - rowLo);
+        bits[r] ^= ~uint64_t{0} << (((keys[i] >> 1) & kColumn) - colLo);
+        turns[r] += (keys[i] & 1U) != 0 ? 5 : 3;
+    }
+    for (std::size_t r = 0; r < rows; ++r)
+        if ((bits[r] >> 63) != 0 || (winding && turns[r] != 0 && turns[r] != 8))
+            return false;
+    const int64_t base = xLo + static_cast<int64_t>(colLo);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto y = static_cast<int32_t>(top + static_cast<int64_t>(rowLo + r));
+        for (uint64_t m = bits[r]; m != 0;) {
+            const int a = std::countr_zero(m);
+            const int b = std::countr_zero(~m & (~uint64_t{0} << a));
+            emit(y, static_cast<int32_t>(base + a), static_cast<int32_t>(base + b));
+            m &= ~uint64_t{0} << b;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64_t dx, int64_t dy,
                        int fillMode, const TRect& box, SpanList& out) {
     if (box.isEmpty() || int64_t{box.right} - box.left > (int64_t{1} << 30) ||
@@ -576,13 +634,49 @@ bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64
                 return false;
             const int64_t ex = x1 - x0;
             const int64_t ey = y1 - y0;
-            for (int64_t r = r0; r <= r1; ++r) {
-                const int64_t x = std::clamp(x0 + ceilDiv((r - y0) * ex, ey), xLo, xHi);
-                keys[n++] = (static_cast<uint64_t>(r - box.top) << 33) |
-                            (static_cast<uint64_t>(x - xLo) << 1) | (down ? 1U : 0U);
+            // The column of row r0, and e = x ey - (r0 - y0) ex, how far the exact crossing lies
+            // left of it in steps of 1 / ey (0 <= e < ey). An edge that starts inside the box
+            // crosses its first row at x0.
+            int64_t x = x0;
+            int64_t e = 0;
+            if (r0 > y0) {
+                const int64_t along = (r0 - y0) * ex;
+                const int64_t steps = ceilDiv(along, ey);
+                x = x0 + steps;
+                e = steps * ey - along;
+            }
+            uint64_t key = (static_cast<uint64_t>(r0 - box.top) << 33) | (down ? 1U : 0U);
+            keys[n++] = key | (static_cast<uint64_t>(std::clamp(x, xLo, xHi) - xLo) << 1);
+            if (r1 > r0) {
+                // Row by row the crossing moves ex / ey = q + rm / ey: q columns, and one more
+                // each time the fractions left over add up to a whole column.
+                const int64_t q = floorDiv(ex, ey);
+                const int64_t rm = ex - q * ey;
+                for (int64_t r = r0 + 1; r <= r1; ++r) {
+                    x += q;
+                    e -= rm;
+                    if (e < 0) {
+                        ++x;
+                        e += ey;
+                    }
+                    key += uint64_t{1} << 33;
+                    keys[n++] = key | (static_cast<uint64_t>(std::clamp(x, xLo, xHi) - xLo) << 1);
+                }
             }
         }
     }
+    const bool winding = fillMode == 2; // WINDING
+    // Runs that touch the one before on the row are joined to it, as the scan joins them.
+    const auto emit = [&out](int32_t y, int32_t a, int32_t b) {
+        if (a >= b)
+            return;
+        if (!out.empty() && out.back().y == y && out.back().x1 >= a)
+            out.back().x1 = std::max(out.back().x1, b);
+        else
+            out.push_back({y, a, b});
+    };
+    if (n == 0 || spansFromBits(keys.data(), n, winding, box.top, xLo, emit))
+        return true;
     // A few keys, mostly in order already.
     for (std::size_t i = 1; i < n; ++i) {
         const uint64_t k = keys[i];
@@ -594,22 +688,12 @@ bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64
     const auto column = [&](uint64_t k) {
         return static_cast<int32_t>(static_cast<int64_t>((k >> 1) & 0xFFFFFFFFU) + xLo);
     };
-    const bool winding = fillMode == 2; // WINDING
     for (std::size_t i = 0; i < n;) {
         const uint64_t row = keys[i] >> 33;
         const auto y = static_cast<int32_t>(static_cast<int64_t>(row) + box.top);
         std::size_t j = i;
         while (j < n && keys[j] >> 33 == row)
             ++j;
-        // Runs that touch the one before on the row are joined to it, as the scan joins them.
-        const auto emit = [&](int32_t a, int32_t b) {
-            if (a >= b)
-                return;
-            if (!out.empty() && out.back().y == y && out.back().x1 >= a)
-                out.back().x1 = std::max(out.back().x1, b);
-            else
-                out.push_back({y, a, b});
-        };
         if (winding) {
             int32_t w = 0;
             int32_t start = 0;
@@ -620,11 +704,11 @@ bool scanSmallPolygons(const TPoint* pts, std::span<const int32_t> counts, int64
                 if (before == 0 && w != 0)
                     start = cx;
                 else if (before != 0 && w == 0)
-                    emit(start, cx);
+                    emit(y, start, cx);
             }
         } else {
             for (std::size_t k = i; k + 1 < j; k += 2)
-                emit(column(keys[k]), column(keys[k + 1]));
+                emit(y, column(keys[k]), column(keys[k + 1]));
         }
         i = j;
     }
@@ -1370,6 +1454,27 @@ void paintSpans(Bitmap& bm, const Clip& clip, const SpanList& spans, const Paint
                 uint8_t* q = bm.scanLine(s.y) + static_cast<std::size_t>(a) * 4;
                 for (int32_t x = a; x < b; ++x, q += 4)
                     std::memcpy(q, &word, 4);
+            }
+            return;
+        }
+        if (p.solid && p.rop == 13 && f == PixelFormat::Bgr24) {
+            // The same on a 24-bit surface (a map's many small fills).
+            const auto b0 = static_cast<uint8_t>(p.value >> 16);
+            const auto g0 = static_cast<uint8_t>(p.value >> 8);
+            const auto r0 = static_cast<uint8_t>(p.value);
+            for (const Span& s : spans) {
+                if (s.y < r.top || s.y >= r.bottom)
+                    continue;
+                const int32_t a = std::max(s.x0, r.left);
+                const int32_t b = std::min(s.x1, r.right);
+                if (a >= b)
+                    continue;
+                uint8_t* q = bm.scanLine(s.y) + static_cast<std::size_t>(a) * 3;
+                for (int32_t x = a; x < b; ++x, q += 3) {
+                    q[0] = b0;
+                    q[1] = g0;
+                    q[2] = r0;
+                }
             }
             return;
         }
