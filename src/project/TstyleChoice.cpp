@@ -456,7 +456,7 @@ TmicroLibraryItem* TstyleChoice::chooseStyle(Tgob& ob) {
 }
 
 void TstyleChoice::doWantStyle(plat::TObject* sender) {
-    auto* r = dynamic_cast<TvecDraw*>(sender);
+    auto* r = senderAs<TvecDraw>(sender);
     if (!r) {
         prepare();
         return;
@@ -470,7 +470,7 @@ void TstyleChoice::doWantStyle(plat::TObject* sender) {
 }
 
 void TstyleChoice::doWantCaptions(plat::TObject* sender) {
-    auto* r = dynamic_cast<TvecDraw*>(sender);
+    auto* r = senderAs<TvecDraw>(sender);
     if (!r)
         return;
     if (!r->pendingGob) {
@@ -612,6 +612,9 @@ std::vector<std::string> TstyleChoice::labelTexts(Tgob& ob, double scale) {
     if (!fLabelActive)
         return lines;
     for (const TlabelOption& o : labelOptions) {
+        // Most objects have no caption of their own: there is no text to build for it.
+        if (o.id == 1 && ob.caption().empty())
+            continue;
         std::string t = labelText(ob, o, scale);
         if (t.empty())
             continue;
