@@ -158,8 +158,14 @@ std::string TstyleChoice::labelNameOf(int32_t id) {
 // ---- lookups
 
 TmicroLibraryItem* TstyleChoice::findNumber(int32_t obtype, int32_t number) const {
-    const auto it = byNumber.find(numberKey(obtype, number));
-    return it == byNumber.end() ? nullptr : it->second;
+    const uint64_t wanted = numberKey(obtype, number);
+    if (haveLastNumber && wanted == lastNumberKey)
+        return lastNumberEntry;
+    const auto it = byNumber.find(wanted);
+    lastNumberKey = wanted;
+    lastNumberEntry = it == byNumber.end() ? nullptr : it->second;
+    haveLastNumber = true;
+    return lastNumberEntry;
 }
 
 TmicroLibraryItem* TstyleChoice::findName(int32_t obtype, const std::string& name) const {
@@ -201,6 +207,7 @@ void TstyleChoice::setFile(const std::string& value) {
     // The index and the chosen entries may point into the set about to go.
     indexed = nullptr;
     byNumber.clear();
+    haveLastNumber = false;
     byUid.clear();
     byName.clear();
     mliPoly = mliLine = mliPoint = mliText = mli = nullptr;
@@ -302,6 +309,7 @@ void TstyleChoice::prepare(TmicroLibrary& set) {
     log("stylechoice a0");
     indexed = &set;
     byNumber.clear();
+    haveLastNumber = false;
     byUid.clear();
     byName.clear();
     const std::size_t n = static_cast<std::size_t>(set.getcount());
