@@ -365,9 +365,18 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
             gl.scale = lm.view ? lm.view->scale() : 0;
         }
         sc->doWantStyle(nullptr);
-    } else if (auto* gob = dynamic_cast<Tgob*>(sender)) {
+        setproc("");
+        return;
+    }
+    // Called twice for every live object drawn: the view is told by its type before the object
+    // is looked for, so that neither call goes through a failing general cast.
+    auto* view = typeid(*sender) == typeid(Tview) ? static_cast<Tview*>(sender) : nullptr;
+    auto* gob = view ? nullptr : senderAs<Tgob>(sender);
+    if (!view && !gob)
+        view = dynamic_cast<Tview*>(sender);
+    if (gob) {
         gob->transitoryIndex = vd->GetPriority(*gob);
-    } else if (auto* view = dynamic_cast<Tview*>(sender); view && lm.pendingGob) {
+    } else if (view && lm.pendingGob) {
         // A pan draws only what reaches the part of the view it uncovered.
         if (!view->drawWindow.isEmpty() && !TvecDraw::reachesWindow(*view, *lm.pendingGob)) {
             vd->keepLines(*lm.pendingGob);
@@ -386,14 +395,15 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
 }
 
 void TdrawMan::doDrawLiveCaption(plat::TObject* sender) {
-    auto* view = dynamic_cast<Tview*>(sender);
+    auto* view = senderAs<Tview>(sender);
     TliveMan& lm = *toolMan->liveMan;
     Tgob* gob = lm.pendingGob;
     if (!view || !gob)
         return;
     if (!lm.withCaptions && gob->obType() != obText)
         return;
-    captionBoxRec rec = lm.pendingBox;
+    // Filled in place: the display reads it back.
+    captionBoxRec& rec = lm.pendingBox;
     TstyleChoice* sc = styleChoice();
     TvecDraw* vd = liveRenderer();
     bool hasText = false;
@@ -450,7 +460,6 @@ void TdrawMan::doDrawLiveCaption(plat::TObject* sender) {
         rec.circle = false;
         TliveMan::updateCaptionBox(rec);
     }
-    lm.pendingBox = rec;
 }
 
 void TdrawMan::doTextBounds(plat::TObject* sender) {

@@ -90,7 +90,9 @@ void setScreenMetricsSource(TscreenMetricsSource source); // nullptr: 1920 x 108
 
 // The procedure stack behind error reports: a name and its owner for each entry. Popped entries
 // keep their text's storage for the next push, so that a procedure entered once for each of many
-// objects takes no memory each time.
+// objects takes no memory each time. A push may carry a stamp that stands for its text (from
+// nextStamp, never reused for other text): a slot that last held the text of the same stamp keeps
+// it without copying it again.
 class TprocStack {
 public:
     [[nodiscard]] int count() const { return static_cast<int>(n_); }
@@ -100,18 +102,39 @@ public:
     [[nodiscard]] TObject* objects(int i) const {
         return items_[static_cast<std::size_t>(i)].owner;
     }
-    void addObject(const std::string& name, TObject* owner);
+    // Pushes and pops come once or twice for every object a redraw draws: the usual cases are
+    // worked out here, in line.
+    void addObject(const std::string& name, TObject* owner, uint64_t stamp = 0) {
+        if (n_ == items_.size())
+            items_.emplace_back();
+        Item& it = items_[n_++];
+        // A procedure entered again for each of many objects finds its text where it left it.
+        if (stamp == 0 || it.stamp != stamp)
+            it.name.assign(name);
+        it.stamp = stamp;
+        it.owner = owner;
+    }
     // Takes out entry i (0 <= i < count()); the entries after it move down one.
-    void remove(int i);
+    void remove(int i) {
+        if (i >= 0 && static_cast<std::size_t>(i) + 1 == n_)
+            --n_;
+        else
+            removeInside(i);
+    }
     void clear() { n_ = 0; }
+    // A stamp for a text no other stamp stands for (never 0).
+    [[nodiscard]] static uint64_t nextStamp();
 
 private:
     struct Item {
         std::string name;
         TObject* owner = nullptr;
+        // 0: the name's text stands for no stamp.
+        uint64_t stamp = 0;
     };
     std::vector<Item> items_;
     std::size_t n_ = 0;
+    void removeInside(int i);
 };
 
 class Tos : public TqvObject {
@@ -251,8 +274,17 @@ public:
     // The user's fonts folder, ending with "/".
     [[nodiscard]] static std::string userFontDir();
 
-    // The procedure stack and error context.
-    void setproc(const std::string& value);
+    // The procedure stack and error context: a value pushes, none pops. The stamp, when not 0,
+    // stands for the value's text (see TprocStack).
+    void setproc(const std::string& value, uint64_t stamp = 0) {
+        if (procnames) {
+            if (!value.empty())
+                procnames->addObject(value, procOb, stamp);
+            else if (procnames->count() > 0)
+                procnames->remove(procnames->count() - 1);
+        }
+        err.clear();
+    }
     [[nodiscard]] std::string getProc() const;
     // Drops every entry pushed by `ob` (called when an object is destroyed).
     void forgetProcOwner(const TObject* ob);

@@ -3,18 +3,16 @@
 #include "foundation/Tos.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace qv {
 
-void TprocStack::addObject(const std::string& name, TObject* owner) {
-    if (n_ == items_.size())
-        items_.emplace_back();
-    Item& it = items_[n_++];
-    it.name.assign(name);
-    it.owner = owner;
+uint64_t TprocStack::nextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void TprocStack::remove(int i) {
+void TprocStack::removeInside(int i) {
     const auto at = static_cast<std::size_t>(i);
     if (i < 0 || at >= n_)
         return;
@@ -23,16 +21,6 @@ void TprocStack::remove(int i) {
                 items_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                 items_.begin() + static_cast<std::ptrdiff_t>(n_));
     --n_;
-}
-
-void Tos::setproc(const std::string& value) {
-    if (procnames) {
-        if (!value.empty())
-            procnames->addObject(value, procOb);
-        else if (procnames->count() > 0)
-            procnames->remove(procnames->count() - 1);
-    }
-    err.clear();
 }
 
 std::string Tos::getProc() const {

@@ -4,6 +4,7 @@
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace qv {
@@ -30,7 +31,30 @@ void TqvObject::setpercent(int32_t value) {
         os->setpercent(fpercent);
 }
 
+void TqvObject::clearErr() {
+    // Unwinding stops at once where this object is the one in the procedure.
+    if (os && os != this && os->procOb != this)
+        os->unwindTo(this);
+    ferr.clear();
+    if (os)
+        os->err.clear();
+}
+
+void TqvObject::leaveProc() {
+    fprocname.clear();
+    if (os) {
+        os->procOb = this;
+        os->Tos::setproc(std::string());
+    }
+    clearErr();
+    extraLogging = false;
+}
+
 void TqvObject::seterr(const std::string& value) {
+    if (value.empty()) {
+        clearErr();
+        return;
+    }
     if (os && os != this)
         os->unwindTo(this);
     std::string v = value;
@@ -42,37 +66,37 @@ void TqvObject::seterr(const std::string& value) {
 }
 
 void TqvObject::setproc(const std::string& value) {
-    const std::string composed = value.empty() ? std::string() : ClassName() + "." + value;
-    fprocname = composed;
-    if (os) {
-        os->procOb = this;
-        os->Tos::setproc(composed);
-    }
-    seterr("");
-    if (value.empty())
-        extraLogging = false;
-}
-
-void TqvObject::setproc(const char* label) {
-    if (!label || *label == 0) {
-        setproc(std::string());
+    if (value.empty()) {
+        leaveProc();
         return;
     }
-    // The text is made again for another label, or for the same buffer holding other text.
-    const std::string_view given(label);
-    const std::string_view kept(procText_);
-    if (label != procLabel_ || kept.size() <= given.size() ||
-        kept.substr(kept.size() - given.size()) != given ||
-        kept[kept.size() - given.size() - 1] != '.') {
-        procText_ = ClassName() + "." + label;
-        procLabel_ = label;
-    }
-    fprocname.assign(procText_);
+    fprocname = ClassName() + "." + value;
     if (os) {
         os->procOb = this;
         os->Tos::setproc(fprocname);
     }
-    seterr("");
+    clearErr();
+}
+
+void TqvObject::setproc(const char* label) {
+    if (!label || *label == 0) {
+        leaveProc();
+        return;
+    }
+    // The text is made again for another label, or for the same buffer holding other text.
+    if (label != procLabel_ || std::strcmp(procText_.c_str() + procPrefix_, label) != 0) {
+        procText_ = ClassName() + ".";
+        procPrefix_ = procText_.size();
+        procText_ += label;
+        procLabel_ = label;
+        procStamp_ = TprocStack::nextStamp();
+    }
+    fprocname.assign(procText_);
+    if (os) {
+        os->procOb = this;
+        os->Tos::setproc(fprocname, procStamp_);
+    }
+    clearErr();
 }
 
 void TqvObject::log(std::string_view s) const {

@@ -3,14 +3,28 @@
 #include "platform/base/Delegate.h"
 #include "platform/base/TObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace qv {
 
 using plat::TNotifyEvent;
 using plat::TObject;
+
+// The sender of an event as a T, or none. A sender of exactly that class is told by its type
+// alone; any other goes through the general cast, which also finds the classes derived from T.
+// Handlers called for every object drawn use it, where the general cast costs more than their
+// own work.
+template <class T> T* senderAs(TObject* sender) {
+    if (!sender)
+        return nullptr;
+    if (typeid(*sender) == typeid(T))
+        return static_cast<T*>(sender);
+    return dynamic_cast<T*>(sender);
+}
 
 // An object that can own entries of the services object's procedure stack. getProc asks each
 // entry's owner for the text that follows its procedure name.
@@ -65,9 +79,16 @@ public:
     [[nodiscard]] std::string procSuffix() const override { return " [[" + ferr + "]"; }
 
 private:
-    // The last label given as a pointer and its text with the class name.
+    // The last label given as a pointer and its text with the class name, with the procedure
+    // stack's stamp for that text.
     const char* procLabel_ = nullptr;
     std::string procText_;
+    // Where the label starts in procText_.
+    std::size_t procPrefix_ = 0;
+    uint64_t procStamp_ = 0;
+    // seterr("") and setproc("").
+    void clearErr();
+    void leaveProc();
 };
 
 } // namespace qv

@@ -158,8 +158,14 @@ std::string TstyleChoice::labelNameOf(int32_t id) {
 // ---- lookups
 
 TmicroLibraryItem* TstyleChoice::findNumber(int32_t obtype, int32_t number) const {
-    const auto it = byNumber.find(numberKey(obtype, number));
-    return it == byNumber.end() ? nullptr : it->second;
+    const uint64_t wanted = numberKey(obtype, number);
+    if (haveLastNumber && wanted == lastNumberKey)
+        return lastNumberEntry;
+    const auto it = byNumber.find(wanted);
+    lastNumberKey = wanted;
+    lastNumberEntry = it == byNumber.end() ? nullptr : it->second;
+    haveLastNumber = true;
+    return lastNumberEntry;
 }
 
 TmicroLibraryItem* TstyleChoice::findName(int32_t obtype, const std::string& name) const {
@@ -201,6 +207,7 @@ void TstyleChoice::setFile(const std::string& value) {
     // The index and the chosen entries may point into the set about to go.
     indexed = nullptr;
     byNumber.clear();
+    haveLastNumber = false;
     byUid.clear();
     byName.clear();
     mliPoly = mliLine = mliPoint = mliText = mli = nullptr;
@@ -302,6 +309,7 @@ void TstyleChoice::prepare(TmicroLibrary& set) {
     log("stylechoice a0");
     indexed = &set;
     byNumber.clear();
+    haveLastNumber = false;
     byUid.clear();
     byName.clear();
     const std::size_t n = static_cast<std::size_t>(set.getcount());
@@ -456,7 +464,7 @@ TmicroLibraryItem* TstyleChoice::chooseStyle(Tgob& ob) {
 }
 
 void TstyleChoice::doWantStyle(plat::TObject* sender) {
-    auto* r = dynamic_cast<TvecDraw*>(sender);
+    auto* r = senderAs<TvecDraw>(sender);
     if (!r) {
         prepare();
         return;
@@ -470,7 +478,7 @@ void TstyleChoice::doWantStyle(plat::TObject* sender) {
 }
 
 void TstyleChoice::doWantCaptions(plat::TObject* sender) {
-    auto* r = dynamic_cast<TvecDraw*>(sender);
+    auto* r = senderAs<TvecDraw>(sender);
     if (!r)
         return;
     if (!r->pendingGob) {
@@ -612,6 +620,9 @@ std::vector<std::string> TstyleChoice::labelTexts(Tgob& ob, double scale) {
     if (!fLabelActive)
         return lines;
     for (const TlabelOption& o : labelOptions) {
+        // Most objects have no caption of their own: there is no text to build for it.
+        if (o.id == 1 && ob.caption().empty())
+            continue;
         std::string t = labelText(ob, o, scale);
         if (t.empty())
             continue;

@@ -169,6 +169,11 @@ public:
 private:
     TmicroLibrary* indexed = nullptr;
     std::unordered_map<uint64_t, TmicroLibraryItem*> byNumber;
+    // The last key findNumber looked up and its answer: neighbouring objects mostly share their
+    // style number. Forgotten whenever byNumber changes.
+    mutable uint64_t lastNumberKey = 0;
+    mutable TmicroLibraryItem* lastNumberEntry = nullptr;
+    mutable bool haveLastNumber = false;
     std::unordered_map<uint32_t, TmicroLibraryItem*> byUid;
     std::unordered_map<std::string, TmicroLibraryItem*> byName;
 

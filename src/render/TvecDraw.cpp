@@ -601,7 +601,19 @@ void TvecDraw::doDraw(Tview& view, Tgob& gob) {
         onWantStyle(this);
     // A copy: drawing may ask the owner again.
     const bool has = pendingStyles != nullptr;
-    const Tpoints pairs = has ? *pendingStyles : Tpoints{};
+    Tpoints own;
+    Tpoints& pairs = drawDepth == 0 ? drawPairs : own;
+    if (has)
+        pairs.assign(pendingStyles->begin(), pendingStyles->end());
+    else
+        pairs.clear();
+    struct Depth {
+        int32_t& n;
+        explicit Depth(int32_t& d) : n(d) { ++n; }
+        ~Depth() { --n; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(drawDepth);
     if (!styleDraw(view, gob, has ? &pairs : nullptr, gob.state))
         r_base::log("ms.draw failed " + std::to_string(idIndex));
     if (idbm)

@@ -141,6 +141,10 @@ private:
     // A polygon's screen points and ring counts in the id pass, kept from object to object.
     Tpoints idPoints;
     TiList idRings;
+    // doDraw's copy of the owner's style pairs, its storage kept from object to object; a draw
+    // made while another is under way copies into a list of its own.
+    Tpoints drawPairs;
+    int32_t drawDepth = 0;
     void orderPasses();
     // The entries of one pass, in list order.
     [[nodiscard]] Run passRun(int32_t priority, int32_t type) const;

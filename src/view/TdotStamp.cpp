@@ -116,7 +116,18 @@ bool TdotStamp::paint(int32_t x, int32_t y) const {
     // Wholly off the bitmap: nothing to paint, whichever way it is drawn.
     if (cx + reach_ < 0 || cy + reach_ < 0 || cx - reach_ >= w || cy - reach_ >= h)
         return true;
-    const auto pb = static_cast<std::size_t>(pixelBytes_);
+    const auto pb = static_cast<std::ptrdiff_t>(pixelBytes_);
+    // Rows lie a whole stride apart.
+    uint8_t* row0 = target_->scanLine(0);
+    const std::ptrdiff_t stride = h > 1 ? target_->scanLine(1) - row0 : 0;
+    if (cx - reach_ >= 0 && cy - reach_ >= 0 && cx + reach_ < w && cy + reach_ < h) {
+        // Wholly on the bitmap: every run is copied whole.
+        uint8_t* centre = row0 + stride * cy + pb * cx;
+        for (const Run& run : runs_)
+            std::memcpy(centre + stride * run.dy + pb * run.dx, bytes_.data() + run.at,
+                        static_cast<std::size_t>(run.n * pb));
+        return true;
+    }
     for (const Run& run : runs_) {
         const int64_t row = cy + run.dy;
         if (row < 0 || row >= h)
@@ -125,10 +136,10 @@ bool TdotStamp::paint(int32_t x, int32_t y) const {
         const int64_t to = std::min<int64_t>(cx + run.dx + run.n, w);
         if (from >= to)
             continue;
-        uint8_t* line = target_->scanLine(static_cast<int32_t>(row));
-        const std::size_t skip = static_cast<std::size_t>(from - (cx + run.dx));
-        std::memcpy(line + static_cast<std::size_t>(from) * pb, bytes_.data() + run.at + skip * pb,
-                    static_cast<std::size_t>(to - from) * pb);
+        uint8_t* line = row0 + stride * row;
+        const int64_t skip = from - (cx + run.dx);
+        std::memcpy(line + from * pb, bytes_.data() + run.at + skip * pb,
+                    static_cast<std::size_t>((to - from) * pb));
     }
     return true;
 }

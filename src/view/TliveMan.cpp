@@ -8,6 +8,7 @@
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "styles/TgroupLabels.h"
@@ -317,8 +318,10 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
             onDrawLiveGob(g);
         items.push_back({g->transitoryIndex, i});
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const DrawItem& p, const DrawItem& q) { return p.order < q.order; });
+    const auto byOrder = [](const DrawItem& p, const DrawItem& q) { return p.order < q.order; };
+    // Most layers draw every object at one order: nothing to sort.
+    if (!std::is_sorted(items.begin(), items.end(), byOrder))
+        std::stable_sort(items.begin(), items.end(), byOrder);
     return items;
 }
 
@@ -328,8 +331,7 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
 bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan) {
     using r_panMove::copyRect;
     using r_panMove::fillWhite;
-    const auto draw = [&](const DrawItem& it) {
-        Tgob* g = liveG->getItem(it.index);
+    const auto draw = [&](const DrawItem& it, Tgob* g) {
         pendingGob = g;
         g->index = static_cast<uint32_t>(it.index);
         pendingBox = {};
@@ -354,7 +356,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             {
                 const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
                 for (const DrawItem& it : items)
-                    draw(it);
+                    draw(it, liveG->getItem(it.index));
             }
             view->drawWindow = {};
             if (view->windowAnchored) {
@@ -368,14 +370,16 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         // Objects lie anywhere on the view, so each one's pixels are far from the last one's:
         // fetching them while the object before draws hides most of the wait for memory.
         const std::size_t n = items.size();
+        preparePrefetch();
         for (std::size_t k = 0; k < n; ++k) {
             if (k + 2 < n)
                 prefetchGob(items[k + 2].index);
             if (k + 1 < n)
                 prefetchPixels(items[k + 1].index);
             const DrawItem& it = items[k];
-            const int32_t r = addToVis(liveG->getItem(it.index));
-            draw(it);
+            Tgob* g = liveG->getItem(it.index);
+            const int32_t r = addToVis(g);
+            draw(it, g);
             if (withCaptions)
                 captionBoxes[static_cast<size_t>(r)] = pendingBox;
         }
@@ -388,6 +392,26 @@ void TliveMan::prefetchGob(int32_t index) const {
         __builtin_prefetch(g);
 }
 
+void TliveMan::preparePrefetch() {
+    prefetchMap.reset();
+    prefetchRows = {};
+    if (view)
+        prefetchMap.emplace(*view);
+    std::size_t k = 0;
+    for (Tbm24* bm : {livebm, fidTarget}) {
+        PrefetchRows& rows = prefetchRows[k++];
+        if (!bm || bm->width() <= 0 || bm->height() <= 0)
+            continue;
+        uint8_t* first = bm->rowPt(0);
+        if (!first)
+            continue;
+        rows.row0 = first;
+        rows.step = bm->height() > 1 ? bm->rowPt(1) - first : 0;
+        rows.width = bm->width();
+        rows.height = bm->height();
+    }
+}
+
 void TliveMan::prefetchPixels(int32_t index) const {
     const Tgob* g = liveG->slot(index);
     if (!g || !view)
@@ -397,9 +421,20 @@ void TliveMan::prefetchPixels(int32_t index) const {
     // The style is read first of all, from a list of its own.
     if (!g->microstyle.empty())
         __builtin_prefetch(g->microstyle.data());
+    const auto toPixel = [&](double x, double y, int32_t& xi, int32_t& yi) {
+        if (!prefetchMap || prefetchMap->turned) {
+            view->screenXY(x, y, xi, yi);
+            return;
+        }
+        double xd = 0;
+        double yd = 0;
+        prefetchMap->apply(x, y, xd, yd);
+        xi = plat::round32(xd);
+        yi = plat::round32(yd);
+    };
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
-    view->screenXY(g->x1, g->y1, ax, ay);
-    view->screenXY(g->x2, g->y2, bx, by);
+    toPixel(g->x1, g->y1, ax, ay);
+    toPixel(g->x2, g->y2, bx, by);
     const int32_t left = std::max(std::min(ax, bx), 0);
     const int32_t right = std::max(ax, bx);
     const int32_t top = std::max(std::min(ay, by), 0);
@@ -409,13 +444,11 @@ void TliveMan::prefetchPixels(int32_t index) const {
     constexpr int32_t kColumns = 128;
     if (right < left || bottom < top || bottom - top >= kRows || right - left >= kColumns)
         return;
-    for (Tbm24* bm : {livebm, fidTarget}) {
-        if (!bm || right >= bm->width() || bottom >= bm->height())
+    for (const PrefetchRows& rows : prefetchRows) {
+        if (!rows.row0 || right >= rows.width || bottom >= rows.height)
             continue;
         for (int32_t y = top; y <= bottom; ++y) {
-            const uint8_t* row = bm->rowPt(y);
-            if (!row)
-                break;
+            const uint8_t* row = rows.row0 + rows.step * y;
             // Every cache line from the first pixel's to the last's.
             const auto first = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{left} * 3);
             const auto last = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{right} * 3 + 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "foundation/TscreenMap.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
@@ -8,8 +9,10 @@
 #include "view/r_panMove.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -277,6 +280,17 @@ private:
     // for a small object whose box is known, the rows of the view and id bitmaps under it.
     void prefetchGob(int32_t index) const;
     void prefetchPixels(int32_t index) const;
+    // What fetching ahead needs, taken once for a redraw: the view's mapping, and where the rows
+    // of the view and id bitmaps lie (row y at row0 + y x step).
+    struct PrefetchRows {
+        uint8_t* row0 = nullptr;
+        std::ptrdiff_t step = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    std::optional<TscreenMap> prefetchMap;
+    std::array<PrefetchRows, 2> prefetchRows{};
+    void preparePrefetch();
     bool drawCaptions(const BasePan* pan, bool& labelled);
     void drawBlueDotsOver(const BasePan* pan);
     [[nodiscard]] bool canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const;

@@ -128,6 +128,75 @@ TEST_F(TqvObjectTest, LabelsReadBackAsGivenWhenTheirTextIsReused) {
     EXPECT_EQ(os->getProc(), "Tworker.outer [[]:Tworker.later [[]:Tworker.last [[]");
 }
 
+// A slot of the stack keeps its text for the next push of the very same text only: pushes of
+// other objects, other labels and plain texts at the same depth read back as given.
+TEST_F(TqvObjectTest, EachPushReadsBackWhateverTheSlotHeldBefore) {
+    Tworker a;
+    Tpanel p;
+    struct Step {
+        Tworker* who;
+        const char* label; // none: a plain text pushed for the panel
+        const char* want;
+    } steps[] = {
+        {&a, "draw", "Tworker.draw [[]"},           {&a, "draw", "Tworker.draw [[]"},
+        {nullptr, nullptr, "r_panel.Tpanel.P []]"}, {&a, "draw", "Tworker.draw [[]"},
+        {&a, "caption", "Tworker.caption [[]"},     {&a, "draw", "Tworker.draw [[]"},
+    };
+    for (const Step& step : steps) {
+        Tworker b;
+        if (step.who) {
+            step.who->setproc(step.label);
+        } else {
+            os->procOb = &p;
+            os->setproc("r_panel.Tpanel.P");
+        }
+        EXPECT_EQ(os->getProc(), step.want);
+        // Another object pushes and pops over it, one slot higher.
+        b.setproc("over");
+        EXPECT_EQ(os->getProc(), std::string(step.want) + ":Tworker.over [[]");
+        b.setproc("");
+        if (step.who)
+            step.who->setproc("");
+        else
+            os->setproc("");
+        EXPECT_EQ(os->getProc(), "");
+    }
+    // A freed object's entry taken from the middle goes past the end with its text; the pushes
+    // that take those slots again read back their own.
+    Tworker keeper;
+    keeper.setproc("outer");
+    {
+        Tworker gone;
+        gone.setproc("draw");
+        a.setproc("draw");
+    }
+    EXPECT_EQ(os->getProc(), "Tworker.outer [[]:Tworker.draw [[]");
+    a.setproc("caption");
+    EXPECT_EQ(os->getProc(), "Tworker.outer [[]:Tworker.draw [[]:Tworker.caption [[]");
+}
+
+// The sender's class told by its exact type gives what the general cast gives, for the class
+// itself, a class derived from it, another class and no sender.
+TEST_F(TqvObjectTest, SenderAsAgreesWithTheGeneralCast) {
+    struct Tlater : Tworker {
+        QV_CLASS_NAMES(Tlater, "r_work")
+    };
+    Tworker worker;
+    Tlater later;
+    Tpanel panel;
+    TObject* senders[] = {&worker, &later, &panel, os, nullptr};
+    for (TObject* s : senders) {
+        SCOPED_TRACE(s ? s->ClassName() : std::string("none"));
+        EXPECT_EQ(senderAs<Tworker>(s), dynamic_cast<Tworker*>(s));
+        EXPECT_EQ(senderAs<Tlater>(s), dynamic_cast<Tlater*>(s));
+        EXPECT_EQ(senderAs<Tpanel>(s), dynamic_cast<Tpanel*>(s));
+        EXPECT_EQ(senderAs<TqvObject>(s), dynamic_cast<TqvObject*>(s));
+    }
+    // The general cast finds a derived class through the one it derives from.
+    EXPECT_EQ(senderAs<Tworker>(&later), &later);
+    EXPECT_EQ(senderAs<Tworker>(&panel), nullptr);
+}
+
 TEST_F(TqvObjectTest, AFreedObjectLeavesTheStack) {
     Tworker keeper;
     keeper.setproc("outer");

@@ -114,6 +114,28 @@ TEST_F(TstyleChoiceTest, EachOptionChoosesItsEntry) {
     EXPECT_EQ(choice.chooseStyle(*other), nullptr);
 }
 
+// Numbers asked again and again, in turn and in runs, are each answered with their own entry
+// of the set in force, also after another set has been put in force.
+TEST_F(TstyleChoiceTest, RepeatedNumbersFollowTheSetInForce) {
+    choice.option = 4;
+    choice.prepare(*set);
+    const std::vector<std::pair<Tgob*, TmicroLibraryItem*>> asked = {
+        {poly, wood}, {poly, wood}, {point, well}, {poly, wood}, {point, well}, {point, well}};
+    for (const auto& [gob, want] : asked)
+        EXPECT_EQ(choice.chooseStyle(*gob), want) << gob->styleNumber;
+    TmicroLibrary other;
+    TmicroLibraryItem* pine = other.getItem(other.add(6));
+    pine->UserStyleNum = 3;
+    pine->name = "Pine";
+    // The number asked last before is asked first after.
+    choice.prepare(other);
+    EXPECT_NE(choice.chooseStyle(*point), well);
+    EXPECT_EQ(choice.chooseStyle(*poly), pine);
+    choice.prepare(*set);
+    EXPECT_EQ(choice.chooseStyle(*poly), wood);
+    EXPECT_EQ(choice.chooseStyle(*point), well);
+}
+
 TEST_F(TstyleChoiceTest, LabelTextsAndTheDropOutBoundary) {
     choice.labelOptions = {{"default caption", 1}, {"area", 3}, {"area in hectares", 26}};
     EXPECT_EQ(choice.labelTexts(*poly, 1000),

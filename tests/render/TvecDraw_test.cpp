@@ -167,6 +167,32 @@ TEST_F(VecDrawTest, EachObjectIsDrawnWithItsOwnAnswerFromOneReusedList) {
     EXPECT_EQ(vd.drawn, order);
 }
 
+// An object drawn while another is being drawn (from within its style's drawing) leaves the
+// first one's style pairs as they were: the id pass that follows, which draws a point again with
+// its pairs, still gets its own.
+TEST_F(VecDrawTest, ADrawWithinADrawKeepsTheOuterObjectsPairs) {
+    TgobArray g;
+    Tgob* outer = add(g, obPoint, "p", 0, 0);
+    Tgob* inner = add(g, obPoint, "q", 5, 5);
+    priority = {{"p", 1}, {"q", 2}};
+    Tbm24 ids;
+    ids.setsize(200, 200);
+    ids.fillWhite();
+    vd.idbm = &ids;
+    std::vector<std::string> seen;
+    vd.afterDraw = [&] {
+        seen.push_back(vd.drawn.back() + ":" + vd.pairsGiven[vd.drawn.back()]);
+        if (vd.drawn.size() == 1)
+            vd.doDraw(view, *inner);
+    };
+    vd.doDraw(view, *outer);
+    vd.doDraw(view, *outer);
+    // Each object's style drawing, then its id drawing with the same pairs.
+    const std::vector<std::string> expected = {"p:20013=1;", "q:20013=2;", "q:20013=2;",
+                                               "p:20013=1;", "p:20013=1;", "p:20013=1;"};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(VecDrawTest, GroupSetLimitsTheDrawnObjectsButNotTheCasings) {
     TgobArray g;
     add(g, obLine, "a", 0, 0)->groupId = 3;
