@@ -136,9 +136,16 @@ private:
     bool doPixel(int32_t x, int32_t y, bool isLastRow);
     void add(double x1, double y1, double x2, double y2);
     void addPixels(TPoint p1, TPoint p2);
-    // Rounds the ring's vertices into pixels_; false when one of them falls outside the box.
+    // Rounds the ring's vertices into pixels_ and their extent into pixelExtent_; false when one
+    // of them falls outside the box.
     bool pixelsInside(const TscreenMap& map, const Txyvalues& ring);
     void scanInside(std::size_t segs);
+    // scanInside and finishLine for the lone ring of a small mask (useSmallMask): every vertex
+    // lies in the scope, so every segment joins the boundary and every crossing lies in the
+    // block. Each crossing marks its pixel, and one pass along each row from the right turns the
+    // marks into the inside mask, as toggling the row from the scope's left to each crossing
+    // would.
+    void scanSmall(std::size_t segs);
     void finishLine();
     void clearMask();
     void prefetchMask() const;
@@ -148,6 +155,9 @@ private:
     // The mask row of bitmap row y and the bitmap columns (both included) it covers; null when
     // the row lies outside the box.
     [[nodiscard]] const uint8_t* maskRow(int32_t y, int32_t& first, int32_t& last) const;
+    // The part (bitmap rows and columns, both included) of the bitmap box r where the mask may
+    // be set: within its block and what the last scan toggled; false when there is none.
+    bool maskedPart(const TRect& r, TRect& part) const;
 
     // Every byte value blended with one colour at one opacity, in bitmap channel order, kept
     // for the fills that follow with the same colour and opacity: a tinted pixel is then three
@@ -169,6 +179,11 @@ private:
     // The kept table of the colour and opacity; made when `make` is set and none is kept, else
     // null.
     const FadeTable* fadeTable(TColor colour, double alpha, bool make);
+    // The table for a fill of the colour and opacity over the bitmap box r when one is worth
+    // having, else null (also at no opacity).
+    const FadeTable* fadeFor(TColor colour, double alpha, const TRect& r);
+    // The inside of the bitmap box r blended with the colour at opacity alpha.
+    void tintInside(TrawBitmap24& bm24, const TRect& r, TColor colour, double alpha);
 
     // The fills' own generator, reseeded for every fill so that redraws repeat.
     plat::TDelphiRandom random_;
@@ -180,8 +195,10 @@ private:
     void spareLinesFrom(std::size_t keep);
 
     TRect box_;
-    // The rounded vertices of the ring being scanned by scanInside.
+    // The rounded vertices of the ring being scanned by scanInside, and their extent (both
+    // corners included).
     std::vector<TPoint> pixels_;
+    TRect pixelExtent_;
     std::size_t k_ = 0;
     bool firstPixel_ = true;
     // The segment being scanned, in world coordinates, for linesD.
