@@ -249,7 +249,15 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         scope = s;
         clearMask();
         useWholeMask();
-        spareLinesFrom(0);
+        // The last polygon's polylines are emptied where they are and filled again in turn;
+        // those left over go back to the spares at the end. The world coordinates' polylines
+        // follow the lines one for one, so for them every line goes back at once.
+        if (wantWorldXY) {
+            spareLinesFrom(0);
+        } else {
+            for (Tpoints& line : lines)
+                line.clear();
+        }
         linesD.clear();
 
         // The usual ring lies wholly inside the box: its vertices are rounded once and scanned
@@ -307,6 +315,7 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             }
             finishLine();
         }
+        spareLinesFrom(k_);
 
         bounds.left = std::min(bounds.left, scope.left);
         scope.left -= box_.left;
@@ -315,6 +324,8 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         scope.bottom -= box_.top;
         return true;
     } catch (...) {
+        if (lines.size() > k_)
+            lines.resize(k_);
         return false;
     }
 }
