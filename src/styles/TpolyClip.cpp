@@ -541,10 +541,13 @@ void TpolyClip::scanSmall(std::size_t segs) {
     std::size_t kept = 0;
     if (start == 0 || !(out[-1] == px[0]))
         out[kept++] = px[0];
-    for (std::size_t i = 0; i < segs; ++i)
-        if (!(px[i + 1] == px[i]))
-            out[kept++] = px[i + 1];
-    line.resize(start + kept);
+    // Each segment's end is written after the last pixel kept, and kept when it differs from
+    // the segment's start.
+    const auto bits = [](TPoint p) {
+        uint64_t b = 0;
+        std::memcpy(&b, &p, sizeof p);
+        return b;
+    };
 
     // Each crossing flips a mark at its pixel of the block, which is clear. The rows of the
     // segments that cross rows span the ring's own rows; their columns are the polygon's width.
@@ -561,6 +564,8 @@ void TpolyClip::scanSmall(std::size_t segs) {
     for (std::size_t i = 0; i < segs; ++i) {
         const TPoint pa = px[i];
         const TPoint pb = px[i + 1];
+        out[kept] = pb;
+        kept += static_cast<std::size_t>(bits(pa) != bits(pb));
         if (pa.y == pb.y)
             continue;
         minX = std::min(minX, std::min(pa.x, pb.x));
@@ -582,6 +587,7 @@ void TpolyClip::scanSmall(std::size_t segs) {
             *at(x, y) ^= 1;
         }
     }
+    line.resize(start + kept);
     if (maxX < minX)
         return;
     // A ring that leaves a row reaches its top and bottom rows by segments that cross rows.
@@ -767,24 +773,19 @@ const uint8_t* TpolyClip::maskRow(int32_t y, int32_t& first, int32_t& last) cons
     return maskLine(my);
 }
 
-bool TpolyClip::maskedPart(const TRect& r, TRect& part) const {
-    // What was toggled lies within the block.
-    if (dirty_.right < dirty_.left || dirty_.bottom < dirty_.top)
-        return false;
-    part.left = std::max(r.left, box_.left + dirty_.left);
-    part.right = std::min(r.right, box_.left + dirty_.right);
-    part.top = std::max(r.top, box_.top + dirty_.top);
-    part.bottom = std::min(r.bottom, box_.top + dirty_.bottom);
-    return part.left <= part.right && part.top <= part.bottom;
-}
-
 const TpolyClip::FadeTable* TpolyClip::fadeTable(TColor colour, double alpha, bool make) {
-    for (const FadeTable& t : fades_)
-        if (t.colour == colour && t.alpha == alpha)
-            return &t;
+    // Fills in a row mostly share their blend: the one found last is tried first.
+    if (fades_[lastFade_].colour == colour && fades_[lastFade_].alpha == alpha)
+        return &fades_[lastFade_];
+    for (std::size_t i = 0; i < fades_.size(); ++i)
+        if (fades_[i].colour == colour && fades_[i].alpha == alpha) {
+            lastFade_ = i;
+            return &fades_[i];
+        }
     if (!make)
         return nullptr;
     FadeTable& t = fades_[nextFade_];
+    lastFade_ = nextFade_;
     nextFade_ = (nextFade_ + 1) % fades_.size();
     const Bgr c = bgrOf(colour);
     for (int32_t v = 0; v < 256; ++v) {

@@ -4,6 +4,7 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/base/TObject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -156,8 +157,16 @@ private:
     // the row lies outside the box.
     [[nodiscard]] const uint8_t* maskRow(int32_t y, int32_t& first, int32_t& last) const;
     // The part (bitmap rows and columns, both included) of the bitmap box r where the mask may
-    // be set: within its block and what the last scan toggled; false when there is none.
-    bool maskedPart(const TRect& r, TRect& part) const;
+    // be set: what the last scan toggled, which lies within the block; false when there is none.
+    bool maskedPart(const TRect& r, TRect& part) const {
+        if (dirty_.right < dirty_.left || dirty_.bottom < dirty_.top)
+            return false;
+        part.left = std::max(r.left, box_.left + dirty_.left);
+        part.right = std::min(r.right, box_.left + dirty_.right);
+        part.top = std::max(r.top, box_.top + dirty_.top);
+        part.bottom = std::min(r.bottom, box_.top + dirty_.bottom);
+        return part.left <= part.right && part.top <= part.bottom;
+    }
 
     // Every byte value blended with one colour at one opacity, in bitmap channel order, kept
     // for the fills that follow with the same colour and opacity: a tinted pixel is then three
@@ -170,6 +179,7 @@ private:
     };
     std::array<FadeTable, 8> fades_;
     std::size_t nextFade_ = 0;
+    std::size_t lastFade_ = 0;
     // The pixels a table is worth making for, and those blended directly, without a table, in
     // the latest colour and opacity so blended.
     static constexpr int64_t kTableArea = 256;
