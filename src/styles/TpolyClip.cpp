@@ -489,28 +489,11 @@ void TpolyClip::scanInside(std::size_t segs) {
             rowLast = row;
             reach = std::max(reach, c1);
         }
-        if (rowFirst >= 0) {
-            if (dirty_.right < dirty_.left) {
-                dirty_ = {c0, rowFirst, reach, rowLast};
-            } else {
-                dirty_.left = std::min(dirty_.left, c0);
-                dirty_.right = std::max(dirty_.right, reach);
-                dirty_.top = std::min(dirty_.top, rowFirst);
-                dirty_.bottom = std::max(dirty_.bottom, rowLast);
-            }
-        }
+        if (rowFirst >= 0)
+            addDirty({c0, rowFirst, reach, rowLast});
         // Every row from lo to hi is reached, at columns between the two ends: the rounded
         // interpolation never leaves them.
-        const TRect seg{std::min(lo.x, hi.x), lo.y, std::max(lo.x, hi.x), hi.y};
-        if (firstPixel_) {
-            bounds = seg;
-            firstPixel_ = false;
-        } else {
-            bounds.left = std::min(bounds.left, seg.left);
-            bounds.top = std::min(bounds.top, seg.top);
-            bounds.right = std::max(bounds.right, seg.right);
-            bounds.bottom = std::max(bounds.bottom, seg.bottom);
-        }
+        addBounds({std::min(lo.x, hi.x), lo.y, std::max(lo.x, hi.x), hi.y});
         found = true;
         addPixels(pa, pb);
         if (i + 1 == segs)
@@ -593,15 +576,7 @@ void TpolyClip::scanSmall(std::size_t segs) {
     // A ring that leaves a row reaches its top and bottom rows by segments that cross rows.
     const TRect ext{minX, pixelExtent_.top, maxX, pixelExtent_.bottom};
     found = true;
-    if (firstPixel_) {
-        bounds = ext;
-        firstPixel_ = false;
-    } else {
-        bounds.left = std::min(bounds.left, ext.left);
-        bounds.top = std::min(bounds.top, ext.top);
-        bounds.right = std::max(bounds.right, ext.right);
-        bounds.bottom = std::max(bounds.bottom, ext.bottom);
-    }
+    addBounds(ext);
     // A pixel is inside when an odd number of its row's crossings lie on it or to its right: one
     // pass from the right keeps that count's parity. A row has an even number of crossings, so
     // left of them all nothing is inside.
@@ -632,16 +607,8 @@ void TpolyClip::scanSmall(std::size_t segs) {
             }
         }
     }
-    const TRect d{ext.left - box_.left, ext.top - box_.top, ext.right - box_.left,
-                  ext.bottom - 1 - box_.top};
-    if (dirty_.right < dirty_.left) {
-        dirty_ = d;
-    } else {
-        dirty_.left = std::min(dirty_.left, d.left);
-        dirty_.top = std::min(dirty_.top, d.top);
-        dirty_.right = std::max(dirty_.right, d.right);
-        dirty_.bottom = std::max(dirty_.bottom, d.bottom);
-    }
+    addDirty({ext.left - box_.left, ext.top - box_.top, ext.right - box_.left,
+              ext.bottom - 1 - box_.top});
 }
 
 bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
@@ -658,26 +625,34 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
         uint8_t* p = maskLine(row);
         for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
             p[c] = static_cast<uint8_t>(~p[c]);
-        if (dirty_.right < dirty_.left) {
-            dirty_ = {c0, row, c1, row};
-        } else {
-            dirty_.left = std::min(dirty_.left, c0);
-            dirty_.right = std::max(dirty_.right, c1);
-            dirty_.top = std::min(dirty_.top, row);
-            dirty_.bottom = std::max(dirty_.bottom, row);
-        }
+        addDirty({c0, row, c1, row});
     }
     found = true;
+    addBounds({x, y, x, y});
+    return inside;
+}
+
+void TpolyClip::addBounds(const TRect& r) {
     if (firstPixel_) {
-        bounds = {x, y, x, y};
+        bounds = r;
         firstPixel_ = false;
     } else {
-        bounds.left = std::min(bounds.left, x);
-        bounds.top = std::min(bounds.top, y);
-        bounds.right = std::max(bounds.right, x);
-        bounds.bottom = std::max(bounds.bottom, y);
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
     }
-    return inside;
+}
+
+void TpolyClip::addDirty(const TRect& r) {
+    if (dirty_.right < dirty_.left) {
+        dirty_ = r;
+    } else {
+        dirty_.left = std::min(dirty_.left, r.left);
+        dirty_.top = std::min(dirty_.top, r.top);
+        dirty_.right = std::max(dirty_.right, r.right);
+        dirty_.bottom = std::max(dirty_.bottom, r.bottom);
+    }
 }
 
 // The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.

@@ -148,6 +148,9 @@ private:
     // would.
     void scanSmall(std::size_t segs);
     void finishLine();
+    // Widens bounds to r (the first rectangle since Polygon began sets it), and dirty_ to r.
+    void addBounds(const TRect& r);
+    void addDirty(const TRect& r);
     void clearMask();
     void prefetchMask() const;
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;

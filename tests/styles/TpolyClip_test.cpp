@@ -96,6 +96,21 @@ Pixels pixelsOf(TrawBitmap24& bm, TColor background) {
     return p;
 }
 
+// A random coordinate between lo and hi: a whole pixel, a half pixel (where rounding ties) or any
+// value, a third of the time each.
+double randomCoordinate(std::mt19937& rnd, double lo, double hi) {
+    std::uniform_real_distribution<double> real(lo, hi);
+    const double x = real(rnd);
+    switch (rnd() % 3) {
+    case 0:
+        return std::floor(x);
+    case 1:
+        return std::floor(x) + 0.5;
+    default:
+        return x;
+    }
+}
+
 // Boxes at the bitmap's origin, inside it away from the origin, and partly left of and above it.
 const std::vector<TRect> kBoxes = {{0, 0, 14, 12}, {2, 3, 16, 15}, {-4, -3, 10, 9}};
 constexpr int32_t kW = 14;
@@ -853,18 +868,7 @@ TEST(TpolyClip, RingsInsideTheBoxScanAsTheClippingPathDoes) {
     TpolyClip direct;
     TpolyClip clipped;
     clipped.wantWorldXY = true;
-    auto coordinate = [&](double lo, double hi) {
-        std::uniform_real_distribution<double> real(lo, hi);
-        const double x = real(rnd);
-        switch (rnd() % 3) {
-        case 0:
-            return std::floor(x);
-        case 1:
-            return std::floor(x) + 0.5;
-        default:
-            return x;
-        }
-    };
+    auto coordinate = [&](double lo, double hi) { return randomCoordinate(rnd, lo, hi); };
     for (int k = 0; k < 3000; ++k) {
         // Most inside the box, some across its edges.
         const bool inside = k % 4 != 0;
@@ -1003,18 +1007,7 @@ TEST(TpolyClip, SmallMasksAnswerAsTheWholeMask) {
 // filled byte.
 TEST(TpolyClip, SmallRingsScanAsTheClippingPathDoes) {
     std::mt19937 rnd(20261215u);
-    auto coordinate = [&](double lo, double hi) {
-        std::uniform_real_distribution<double> real(lo, hi);
-        const double x = real(rnd);
-        switch (rnd() % 3) {
-        case 0:
-            return std::floor(x);
-        case 1:
-            return std::floor(x) + 0.5;
-        default:
-            return x;
-        }
-    };
+    auto coordinate = [&](double lo, double hi) { return randomCoordinate(rnd, lo, hi); };
     constexpr int32_t kBmW = 32;
     constexpr int32_t kBmH = 24;
     const auto pattern = [](TrawBitmap24& bm) {
