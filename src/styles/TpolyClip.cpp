@@ -509,14 +509,7 @@ void TpolyClip::scanSmall(std::size_t segs) {
     const TPoint* px = pixels_.data();
 
     // The boundary: every segment's ends, a repeated pixel once.
-    while (lines.size() <= k_) {
-        if (spareLines_.empty()) {
-            lines.emplace_back();
-        } else {
-            lines.push_back(std::move(spareLines_.back()));
-            spareLines_.pop_back();
-        }
-    }
+    reachLine();
     Tpoints& line = lines[k_];
     const std::size_t start = line.size();
     line.resize(start + segs + 1);
@@ -661,16 +654,20 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
               {static_cast<int32_t>(x2), static_cast<int32_t>(y2)});
 }
 
+void TpolyClip::reachLine() {
+    while (lines.size() <= k_) {
+        if (spareLines_.empty()) {
+            lines.emplace_back();
+        } else {
+            lines.push_back(std::move(spareLines_.back()));
+            spareLines_.pop_back();
+        }
+    }
+}
+
 void TpolyClip::addPixels(TPoint p1, TPoint p2) {
     if (lines.size() <= k_) {
-        while (lines.size() <= k_) {
-            if (spareLines_.empty()) {
-                lines.emplace_back();
-            } else {
-                lines.push_back(std::move(spareLines_.back()));
-                spareLines_.pop_back();
-            }
-        }
+        reachLine();
         if (wantWorldXY)
             linesD.resize(k_ + 1);
     }

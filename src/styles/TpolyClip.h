@@ -206,6 +206,8 @@ private:
     std::vector<Tpoints> spareLines_;
     // Gives lines from index `keep` on back to spareLines_.
     void spareLinesFrom(std::size_t keep);
+    // Makes lines reach index k_, with emptied lines from spareLines_ while there are some.
+    void reachLine();
 
     TRect box_;
     // The rounded vertices of the ring being scanned by scanInside, and their extent (both
