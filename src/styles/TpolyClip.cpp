@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -66,6 +67,15 @@ void fadePixel(uint8_t* p, Bgr c, double alpha) {
     p[0] = fadeByte(p[0], c.b, alpha);
     p[1] = fadeByte(p[1], c.g, alpha);
     p[2] = fadeByte(p[2], c.r, alpha);
+}
+
+// The whole pixels from the least to one past the greatest of the corners' screen x and y.
+template <std::size_t N>
+TRect screenExtent(const std::array<double, N>& sx, const std::array<double, N>& sy) {
+    return {toInt(*std::min_element(sx.begin(), sx.end())),
+            toInt(*std::min_element(sy.begin(), sy.end())),
+            toInt(*std::max_element(sx.begin(), sx.end())) + 1,
+            toInt(*std::max_element(sy.begin(), sy.end())) + 1};
 }
 
 // The part of the inclusive box r that lies on a bitmap of w x h pixels.
@@ -122,8 +132,17 @@ bool TpolyClip::inPoly(int32_t x, int32_t y) const {
 void TpolyClip::clearMask() {
     if (dirty_.right >= dirty_.left && dirty_.bottom >= dirty_.top) {
         const auto n = static_cast<std::size_t>(dirty_.right - dirty_.left + 1);
-        for (int32_t y = dirty_.top; y <= dirty_.bottom; ++y)
-            std::memset(maskLine(y) + (dirty_.left - maskCol_), 0, n);
+        uint8_t* const first = maskLine(dirty_.top) + (dirty_.left - maskCol_);
+        if (mask_ != a.data()) {
+            // A small block is clear beside what was toggled: one run from the first toggled
+            // byte to the last clears it all.
+            std::memset(first, 0,
+                        static_cast<std::size_t>(maskLine(dirty_.bottom) - maskLine(dirty_.top)) +
+                            n);
+        } else {
+            for (int32_t y = dirty_.top; y <= dirty_.bottom; ++y)
+                std::memset(maskLine(y) + (dirty_.left - maskCol_), 0, n);
+        }
     }
     dirty_ = {0, 0, -1, -1};
 }
@@ -145,10 +164,12 @@ void TpolyClip::useSmallMask() {
         return;
     // The scan toggles the rows between the ring's vertices, from the scope's left to crossings
     // that lie between them: all within the scope when the vertices are.
-    for (const TPoint& p : pixels_)
-        if (p.x < scope.left || p.x >= scope.right || p.y < scope.top || p.y >= scope.bottom)
-            return;
-    const auto need = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    const TRect& e = pixelExtent_;
+    if (e.left < scope.left || e.right >= scope.right || e.top < scope.top ||
+        e.bottom >= scope.bottom)
+        return;
+    // A word's room after the last row lets the scan read up to eight bytes of any row at once.
+    const auto need = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) + 8;
     if (small_.size() < need)
         small_.resize(need, 0);
     mask_ = small_.data();
@@ -181,14 +202,24 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
                 map.apply(x, y, xd, yd);
         };
         // The screen extent of the world box (from its four corners, so a turned view keeps it).
-        double sx[4] = {};
-        double sy[4] = {};
-        toScreen(minx, maxy, sx[0], sy[0]);
-        toScreen(maxx, miny, sx[1], sy[1]);
-        toScreen(minx, miny, sx[2], sy[2]);
-        toScreen(maxx, maxy, sx[3], sy[3]);
-        TRect s{toInt(*std::min_element(sx, sx + 4)), toInt(*std::min_element(sy, sy + 4)),
-                toInt(*std::max_element(sx, sx + 4)) + 1, toInt(*std::max_element(sy, sy + 4)) + 1};
+        // A view that is not turned maps x and y apart, so two opposite corners give every
+        // value the four would.
+        TRect s;
+        if (map.turned) {
+            std::array<double, 4> sx{};
+            std::array<double, 4> sy{};
+            toScreen(minx, maxy, sx[0], sy[0]);
+            toScreen(maxx, miny, sx[1], sy[1]);
+            toScreen(minx, miny, sx[2], sy[2]);
+            toScreen(maxx, maxy, sx[3], sy[3]);
+            s = screenExtent(sx, sy);
+        } else {
+            std::array<double, 2> sx{};
+            std::array<double, 2> sy{};
+            map.apply(minx, maxy, sx[0], sy[0]);
+            map.apply(maxx, miny, sx[1], sy[1]);
+            s = screenExtent(sx, sy);
+        }
         if (s.right > s.left || s.bottom > s.top) {
             s.left -= 1;
             s.top -= 1;
@@ -218,7 +249,15 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         scope = s;
         clearMask();
         useWholeMask();
-        spareLinesFrom(0);
+        // The last polygon's polylines are emptied where they are and filled again in turn;
+        // those left over go back to the spares at the end. The world coordinates' polylines
+        // follow the lines one for one, so for them every line goes back at once.
+        if (wantWorldXY) {
+            spareLinesFrom(0);
+        } else {
+            for (Tpoints& line : lines)
+                line.clear();
+        }
         linesD.clear();
 
         // The usual ring lies wholly inside the box: its vertices are rounded once and scanned
@@ -241,8 +280,11 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             const bool closed = ring.front() == ring.back();
             const std::size_t segs = closed ? n - 1 : n;
             if (direct && (ready || pixelsInside(map, ring))) {
+                if (ready && mask_ != a.data())
+                    scanSmall(segs);
+                else
+                    scanInside(segs);
                 ready = false;
-                scanInside(segs);
                 finishLine();
                 continue;
             }
@@ -273,6 +315,7 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             }
             finishLine();
         }
+        spareLinesFrom(k_);
 
         bounds.left = std::min(bounds.left, scope.left);
         scope.left -= box_.left;
@@ -281,6 +324,8 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         scope.bottom -= box_.top;
         return true;
     } catch (...) {
+        if (lines.size() > k_)
+            lines.resize(k_);
         return false;
     }
 }
@@ -353,21 +398,44 @@ void TpolyClip::prefetchMask() const {
 }
 
 bool TpolyClip::pixelsInside(const TscreenMap& map, const Txyvalues& ring) {
-    pixels_.resize(ring.size());
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        double x = 0;
-        double y = 0;
-        map.apply(ring[i].x, ring[i].y, x, y);
+    // x and y side by side: each lane does what TscreenMap::apply does to its coordinate (y is
+    // taken from the top as the top less it, which is exactly minus its difference from the top).
+    using Pair = double __attribute__((vector_size(16)));
+    using Mask = int64_t __attribute__((vector_size(16)));
+    static_assert(sizeof(xyrec) == sizeof(Pair));
+    const std::size_t n = ring.size();
+    pixels_.resize(n);
+    TPoint* out = pixels_.data();
+    const xyrec* in = ring.data();
+    const Pair origin{map.left, map.top};
+    const Pair sign{1.0, -1.0};
+    const Pair scale{map.mp, map.mpy};
+    const Pair offset{map.boxLeft, map.boxTop};
+    const Pair lo{static_cast<double>(box_.left), static_cast<double>(box_.top)};
+    const Pair hi{static_cast<double>(box_.right), static_cast<double>(box_.bottom)};
+    // Within the box a value is far below 2^51, where adding and taking away 1.5 x 2^52 rounds
+    // it half to even as roundHalfEven does (the sign of a zero is lost in the integer anyway).
+    constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52
+    const Pair shift{kShift, kShift};
+    Pair least = hi;
+    Pair most = lo;
+    for (std::size_t i = 0; i < n; ++i) {
+        Pair p;
+        std::memcpy(&p, &in[i], sizeof p);
+        const Pair q = (p - origin) * sign / scale + offset;
+        const Pair r = (q + shift) - shift;
         // The clipping path leaves out a segment by its unrounded ends left of or above the
-        // box; the rounded ends must lie inside it. Written so that not-a-number fails too.
-        if (!(x >= box_.left && y >= box_.top))
+        // box; the rounded ends must lie inside it (and so must the unrounded ones, the edges
+        // being whole). Written so that not-a-number fails too.
+        const Mask inBox = (q >= lo) & (r < hi);
+        if ((inBox[0] & inBox[1]) == 0)
             return false;
-        x = roundHalfEven(x);
-        y = roundHalfEven(y);
-        if (!(x < box_.right && y < box_.bottom))
-            return false;
-        pixels_[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        out[i] = {static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1])};
+        least = r < least ? r : least;
+        most = r > most ? r : most;
     }
+    pixelExtent_ = {static_cast<int32_t>(least[0]), static_cast<int32_t>(least[1]),
+                    static_cast<int32_t>(most[0]), static_cast<int32_t>(most[1])};
     return true;
 }
 
@@ -421,33 +489,119 @@ void TpolyClip::scanInside(std::size_t segs) {
             rowLast = row;
             reach = std::max(reach, c1);
         }
-        if (rowFirst >= 0) {
-            if (dirty_.right < dirty_.left) {
-                dirty_ = {c0, rowFirst, reach, rowLast};
-            } else {
-                dirty_.left = std::min(dirty_.left, c0);
-                dirty_.right = std::max(dirty_.right, reach);
-                dirty_.top = std::min(dirty_.top, rowFirst);
-                dirty_.bottom = std::max(dirty_.bottom, rowLast);
-            }
-        }
+        if (rowFirst >= 0)
+            addDirty({c0, rowFirst, reach, rowLast});
         // Every row from lo to hi is reached, at columns between the two ends: the rounded
         // interpolation never leaves them.
-        const TRect seg{std::min(lo.x, hi.x), lo.y, std::max(lo.x, hi.x), hi.y};
-        if (firstPixel_) {
-            bounds = seg;
-            firstPixel_ = false;
-        } else {
-            bounds.left = std::min(bounds.left, seg.left);
-            bounds.top = std::min(bounds.top, seg.top);
-            bounds.right = std::max(bounds.right, seg.right);
-            bounds.bottom = std::max(bounds.bottom, seg.bottom);
-        }
+        addBounds({std::min(lo.x, hi.x), lo.y, std::max(lo.x, hi.x), hi.y});
         found = true;
         addPixels(pa, pb);
         if (i + 1 == segs)
             finishLine();
     }
+}
+
+void TpolyClip::scanSmall(std::size_t segs) {
+    // An open ring's closing segment ends at its first pixel: with that pixel repeated at the
+    // end, segment i runs from pixel i to pixel i + 1.
+    if (segs == pixels_.size())
+        pixels_.push_back(pixels_.front());
+    const TPoint* px = pixels_.data();
+
+    // The boundary: every segment's ends, a repeated pixel once.
+    reachLine();
+    Tpoints& line = lines[k_];
+    const std::size_t start = line.size();
+    line.resize(start + segs + 1);
+    TPoint* out = line.data() + start;
+    std::size_t kept = 0;
+    if (start == 0 || !(out[-1] == px[0]))
+        out[kept++] = px[0];
+    // Each segment's end is written after the last pixel kept, and kept when it differs from
+    // the segment's start.
+    const auto bits = [](TPoint p) {
+        uint64_t b = 0;
+        std::memcpy(&b, &p, sizeof p);
+        return b;
+    };
+
+    // Each crossing flips a mark at its pixel of the block, which is clear. The rows of the
+    // segments that cross rows span the ring's own rows; their columns are the polygon's width.
+    const int32_t left = scope.left;
+    const int32_t top = scope.top;
+    const auto stride = static_cast<std::size_t>(maskStride_);
+    uint8_t* const block = mask_;
+    const auto at = [&](int32_t x, int32_t y) {
+        return block + static_cast<std::size_t>(y - top) * stride +
+               static_cast<std::size_t>(x - left);
+    };
+    int32_t minX = INT32_MAX;
+    int32_t maxX = INT32_MIN;
+    for (std::size_t i = 0; i < segs; ++i) {
+        const TPoint pa = px[i];
+        const TPoint pb = px[i + 1];
+        out[kept] = pb;
+        kept += static_cast<std::size_t>(bits(pa) != bits(pb));
+        if (pa.y == pb.y)
+            continue;
+        minX = std::min(minX, std::min(pa.x, pb.x));
+        maxX = std::max(maxX, std::max(pa.x, pb.x));
+        const TPoint lo = pa.y < pb.y ? pa : pb;
+        const TPoint hi = pa.y < pb.y ? pb : pa;
+        *at(lo.x, lo.y) ^= 1;
+        if (hi.y - lo.y < 2)
+            continue;
+        const auto x1 = static_cast<double>(lo.x);
+        const auto y1 = static_cast<double>(lo.y);
+        const auto x2 = static_cast<double>(hi.x);
+        const auto y2 = static_cast<double>(hi.y);
+        for (int32_t y = lo.y + 1; y < hi.y; ++y) {
+            // Rounded as scanInside rounds; the crossing lies between the segment's ends.
+            constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52
+            const auto x =
+                static_cast<int32_t>((x1 + (x2 - x1) * (y - y1) / (y2 - y1) + kShift) - kShift);
+            *at(x, y) ^= 1;
+        }
+    }
+    line.resize(start + kept);
+    if (maxX < minX)
+        return;
+    // A ring that leaves a row reaches its top and bottom rows by segments that cross rows.
+    const TRect ext{minX, pixelExtent_.top, maxX, pixelExtent_.bottom};
+    found = true;
+    addBounds(ext);
+    // A pixel is inside when an odd number of its row's crossings lie on it or to its right: one
+    // pass from the right keeps that count's parity. A row has an even number of crossings, so
+    // left of them all nothing is inside.
+    const auto cols = static_cast<std::size_t>(ext.right - ext.left + 1);
+    if (std::endian::native == std::endian::little && cols <= 8) {
+        // A row of up to eight pixels at once, as one word (the block has room for a word after
+        // its last row): each byte takes the parity of itself and the bytes after it, and only
+        // the row's own bytes are written back.
+        const uint64_t own = cols == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * cols)) - 1;
+        for (int32_t y = ext.top; y < ext.bottom; ++y) {
+            uint8_t* row = at(ext.left, y);
+            uint64_t word = 0;
+            std::memcpy(&word, row, sizeof word);
+            uint64_t odd = word & own;
+            odd ^= odd >> 8;
+            odd ^= odd >> 16;
+            odd ^= odd >> 32;
+            word = (word & ~own) | odd * 0xFF;
+            std::memcpy(row, &word, sizeof word);
+        }
+    } else {
+        for (int32_t y = ext.top; y < ext.bottom; ++y) {
+            uint8_t* row = at(ext.left, y);
+            uint8_t odd = 0;
+            for (std::size_t c = cols; c-- > 0;) {
+                odd ^= row[c];
+                row[c] = static_cast<uint8_t>(-odd);
+            }
+        }
+    }
+    addDirty({ext.left - box_.left, ext.top - box_.top, ext.right - box_.left,
+              ext.bottom - 1 - box_.top});
 }
 
 bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
@@ -464,26 +618,34 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
         uint8_t* p = maskLine(row);
         for (int32_t c = c0 - maskCol_; c <= c1 - maskCol_; ++c)
             p[c] = static_cast<uint8_t>(~p[c]);
-        if (dirty_.right < dirty_.left) {
-            dirty_ = {c0, row, c1, row};
-        } else {
-            dirty_.left = std::min(dirty_.left, c0);
-            dirty_.right = std::max(dirty_.right, c1);
-            dirty_.top = std::min(dirty_.top, row);
-            dirty_.bottom = std::max(dirty_.bottom, row);
-        }
+        addDirty({c0, row, c1, row});
     }
     found = true;
+    addBounds({x, y, x, y});
+    return inside;
+}
+
+void TpolyClip::addBounds(const TRect& r) {
     if (firstPixel_) {
-        bounds = {x, y, x, y};
+        bounds = r;
         firstPixel_ = false;
     } else {
-        bounds.left = std::min(bounds.left, x);
-        bounds.top = std::min(bounds.top, y);
-        bounds.right = std::max(bounds.right, x);
-        bounds.bottom = std::max(bounds.bottom, y);
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
     }
-    return inside;
+}
+
+void TpolyClip::addDirty(const TRect& r) {
+    if (dirty_.right < dirty_.left) {
+        dirty_ = r;
+    } else {
+        dirty_.left = std::min(dirty_.left, r.left);
+        dirty_.top = std::min(dirty_.top, r.top);
+        dirty_.right = std::max(dirty_.right, r.right);
+        dirty_.bottom = std::max(dirty_.bottom, r.bottom);
+    }
 }
 
 // The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.
@@ -492,16 +654,20 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
               {static_cast<int32_t>(x2), static_cast<int32_t>(y2)});
 }
 
+void TpolyClip::reachLine() {
+    while (lines.size() <= k_) {
+        if (spareLines_.empty()) {
+            lines.emplace_back();
+        } else {
+            lines.push_back(std::move(spareLines_.back()));
+            spareLines_.pop_back();
+        }
+    }
+}
+
 void TpolyClip::addPixels(TPoint p1, TPoint p2) {
     if (lines.size() <= k_) {
-        while (lines.size() <= k_) {
-            if (spareLines_.empty()) {
-                lines.emplace_back();
-            } else {
-                lines.push_back(std::move(spareLines_.back()));
-                spareLines_.pop_back();
-            }
-        }
+        reachLine();
         if (wantWorldXY)
             linesD.resize(k_ + 1);
     }
@@ -580,12 +746,18 @@ const uint8_t* TpolyClip::maskRow(int32_t y, int32_t& first, int32_t& last) cons
 }
 
 const TpolyClip::FadeTable* TpolyClip::fadeTable(TColor colour, double alpha, bool make) {
-    for (const FadeTable& t : fades_)
-        if (t.colour == colour && t.alpha == alpha)
-            return &t;
+    // Fills in a row mostly share their blend: the one found last is tried first.
+    if (fades_[lastFade_].colour == colour && fades_[lastFade_].alpha == alpha)
+        return &fades_[lastFade_];
+    for (std::size_t i = 0; i < fades_.size(); ++i)
+        if (fades_[i].colour == colour && fades_[i].alpha == alpha) {
+            lastFade_ = i;
+            return &fades_[i];
+        }
     if (!make)
         return nullptr;
     FadeTable& t = fades_[nextFade_];
+    lastFade_ = nextFade_;
     nextFade_ = (nextFade_ + 1) % fades_.size();
     const Bgr c = bgrOf(colour);
     for (int32_t v = 0; v < 256; ++v) {
@@ -602,23 +774,76 @@ const TpolyClip::FadeTable* TpolyClip::fadeTable(TColor colour, double alpha, bo
 void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour) {
     if (!found || bm24.height() <= 0 || bm24.width() <= 0 || bm24.getPt() == nullptr)
         return;
-    const TRect r = clipToBitmap(bounds, bm24.width(), bm24.height());
+    TRect part;
+    if (!maskedPart(clipToBitmap(bounds, bm24.width(), bm24.height()), part))
+        return;
     const Bgr c = bgrOf(colour);
-    for (int32_t y = r.top; y <= r.bottom; ++y) {
-        int32_t first = 0;
-        int32_t last = -1;
-        const uint8_t* m = maskRow(y, first, last);
-        if (m == nullptr)
-            continue;
-        uint8_t* row = bm24.rowPt(y);
-        const int32_t to = std::min(r.right, last);
-        for (int32_t x = std::max(r.left, first); x <= to; ++x) {
-            if (m[x - first] != 0) {
-                uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+    for (int32_t y = part.top; y <= part.bottom; ++y) {
+        const uint8_t* m = maskLine(y - box_.top) + (part.left - box_.left - maskCol_);
+        uint8_t* p = bm24.rowPt(y) + static_cast<std::ptrdiff_t>(part.left) * 3;
+        for (int32_t x = part.left; x <= part.right; ++x, ++m, p += 3) {
+            if (*m != 0) {
                 p[0] = c.b;
                 p[1] = c.g;
                 p[2] = c.r;
             }
+        }
+    }
+}
+
+const TpolyClip::FadeTable* TpolyClip::fadeFor(TColor colour, double alpha, const TRect& r) {
+    // Nothing blended at no opacity leaves every pixel as it was. A table costs about as much as
+    // blending a few hundred pixels: a small polygon whose blend is not kept blends directly.
+    // Many small polygons in one tint make its table too, once their pixels together are worth it.
+    if (alpha == 0)
+        return nullptr;
+    const auto area = (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1);
+    bool makeTable = area >= kTableArea;
+    if (!makeTable) {
+        if (directColour_ != colour || directAlpha_ != alpha) {
+            directColour_ = colour;
+            directAlpha_ = alpha;
+            directArea_ = 0;
+        }
+        directArea_ += area;
+        makeTable = directArea_ >= kTableArea;
+    }
+    return fadeTable(colour, alpha, makeTable);
+}
+
+void TpolyClip::tintInside(TrawBitmap24& bm24, const TRect& r, TColor colour, double alpha) {
+    const FadeTable* fade = fadeFor(colour, alpha, r);
+    // Only the inside changes: each row walks the part of the mask it shares with the box.
+    TRect part;
+    if (alpha == 0 || !maskedPart(r, part))
+        return;
+    const int32_t y0 = part.top;
+    const int32_t y1 = part.bottom;
+    // Rows of the bitmap lie a fixed step apart.
+    uint8_t* const row0 = bm24.rowPt(y0) + static_cast<std::ptrdiff_t>(part.left) * 3;
+    const std::ptrdiff_t step = y1 > y0 ? bm24.rowPt(y0 + 1) - bm24.rowPt(y0) : 0;
+    const uint8_t* const inside0 = maskLine(y0 - box_.top) + (part.left - box_.left - maskCol_);
+    const auto count = static_cast<std::size_t>(part.right - part.left + 1);
+    const Bgr c = bgrOf(colour);
+    for (int32_t y = y0; y <= y1; ++y) {
+        uint8_t* const row = row0 + step * (y - y0);
+        const uint8_t* const inside = inside0 + static_cast<std::ptrdiff_t>(maskStride_) * (y - y0);
+        if (fade != nullptr) {
+            const uint8_t* tb = fade->bgr[0].data();
+            const uint8_t* tg = fade->bgr[1].data();
+            const uint8_t* tr = fade->bgr[2].data();
+            for (std::size_t x = 0; x < count; ++x) {
+                if (inside[x] == 0)
+                    continue;
+                uint8_t* p = row + x * 3;
+                p[0] = tb[p[0]];
+                p[1] = tg[p[1]];
+                p[2] = tr[p[2]];
+            }
+        } else {
+            for (std::size_t x = 0; x < count; ++x)
+                if (inside[x] != 0)
+                    fadePixel(row + x * 3, c, alpha);
         }
     }
 }
@@ -636,96 +861,50 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
     TRect r = clipToBitmap(bounds, bw, bh);
     if (r.left >= r.right || r.top >= r.bottom)
         return;
+    if (edgewidth == 0) {
+        tintInside(bm24, r, colour, percent / 100.0);
+        return;
+    }
     const int32_t m = std::abs(edgewidth);
     if (edgeOut)
         edgewidth = -edgewidth;
-    const bool haveEdge = edgewidth != 0;
-    if (haveEdge) {
-        getBm8(bm24);
-        if (!bm8)
-            return;
-        if (!lines.empty()) {
-            plat::gfx::DC dc(bm8.get());
-            auto stroke = [&](int32_t grey, int32_t penWidth) {
-                const plat::gfx::Pen old = dc.selectPen(
-                    plat::gfx::Pen::create(plat::gfx::PS_SOLID, penWidth, grey * 0x010101));
-                for (const Tpoints& line : lines)
-                    dc.polyline(std::span<const TPoint>(line.data(), line.size()));
-                dc.selectPen(old);
-            };
-            if (!edgeGraded) {
-                stroke(255, 2 * m);
-            } else {
-                for (int32_t rr = m; rr >= 1; --rr)
-                    stroke(static_cast<int32_t>(
-                               plat::roundEven(255.0 * (1.0 - static_cast<double>(rr) / (m + 1)))),
-                           2 * rr);
-            }
-            TRect ext{bw, bh, 0, 0};
+    getBm8(bm24);
+    if (!bm8)
+        return;
+    if (!lines.empty()) {
+        plat::gfx::DC dc(bm8.get());
+        auto stroke = [&](int32_t grey, int32_t penWidth) {
+            const plat::gfx::Pen old = dc.selectPen(
+                plat::gfx::Pen::create(plat::gfx::PS_SOLID, penWidth, grey * 0x010101));
             for (const Tpoints& line : lines)
-                for (const TPoint& p : line) {
-                    ext.left = std::min(ext.left, p.x - m - 1);
-                    ext.top = std::min(ext.top, p.y - m - 1);
-                    ext.right = std::max(ext.right, p.x + m + 2);
-                    ext.bottom = std::max(ext.bottom, p.y + m + 2);
-                }
-            touchBm8(ext);
+                dc.polyline(std::span<const TPoint>(line.data(), line.size()));
+            dc.selectPen(old);
+        };
+        if (!edgeGraded) {
+            stroke(255, 2 * m);
+        } else {
+            for (int32_t rr = m; rr >= 1; --rr)
+                stroke(static_cast<int32_t>(
+                           plat::roundEven(255.0 * (1.0 - static_cast<double>(rr) / (m + 1)))),
+                       2 * rr);
         }
+        TRect ext{bw, bh, 0, 0};
+        for (const Tpoints& line : lines)
+            for (const TPoint& p : line) {
+                ext.left = std::min(ext.left, p.x - m - 1);
+                ext.top = std::min(ext.top, p.y - m - 1);
+                ext.right = std::max(ext.right, p.x + m + 2);
+                ext.bottom = std::max(ext.bottom, p.y + m + 2);
+            }
+        touchBm8(ext);
     }
     const double alpha = percent / 100.0;
     if (edgewidth < 0)
         r = clipToBitmap({r.left - m, r.top - m, r.right + m, r.bottom + m}, bw, bh);
-    // Nothing blended at no opacity leaves every pixel as it was. A table costs about as much as
-    // blending a few hundred pixels: a small polygon whose blend is not kept blends directly.
-    // Many small polygons in one tint make its table too, once their pixels together are worth it.
     const bool tint = alpha != 0;
-    const auto area = (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1);
-    bool makeTable = area >= kTableArea;
-    if (tint && !makeTable) {
-        if (directColour_ != colour || directAlpha_ != alpha) {
-            directColour_ = colour;
-            directAlpha_ = alpha;
-            directArea_ = 0;
-        }
-        directArea_ += area;
-        makeTable = directArea_ >= kTableArea;
-    }
-    const FadeTable* fade = tint ? fadeTable(colour, alpha, makeTable) : nullptr;
+    const FadeTable* fade = fadeFor(colour, alpha, r);
     const Bgr c = bgrOf(colour);
     const Bgr e = bgrOf(edgecolour);
-    if (!haveEdge) {
-        // Only the inside changes: each row walks the part of the mask it shares with the box.
-        if (!tint)
-            return;
-        for (int32_t y = r.top; y <= r.bottom; ++y) {
-            int32_t first = 0;
-            int32_t last = -1;
-            const uint8_t* inside = maskRow(y, first, last);
-            if (inside == nullptr)
-                continue;
-            uint8_t* row = bm24.rowPt(y);
-            const int32_t from = std::max(r.left, first);
-            const int32_t to = std::min(r.right, last);
-            if (fade != nullptr) {
-                const uint8_t* tb = fade->bgr[0].data();
-                const uint8_t* tg = fade->bgr[1].data();
-                const uint8_t* tr = fade->bgr[2].data();
-                for (int32_t x = from; x <= to; ++x) {
-                    if (inside[x - first] == 0)
-                        continue;
-                    uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-                    p[0] = tb[p[0]];
-                    p[1] = tg[p[1]];
-                    p[2] = tr[p[2]];
-                }
-            } else {
-                for (int32_t x = from; x <= to; ++x)
-                    if (inside[x - first] != 0)
-                        fadePixel(row + static_cast<std::ptrdiff_t>(x) * 3, c, alpha);
-            }
-        }
-        return;
-    }
     for (int32_t y = r.top; y <= r.bottom; ++y) {
         uint8_t* row = bm24.rowPt(y);
         const uint8_t* mrow = bm8->scanLine(y);

@@ -4,6 +4,7 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/base/TObject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -136,10 +137,20 @@ private:
     bool doPixel(int32_t x, int32_t y, bool isLastRow);
     void add(double x1, double y1, double x2, double y2);
     void addPixels(TPoint p1, TPoint p2);
-    // Rounds the ring's vertices into pixels_; false when one of them falls outside the box.
+    // Rounds the ring's vertices into pixels_ and their extent into pixelExtent_; false when one
+    // of them falls outside the box.
     bool pixelsInside(const TscreenMap& map, const Txyvalues& ring);
     void scanInside(std::size_t segs);
+    // scanInside and finishLine for the lone ring of a small mask (useSmallMask): every vertex
+    // lies in the scope, so every segment joins the boundary and every crossing lies in the
+    // block. Each crossing marks its pixel, and one pass along each row from the right turns the
+    // marks into the inside mask, as toggling the row from the scope's left to each crossing
+    // would.
+    void scanSmall(std::size_t segs);
     void finishLine();
+    // Widens bounds to r (the first rectangle since Polygon began sets it), and dirty_ to r.
+    void addBounds(const TRect& r);
+    void addDirty(const TRect& r);
     void clearMask();
     void prefetchMask() const;
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
@@ -148,6 +159,17 @@ private:
     // The mask row of bitmap row y and the bitmap columns (both included) it covers; null when
     // the row lies outside the box.
     [[nodiscard]] const uint8_t* maskRow(int32_t y, int32_t& first, int32_t& last) const;
+    // The part (bitmap rows and columns, both included) of the bitmap box r where the mask may
+    // be set: what the last scan toggled, which lies within the block; false when there is none.
+    bool maskedPart(const TRect& r, TRect& part) const {
+        if (dirty_.right < dirty_.left || dirty_.bottom < dirty_.top)
+            return false;
+        part.left = std::max(r.left, box_.left + dirty_.left);
+        part.right = std::min(r.right, box_.left + dirty_.right);
+        part.top = std::max(r.top, box_.top + dirty_.top);
+        part.bottom = std::min(r.bottom, box_.top + dirty_.bottom);
+        return part.left <= part.right && part.top <= part.bottom;
+    }
 
     // Every byte value blended with one colour at one opacity, in bitmap channel order, kept
     // for the fills that follow with the same colour and opacity: a tinted pixel is then three
@@ -160,6 +182,7 @@ private:
     };
     std::array<FadeTable, 8> fades_;
     std::size_t nextFade_ = 0;
+    std::size_t lastFade_ = 0;
     // The pixels a table is worth making for, and those blended directly, without a table, in
     // the latest colour and opacity so blended.
     static constexpr int64_t kTableArea = 256;
@@ -169,6 +192,11 @@ private:
     // The kept table of the colour and opacity; made when `make` is set and none is kept, else
     // null.
     const FadeTable* fadeTable(TColor colour, double alpha, bool make);
+    // The table for a fill of the colour and opacity over the bitmap box r when one is worth
+    // having, else null (also at no opacity).
+    const FadeTable* fadeFor(TColor colour, double alpha, const TRect& r);
+    // The inside of the bitmap box r blended with the colour at opacity alpha.
+    void tintInside(TrawBitmap24& bm24, const TRect& r, TColor colour, double alpha);
 
     // The fills' own generator, reseeded for every fill so that redraws repeat.
     plat::TDelphiRandom random_;
@@ -178,10 +206,14 @@ private:
     std::vector<Tpoints> spareLines_;
     // Gives lines from index `keep` on back to spareLines_.
     void spareLinesFrom(std::size_t keep);
+    // Makes lines reach index k_, with emptied lines from spareLines_ while there are some.
+    void reachLine();
 
     TRect box_;
-    // The rounded vertices of the ring being scanned by scanInside.
+    // The rounded vertices of the ring being scanned by scanInside, and their extent (both
+    // corners included).
     std::vector<TPoint> pixels_;
+    TRect pixelExtent_;
     std::size_t k_ = 0;
     bool firstPixel_ = true;
     // The segment being scanned, in world coordinates, for linesD.

@@ -96,6 +96,21 @@ Pixels pixelsOf(TrawBitmap24& bm, TColor background) {
     return p;
 }
 
+// A random coordinate between lo and hi: a whole pixel, a half pixel (where rounding ties) or any
+// value, a third of the time each.
+double randomCoordinate(std::mt19937& rnd, double lo, double hi) {
+    std::uniform_real_distribution<double> real(lo, hi);
+    const double x = real(rnd);
+    switch (rnd() % 3) {
+    case 0:
+        return std::floor(x);
+    case 1:
+        return std::floor(x) + 0.5;
+    default:
+        return x;
+    }
+}
+
 // Boxes at the bitmap's origin, inside it away from the origin, and partly left of and above it.
 const std::vector<TRect> kBoxes = {{0, 0, 14, 12}, {2, 3, 16, 15}, {-4, -3, 10, 9}};
 constexpr int32_t kW = 14;
@@ -853,18 +868,7 @@ TEST(TpolyClip, RingsInsideTheBoxScanAsTheClippingPathDoes) {
     TpolyClip direct;
     TpolyClip clipped;
     clipped.wantWorldXY = true;
-    auto coordinate = [&](double lo, double hi) {
-        std::uniform_real_distribution<double> real(lo, hi);
-        const double x = real(rnd);
-        switch (rnd() % 3) {
-        case 0:
-            return std::floor(x);
-        case 1:
-            return std::floor(x) + 0.5;
-        default:
-            return x;
-        }
-    };
+    auto coordinate = [&](double lo, double hi) { return randomCoordinate(rnd, lo, hi); };
     for (int k = 0; k < 3000; ++k) {
         // Most inside the box, some across its edges.
         const bool inside = k % 4 != 0;
@@ -992,6 +996,110 @@ TEST(TpolyClip, SmallMasksAnswerAsTheWholeMask) {
                 ASSERT_EQ(fills(whole, box.width(), box.height()),
                           fills(small, box.width(), box.height()));
             }
+    }
+}
+
+// Small rings kept in a block of their own are scanned from their crossings; the clipping path
+// (asked for by wanting the world coordinates of the boundary) toggles the whole box's mask. One
+// random small ring after another, inside the box, at its edges and across them, with half-pixel
+// ties, repeated vertices, flat runs, self-crossings and open rings, and with boxes off the
+// bitmap's origin and larger than the bitmap: the two must agree on every answer and every
+// filled byte.
+TEST(TpolyClip, SmallRingsScanAsTheClippingPathDoes) {
+    std::mt19937 rnd(20261215u);
+    auto coordinate = [&](double lo, double hi) { return randomCoordinate(rnd, lo, hi); };
+    constexpr int32_t kBmW = 32;
+    constexpr int32_t kBmH = 24;
+    const auto pattern = [](TrawBitmap24& bm) {
+        bm.setsize(kBmW, kBmH);
+        for (int32_t y = 0; y < kBmH; ++y)
+            for (int32_t x = 0; x < 3 * kBmW; ++x)
+                bm.rowPt(y)[x] = static_cast<uint8_t>(x * 11 + y * 29);
+    };
+    const auto bytes = [](TrawBitmap24& bm) {
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < kBmH; ++y)
+            out.insert(out.end(), bm.rowPt(y), bm.rowPt(y) + 3 * kBmW);
+        return out;
+    };
+    for (const TRect& box : {TRect{0, 0, 40, 30}, TRect{-5, -4, 35, 26}}) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip small;
+        small.smallMasks = true;
+        TpolyClip clipped;
+        clipped.wantWorldXY = true;
+        TrawBitmap24 bmSmall;
+        TrawBitmap24 bmClipped;
+        pattern(bmSmall);
+        pattern(bmClipped);
+        for (int k = 0; k < 4000; ++k) {
+            SCOPED_TRACE(k);
+            // Mostly well inside; every fifth ring is centred near an edge of the box.
+            const bool nearEdge = k % 5 == 0;
+            const double cx = nearEdge ? (rnd() % 2 != 0 ? box.left + coordinate(-2, 3)
+                                                         : box.right + coordinate(-3, 2))
+                                       : coordinate(box.left + 4, box.right - 4);
+            const double cy = nearEdge ? coordinate(box.top - 2, box.bottom + 2)
+                                       : coordinate(box.top + 4, box.bottom - 4);
+            const double radius = 0.4 + static_cast<double>(rnd() % 60) / 10;
+            const int n = 2 + static_cast<int>(rnd() % 13);
+            Txyvalues r;
+            for (int i = 0; i < n; ++i) {
+                double x = cx + coordinate(-radius, radius);
+                double y = cy + coordinate(-radius, radius);
+                if (!r.empty() && rnd() % 5 == 0)
+                    y = -r.back().y; // a flat run
+                if (!r.empty() && rnd() % 9 == 0) {
+                    x = r.back().x; // a repeated vertex
+                    y = -r.back().y;
+                }
+                r.push_back({x, -y});
+            }
+            if (rnd() % 3 != 0)
+                r.push_back(r.front());
+            const TpolyXyValues rings{r};
+            // Now and then the world box given is smaller than the ring.
+            double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+            for (const auto& p : r) {
+                minx = std::min(minx, p.x);
+                miny = std::min(miny, p.y);
+                maxx = std::max(maxx, p.x);
+                maxy = std::max(maxy, p.y);
+            }
+            const double shrink = k % 11 == 0 ? 1.5 : 0;
+            const bool drawn =
+                small.Polygon(v, rings, minx + shrink, miny + shrink, maxx - shrink, maxy - shrink);
+            ASSERT_EQ(drawn, clipped.Polygon(v, rings, minx + shrink, miny + shrink, maxx - shrink,
+                                             maxy - shrink));
+            if (!drawn)
+                continue;
+            ASSERT_EQ(small.found, clipped.found);
+            ASSERT_EQ(small.lines, clipped.lines);
+            ASSERT_EQ(small.scope, clipped.scope);
+            for (int32_t y = -2; y < box.height() + 3; ++y)
+                for (int32_t x = -2; x < box.width() + 3; ++x)
+                    ASSERT_EQ(small.inPoly(x, y), clipped.inPoly(x, y)) << x << "," << y;
+            if (!small.found)
+                continue;
+            ASSERT_EQ(small.bounds, clipped.bounds);
+            for (TpolyClip* pc : {&small, &clipped}) {
+                TrawBitmap24& bm = pc == &small ? bmSmall : bmClipped;
+                switch (k % 4) {
+                case 0:
+                    pc->Fill(bm, 0x3366CC);
+                    break;
+                case 3:
+                    pc->Fill(bm, 0x102030, 70, 1, 0x202020, 80, false, false);
+                    break;
+                default:
+                    pc->Fill(bm, k % 8 < 4 ? 0x3366CC : 0x80F020, 20 + k % 3 * 25.0);
+                    break;
+                }
+            }
+            ASSERT_EQ(bytes(bmSmall), bytes(bmClipped));
+        }
     }
 }
 
