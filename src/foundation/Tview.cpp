@@ -196,10 +196,11 @@ TRect pixelsOf(ToPixel toPixel, const xyrec* q, std::size_t n, TPoint* out) {
     return box;
 }
 
-// The same through a mapping taken once for many points, for a view that is not turned: the
-// arithmetic of screenXYd and the rounding of screenXY, without working the mapping out again
+} // namespace
+
+// The arithmetic of screenXYd and the rounding of screenXY, without working the mapping out again
 // for each point.
-TRect pixelsOf(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out) {
+TRect screenPixels(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out) {
 #if defined(__SSE2__)
     // x and y side by side: each lane does the very operations of the scalar form, in the same
     // order, so every pixel is the same. y is negated first so that both lanes subtract
@@ -244,6 +245,13 @@ TRect pixelsOf(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out
         },
         q, n, out);
 #endif
+}
+
+namespace {
+
+// The same through a mapping taken once for many points.
+TRect pixelsOf(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out) {
+    return screenPixels(map, q, n, out);
 }
 
 // Points to pixels, each point dropped that falls on the pixel of the point kept before it (at

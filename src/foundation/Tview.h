@@ -234,4 +234,10 @@ private:
     void finishBox(const TRect& raw);
 };
 
+struct TscreenMap;
+
+// The pixels of n world points into out through a mapping taken once for a view that is not
+// turned, each the pixel Tview::screenXY gives it, and the box they make.
+TRect screenPixels(const TscreenMap& map, const xyrec* q, std::size_t n, TPoint* out);
+
 } // namespace qv

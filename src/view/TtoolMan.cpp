@@ -37,10 +37,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qv {
 
 using r_panMove::copyRect;
@@ -701,45 +697,6 @@ void prefetchGob(const Tgob* gob) {
     __builtin_prefetch(&gob->y2);
 }
 
-// A ring's vertices to pixels through a mapping taken once, rounded as Tview::screenXY rounds
-// them. The mapping is held by value, where the compiler can keep it in registers; with SSE2 a
-// point's x and y take one division between them, each lane doing the very arithmetic of
-// TscreenMap::apply and plat::round32.
-struct PixelsOf {
-    TscreenMap map;
-    void operator()(const xyrec* from, std::size_t n, TPoint* to) const {
-        std::size_t k = 0;
-#if defined(__SSE2__)
-        const __m128d left = _mm_set1_pd(map.left);
-        const __m128d top = _mm_set1_pd(map.top);
-        const __m128d scale = _mm_set_pd(map.mpy, map.mp);
-        const __m128d box = _mm_set_pd(map.boxTop, map.boxLeft);
-        const __m128d magic = _mm_set1_pd(6755399441055744.0);
-        const __m128d low = _mm_set1_pd(-2147483648.0);
-        const __m128d high = _mm_set1_pd(2147483647.0);
-        for (; k < n; ++k) {
-            const __m128d p = _mm_loadu_pd(&from[k].x);
-            // (x - left, top - y) / (mp, mpy) + (boxLeft, boxTop)
-            const __m128d d =
-                _mm_div_pd(_mm_sub_pd(_mm_move_sd(top, p), _mm_move_sd(p, left)), scale);
-            const __m128d v = _mm_add_pd(d, box);
-            const int inside =
-                _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(v, low), _mm_cmplt_pd(v, high)));
-            if (inside != 3)
-                break; // rounded the long way below
-            const __m128i whole = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(v, magic), magic));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(&to[k]), whole);
-        }
-#endif
-        for (; k < n; ++k) {
-            double xd = 0;
-            double yd = 0;
-            map.apply(from[k].x, from[k].y, xd, yd);
-            to[k] = {plat::round32(xd), plat::round32(yd)};
-        }
-    }
-};
-
 // Starts fetching the first ring's vertices, up to four cache lines of them.
 void prefetchVertices(const Tgob* gob) {
     if (!gob || gob->xy.empty() || gob->xy[0].empty())
@@ -810,7 +767,6 @@ void TtoolMan::countIn(const TRect& r) {
     const double margin = 2 * std::max(v.mp(), std::fabs(v.mpy));
     // One mapping for every point; a turned view maps each point itself.
     const TscreenMap map(v);
-    const PixelsOf toPixels{map};
     // The screen points and ring lengths of each polygon, in buffers that only grow.
     Tpoints pts;
     TiList polys;
@@ -838,7 +794,7 @@ void TtoolMan::countIn(const TRect& r) {
             const Txyvalues& ring = gob->xy[0];
             if (pts.size() < ring.size())
                 pts.resize(ring.size());
-            toPixels(ring.data(), ring.size(), pts.data());
+            (void)screenPixels(map, ring.data(), ring.size(), pts.data());
             cnt.countPolygon(std::span<const TPoint>(pts.data(), ring.size()), {});
             continue;
         }
