@@ -151,7 +151,7 @@ TEST_F(ToolMan, FullRedrawsAreThrottledToOneIn200msAlsoAcrossTheTickWrap) {
     // The tick counter wraps past 2^32 ms: 100 ms later is still inside the interval, 250 ms
     // later outside it.
     const uint32_t now = plat::tickCount();
-    hb->advance(static_cast<int64_t>(0xFFFFFFFFu - now) - 49);
+    hb->advance(static_cast<uint32_t>(0xFFFFFFFFu - now - 49u));
     tm->Redraw();
     EXPECT_EQ(drawn, 3);
     hb->advance(100);
