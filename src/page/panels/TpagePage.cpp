@@ -1,5 +1,6 @@
 #include "page/panels/TpagePage.h"
 
+#include "controls/Tedit.h"
 #include "controls/TmissingPanel.h"
 #include "controls/TsideBar.h"
 #include "controls/TwaitCursor.h"
