@@ -159,6 +159,7 @@ void TfontPanel::update() {
     colour = colourBut->getcolI();
     if (withPreview)
         refreshPreview();
+    TQVcontrol::update();
 }
 
 void TfontPanel::doClick(plat::TObject*) {

@@ -55,8 +55,9 @@ public:
 
     void doResize();
     [[nodiscard]] int32_t getheight() const;
-    // Reads the controls into the values and refreshes the sample.
-    void update();
+    // Reads the controls into the values and refreshes the sample, then paints what is marked as
+    // a control's update does (a child's repaint comes here through its parent).
+    void update() override;
     void doClick(plat::TObject* sender);
     void setEnable(bool value);
 
