@@ -366,8 +366,10 @@ void TdragCalibrate::doMouseDown(plat::TObject*) {
     dragging = true;
     dragx = 0;
     dragy = 0;
-    pressX_ = view->cursorx;
-    pressY_ = view->cursory;
+    // Where the button went down: the cursor may have been read again since (a redraw takes the
+    // pointer's position as it is then).
+    pressX_ = view->downx;
+    pressY_ = view->downy;
 }
 
 void TdragCalibrate::doMouseUp(plat::TObject*) {

@@ -42,6 +42,12 @@ protected:
         dg->view->cursory = y;
         dg->doMouseMove(dg->panel);
     }
+    // The button pressed where the pointer was last reported, as the view panel reports a press.
+    void press() {
+        dg->view->downx = dg->view->cursorx;
+        dg->view->downy = dg->view->cursory;
+        dg->doMouseDown(dg->panel);
+    }
     TdragCalibrate* dg = nullptr;
     std::string image;
 };
@@ -89,7 +95,7 @@ TEST_F(DragCalibrate, TheCircleStretchesAndTurnsAndIgnoresItsCentre) {
     const int32_t cx = dg->centreXi, cy = dg->centreYi;
     moveTo(cx + 300, cy);
     ASSERT_EQ(dg->hit, TdragCalibrate::kHitCircle);
-    dg->doMouseDown(dg->panel);
+    press();
     moveTo(cx + 600, cy);
     EXPECT_EQ(dg->imageWid, 800) << "outwards by 2 doubles the width";
     moveTo(cx, cy + 600);
@@ -133,6 +139,24 @@ TEST_F(DragCalibrate, ThreeWheelNotchesZoomOnceAfterTheySettle) {
     EXPECT_NEAR(dg->view->scale(), scale * 1.05 * 1.05 * 1.05, scale * 1e-9) << "once only";
 }
 
+// A redraw reads the pointer where it is by then, which on a busy machine is already past the
+// press: the drag is measured from where the button went down.
+TEST_F(DragCalibrate, ADragBoxDragCountsFromWhereTheButtonWentDown) {
+    ASSERT_TRUE(dg->setName(image));
+    const TRect b = dg->dragBox;
+    const int32_t x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+    moveTo(x, y);
+    ASSERT_EQ(dg->hit, TdragCalibrate::kHitDragBox);
+    dg->view->downx = x;
+    dg->view->downy = y;
+    dg->view->cursorx = x - 40;
+    dg->view->cursory = y + 30;
+    dg->doMouseDown(dg->panel);
+    moveTo(x - 40, y + 30);
+    EXPECT_EQ(dg->dragx, -40);
+    EXPECT_EQ(dg->dragy, 30);
+}
+
 TEST_F(DragCalibrate, AReferencePointOffTheViewGivesACircleThroughItsMiddle) {
     ASSERT_TRUE(dg->setName(image));
     dg->x0 = 5000;
@@ -156,7 +180,7 @@ TEST_F(DragCalibrate, AClickOnAReferenceLineMovesTheReferencePoint) {
     dg->view->screenXY(600, 300, xi, yi);
     moveTo(xi, yi);
     ASSERT_EQ(dg->hit, TdragCalibrate::kHitNone);
-    dg->doMouseDown(dg->panel);
+    press();
     dg->doMouseUp(dg->panel);
     EXPECT_NEAR(dg->x0, 600, dg->view->mp() * 4);
     EXPECT_NEAR(dg->y0, 300, 1e-9);
