@@ -65,10 +65,11 @@ step_done tsan
 
 # Every reader of a file from outside or from the user under libFuzzer (clang), for a few seconds
 # each from its seeds in tests/data/<name>_seeds: new inputs go to a temporary folder, the seeds
-# stay as they are, and a failing input is kept in build/fuzz. Only the fuzz targets and what they
-# link are built.
+# stay as they are, and a failing input is kept in build/fuzz. The fuzz targets and the program are
+# built: the program file by file with clang, as the release build compiles it (the CI build's
+# unity batches can hide a missing include).
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets
+cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets quorvane
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 # The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run
