@@ -625,27 +625,32 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
     return inside;
 }
 
+namespace {
+
+// into grown to hold r, both with their right and bottom pixels inside (a single pixel counts).
+void growBy(TRect& into, const TRect& r) {
+    into.left = std::min(into.left, r.left);
+    into.top = std::min(into.top, r.top);
+    into.right = std::max(into.right, r.right);
+    into.bottom = std::max(into.bottom, r.bottom);
+}
+
+} // namespace
+
 void TpolyClip::addBounds(const TRect& r) {
     if (firstPixel_) {
         bounds = r;
         firstPixel_ = false;
     } else {
-        bounds.left = std::min(bounds.left, r.left);
-        bounds.top = std::min(bounds.top, r.top);
-        bounds.right = std::max(bounds.right, r.right);
-        bounds.bottom = std::max(bounds.bottom, r.bottom);
+        growBy(bounds, r);
     }
 }
 
 void TpolyClip::addDirty(const TRect& r) {
-    if (dirty_.right < dirty_.left) {
+    if (dirty_.right < dirty_.left)
         dirty_ = r;
-    } else {
-        dirty_.left = std::min(dirty_.left, r.left);
-        dirty_.top = std::min(dirty_.top, r.top);
-        dirty_.right = std::max(dirty_.right, r.right);
-        dirty_.bottom = std::max(dirty_.bottom, r.bottom);
-    }
+    else
+        growBy(dirty_, r);
 }
 
 // The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.
