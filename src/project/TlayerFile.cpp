@@ -240,9 +240,29 @@ TgobArray* TlayerFile::getg() {
 }
 
 TgobArray* TlayerFile::viewG(double bx1, double by1, double bx2, double by2) {
-    if (gpkg && fg)
+    if (gpkg && fg) {
         (void)gpkg->read(*fg, bx1, by1, bx2, by2);
+        const int64_t unread = gpkg->unreadRows, bare = gpkg->rowsWithoutGeometry;
+        if (!leftOutTold && leftOutNote.empty() && unread + bare > 0) {
+            const auto rows = [](int64_t n) {
+                return std::to_string(n) + (n == 1 ? " row" : " rows");
+            };
+            leftOutNote = "\"" + fname + "\", table " + gpkg->layerName + ": " +
+                          (unread > 0 ? rows(unread) + " whose geometry cannot be read" : "") +
+                          (unread > 0 && bare > 0 ? " and " : "") +
+                          (bare > 0 ? rows(bare) + " without geometry" : "") +
+                          " in the view are not drawn";
+            r_base::log("TlayerFile: " + leftOutNote);
+        }
+    }
     return getg();
+}
+
+std::string TlayerFile::takeLeftOutNote() {
+    if (leftOutTold || leftOutNote.empty())
+        return {};
+    leftOutTold = true;
+    return leftOutNote;
 }
 
 bool TlayerFile::replace(const std::string& draFile) {
