@@ -330,6 +330,13 @@ bool writeTable(TgobArray& collection, const std::vector<Tgob*>& gobs, const std
         // A table needs a field: the row number stands in.
         idField = make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
     }
+    // The texts choose the table's coding and widen its text fields.
+    for (Tgob* gob : gobs) {
+        for (int32_t c = 0; c < columnCount; ++c)
+            make.noteText(first + c, gob->rawValue(c));
+        if (captionField >= 0)
+            make.noteText(captionField, gob->fcaption);
+    }
     if (!make.save(path))
         return false;
     Tdbf table;
@@ -434,6 +441,7 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         ~Cleanup() {
             std::error_code ec;
             std::filesystem::remove(path, ec);
+            std::filesystem::remove(path.substr(0, path.rfind('.')) + ".cpg", ec);
         }
     } cleanup{dbfTemp};
     if (!writeTable(collection, gobs, dbfTemp, withDefaultColumns, allowLowerCase)) {
@@ -453,12 +461,11 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         ferr = "cannot replace the shapefile " + name + " (" + std::strerror(errno) + ")";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(dbfTemp, dbfName, ec);
-    if (ec) {
+    if (!TdbfMake::commit(dbfTemp, dbfName)) {
         ferr = "the table could not be written";
         return false;
     }
+    std::error_code ec;
     // A projection file left from an earlier set of the same name would describe coordinates
     // this set does not claim: without a projection of its own the set has none beside it.
     if (!prj && std::filesystem::remove(base + "prj", ec) == false && ec)
