@@ -194,23 +194,24 @@ make('ll', 4326, 0.0001, -2.5, 52.25)
             ogr2ogr({"-f", "GPKG", stem + ".gpkg", shp});
             expectGpkgAsOgr(stem + ".gpkg", {"name", "code", "ratio"});
 
-            ogr2ogr({"-f", "GeoJSON", stem + ".geojson", shp});
-            {
+            // GeoJSON and KML carry no values the readers keep for every object (a KML name goes
+            // to a placemark's first member only), so the geometry alone is compared.
+            const struct {
+                const char* driver;
+                const char* ext;
+                std::function<bool(TgobArray&, const std::string&)> read;
+            } plain[] = {
+                {"GeoJSON", ".geojson",
+                 [](TgobArray& g, const std::string& f) { return Tjson().doImport(g, f); }},
+                {"KML", ".kml",
+                 [](TgobArray& g, const std::string& f) { return Tkml().doImport(g, f); }},
+            };
+            for (const auto& format : plain) {
+                const std::string file = stem + format.ext;
+                ogr2ogr({"-f", format.driver, file, shp});
                 TgobArray g;
-                Tjson reader;
-                ASSERT_TRUE(reader.doImport(g, stem + ".geojson"));
-                EXPECT_EQ(listed(g, [](Tgob&) { return std::string(); }),
-                          theirs(stem + ".geojson", ""));
-            }
-            // KML: the reader keeps the name of a placemark on its first member only, so the
-            // geometry alone is compared.
-            ogr2ogr({"-f", "KML", stem + ".kml", shp});
-            {
-                TgobArray g;
-                Tkml reader;
-                ASSERT_TRUE(reader.doImport(g, stem + ".kml"));
-                EXPECT_EQ(listed(g, [](Tgob&) { return std::string(); }),
-                          theirs(stem + ".kml", ""));
+                ASSERT_TRUE(format.read(g, file));
+                EXPECT_EQ(listed(g, [](Tgob&) { return std::string(); }), theirs(file, ""));
             }
             for (const std::string format : {"GML2", "GML3", "GML3.2"}) {
                 SCOPED_TRACE(format);
