@@ -244,14 +244,11 @@ TgobArray* TlayerFile::viewG(double bx1, double by1, double bx2, double by2) {
         (void)gpkg->read(*fg, bx1, by1, bx2, by2);
         const int64_t unread = gpkg->unreadRows, bare = gpkg->rowsWithoutGeometry;
         if (!leftOutTold && leftOutNote.empty() && unread + bare > 0) {
-            const auto rows = [](int64_t n) {
-                return std::to_string(n) + (n == 1 ? " row" : " rows");
-            };
-            leftOutNote = "\"" + fname + "\", table " + gpkg->layerName + ": " +
-                          (unread > 0 ? rows(unread) + " whose geometry cannot be read" : "") +
-                          (unread > 0 && bare > 0 ? " and " : "") +
-                          (bare > 0 ? rows(bare) + " without geometry" : "") +
-                          " in the view are not drawn";
+            leftOutNote =
+                "\"" + fname + "\", table " + gpkg->layerName + ": rows not drawn in the view: " +
+                (unread > 0 ? std::to_string(unread) + " whose geometry cannot be read" : "") +
+                (unread > 0 && bare > 0 ? ", " : "") +
+                (bare > 0 ? std::to_string(bare) + " without geometry" : "");
             r_base::log("TlayerFile: " + leftOutNote);
         }
     }
