@@ -7,6 +7,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "topology/ExactKey_p.h"
 #include "topology/toolbox.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 
 namespace qv {
 
@@ -360,12 +362,38 @@ void TlinksLite::MakeFromLines(TgobArray& g) {
 
 void TlinksLite::MakeFromLines(TpolyXyValues& lines) {
     clear();
+    // The grid finds the nodes and makes vertices that belong together equal; the links then
+    // take back the lines' own positions, the first that snapped to each grid point. A grid of
+    // 2^32 steps across a country is a tenth of a millimetre, which would otherwise move every
+    // face's area by parts in a hundred million.
+    const r_nodesLinks::TgridSnap grid(lines);
+    std::unordered_map<topo::ExactKey, xyrec, topo::ExactHash> own;
+    for (const Txyvalues& line : lines)
+        for (const xyrec& p : line) {
+            const xyrec q = grid(p);
+            own.try_emplace(topo::exactKey(q.x, q.y), p);
+        }
     const TequalityScope scope(r_nodesLinks::tidyCoordinates(lines));
     for (Txyvalues& line : lines) {
         toolbox().eliminateDuplicates(line);
         if (line.size() > 1)
             makeLink(line);
     }
+    const auto back = [&](double& x, double& y) {
+        if (const auto it = own.find(topo::exactKey(x, y)); it != own.end()) {
+            x = it->second.x;
+            y = it->second.y;
+        }
+    };
+    for (auto& l : links) {
+        for (xyrec& v : l->xy)
+            back(v.x, v.y);
+        toolbox().bounds(l->minx, l->miny, l->maxx, l->maxy, l->xy);
+    }
+    for (auto& n : nodes)
+        back(n->x, n->y);
+    // The nodes have moved: the index of their positions is made again when next asked.
+    gridValid_ = false;
 }
 
 namespace {
