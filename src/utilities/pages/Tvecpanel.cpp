@@ -7,6 +7,7 @@
 #include "utilities/pages/TvecParam.h"
 #include "utilities/pages/pages_p.h"
 
+#include "bitmap/Tbm24.h"
 #include "controls/TQVbutton.h"
 #include "controls/TfileButton.h"
 #include "controls/TmenuItem3.h"
@@ -47,6 +48,7 @@
 #include "storage/TxlsxRead.h"
 #include "styles/TmicroStyle.h"
 #include "utilities/r_utilityVec.h"
+#include "view/TviewBm24.h"
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
 #include "view/r_viewEx.h"
@@ -1210,6 +1212,8 @@ void Tvecpanel::doDraw(plat::TObject* sender) {
         for (int32_t i = 0; i < objects->count(); ++i)
             if (Tgob* gob = objects->getItem(i))
                 gob->state = kIn;
+    // The object styles fill polygons only on a 24-bit bitmap, which the preview frame's is not.
+    const TviewBm24Scope filled(*view, drawBm_);
     plat::gfx::Canvas& c = *view->canvas;
     if (!r_microStyle::sysMs) {
         r_Dra::quickDraw(*view, *objects);
