@@ -279,8 +279,7 @@ TEST_F(VectorUtilitiesX11, ThePreviewDrawsAnImportAndAnOverlay) {
     writeCountry(maps(), runHome->run);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(startAtVector());
-    const auto expectDrawn = [&](const std::string& shot, int32_t atLeast) {
-        std::optional<TRect> view, objects;
+    const auto expectDrawn = [&](const std::string& shot, int32_t atLeast, bool fitted) {
         double count = 0;
         ASSERT_TRUE(waitFor(
             [&] {
@@ -294,8 +293,18 @@ TEST_F(VectorUtilitiesX11, ThePreviewDrawsAnImportAndAnOverlay) {
             << programOutput(*runHome);
         const plat::gfx::Bitmap screen = settledScreenshot(xvfb.display(), runHome->run, shot);
         const Tlayout l = Tlayout::read(lf);
-        const TRect box =
-            TRect::intersect(l.boxes.at("vector preview"), l.boxes.at("vector objects"));
+        const TRect view = l.boxes.at("vector preview"), objects = l.boxes.at("vector objects");
+        // Fitted: the objects lie inside the preview and fill most of it across or down.
+        if (fitted) {
+            EXPECT_TRUE(objects.left >= view.left && objects.top >= view.top &&
+                        objects.right <= view.right && objects.bottom <= view.bottom)
+                << shot;
+            EXPECT_GT(std::max(objects.width() * 10 / view.width(),
+                               objects.height() * 10 / view.height()),
+                      7)
+                << shot;
+        }
+        const TRect box = TRect::intersect(view, objects);
         ASSERT_FALSE(box.isEmpty());
         // The polygons' fill (the default style's pale yellow: red and green full, blue less)
         // and their black outlines.
@@ -313,18 +322,21 @@ TEST_F(VectorUtilitiesX11, ThePreviewDrawsAnImportAndAnOverlay) {
         EXPECT_GT(fill, area / 4) << shot;
         EXPECT_GT(black, 2 * (box.width() + box.height())) << shot;
     };
-    ASSERT_TRUE(hover("menu vector.1"));
-    ASSERT_TRUE(click("quick 6"));
-    ASSERT_TRUE(pickFile("country.shp"));
-    expectDrawn("vector_preview_import.png", 14);
-
+    // The overlay's first drawing, in a preview that has shown nothing before: fitted to it.
     ASSERT_TRUE(click("menu vector.7"));
     ASSERT_TRUE(pickFile("land.dra"));
+    expectDrawn("vector_preview_first.png", 14, true);
     ASSERT_TRUE(click("vector param second"));
     ASSERT_TRUE(click("file dialog file zones.dra"));
     ASSERT_TRUE(click("file dialog ok"));
-    // The overlay's faces: the land cut by the zones' border, the lakes and the sea.
-    expectDrawn("vector_preview_overlay.png", 20);
+    // The overlay's faces, the land cut by the zones' border, its lakes and the sea, in the view
+    // of the first drawing (the zones reach beyond it).
+    expectDrawn("vector_preview_overlay.png", 20, false);
+
+    ASSERT_TRUE(hover("menu vector.1"));
+    ASSERT_TRUE(click("quick 6"));
+    ASSERT_TRUE(pickFile("country.shp"));
+    expectDrawn("vector_preview_import.png", 14, true);
 }
 
 // As a user who is not root whose maps folder is read-only: the import's save and the project

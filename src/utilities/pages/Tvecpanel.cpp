@@ -499,13 +499,14 @@ void Tvecpanel::showPopOut(plat::ui::TControl* panel, const std::string& caption
 void Tvecpanel::placePreview(TviewPanel* panel, bool fit) {
     if (!panel)
         return;
+    // The objects' bounds first: the frame fits its view's scale to them when it takes it.
+    if (fit && g)
+        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     if (preview) {
         preview->setPP(panel);
         preview->setVisible(true);
         preview->bringToFront();
     }
-    if (fit && g)
-        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     panel->setVisible(true);
     panel->redraw();
     panel->invalidate();
