@@ -203,44 +203,61 @@ TEST_F(AssemblyTest, IslandsAreHolesOfFacesOfAnySize) {
 }
 
 // The line work of a country at national scale (counties of about 10^4 km² with lakes, an island
-// in a lake, islands offshore and the sea's frame round it all) assembles into the faces that
-// GEOS's polygonize makes of the same lines: as many, each of the same area to 1e-9 and with as
-// many holes; together they cover the frame once.
+// in a lake, islands offshore and the sea's frame round it all), given as polylines and as a
+// drawing of lines, assembles into the faces that GEOS's polygonize makes of the same lines: as
+// many, each of the same area to 1e-9 and with as many holes; together they cover the frame once.
 TEST_F(AssemblyTest, NationalLineWorkGivesTheFacesGeosPolygonizes) {
     const test::TnationalShapes country;
-    TpolyXyValues lines = country.lines();
-    const std::string linesWkt = wkt::multiLineWkt(lines);
-    net.MakeFromLines(lines);
-    TgobArray& faces = net.allPolys();
-    std::vector<std::pair<double, size_t>> ours;
-    TpolyPolyXYvalues polys;
-    for (int32_t i = 0; i < faces.getcount(); ++i) {
-        const TpolyXyValues& xy = faces.getItem(i)->xy;
-        ours.push_back({netArea(xy), xy.size() - 1});
-        polys.push_back(xy);
-    }
-    std::sort(ours.begin(), ours.end());
+    const std::string linesWkt = wkt::multiLineWkt(country.lines());
     test::TshapelyBatch batch(home->path());
     const size_t theirs = batch.ask({"faces", linesWkt});
-    const size_t cover = batch.overlay("a", 1e-3, wkt::polygonWkt({test::TnationalShapes::frame()}),
-                                       "GEOMETRYCOLLECTION EMPTY", wkt::collectionWkt(polys));
+    std::vector<size_t> covers;
+    std::vector<std::vector<std::pair<double, size_t>>> ours;
+    for (const bool asDrawing : {false, true}) {
+        TpolyXyValues lines = country.lines();
+        TgobArray drawing;
+        if (asDrawing) {
+            for (const Txyvalues& l : lines)
+                drawing.add(obLine, l);
+            drawing.updateBounds();
+            net.MakeFromLines(drawing);
+        } else {
+            net.MakeFromLines(lines);
+        }
+        TgobArray& faces = net.allPolys();
+        std::vector<std::pair<double, size_t>> areas;
+        TpolyPolyXYvalues polys;
+        for (int32_t i = 0; i < faces.getcount(); ++i) {
+            const TpolyXyValues& xy = faces.getItem(i)->xy;
+            areas.push_back({netArea(xy), xy.size() - 1});
+            polys.push_back(xy);
+        }
+        std::sort(areas.begin(), areas.end());
+        ours.push_back(std::move(areas));
+        covers.push_back(batch.overlay("a", 1e-3, wkt::polygonWkt({test::TnationalShapes::frame()}),
+                                       "GEOMETRYCOLLECTION EMPTY", wkt::collectionWkt(polys)));
+    }
     ASSERT_TRUE(batch.run()) << batch.error();
     const auto n = static_cast<size_t>(batch.number(theirs, 0));
-    ASSERT_EQ(ours.size(), n);
-    size_t holes = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const double area = batch.number(theirs, 1 + 2 * k);
-        EXPECT_NEAR(ours[k].first, area, 1e-9 * area) << k;
-        EXPECT_EQ(ours[k].second, static_cast<size_t>(batch.number(theirs, 2 + 2 * k))) << k;
-        holes += ours[k].second;
+    for (size_t run = 0; run < ours.size(); ++run) {
+        SCOPED_TRACE(run == 0 ? "polylines" : "drawing");
+        ASSERT_EQ(ours[run].size(), n);
+        size_t holes = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const double area = batch.number(theirs, 1 + 2 * k);
+            EXPECT_NEAR(ours[run][k].first, area, 1e-9 * area) << k;
+            EXPECT_EQ(ours[run][k].second, static_cast<size_t>(batch.number(theirs, 2 + 2 * k)))
+                << k;
+            holes += ours[run][k].second;
+        }
+        // Every lake of every county, the island in its lake, the country and the islands
+        // offshore in the sea.
+        EXPECT_EQ(holes, 9 * 2 + 4 + 1 + 1 + country.islands().size());
+        const test::ToverlayAnswer a = test::overlayAnswer(batch, covers[run]);
+        EXPECT_LT(a.symDifferenceArea, 1e-9 * a.expectedArea);
+        EXPECT_LE(a.overlapArea, 1e-12 * a.expectedArea);
+        EXPECT_EQ(a.invalid, 0) << a.reason;
     }
-    // Every lake of every county, the island in its lake, the country and the islands offshore
-    // in the sea.
-    EXPECT_EQ(holes, 9 * 2 + 4 + 1 + 1 + country.islands().size());
-    const test::ToverlayAnswer a = test::overlayAnswer(batch, cover);
-    EXPECT_LT(a.symDifferenceArea, 1e-9 * a.expectedArea);
-    EXPECT_LE(a.overlapArea, 1e-12 * a.expectedArea);
-    EXPECT_EQ(a.invalid, 0) << a.reason;
 }
 
 TEST_F(AssemblyTest, LinesAndLevelPolygonsWrittenOut) {
