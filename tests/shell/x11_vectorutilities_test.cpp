@@ -229,7 +229,6 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
 // island in a lake and islands offshore), the same as a drawing, and two zones that hold it.
 void writeCountry(const std::string& folder, const std::string& work) {
     const TnationalShapes country;
-    using N = TnationalShapes;
     const TpolyPolyXYvalues land = country.land();
     std::ostringstream json;
     json.precision(17);
@@ -250,14 +249,7 @@ void writeCountry(const std::string& folder, const std::string& work) {
     const x11::RunResult made = x11::run({"/usr/bin/ogr2ogr", "-f", "ESRI Shapefile",
                                           folder + "country.shp", work + "country.geojson"});
     ASSERT_EQ(made.status, 0) << made.out;
-    const double split = N::x0 + 150000.5, lo = N::y0 - 45000, hi = N::y0 + N::side + 45000;
-    const TpolyPolyXYvalues zones = {
-        {{{N::x0 - 45000, lo}, {N::x0 - 45000, hi}, {split, hi}, {split, lo}, {N::x0 - 45000, lo}}},
-        {{{split, lo},
-          {split, hi},
-          {N::x0 + N::side + 45000, hi},
-          {N::x0 + N::side + 45000, lo},
-          {split, lo}}}};
+    const TpolyPolyXYvalues zones = TnationalShapes::zones();
     for (const auto& [name, polys] : {std::pair{"land.dra", land}, std::pair{"zones.dra", zones}}) {
         TgobArray g;
         for (const TpolyXyValues& p : polys)

@@ -104,6 +104,14 @@ public:
             append(ring, reversed(acrossRun(i, 0)));
         return ring;
     }
+    // Two zones that meet on a north-south line off every vertex of the country and together
+    // hold it, its islands and most of the sea.
+    [[nodiscard]] static TpolyPolyXYvalues zones() {
+        const double split = x0 + 150000.5, lo = y0 - 45000, hi = y0 + side + 45000;
+        const double west = x0 - 45000, east = x0 + side + 45000;
+        return {{{{west, lo}, {west, hi}, {split, hi}, {split, lo}, {west, lo}}},
+                {{{split, lo}, {split, hi}, {east, hi}, {east, lo}, {split, lo}}}};
+    }
     // The sea's frame, clockwise.
     [[nodiscard]] static Txyvalues frame() {
         const double a = x0 - sea, b = y0 - sea, c = x0 + side + sea, d = y0 + side + sea;

@@ -185,20 +185,11 @@ TEST_F(TwoFilesTest, FacesAreTaggedAndMeasuredAsShapelyOverlays) {
 // island lies in a hole of the face round it.
 TEST_F(TwoFilesTest, ACountryWithLakesAndIslandsAgainstTwoZones) {
     const test::TnationalShapes country;
-    using N = test::TnationalShapes;
     TgobArray A, B;
     const TpolyPolyXYvalues land = country.land();
     for (const TpolyXyValues& p : land)
         addPolygon(A, p);
-    // The zones meet on a line off every vertex of the country, and hold the sea round it.
-    const double split = N::x0 + 150000.5, lo = N::y0 - 45000, hi = N::y0 + N::side + 45000;
-    const TpolyPolyXYvalues zones = {
-        {{{N::x0 - 45000, lo}, {N::x0 - 45000, hi}, {split, hi}, {split, lo}, {N::x0 - 45000, lo}}},
-        {{{split, lo},
-          {split, hi},
-          {N::x0 + N::side + 45000, hi},
-          {N::x0 + N::side + 45000, lo},
-          {split, lo}}}};
+    const TpolyPolyXYvalues zones = test::TnationalShapes::zones();
     for (const TpolyXyValues& p : zones)
         addPolygon(B, p);
     ASSERT_TRUE(two.intersect(A, B));

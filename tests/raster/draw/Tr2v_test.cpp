@@ -697,6 +697,20 @@ std::string colourOf(Tgob& o, TgobArray& g) {
     return o.getcol(g.getColumns().indexOf(std::string_view("colour")));
 }
 
+// The colour regions of a raster as polygons (with the image border), written one a line as the
+// colour, a space and the polygon's WKT, to the file given.
+void writeRegions(Bitmap& bm, double leftx, double topy, double mp, const std::string& file) {
+    Tr2v r;
+    r.asPolys = true;
+    r.withBounds = true;
+    TgobArray g;
+    ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
+    std::string ours;
+    for (int32_t k = 0; k < g.getcount(); ++k)
+        ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
+    writeBytes(file, ours);
+}
+
 // Per colour, the union of our polygons equals the union of gdal_polygonize's (4-connected) on
 // the same raster written as a GeoTIFF, and the polygons are as many.
 TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
@@ -743,15 +757,8 @@ TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
                 asc << "\n";
             }
             writeBytes(dir + "r" + std::to_string(n) + ".asc", asc.str());
-            Tr2v r;
-            r.asPolys = true;
-            r.withBounds = true;
-            TgobArray g;
-            ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
-            std::string ours;
-            for (int32_t k = 0; k < g.getcount(); ++k)
-                ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
-            writeBytes(dir + "o" + std::to_string(n) + ".txt", ours);
+            writeRegions(bm, leftx, topy, mp, dir + "o" + std::to_string(n) + ".txt");
+            ASSERT_FALSE(HasFatalFailure());
         }
     }
     EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "compare.py' '" + dir + "' " + std::to_string(n)),
@@ -804,15 +811,8 @@ TEST_F(Tr2vTest, ANationalScanGivesGdalPolygonizesRegions) {
     }
     const std::string dir = home->path();
     writeBytes(dir + "scan.asc", asc.str());
-    Tr2v r;
-    r.asPolys = true;
-    r.withBounds = true;
-    TgobArray g;
-    ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
-    std::string ours;
-    for (int32_t k = 0; k < g.getcount(); ++k)
-        ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
-    writeBytes(dir + "ours.txt", ours);
+    writeRegions(bm, leftx, topy, mp, dir + "ours.txt");
+    ASSERT_FALSE(HasFatalFailure());
     writeBytes(dir + "compare.py",
                "import sys, json, subprocess\n"
                "from osgeo import gdal\n"
