@@ -336,17 +336,10 @@ int32_t TPrint::sheetHeight() const {
 
 int32_t TPrint::bandRows() const {
     const uint64_t stride = plat::gfx::strideFor(sheetWidth(), plat::gfx::PixelFormat::Bgr24);
-    uint64_t bytes = maxBMsize > 0 ? maxBMsize : std::numeric_limits<uint64_t>::max();
-    if (os) {
-        // Half of what is free, so that the job's own document and the rest of the program
-        // still find memory beside the band.
-        int32_t totalMb = 0;
-        int32_t usedMb = 0;
-        os->MemoryStatus(totalMb, usedMb);
-        if (totalMb > 0)
-            bytes =
-                std::min<uint64_t>(bytes, static_cast<uint64_t>(totalMb - usedMb) * 1048576 / 2);
-    }
+    // At most half of what is free, so that the job's own document and the rest of the program
+    // still find memory beside the band.
+    const uint64_t limit = maxBMsize > 0 ? maxBMsize : std::numeric_limits<uint64_t>::max();
+    const uint64_t bytes = std::min(limit, r_print::freeMemory() / 2);
     if (stride == 0)
         return 0;
     return static_cast<int32_t>(
@@ -443,9 +436,7 @@ plat::gfx::Canvas* TPrint::start() {
         return nullptr;
     }
     if (!beginBand(0, h)) {
-        const std::string why = lasterror;
         dropJob();
-        lasterror = why;
         return nullptr;
     }
     return fcanvas.get();
@@ -482,9 +473,7 @@ bool TPrint::printSheet(const std::function<void(plat::gfx::Canvas&)>& draw) {
     try {
         for (int32_t y0 = 0; y0 < h; y0 += rows) {
             if (!beginBand(y0, std::min(rows, h - y0))) {
-                const std::string why = lasterror;
                 dropJob();
-                lasterror = why;
                 return false;
             }
             draw(*fcanvas);
@@ -513,6 +502,16 @@ void TPrint::PrintPageBitmap(const plat::gfx::Bitmap& Bitmap, double widthmm, do
 }
 
 // ---------------------------------------------------------------- the one printer
+
+uint64_t r_print::freeMemory() {
+    int32_t totalMb = 0;
+    int32_t usedMb = 0;
+    if (os)
+        os->MemoryStatus(totalMb, usedMb);
+    if (totalMb <= 0 || usedMb < 0 || usedMb > totalMb)
+        return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(totalMb - usedMb) * 1048576;
+}
 
 TPrint& r_print::ensurePrint() {
     if (!print) {

@@ -196,7 +196,7 @@ private:
     void endBand();
     // Writes the job's document and sends it to the queue.
     bool closeJob();
-    // Ends a job that is not sent.
+    // Ends a job that is not sent; lasterror stays.
     void dropJob();
 
     // The selected queue; empty for none.
@@ -217,6 +217,10 @@ extern TPrint* print;
 namespace r_print {
 // Makes `print` when it does not exist yet.
 TPrint& ensurePrint();
+// The memory the machine has free for new allocations, in bytes; the largest value when it
+// cannot be told. Output bitmaps are checked against it before they are allocated: the system
+// may grant more than it has and end the program when the pages are first written.
+[[nodiscard]] uint64_t freeMemory();
 } // namespace r_print
 
 } // namespace qv

@@ -797,6 +797,17 @@ bool Tfurniture::saveToBitmap(plat::gfx::Bitmap& bm, int32_t w) {
         log(lasterror);
         return false;
     }
+    // Refused before it is allocated when the machine has not that much memory free.
+    const uint64_t bytes =
+        static_cast<uint64_t>(plat::gfx::strideFor(w, plat::gfx::PixelFormat::Bgr24)) *
+        static_cast<uint64_t>(h);
+    if (const uint64_t available = r_print::freeMemory(); bytes > available) {
+        lasterror = "the page is too large to draw: " + size + " needs " +
+                    std::to_string(bytes / 1048576) + " MB, and this computer has " +
+                    std::to_string(available / 1048576) + " MB free";
+        log(lasterror);
+        return false;
+    }
     // The map items' style drawers fill polygons and place symbols on the view's 24-bit bitmap
     // object, not only through its canvas: the page is drawn on one, whose pixels it takes.
     Tbm24 target;
