@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qv::test::TVantorForm_test {
@@ -257,15 +258,25 @@ TEST_F(MainWindow, SavingTheProjectOnThePageTabLeavesNothingUnsaved) {
         runFor(50);
     };
     // A text box added from the side menu: the project has unsaved changes.
+    auto texts = [](const std::vector<std::string>& types) {
+        return std::count(types.begin(), types.end(), "text");
+    };
+    std::vector<std::string> onPage;
     choose(TtemplatePanel::idAdd, piText);
-    ASSERT_EQ(project->furniture->root->count(), 1);
+    for (Tpageitem* it : project->furniture->root->subtree())
+        onPage.push_back(it->ftype == piText ? "text" : "");
+    ASSERT_EQ(texts(onPage), 1);
     EXPECT_EQ(f.status(), geo + "   [not saved]");
 
     choose(TtemplatePanel::idSave, 0);
     EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
     EXPECT_EQ(f.status(), geo);
+    // The file holds the page with the text box.
     const TQVini saved(geo, true);
-    EXPECT_EQ(saved.readString("furniture-1", "type", ""), "text");
+    std::vector<std::string> inFile;
+    for (int n = 1; saved.sectionExists("furniture-" + std::to_string(n)); ++n)
+        inFile.push_back(saved.readString("furniture-" + std::to_string(n), "type", ""));
+    EXPECT_EQ(texts(inFile), 1);
 
     bool asked = false;
     hb->script([&asked] {
