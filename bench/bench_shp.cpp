@@ -350,21 +350,15 @@ void printTable(const bench::Times& ms) {
 }
 
 // The whole readings whose memory is measured, each in a program of its own.
-const bench::PeakReaders peakReaders = {
-    {"ours",
-     [](const std::string& file) {
-         qv::TgobArray g;
-         qv::TReadShp reader;
-         return reader.Read(g, file) ? static_cast<std::size_t>(g.getcount()) : std::size_t{0};
-     }},
-    {"ogr_kept", [](const std::string& file) {
-         std::vector<OGRFeatureH> kept;
-         GDALDatasetH ds = bench::openOgr(file);
-         if (!ds)
-             return std::size_t{0};
-         (void)bench::readFeatures(GDALDatasetGetLayer(ds, 0), &kept);
-         return kept.size();
-     }}};
+const bench::PeakReaders peakReaders = {{"ours",
+                                         [](const std::string& file) {
+                                             qv::TgobArray g;
+                                             qv::TReadShp reader;
+                                             return reader.Read(g, file)
+                                                        ? static_cast<std::size_t>(g.getcount())
+                                                        : std::size_t{0};
+                                         }},
+                                        {"ogr_kept", bench::ogrKeepAll}};
 
 } // namespace
 
