@@ -5,6 +5,11 @@
 // every feature until the layer is read, as our reader keeps every object. After the runs a
 // table gives each method's time and the peer's time over ours.
 //
+// The "_gdal" cases read the same polygons from a file GDAL wrote (its own layout, R-tree and
+// defaults), as a person with a file from another program would; after the table, the peak
+// resident bytes each whole read of that file adds per object, ours beside OGR keeping every
+// feature.
+//
 // --gpkg_polygons=N sets the number of polygons.
 
 #include "formats/TGpkgLayerDirect.h"
@@ -18,6 +23,7 @@
 #include "support/BenchSupport.h"
 #include "support/GpkgPeer.h"
 #include "support/OgrRead.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -77,6 +83,26 @@ std::unique_ptr<qv::TgobArray> makeCollection(int32_t count) {
 std::string ourFile() {
     return folder + "/ours.gpkg";
 }
+std::string gdalFile() {
+    return folder + "/gdal.gpkg";
+}
+
+// The collection written through GDAL's GeoPackage driver with its defaults.
+bool writeWithOgr(const std::string& name) {
+    std::filesystem::remove(name);
+    bench::GpkgWriter w(name, "polygons", wkbPolygon, kFields);
+    if (!w.ok())
+        return false;
+    std::vector<std::string> values(5);
+    for (int32_t i = 0; i < polygons->getcount(); ++i) {
+        qv::Tgob* gob = polygons->slot(i);
+        for (int f = 0; f < 5; ++f)
+            values[static_cast<size_t>(f)] = gob->rawValue(f);
+        if (!w.add(values, gob->xy[0], true))
+            return false;
+    }
+    return true;
+}
 
 // --- Writing.
 
@@ -89,29 +115,19 @@ void BM_writeOurs(benchmark::State& state) {
 }
 
 void BM_writeOgr(benchmark::State& state) {
-    const std::string name = folder + "/write_ogr.gpkg";
-    for (auto _ : state) {
-        std::filesystem::remove(name);
-        bench::GpkgWriter w(name, "polygons", wkbPolygon, kFields);
-        std::vector<std::string> values(5);
-        for (int32_t i = 0; i < polygons->getcount(); ++i) {
-            qv::Tgob* gob = polygons->slot(i);
-            for (int f = 0; f < 5; ++f)
-                values[static_cast<size_t>(f)] = gob->rawValue(f);
-            if (!w.add(values, gob->xy[0], true)) {
-                state.SkipWithError("GDAL cannot write a feature");
-                return;
-            }
+    for (auto _ : state)
+        if (!writeWithOgr(folder + "/write_ogr.gpkg")) {
+            state.SkipWithError("GDAL cannot write a feature");
+            return;
         }
-    }
 }
 
 // --- Reading.
 
-void BM_readOurs(benchmark::State& state) {
+void BM_readOurs(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         qv::TgobArray g;
-        if (!qv::r_formats::getGpkg(g, ourFile())) {
+        if (!qv::r_formats::getGpkg(g, file)) {
             state.SkipWithError(qv::r_formats::lasterror.c_str());
             return;
         }
@@ -119,12 +135,12 @@ void BM_readOurs(benchmark::State& state) {
     }
 }
 
-void BM_readOgr(benchmark::State& state) {
-    bench::ogrReadWhole(state, ourFile());
+void BM_readOgr(benchmark::State& state, const std::string& file) {
+    bench::ogrReadWhole(state, file);
 }
 
-void BM_readOgrKept(benchmark::State& state) {
-    bench::ogrReadWhole(state, ourFile(), true);
+void BM_readOgrKept(benchmark::State& state, const std::string& file) {
+    bench::ogrReadWhole(state, file, true);
 }
 
 // --- Box reads: the same 1 % box (a tenth of the extent each way) near the middle. Ours moves
@@ -132,9 +148,9 @@ void BM_readOgrKept(benchmark::State& state) {
 
 constexpr double kBox[4] = {445000, 245000, 455000, 255000};
 
-void BM_boxOurs(benchmark::State& state) {
+void BM_boxOurs(benchmark::State& state, const std::string& file) {
     qv::TGpkgLayerDirect layer;
-    if (!layer.open(ourFile(), "")) {
+    if (!layer.open(file, "")) {
         state.SkipWithError(layer.error.c_str());
         return;
     }
@@ -150,31 +166,55 @@ void BM_boxOurs(benchmark::State& state) {
     }
 }
 
-void BM_boxOgr(benchmark::State& state) {
-    bench::ogrReadBox(state, ourFile(), kBox);
+void BM_boxOgr(benchmark::State& state, const std::string& file) {
+    bench::ogrReadBox(state, file, kBox);
 }
 
 void registerAll() {
     benchmark::RegisterBenchmark("write_polygons/ours", BM_writeOurs)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write_polygons/ogr", BM_writeOgr)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("read_polygons/ours", BM_readOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("read_polygons/ogr", BM_readOgr)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("read_polygons/ogr_kept", BM_readOgrKept)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("box_1pc/ours", BM_boxOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("box_1pc/ogr", BM_boxOgr)->Unit(benchmark::kMillisecond);
+    // The files exist once setUp has run; their names are taken then.
+    for (const std::string which : {"", "_gdal"}) {
+        const auto file = [which] { return which.empty() ? ourFile() : gdalFile(); };
+        const auto reg = [](const std::string& name, auto run) {
+            benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
+        };
+        reg("read_polygons" + which + "/ours",
+            [file](benchmark::State& s) { BM_readOurs(s, file()); });
+        reg("read_polygons" + which + "/ogr",
+            [file](benchmark::State& s) { BM_readOgr(s, file()); });
+        reg("read_polygons" + which + "/ogr_kept",
+            [file](benchmark::State& s) { BM_readOgrKept(s, file()); });
+        reg("box_1pc" + which + "/ours", [file](benchmark::State& s) { BM_boxOurs(s, file()); });
+        reg("box_1pc" + which + "/ogr", [file](benchmark::State& s) { BM_boxOgr(s, file()); });
+    }
 }
 
 void printTable(const bench::Times& ms) {
     bench::printPeerTable(
         std::to_string(polygonCount) + " polygons of 20 vertices", ms.byName(), "ms",
         [](const std::string& name) { return name.substr(0, name.find('/')) + "/ours"; });
+    bench::printBytesPerObject("GDAL's file of " + std::to_string(polygonCount) +
+                                   " polygons read whole",
+                               gdalFile(), {"ours", "ogr_kept"});
 }
+
+// The whole readings whose memory is measured, each in a program of its own.
+const bench::PeakReaders peakReaders = {{"ours",
+                                         [](const std::string& file) {
+                                             qv::TgobArray g;
+                                             return qv::r_formats::getGpkg(g, file)
+                                                        ? static_cast<std::size_t>(g.getcount())
+                                                        : std::size_t{0};
+                                         }},
+                                        {"ogr_kept", bench::ogrKeepAll}};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = bench::peakChild(argc, argv, peakReaders, bench::startServicesAndGdal))
+        return *status;
     polygonCount = bench::takeCount(argc, argv, "--gpkg_polygons=", polygonCount);
     registerAll();
     return bench::runProgram(
@@ -186,7 +226,8 @@ int main(int argc, char** argv) {
                  folder = f;
                  polygons = makeCollection(polygonCount);
                  return bench::wrote(qv::r_formats::writeGpkg(*polygons, 27700, ourFile(), false),
-                                     ourFile());
+                                     ourFile()) &&
+                        bench::wrote(writeWithOgr(gdalFile()), gdalFile());
              },
          .tearDown =
              [] {

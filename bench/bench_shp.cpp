@@ -7,6 +7,10 @@
 // frees each feature at once and reuses its memory). After the runs a table gives each method's
 // time and the peer's time over ours.
 //
+// The "_gdal" cases read the same objects from shapefiles GDAL wrote with its defaults, as a
+// person with a file from another program would; after the table, the peak resident bytes each
+// whole read of those files adds per object, ours beside OGR keeping every feature.
+//
 // --shp_points=N and --shp_polygons=N set the numbers of objects.
 
 #include "formats/TReadShp.h"
@@ -20,6 +24,7 @@
 #include "storage/Tcolumns.h"
 #include "support/BenchSupport.h"
 #include "support/OgrRead.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -91,6 +96,7 @@ std::unique_ptr<qv::TgobArray> makeCollection(int32_t count, bool polygon) {
 qv::TgobArray& collectionOf(const std::string& kind) {
     return kind == "points" ? *points : *polygons;
 }
+// "points", "polygons", or either with "_gdal" for the file GDAL wrote.
 std::string fileOf(const std::string& kind) {
     return folder + "/" + kind + ".shp";
 }
@@ -183,53 +189,61 @@ void BM_writeOurs(benchmark::State& state, const std::string& kind) {
     }
 }
 
-void BM_writeOgr(benchmark::State& state, const std::string& kind) {
+// The collection of the kind written through GDAL's shapefile driver; false when it cannot be.
+bool writeWithOgr(const std::string& kind, const std::string& name) {
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     const bool polygon = kind == "polygons";
-    for (auto _ : state) {
-        const std::string name = folder + "/ogr_" + kind + ".shp";
-        GDALDeleteDataset(driver, name.c_str());
-        GDALDatasetH ds = GDALCreate(driver, name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH layer = GDALDatasetCreateLayer(ds, kind.c_str(), nullptr,
-                                                 polygon ? wkbPolygon : wkbPoint, nullptr);
-        for (const Tfield& f : kFields) {
-            OGRFieldDefnH def = OGR_Fld_Create(f.name, f.letter[0] == 'C' ? OFTString
-                                                       : f.decimals > 0   ? OFTReal
-                                                                          : OFTInteger);
-            OGR_Fld_SetWidth(def, f.width);
-            OGR_Fld_SetPrecision(def, f.decimals);
-            OGR_L_CreateField(layer, def, 1);
-            OGR_Fld_Destroy(def);
-        }
-        qv::TgobArray& g = collectionOf(kind);
-        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
-        for (int32_t i = 0; i < g.getcount(); ++i) {
-            qv::Tgob* gob = g.slot(i);
-            OGRFeatureH feature = OGR_F_Create(defn);
-            for (int f = 0; f < 5; ++f)
-                OGR_F_SetFieldString(feature, f, gob->rawValue(f).c_str());
-            OGRGeometryH geom = nullptr;
-            if (polygon) {
-                geom = OGR_G_CreateGeometry(wkbPolygon);
-                OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-                for (const qv::xyrec& p : gob->xy[0])
-                    OGR_G_AddPoint_2D(ring, p.x, p.y);
-                OGR_G_AddGeometryDirectly(geom, ring);
-            } else {
-                geom = OGR_G_CreateGeometry(wkbPoint);
-                OGR_G_SetPoint_2D(geom, 0, gob->xy[0][0].x, gob->xy[0][0].y);
-            }
-            OGR_F_SetGeometryDirectly(feature, geom);
-            const OGRErr created = OGR_L_CreateFeature(layer, feature);
-            OGR_F_Destroy(feature);
-            if (created != OGRERR_NONE) {
-                GDALClose(ds);
-                state.SkipWithError("GDAL cannot write a feature");
-                return;
-            }
-        }
-        GDALClose(ds);
+    GDALDeleteDataset(driver, name.c_str());
+    GDALDatasetH ds = GDALCreate(driver, name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds)
+        return false;
+    OGRLayerH layer =
+        GDALDatasetCreateLayer(ds, kind.c_str(), nullptr, polygon ? wkbPolygon : wkbPoint, nullptr);
+    for (const Tfield& f : kFields) {
+        OGRFieldDefnH def = OGR_Fld_Create(f.name, f.letter[0] == 'C' ? OFTString
+                                                   : f.decimals > 0   ? OFTReal
+                                                                      : OFTInteger);
+        OGR_Fld_SetWidth(def, f.width);
+        OGR_Fld_SetPrecision(def, f.decimals);
+        OGR_L_CreateField(layer, def, 1);
+        OGR_Fld_Destroy(def);
     }
+    qv::TgobArray& g = collectionOf(kind);
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        qv::Tgob* gob = g.slot(i);
+        OGRFeatureH feature = OGR_F_Create(defn);
+        for (int f = 0; f < 5; ++f)
+            OGR_F_SetFieldString(feature, f, gob->rawValue(f).c_str());
+        OGRGeometryH geom = nullptr;
+        if (polygon) {
+            geom = OGR_G_CreateGeometry(wkbPolygon);
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            for (const qv::xyrec& p : gob->xy[0])
+                OGR_G_AddPoint_2D(ring, p.x, p.y);
+            OGR_G_AddGeometryDirectly(geom, ring);
+        } else {
+            geom = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(geom, 0, gob->xy[0][0].x, gob->xy[0][0].y);
+        }
+        OGR_F_SetGeometryDirectly(feature, geom);
+        const OGRErr created = OGR_L_CreateFeature(layer, feature);
+        OGR_F_Destroy(feature);
+        if (created != OGRERR_NONE) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    GDALClose(ds);
+    return true;
+}
+
+void BM_writeOgr(benchmark::State& state, const std::string& kind) {
+    for (auto _ : state)
+        if (!writeWithOgr(kind, folder + "/ogr_" + kind + ".shp")) {
+            state.SkipWithError("GDAL cannot write a feature");
+            return;
+        }
 }
 
 void BM_writeShapelib(benchmark::State& state, const std::string& kind) {
@@ -311,6 +325,13 @@ void registerAll() {
         benchmark::RegisterBenchmark(("write_" + kind + "/shapelib").c_str(), BM_writeShapelib,
                                      kind)
             ->Unit(benchmark::kMillisecond);
+        const std::string gdal = kind + "_gdal";
+        benchmark::RegisterBenchmark(("read_" + gdal + "/ours").c_str(), BM_readOurs, gdal)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("read_" + gdal + "/ogr").c_str(), BM_readOgr, gdal)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("read_" + gdal + "/ogr_kept").c_str(), BM_readOgrKept, gdal)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("refresh_1pc/ours", BM_refreshOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("refresh_1pc/ogr", BM_refreshOgr)->Unit(benchmark::kMillisecond);
@@ -323,11 +344,27 @@ void printTable(const bench::Times& ms) {
                           ms.byName(), "ms", [](const std::string& name) {
                               return name.substr(0, name.find('/')) + "/ours";
                           });
+    for (const std::string kind : {"points", "polygons"})
+        bench::printBytesPerObject("GDAL's shapefile of " + kind + " read whole",
+                                   fileOf(kind + "_gdal"), {"ours", "ogr_kept"});
 }
+
+// The whole readings whose memory is measured, each in a program of its own.
+const bench::PeakReaders peakReaders = {{"ours",
+                                         [](const std::string& file) {
+                                             qv::TgobArray g;
+                                             qv::TReadShp reader;
+                                             return reader.Read(g, file)
+                                                        ? static_cast<std::size_t>(g.getcount())
+                                                        : std::size_t{0};
+                                         }},
+                                        {"ogr_kept", bench::ogrKeepAll}};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = bench::peakChild(argc, argv, peakReaders, bench::startServicesAndGdal))
+        return *status;
     pointCount = bench::takeCount(argc, argv, "--shp_points=", pointCount);
     polygonCount = bench::takeCount(argc, argv, "--shp_polygons=", polygonCount);
     registerAll();
@@ -344,6 +381,9 @@ int main(int argc, char** argv) {
                      qv::TwriteSHP w;
                      w.withDefaultColumns = false;
                      if (!bench::wrote(w.Write(collectionOf(kind), fileOf(kind)), fileOf(kind)))
+                         return false;
+                     const std::string gdal = fileOf(kind + "_gdal");
+                     if (!bench::wrote(writeWithOgr(kind, gdal), gdal))
                          return false;
                  }
                  return true;

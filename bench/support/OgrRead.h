@@ -82,6 +82,17 @@ inline void ogrReadWhole(benchmark::State& state, const std::string& file, bool 
     }
 }
 
+// Reads the first layer whole and keeps every feature (and the file open): the number of
+// features, 0 when GDAL cannot open the file. For a process that ends after it.
+inline std::size_t ogrKeepAll(const std::string& file) {
+    GDALDatasetH ds = openOgr(file);
+    if (!ds)
+        return 0;
+    std::vector<OGRFeatureH> kept;
+    (void)readFeatures(GDALDatasetGetLayer(ds, 0), &kept);
+    return kept.size();
+}
+
 // Reads the features of the first layer that meet the box (x1, y1, x2, y2), each run, the file
 // opened once.
 inline void ogrReadBox(benchmark::State& state, const std::string& file, const double* box) {

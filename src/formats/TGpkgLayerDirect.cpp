@@ -20,7 +20,8 @@ int32_t objectKind(int32_t raw, const std::string& table);
 struct TGpkgLayerDirect::Impl {
     gpkgdb::Db db;         // index queries
     gpkgdb::Db db1;        // row fetches
-    std::string rowSelect; // geometry, id and attribute columns
+    std::string rowSelect; // geometry, id and attribute columns of every row
+    std::string boxSelect; // the same of the rows the index finds in a box; empty without one
     std::string index;     // the index table, quoted; empty without one
 };
 
@@ -137,8 +138,10 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
         fresh->index = gpkgdb::ident(index);
     if (!hasBounds)
         hasBounds = extentOf(*fresh, rawObType);
-    fresh->rowSelect = "SELECT " + gpkgdb::ident(geomColumn) + ", " +
-                       (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol));
+    // Every name is qualified by the table's alias: the index has columns of its own (id, minx,
+    // ...) that a feature table may hold too.
+    const std::string key = "t." + (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol));
+    std::string selected = "t." + gpkgdb::ident(geomColumn) + ", " + key;
     if (obtype > 0) {
         // The own columns are attributes here like any other.
         std::vector<TgpkgColumn> all = rec->columns;
@@ -148,10 +151,17 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
         });
         for (const TgpkgColumn& c : all) {
             fcolumns->Add(c.type, c.name);
-            fresh->rowSelect += ", " + gpkgdb::ident(c.name);
+            selected += ", t." + gpkgdb::ident(c.name);
         }
     }
-    fresh->rowSelect += " FROM " + gpkgdb::ident(layerName);
+    fresh->rowSelect = "SELECT " + selected + " FROM " + gpkgdb::ident(layerName) + " AS t";
+    // One statement walks the index and looks each row up by its key as it goes (the cross join
+    // keeps the index as the outer loop): no second statement stepped, reset and bound per row.
+    if (indexed)
+        fresh->boxSelect = "SELECT " + selected + " FROM " + fresh->index + " AS r CROSS JOIN " +
+                           gpkgdb::ident(layerName) + " AS t ON " + key +
+                           " = r.id WHERE r.minx < ?1 AND r.miny < ?2 AND r.maxx > ?3 AND "
+                           "r.maxy > ?4";
     impl = std::move(fresh);
     error.clear();
     return true;
@@ -210,25 +220,14 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
             takeRow(all.get());
         }
     } else {
-        gpkgdb::Stmt ids =
-            gpkgdb::prepare(impl->db.get(), "SELECT id FROM " + impl->index +
-                                                " WHERE minx < ?1 AND miny < ?2 AND maxx > ?3 "
-                                                "AND maxy > ?4");
-        gpkgdb::Stmt row = gpkgdb::prepare(
-            impl->db1.get(), impl->rowSelect + " WHERE " +
-                                 (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol)) +
-                                 " = ?1");
-        if (ids && row) {
-            sqlite3_bind_double(ids.get(), 1, x2);
-            sqlite3_bind_double(ids.get(), 2, y2);
-            sqlite3_bind_double(ids.get(), 3, x1);
-            sqlite3_bind_double(ids.get(), 4, y1);
-            while (sqlite3_step(ids.get()) == SQLITE_ROW) {
-                sqlite3_reset(row.get());
-                sqlite3_bind_int64(row.get(), 1, sqlite3_column_int64(ids.get(), 0));
-                if (sqlite3_step(row.get()) == SQLITE_ROW)
-                    takeRow(row.get());
-            }
+        gpkgdb::Stmt rows = gpkgdb::prepare(impl->db.get(), impl->boxSelect);
+        if (rows) {
+            sqlite3_bind_double(rows.get(), 1, x2);
+            sqlite3_bind_double(rows.get(), 2, y2);
+            sqlite3_bind_double(rows.get(), 3, x1);
+            sqlite3_bind_double(rows.get(), 4, y1);
+            while (sqlite3_step(rows.get()) == SQLITE_ROW)
+                takeRow(rows.get());
         }
     }
     if (collection.getcount() == 0)

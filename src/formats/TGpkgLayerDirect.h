@@ -13,9 +13,10 @@ class Tcolumns;
 // One feature table of a GeoPackage kept as a layer that is never loaded whole: each read asks
 // the table's spatial index ("rtree_" + table + "_" + geometry column, a virtual R*Tree or a
 // plain table of the same columns) for the rows whose envelopes meet the box and fetches only
-// those rows, through one statement prepared per read. A table without an index is filtered row
-// by row by the envelopes in the geometry blobs. Objects are kept only when the bounds of their
-// decoded geometry meet the box, so a coarse index (an R*Tree rounds outwards) adds nothing.
+// those rows, in one statement prepared per read that joins the index to the table. A table without
+// an index is filtered row by row by the envelopes in the geometry blobs. Objects are kept only
+// when the bounds of their decoded geometry meet the box, so a coarse index (an R*Tree rounds
+// outwards) adds nothing.
 //
 // The file is opened read-only twice for the layer's life: one connection steps the index query
 // while the other fetches rows. A read with the box unchanged costs nothing. Names from the file

@@ -215,7 +215,12 @@ struct TReadDxf::Reader {
 
     void code2(const std::string& value) {
         if (attdef) {
-            d.g->columns().findOrAdd(lower(value), 1);
+            std::string tag = lower(value);
+            if (!d.columnOf.contains(tag)) {
+                Tcolumns& cols = d.g->columns();
+                cols.Add(1, tag);
+                d.columnOf.emplace(std::move(tag), cols.getcount() - 1);
+            }
         } else if (attrib) {
             if (lastStarted >= 0) {
                 Tentity& e = d.entity[static_cast<std::size_t>(lastStarted)];
@@ -469,6 +474,8 @@ bool TReadDxf::importText(std::string_view text) {
     g->clear();
     g->columns().clear();
     g->columns().Add(1, "feature");
+    columnOf.clear();
+    columnOf.emplace("feature", 0);
     entity.clear();
     blocks.clear();
     resolved.clear();
@@ -724,17 +731,24 @@ bool TReadDxf::getnext(std::vector<std::string>& layerOf) {
         if (r.attFrom >= 0) {
             const auto& lines = entity[static_cast<std::size_t>(r.attFrom)].attvalues;
             if (!lines.empty()) {
-                Tcolumns& cols = g->columns();
-                for (int32_t c = 1; c < cols.getcount(); ++c) {
-                    const std::string tag = lower(cols.getName(c)) + "=";
-                    std::string v;
-                    for (const std::string& l : lines)
-                        if (l.compare(0, tag.size(), tag) == 0) {
-                            v = l.substr(tag.size());
-                            break;
-                        }
-                    gob->setRawValue(c, v);
-                }
+                // Each line is "tag=value" and a tag may itself hold "=": every split is tried,
+                // and the first line that names a column gives its value. Only the columns the
+                // insert names are stored; the others read empty.
+                const int32_t count = g->columns().getcount();
+                std::vector<int32_t> given; // the columns filled so far: an insert names few
+                TgobValues& values = gob->getDataList();
+                if (values.count() < count)
+                    values.resize(count);
+                for (const std::string& l : lines)
+                    for (std::size_t eq = l.find('='); eq != std::string::npos;
+                         eq = l.find('=', eq + 1)) {
+                        const auto it = columnOf.find(l.substr(0, eq));
+                        if (it == columnOf.end() || it->second < 1 || it->second >= count ||
+                            std::find(given.begin(), given.end(), it->second) != given.end())
+                            continue;
+                        given.push_back(it->second);
+                        gob->setRawValue(it->second, l.substr(eq + 1));
+                    }
             }
         }
         return true;

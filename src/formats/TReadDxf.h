@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -125,6 +126,8 @@ private:
     };
     // Per block: it places something (directly or through its inserts).
     std::vector<char> yields;
+    // The attribute columns by their (lower-case) tag: a file may define thousands of tags.
+    std::unordered_map<std::string, int32_t> columnOf;
     void resolveAll();
     void findYielding();
     void resolve(int32_t e, const Tresolved& placement, std::vector<int32_t>& path, Twalk& walk);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace qv {
 
@@ -122,9 +123,9 @@ public:
     // both at once; both at once gives up with twoPasses as soon as a node is out of order, as a
     // way could then need a node that comes later. `why` gets the reason the reading stopped.
     Tresult read(const std::string& name, bool positions, bool objects, std::string& why);
-    // The key columns, once the positions are read; with addedLate the objects already hold their
-    // values by column and their lists are made as long as the schema.
-    void addColumns(bool addedLate);
+    // The key columns, once the objects are read: they already hold their values by column, and
+    // their lists are made as long as the schema.
+    void addColumns();
 
 private:
     void finish();
@@ -157,9 +158,6 @@ void TosmImport::finish() {
         gob = collection.add(obPolygon, parts);
     if (gob) {
         gob->setcol(gobcol::caption, caption);
-        // Sized once for the keys known so far, as the schema will hold them all.
-        if (!tagLines.empty())
-            gob->getDataList().reserve(static_cast<int32_t>(features.size()));
         for (const auto& [column, value] : tagLines)
             gob->setcol(column, value);
     }
@@ -284,12 +282,7 @@ TosmImport::Tresult TosmImport::read(const std::string& name, bool positions, bo
     return Tresult::complete;
 }
 
-void TosmImport::addColumns(bool addedLate) {
-    if (!addedLate) {
-        for (const std::string& f : features)
-            collection.addColumn(f, "", 1);
-        return;
-    }
+void TosmImport::addColumns() {
     // Added to the schema alone, then each object's list made as long as the schema in one go:
     // adding them to the collection one by one would walk every object once per key.
     Tcolumns& schema = collection.columns();
@@ -298,12 +291,19 @@ void TosmImport::addColumns(bool addedLate) {
     const int32_t count = schema.getcount();
     if (count == 0)
         return;
+    // Empty defaults cost an object nothing; the others are stored.
+    std::vector<int32_t> withDefault;
+    for (int32_t c = 0; c < count; ++c)
+        if (!schema.getitem(c)->default_.empty())
+            withDefault.push_back(c);
     for (int32_t i = 0; i < collection.getcount(); ++i)
         if (Tgob* gob = collection.slot(i)) {
             TgobValues& list = gob->getDataList();
-            list.reserve(count);
-            for (int32_t c = list.count(); c < count; ++c)
-                list.add(schema.getitem(c)->default_);
+            const int32_t had = list.count();
+            list.resize(count);
+            for (const int32_t c : withDefault)
+                if (c >= had)
+                    list.setString(c, schema.getitem(c)->default_);
         }
     collection.setChanged(true);
 }
@@ -323,7 +323,7 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
         TosmImport once(collection, features);
         result = once.read(name, true, true, why);
         if (result == TosmImport::Tresult::complete)
-            once.addColumns(true);
+            once.addColumns();
     }
     if (result == TosmImport::Tresult::twoPasses) {
         collection.clear();
@@ -332,9 +332,9 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
         TosmImport twice(collection, features);
         result = twice.read(name, true, false, why);
         if (result == TosmImport::Tresult::complete) {
-            twice.addColumns(false);
             why.clear();
             result = twice.read(name, false, true, why);
+            twice.addColumns();
         }
     }
     error = why;

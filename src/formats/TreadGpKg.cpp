@@ -291,12 +291,20 @@ bool TreadGpKg::read(TgobArray& collection, const std::set<int32_t>& tables) {
             if (collection.getColumns().indexOf(std::string_view(c.name)) < 0)
                 collection.addColumn(c.name, "", c.type);
     }
-    for (int32_t pass = 0; pass < 4; ++pass)
-        for (int32_t i = 0; i < fcount(); ++i) {
-            const TtableRec& t = *geomTables[static_cast<size_t>(i)];
-            if (t.inView && passOf(t.rawObtype) == pass)
-                readTable(collection, i);
-        }
+    {
+        // One read transaction for every table: the file's lock is taken once, and the pages
+        // read for one table stay valid in the cache for the next.
+        const bool began =
+            sqlite3_exec(db->db.get(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (int32_t pass = 0; pass < 4; ++pass)
+            for (int32_t i = 0; i < fcount(); ++i) {
+                const TtableRec& t = *geomTables[static_cast<size_t>(i)];
+                if (t.inView && passOf(t.rawObtype) == pass)
+                    readTable(collection, i);
+            }
+        if (began)
+            (void)sqlite3_exec(db->db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    }
     collection.updateBounds();
     return true;
 }

@@ -160,12 +160,8 @@ std::string joinValues(const Tgob& gob) {
 void splitValues(const std::string& text, Tgob& gob) {
     TgobValues& list = gob.getDataList();
     list.clear();
-    // One value ends at each line break (CR LF counting once), the last perhaps at the end.
-    std::size_t values = 1;
-    for (std::size_t k = 0; k < text.size(); ++k)
-        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')))
-            ++values;
-    list.reserve(static_cast<int>(std::min<std::size_t>(values, INT32_MAX)));
+    // One value ends at each line break (CR LF counting once), the last perhaps at the end. No
+    // room is reserved for them all: most may be empty, and an empty value is not stored.
     std::size_t start = 0;
     std::size_t k = 0;
     while (k < text.size()) {

@@ -168,8 +168,8 @@ std::string Tgob::storedValue(const std::string& value) {
 
 void Tgob::storeValue(int32_t i, const std::string& value) {
     TgobValues& list = getDataList();
-    while (list.count() <= i)
-        list.add(std::string());
+    if (list.count() <= i)
+        list.resize(i + 1);
     list.setString(i, storedValue(value));
 }
 
@@ -406,12 +406,10 @@ void Tgob::inherit(const Tgob& source, bool withData) {
     if (withData && &source != this && (source.fdataList || fdataList)) {
         // Value for value: a value may hold a line break.
         TgobValues& list = getDataList();
-        list.clear();
-        if (source.fdataList) {
-            list.reserve(source.fdataList->count());
-            for (int i = 0; i < source.fdataList->count(); ++i)
-                list.add((*source.fdataList)[i]);
-        }
+        if (source.fdataList)
+            list = *source.fdataList;
+        else
+            list.clear();
     }
     microstyle = source.microstyle;
     farea = 0;

@@ -30,10 +30,7 @@ void freeFileList(plat::TStringList& list) {
 
 // Pads a value list with empty values, or cuts it, to n values.
 void fitTo(TgobValues& list, int32_t n) {
-    while (list.count() < n)
-        list.add(std::string());
-    while (list.count() > n)
-        list.remove(list.count() - 1);
+    list.resize(n);
 }
 
 std::string withoutBlanks(const std::string& s) {
@@ -328,12 +325,18 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices,
     if (columns > 0 || given > 0) {
         // Sized once: a collection holds many objects, and a list grown value by value would
         // allocate several times per object and keep up to twice the room it needs.
+        // Empty defaults are not stored: a wide schema costs an object nothing for them. Room for
+        // every column is made once when the schema is narrow (readers then fill the values in
+        // column order without growing the list); a wide one is mostly empty in each object.
+        constexpr int32_t roomyColumns = 64;
         TgobValues& list = gob->getDataList();
-        list.reserve(std::max(columns, given));
+        list.reserve(std::max(given, columns <= roomyColumns ? columns : 0));
         for (int32_t c = 0; c < given; ++c)
             list.add(Tgob::storedValue((*values)[static_cast<std::size_t>(c)]));
+        list.resize(std::max(columns, given));
         for (int32_t c = given; c < columns; ++c)
-            list.add(fcolumns->getitem(c)->default_);
+            if (const std::string& d = fcolumns->getitem(c)->default_; !d.empty())
+                list.setString(c, d);
     }
     a[k].gob = gob.release();
     return static_cast<int32_t>(k);
@@ -605,8 +608,8 @@ void TgobArray::swapColumns(int32_t i, int32_t j) {
     for (Tslot& s : a)
         if (s.gob) {
             TgobValues& list = s.gob->getDataList();
-            while (list.count() <= std::max(i, j))
-                list.add(std::string());
+            if (list.count() <= std::max(i, j))
+                list.resize(std::max(i, j) + 1);
             list.exchange(i, j);
         }
     setChanged(true);
@@ -739,8 +742,8 @@ void TgobArray::append(TgobArray& source, bool withData, bool selectedOnly) {
         // The stored values travel, never their display form.
         TgobValues& values = gob->getDataList();
         values.clear();
+        values.resize(static_cast<int32_t>(map.size()));
         for (std::size_t c = 0; c < map.size(); ++c) {
-            values.add(std::string());
             if (map[c] >= 0)
                 gob->setRawValue(static_cast<int32_t>(c), from->rawValue(map[c]));
         }

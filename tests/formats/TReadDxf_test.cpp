@@ -7,6 +7,7 @@
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "support/HeapInUse.h"
 
 #include <cmath>
 #include <cstdint>
@@ -262,6 +263,49 @@ TEST_F(TReadDxfTest, AttributeTagsBecomeColumnsFilledByTheirInsert) {
     EXPECT_EQ(ob(0).rawValue(0), "Trees");
     EXPECT_EQ(ob(1).rawValue(1), "");
     expectXY(ob(1).xy[0][0], 6, 6, "second tree");
+}
+
+// Every attribute tag is a column, and an object keeps only the values its insert gives: blocks
+// with a tag each cost memory in proportion to their number, not to their number squared. A tag
+// may itself hold "=".
+TEST_F(TReadDxfTest, DistinctTagsCostMemoryInProportionToTheInserts) {
+    const auto drawing = [](int n) {
+        std::string blocks = "0 SECTION|2 BLOCKS|";
+        std::string inserts = "0 SECTION|2 ENTITIES|";
+        for (int i = 0; i < n; ++i) {
+            const std::string tag = (i == 1 ? "A=B" : "TAG") + std::to_string(i);
+            blocks += "0 BLOCK|2 B" + std::to_string(i) + "|10 0|20 0|0 ATTDEF|10 0|20 0|40 1|2 " +
+                      tag + "|0 POINT|8 P|10 0|20 0|0 ENDBLK|";
+            inserts += "0 INSERT|2 B" + std::to_string(i) + "|66 1|10 " + std::to_string(i % 100) +
+                       "|20 1|0 ATTRIB|10 0|20 0|40 1|1 v" + std::to_string(i) + "|2 " + tag +
+                       "|0 SEQEND|";
+        }
+        return dxfPairs(blocks + "0 ENDSEC|" + inserts + "0 ENDSEC|0 EOF");
+    };
+    const int sizes[] = {2000, 8000};
+    std::size_t bytes[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        const int n = sizes[s];
+        const std::string text = drawing(n);
+        TgobArray drawn;
+        const std::size_t before = heapInUse();
+        {
+            TReadDxf reader(drawn);
+            ASSERT_TRUE(reader.importText(text));
+        }
+        bytes[s] = heapInUse() - before;
+        ASSERT_EQ(drawn.getcount(), n);
+        ASSERT_EQ(drawn.columns().getcount(), n + 1);
+        EXPECT_EQ(drawn.columns().getName(2), "a=b1");
+        for (const int i : {0, 1, 500}) {
+            const Tgob& gob = *drawn.getItem(i);
+            EXPECT_EQ(gob.rawValue(0), "P") << i;
+            EXPECT_EQ(gob.rawValue(i + 1), "v" + std::to_string(i)) << i;
+            EXPECT_EQ(gob.rawValue(i + 2), "") << i;
+        }
+    }
+    const double ratio = static_cast<double>(bytes[1]) / static_cast<double>(bytes[0]);
+    EXPECT_LT(ratio, 6.0) << bytes[0] << " then " << bytes[1] << " bytes";
 }
 
 TEST_F(TReadDxfTest, StyleNumbersFollowTheFinalSortedLayerList) {

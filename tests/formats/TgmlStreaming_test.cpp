@@ -4,6 +4,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_wait2.h"
 #include "storage/TxmlLite.h"
+#include "support/HeapInUse.h"
 #include "support/MasterMapTile.h"
 #include "support/TestHome.h"
 #include "support/TimeRatio.h"
@@ -16,25 +17,8 @@
 #include <filesystem>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of the bytes allocated and not yet freed.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 namespace qv::test {
 namespace {
-
-// The bytes the program holds on its heap now (blocks the address sanitizer keeps in quarantine
-// do not count).
-std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // Stands in for the wait window: the reader reports its percent at every load of its buffer, and
 // each report samples the heap.

@@ -6,6 +6,11 @@
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "support/HeapInUse.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -150,6 +155,50 @@ TEST_F(TosmTest, NodeOrderDoesNotChangeTheObjects) {
                           values[static_cast<size_t>(i)][static_cast<size_t>(col)])
                     << i << " " << col;
         }
+    }
+}
+
+// Every key of a file is a column, and an object keeps only the values it has: nodes with a
+// distinct key each cost memory in proportion to their number, not to their number squared, in
+// file order and in the order that is read twice.
+TEST_F(TosmTest, DistinctKeysCostMemoryInProportionToTheNodes) {
+    const auto file = [this](int n, bool descending) {
+        std::string body;
+        for (int k = 0; k < n; ++k) {
+            const std::string i = std::to_string(descending ? n - k : k + 1);
+            body += "<node id=\"" + i + "\" lat=\"5" + "\" lon=\"" + std::to_string(k % 90) +
+                    "\"><tag k=\"key" + i + "\" v=\"v" + i + "\"/></node>\n";
+        }
+        return osm(body);
+    };
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "ids descending" : "extract order");
+        const int sizes[] = {5000, 20000};
+        std::size_t bytes[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            const int n = sizes[s];
+            const std::string name = file(n, descending);
+            TgobArray g;
+            Tosm reader;
+            const std::size_t before = heapInUse();
+            ASSERT_TRUE(reader.doImport(g, name));
+            bytes[s] = heapInUse() - before;
+            ASSERT_EQ(g.getcount(), n);
+            ASSERT_EQ(g.getColumns().count(), n);
+            // The first node's key is the first column, the tenth's the tenth.
+            for (const int k : {0, 9}) {
+                Tgob& gob = *g.getItem(k);
+                const std::string id = std::to_string(descending ? n - k : k + 1);
+                EXPECT_EQ(gob.getDataList().count(), n);
+                EXPECT_EQ(g.getColumns().getName(k), "key" + id);
+                EXPECT_EQ(gob.rawValue(k), "v" + id);
+                EXPECT_EQ(gob.rawValue(k + 1), "");
+            }
+        }
+        // Four times the nodes: four times the memory, where a value list as wide as the schema
+        // would take sixteen.
+        const double ratio = static_cast<double>(bytes[1]) / static_cast<double>(bytes[0]);
+        EXPECT_LT(ratio, 6.0) << bytes[0] << " then " << bytes[1] << " bytes";
     }
 }
 

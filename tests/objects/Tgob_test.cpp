@@ -438,6 +438,86 @@ TEST(TgobValues, EditsKeepOrderAndIndexesOutsideAreRefused) {
     EXPECT_EQ(v.count(), 3);
 }
 
+// A list that stores only some of its texts answers every edit as a plain list of texts would:
+// a long run of edits, texts landing near and far past the stored ones (so that the list goes
+// from dense to sparse and back), checked against a vector after each step.
+TEST(TgobValues, SparseListAnswersAsAPlainList) {
+    TgobValues v;
+    std::vector<std::string> model;
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % below);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const std::string text = next(3) == 0 ? "" : "t" + std::to_string(step);
+        switch (next(8)) {
+        case 0:
+            model.push_back(text);
+            EXPECT_EQ(v.add(text), n);
+            break;
+        case 1: {
+            const int at = next(static_cast<uint32_t>(n) + 1);
+            model.insert(model.begin() + at, text);
+            v.insert(at, text);
+            break;
+        }
+        case 2:
+            if (n > 0) {
+                const int at = next(static_cast<uint32_t>(n));
+                model.erase(model.begin() + at);
+                v.remove(at);
+            }
+            break;
+        case 3:
+            if (n > 1) {
+                const int a = next(static_cast<uint32_t>(n));
+                const int b = next(static_cast<uint32_t>(n));
+                std::swap(model[static_cast<size_t>(a)], model[static_cast<size_t>(b)]);
+                v.exchange(a, b);
+            }
+            break;
+        case 4: {
+            // Far past the end: the list grows and one text lands at its end.
+            const int to = n + 1 + next(60);
+            model.resize(static_cast<size_t>(to));
+            v.resize(to);
+            model.back() = text;
+            v.setString(to - 1, text);
+            break;
+        }
+        case 5:
+            if (n > 0) {
+                const int to = next(static_cast<uint32_t>(n));
+                model.resize(static_cast<size_t>(to));
+                v.resize(to);
+            }
+            break;
+        default:
+            if (n > 0) {
+                const int at = next(static_cast<uint32_t>(n));
+                model[static_cast<size_t>(at)] = text;
+                v.setString(at, text);
+            }
+            break;
+        }
+        if (step == 2000) {
+            v.clear();
+            model.clear();
+        }
+        ASSERT_EQ(v.count(), static_cast<int>(model.size())) << "step " << step;
+        for (int i = 0; i < v.count(); ++i)
+            ASSERT_EQ(v[i], model[static_cast<size_t>(i)]) << "step " << step << " at " << i;
+        ASSERT_THROW((void)v[v.count()], std::out_of_range);
+    }
+    const TgobValues copy = v;
+    std::string joined;
+    for (const std::string& s : model)
+        joined += s + "|";
+    EXPECT_EQ(copy.text("|"), joined);
+}
+
 // Notes, category and the last style name hold nothing until set; copies are values of their
 // own.
 TEST(Tgob, SparseTextsCopyAsValuesAndEmptyHoldsNothing) {
