@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -445,8 +446,19 @@ TTerRead::TTerRead(const std::string& filename) {
     maxz = head.maxZ;
     cellsize = head.stepX;
     isWord = !head.isFloat();
+    unsigned char trailer[8];
+    if (size >= TERhead::size + head.blockBytes() + sizeof trailer &&
+        readAt(f.fd, trailer, sizeof trailer, TERhead::size + head.blockBytes()))
+        nullz = take<float>(trailer, 4);
     if (size >= memoryLimit) {
         std::swap(fd_, f.fd);
+        // Mapped, the samples are read by the page rather than one system call each; where the
+        // file cannot be mapped they are read one by one.
+        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd_, 0);
+        if (p != MAP_FAILED) {
+            map_ = static_cast<const unsigned char*>(p);
+            mapBytes_ = static_cast<size_t>(size);
+        }
         return;
     }
     buf.resize(head.blockBytes());
@@ -458,8 +470,18 @@ TTerRead::TTerRead(const std::string& filename) {
 }
 
 TTerRead::~TTerRead() {
+    if (map_ != nullptr)
+        ::munmap(const_cast<unsigned char*>(map_), mapBytes_);
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+const unsigned char* TTerRead::samples() const {
+    if (!ok())
+        return nullptr;
+    if (map_ != nullptr)
+        return map_ + TERhead::size;
+    return fd_ < 0 && !buf.empty() ? buf.data() : nullptr;
 }
 
 double TTerRead::getrawz(int32_t col, int32_t row) {
@@ -471,8 +493,8 @@ double TTerRead::getrawz(int32_t col, int32_t row) {
     const uint64_t at =
         (static_cast<uint64_t>(row) * static_cast<uint64_t>(cols) + static_cast<uint64_t>(col)) *
         size;
-    if (fd_ < 0)
-        return decodeSample(buf.data() + at, !isWord);
+    if (const unsigned char* p = samples())
+        return decodeSample(p + at, !isWord);
     unsigned char raw[4];
     if (!readAt(fd_, raw, size, TERhead::size + at))
         return fileNull;

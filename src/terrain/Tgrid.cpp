@@ -76,6 +76,10 @@ double Tgrid::CurvedZ(double colF, double rowF) {
     return evaluator().getCurvedZ(colF, rowF);
 }
 
+double Tgrid::CurvedZ(double& slope, double& bearing, double colF, double rowF) {
+    return evaluator().getCurvedZ(slope, bearing, colF, rowF);
+}
+
 bool Tgrid::GetZ(double& z, double x, double y) {
     if (x < fminx - 1 || x > fmaxx + 1 || y < fminy - 1 || y > fmaxy + 1)
         return false;
@@ -86,7 +90,7 @@ bool Tgrid::GetZ(double& z, double x, double y) {
 bool Tgrid::GetZ(double& z, double& slope, double& bearing, double x, double y) {
     if (x < fminx || x > fmaxx || y < fminy || y > fmaxy)
         return false;
-    z = evaluator().getCurvedZ(slope, bearing, (x - fminx) / fstep, (y - fminy) / fstep);
+    z = CurvedZ(slope, bearing, (x - fminx) / fstep, (y - fminy) / fstep);
     return true;
 }
 

@@ -82,6 +82,9 @@ public:
     // Height with slope and bearing (radians, bearing downhill); false outside the extent.
     [[nodiscard]] bool GetZ(double& z, double& slope, double& bearing, double x, double y);
     [[nodiscard]] double CurvedZ(double colF, double rowF);
+    // The curved height at fractional indexes with the slope and bearing (radians, downhill)
+    // there; no extent is checked.
+    [[nodiscard]] double CurvedZ(double& slope, double& bearing, double colF, double rowF);
     // The plane of the ground at (x, y) from curved heights a fstep / resolution apart; none
     // outside the extent. Every call returns the same object, overwritten by the next.
     [[nodiscard]] TplaneMin* getPlane(double resolution, double x, double y);

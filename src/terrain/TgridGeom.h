@@ -65,6 +65,11 @@ public:
     double requestedZ = 0;
     bool smoothen = false;
 
+    // The cubic from p1 (t = 0) to p2 (t = 1) with Catmull–Rom tangents, written as a Bezier: the
+    // curve along one axis of the patch. A patch's height is this along the columns of each of
+    // its four rows, then along the four results.
+    [[nodiscard]] static double bez(double p0, double p1, double p2, double p3, double t);
+
     [[nodiscard]] double getCurvedZ(double X, double Y);
     // The height with the slope and bearing (radians) of the surface there; the bearing points
     // downhill.

@@ -384,7 +384,8 @@ bool Tslope::setView(Tview& view) {
             pixRec& n = at(i, j);
             n.z = pendingz;
             n.slope = pendingSlope;
-            n.bearing = pendingBearing;
+            // Up the slope: the direction the ground falls, turned half round.
+            n.bearing = pendingBearing > 0 ? pendingBearing - pi : pendingBearing + pi;
             n.valid = true;
             n.A = lastA;
             n.B = lastB;
@@ -798,9 +799,10 @@ void Tslope::ApplyDirection(Bitmap& bm, uint32_t percent, double spacing) {
             TPoint p;
             fview->screenXY(x, y, p.x, p.y);
             pts.push_back(p);
+            // Downhill: against the bearing, which points up the slope.
             const double b = Bearing(x, y);
-            x += stepLength * std::sin(b);
-            y += stepLength * std::cos(b);
+            x -= stepLength * std::sin(b);
+            y -= stepLength * std::cos(b);
         }
         if (pts.size() >= 2)
             for (std::size_t i = 0; i + 1 < pts.size(); ++i)
@@ -842,7 +844,8 @@ void Tslope::doApplyRidges(Bitmap& bm, uint32_t percent, bool ridge, double spac
             fview->screenXY(x, y, p.x, p.y);
             pts.push_back(p);
             const double b = Bearing(x, y);
-            const double dir = ridge ? -1 : 1;
+            // Ridges climb along the bearing, which points up the slope; valleys descend.
+            const double dir = ridge ? 1 : -1;
             x += dir * stepLength * std::sin(b);
             y += dir * stepLength * std::cos(b);
         }

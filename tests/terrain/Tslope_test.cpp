@@ -393,8 +393,9 @@ TEST(Tslope, ShadingFactorsByMode) {
         uint32_t shadow;
         Rgb expected;
     };
-    // 20° falling towards 315°: in mode 1003 f = 1 - 0.4 x 1 x 1 = 0.6, grey round(100 + 0.6 x
-    // 155) = 193. In mode 1002 f = 1 - (20 / 40) x 0.4 = 0.8, grey 224. With a shadow colour the
+    // 20° falling towards 135°, its bearing up the slope 315°: in mode 1003 f = 1 - 0.4 x 1 x 1 =
+    // 0.6, grey round(100 + 0.6 x 155) = 193, the darkest, facing away from the north-west
+    // light. In mode 1002 f = 1 - (20 / 40) x 0.4 = 0.8, grey 224. With a shadow colour the
     // white fades towards it by (1 - f) x 100 %.
     const std::vector<Case> cases = {
         {"slope and bearing", 1003, 40, 0, {193, 193, 193}},
@@ -403,7 +404,7 @@ TEST(Tslope, ShadingFactorsByMode) {
         {"no strength", 1003, 0, 0, {255, 255, 255}},
     };
     for (const Case& k : cases) {
-        FnSource src(8, 6, [](double, double) { return Ground{0, 20 * degree, -45 * degree}; });
+        FnSource src(8, 6, [](double, double) { return Ground{0, 20 * degree, 135 * degree}; });
         Bitmap bm(8, 6, PixelFormat::Bgr24);
         fill(bm, {255, 255, 255});
         ASSERT_TRUE(src.s.setView(src.view));
@@ -715,7 +716,8 @@ TEST(Tslope, TheModelIsBuiltOncePerView) {
     src.view.centrex += 10;
     s.Draw(src.view);
     EXPECT_EQ(src.requests, 3 * 30 * 20);
-    // The model's slope and bearing at a pixel centre are the source's.
+    // The model's slope at a pixel centre is the source's, and its bearing the source's turned up
+    // the slope.
     double x = 0;
     double y = 0;
     src.world(12, 7, x, y);
@@ -725,7 +727,7 @@ TEST(Tslope, TheModelIsBuiltOncePerView) {
     ASSERT_TRUE(src.grid.GetZ(z, slope, bearing, x, y));
     EXPECT_NEAR(s.Altitude(x, y), z, 1e-9);
     EXPECT_NEAR(s.Slope(x, y), slope, 1e-9);
-    EXPECT_NEAR(s.Bearing(x, y), bearing, 1e-9);
+    EXPECT_NEAR(s.Bearing(x, y), bearing + std::numbers::pi, 1e-9);
 }
 
 TEST(Tslope, AModelBeyondItsBoundIsRefused) {
