@@ -420,6 +420,71 @@ TEST(Tslope, ShadingFactorsByMode) {
     }
 }
 
+// The default relief (slope plus bearing) over a hill and its valleys reads lit from the
+// north-west: its grey rises and falls with gdaldem's hillshade lit from 315° and against the
+// one lit from 135°.
+TEST(Tslope, DefaultReliefIsLitFromTheNorthWest) {
+    ASSERT_TRUE(test::onPath("gdaldem")) << "gdaldem (gdal-bin) is required";
+    constexpr int32_t W = 120;
+    constexpr int32_t H = 90;
+    constexpr int32_t M = 1; // nodes beyond the view, so that gdaldem shades every view pixel
+    GridSource src(W, H, 10, 4, M);
+    src.heights([](double x, double y) {
+        return 200 + 60 * std::sin(x / 17) * std::cos(y / 13) +
+               40 * std::exp(-((x - 40) * (x - 40) + (y - 50) * (y - 50)) / 400);
+    });
+    TestHome home;
+    std::ostringstream asc;
+    asc.precision(17);
+    const Tgrid& g = src.grid;
+    asc << "ncols " << g.fcols << "\nnrows " << g.frows << "\nxllcenter " << g.fminx
+        << "\nyllcenter " << g.fminy << "\ncellsize 10\n";
+    for (int32_t r = static_cast<int32_t>(g.frows) - 1; r >= 0; --r)
+        for (int32_t c = 0; c < static_cast<int32_t>(g.fcols); ++c)
+            asc << g.getItem(c, r) << (c + 1 < static_cast<int32_t>(g.fcols) ? " " : "\n");
+    const std::string gridFile = home.writeFile("hill.asc", asc.str());
+    const auto gdaldem = [&](const char* azimuth) {
+        const std::string out = home.path() + "shade" + azimuth + ".pgm";
+        EXPECT_EQ(test::runProgram(
+                      {"gdaldem", "hillshade", "-q", "-az", azimuth, "-of", "PNM", gridFile, out},
+                      home.path() + "gdal.log"),
+                  0)
+            << test::slurp(home.path() + "gdal.log");
+        std::ifstream pgm(out, std::ios::binary);
+        std::string magic;
+        int w = 0;
+        int h = 0;
+        int maxval = 0;
+        pgm >> magic >> w >> h >> maxval;
+        pgm.get();
+        EXPECT_EQ(magic, "P5");
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
+        pgm.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+        return std::make_pair(w, grey);
+    };
+    Tslope& s = src.slope;
+    s.withSlope = true;
+    s.withSlopePlus = true;
+    s.Draw(src.view);
+    const auto correlation = [&](const std::pair<int, std::vector<uint8_t>>& theirs) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        const double n = W * H;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const double a = pixel(src.bm, x, y).g;
+                const double b = theirs.second[static_cast<size_t>((y + M) * theirs.first + x + M)];
+                sa += a;
+                sb += b;
+                saa += a * a;
+                sbb += b * b;
+                sab += a * b;
+            }
+        return (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+    };
+    EXPECT_GT(correlation(gdaldem("315")), 0.5);
+    EXPECT_LT(correlation(gdaldem("135")), -0.3);
+}
+
 // Level ground: no contour, catchment line, valley or ridge changes a pixel.
 TEST(Tslope, LevelGroundDrawsNoLines) {
     GridSource src(48, 40, 5);
