@@ -109,20 +109,26 @@ double Tgrid::gridZ(int32_t col, int32_t row) {
     try {
         if (gmem.empty())
             return 0;
-        auto C = static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX));
-        auto R = static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX));
-        if (onNeedNgrid.assigned()) {
-            // Tiles of a set whose column count ends in 01 overlap their neighbours by one
-            // sample: the shared last column and row are read from the neighbours instead.
-            if (fcols % 100 == 1 && C > 1 && R > 1) {
-                --C;
-                --R;
-            }
+        int32_t C = 0;
+        int32_t R = 0;
+        nodesOwned(C, R);
+        if (onNeedNgrid.assigned())
             return tileSetZ(col, row, C, R);
-        }
-        return extrapolatedZ(col, row, C, R);
+        return extrapolatedZ(col, row, static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX)),
+                             static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX)));
     } catch (...) {
         return 0;
+    }
+}
+
+void Tgrid::nodesOwned(int32_t& cols, int32_t& rows) const {
+    cols = static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX));
+    rows = static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX));
+    // Tiles of a set whose column count ends in 01 overlap their neighbours by one sample: the
+    // shared last column and row are read from the neighbours instead.
+    if (onNeedNgrid.assigned() && fcols % 100 == 1 && cols > 1 && rows > 1) {
+        --cols;
+        --rows;
     }
 }
 

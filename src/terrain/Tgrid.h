@@ -92,6 +92,10 @@ public:
 
     // The sample for any integer index, inside the grid or not.
     [[nodiscard]] double gridZ(int32_t col, int32_t row);
+    // The columns and rows whose samples gridZ takes from this grid itself: all of them, but in a
+    // tile set the last column and row of a tile of 101, 201 ... samples belong to the
+    // neighbours, which start with the same samples.
+    void nodesOwned(int32_t& cols, int32_t& rows) const;
     // The sample handler of g2.
     void doGetZ(TObject* sender);
 

@@ -141,7 +141,7 @@ double TgridGeom2::getCurvedZ(double X, double Y) {
 }
 
 double TgridGeom2::getCurvedZ(double& slope, double& bearing, double X, double Y) {
-    constexpr double d = 0.001;
+    constexpr double d = slopeProbe;
     const double za = getCurvedZ(X - d, Y);
     const double zb = getCurvedZ(X, Y);
     const double zc = getCurvedZ(X, Y + d);

@@ -6,6 +6,7 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "terrain/LineWalk_p.h"
+#include "terrain/Parallel_p.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/Tcontours.h"
@@ -533,20 +534,36 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         return;
     const auto nx = static_cast<size_t>(fnx);
     const auto ny = static_cast<size_t>(fny);
-    values.assign(nx, std::vector<double>(ny, 0));
-    for (size_t i = 0; i < nx; ++i) {
-        for (size_t j = 0; j < ny; ++j) {
-            double z = 0;
-            double sl = 0;
-            double be = 0;
-            getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
-            values[i][j] = shadeValue(shadeOption, sl, be);
+    if (!shadeSamples(sx0, sy0, s, nx, ny, shadeOption)) {
+        values.assign(nx, std::vector<double>(ny, 0));
+        for (size_t i = 0; i < nx; ++i) {
+            for (size_t j = 0; j < ny; ++j) {
+                double z = 0;
+                double sl = 0;
+                double be = 0;
+                getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
+                values[i][j] = shadeValue(shadeOption, sl, be);
+            }
         }
     }
+    // The cells of one column of samples paint columns of pixels of their own.
+    terrain_detail::parallelParts(nx - 1, 16, [&](size_t firstCell, size_t lastCell) {
+        paintShade(view, firstCell, lastCell, sx0, sy0, s, ny, shadeOption, strength);
+    });
+}
+
+void TterSet::paintShade(Tview& view, size_t firstCell, size_t lastCell, double sx0, double sy0,
+                         double s, size_t ny, int32_t shadeOption, int32_t strength) const {
+    Bitmap* bm = view.getbm();
+    const double mp = view.mp();
+    const double left = view.leftx();
+    const double top = view.topy();
+    const TRect box = view.box;
     const int32_t w = box.width();
-    for (size_t i = 0; i + 1 < nx; ++i) {
+    for (size_t i = firstCell; i < lastCell; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
-        const double east = west + s;
+        // As the next cell's west edge, so that no column of pixels belongs to two cells.
+        const double east = sx0 + static_cast<double>(i + 1) * s;
         // Pixel columns and rows are held to the bitmap before the loops: at a very large scale
         // a cell spans more pixels than an int holds.
         const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));

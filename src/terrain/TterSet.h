@@ -162,6 +162,14 @@ public:
 
 private:
     void addTile(const std::string& file);
+    // Fills `values` with the shade values of the samples (x0 + i·s, y0 + j·s), i < nx, j < ny,
+    // of a folder's tiles without a lookup for each (TterSet_shade.cpp); false, nothing done,
+    // where that cannot be (a terrain database, an imposed file, samples of too many phases).
+    bool shadeSamples(double x0, double y0, double s, size_t nx, size_t ny, int32_t shadeOption);
+    // Paints the view's pixels of the sample cells of columns firstCell ... lastCell − 1 from
+    // `values`.
+    void paintShade(Tview& view, size_t firstCell, size_t lastCell, double sx0, double sy0,
+                    double s, size_t ny, int32_t shadeOption, int32_t strength) const;
     // The loaded grid of the tile whose box, widened by a third of a cell, holds the point.
     Tgrid* sampleGrid(double x, double y);
     Tgrid* loadTile(TterTile& tile, bool asArcGrid);

@@ -150,6 +150,59 @@ TEST(TterSet, NeighbourLinksJoinTilesAndDieWithThem) {
     EXPECT_EQ(su00.loaded()->eGrid, su10.loaded());
 }
 
+// The shading samples of a view over a folder's tiles, worked out from each phase's blend of the
+// tiles' nodes, are what a lookup of each sample's slope gives: over a cone cut into four tiles,
+// with the samples on the nodes, between them, and off them by any amount, across the tile edges
+// and over sea at 0 m (where the surface answers 0 in cells of four zero corners), smoothed and
+// not, in both shading modes.
+TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
+    test::TestHome home;
+    const std::string dir = home.path() + "cone/";
+    const auto cone = [](double x, double y) {
+        return std::max(0.0, 400 - 0.08 * std::hypot(x - SUx - 9000, y - SUy - 11000));
+    };
+    for (int e = 0; e < 2; ++e)
+        for (int n = 0; n < 2; ++n)
+            writeTile(dir, "SU" + std::to_string(e) + std::to_string(n), SUx + 10000 * e,
+                      SUy + 10000 * n, 200, 200, 50, cone);
+    TterSet set(dir, "ter");
+    struct Case {
+        double mp;
+        int32_t resolution;
+        bool smoothen;
+        int32_t option;
+    };
+    const Case cases[] = {
+        {50, 1, true, TterSet::ter_slope},
+        {25, 2, true, TterSet::ter_hybrid},
+        {10, 5, false, TterSet::ter_slope},
+        {7.3, 3, true, TterSet::ter_slope},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mp);
+        set.smoothen = k.smoothen;
+        // Across the corner where the four tiles meet, out to the sea west of the cone.
+        test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+        v.view.setmp(k.mp);
+        set.generateShade(v.view, k.resolution, k.option, 100);
+        ASSERT_FALSE(set.values.empty());
+        const double s = set.cellsize / k.resolution;
+        const double x0 = std::trunc(v.view.leftx() / s) * s;
+        const double y0 = std::trunc(v.view.bottomy() / s) * s;
+        const std::vector<std::vector<double>> fast = set.values;
+        for (size_t i = 0; i < fast.size(); ++i)
+            for (size_t j = 0; j < fast[i].size(); ++j) {
+                double z = 0;
+                double slope = 0;
+                double bearing = 0;
+                (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
+                               y0 + static_cast<double>(j) * s);
+                ASSERT_NEAR(fast[i][j], TterSet::shadeValue(k.option, slope, bearing), 1e-6)
+                    << i << " " << j;
+            }
+    }
+}
+
 // Hill shading: the sampling follows the scale, and at full intensity a 30° plane keeps 105/255
 // of the bitmap's brightness.
 TEST(TterSet, HillShadingOfAPlane) {

@@ -1,0 +1,358 @@
+// The tile set's hill-shading samples, worked out without asking the tiles for each one.
+//
+// A shading pass samples a regular lattice, and a tile's curved surface (TgridGeom2) gives the
+// slope at a sample from three heights beside it, each a fixed linear blend of the nodes around:
+// the blend depends only on where the sample lies in its cell (its phase), on the parity of the
+// cell (which diagonal lattices the smoothing uses) and on whether the probes cross into the
+// next cell. Samples of one lattice over one tile fall on few phases: for each the blend is found
+// once, by asking the surface itself for the heights of single-node impulses, and the samples
+// then cost a weighted sum of the tile's nodes, copied once into a window. Those sums are shared
+// among the machine's cores.
+//
+// Vocabulary: anchor, the node at the south-west corner of a sample's cell; phase, the sample's
+// fraction of a cell from its anchor; stencil, the nodes (as offsets from the anchor) and weights
+// whose sums give the two height differences of the slope probes.
+
+#include "terrain/TterSet.h"
+
+#include "geometry/r_Geom3D.h"
+#include "terrain/Parallel_p.h"
+#include "terrain/TArcGrid.h"
+#include "terrain/TTer.h"
+#include "terrain/TgridGeom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+// Nodes a sample's surface may read beyond its anchor on every side.
+constexpr int32_t kMargin = 5;
+// The most distinct phases along one axis the stencils are built for.
+constexpr size_t kMostPhases = 32;
+constexpr double d = TgridGeom2::slopeProbe;
+
+// A cell index as the curved surface takes it (truncated, held within ±2^30).
+int32_t cellOf(double v) {
+    constexpr double farthest = 1 << 30;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), -farthest, farthest));
+}
+
+// Where a sample lies along one axis of a tile: its anchor and its phase class.
+struct AxisPlace {
+    int32_t anchor = 0;
+    uint32_t phase = 0;
+};
+
+// The phases of one axis: fraction and whether the probe on that axis leaves the cell.
+struct Phase {
+    double fraction = 0;
+    bool crosses = false;
+    bool operator<(const Phase& o) const {
+        return fraction != o.fraction ? fraction < o.fraction : crosses < o.crosses;
+    }
+};
+
+// The places of samples v0 + k·step (k < n) along an axis of a grid whose first node is at
+// `origin`, `step` apart; `probe` is −d for the west probe, +d for the north one. False when the
+// samples fall on more phases than stencils are built for.
+bool placeAxis(double v0, double step, size_t n, double origin, double cell, double probe,
+               std::vector<AxisPlace>& places, std::vector<Phase>& phases) {
+    std::map<std::pair<int64_t, bool>, uint32_t> seen;
+    places.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double X = (v0 + static_cast<double>(k) * step - origin) / cell;
+        const int32_t a = cellOf(X);
+        const double f = X - a;
+        const bool crosses = cellOf(X + probe) != a;
+        // Phases a billionth of a cell apart share a stencil.
+        const auto key = std::make_pair(std::llround(f * 1e9), crosses);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (phases.size() >= kMostPhases)
+                return false;
+            it = seen.emplace(key, static_cast<uint32_t>(phases.size())).first;
+            phases.push_back({f, crosses});
+        }
+        places[k] = {a, it->second};
+    }
+    return true;
+}
+
+// The nodes of a window of a tile's grid, as its curved surface reads them (neighbouring tiles'
+// nodes beyond its edges, sea level for missing ones): node (c, r) at (r − r0)·w + (c − c0).
+struct NodeWindow {
+    int32_t c0 = 0;
+    int32_t r0 = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    std::vector<double> z;
+
+    void fill(Tgrid& g) {
+        z.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        int32_t C = 0;
+        int32_t R = 0;
+        g.nodesOwned(C, R);
+        for (int32_t j = 0; j < h; ++j) {
+            const int32_t r = r0 + j;
+            double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+            for (int32_t i = 0; i < w; ++i) {
+                const int32_t c = c0 + i;
+                const bool own = c >= 0 && r >= 0 && c < C && r < R;
+                const double v =
+                    own ? g.gmem[static_cast<size_t>(r) * g.fcols + static_cast<size_t>(c)] : 0;
+                out[i] = own && v != g.nullvalue ? v : g.gridZ(c, r);
+            }
+        }
+    }
+    [[nodiscard]] double at(int32_t c, int32_t r) const {
+        return z[static_cast<size_t>(r - r0) * static_cast<size_t>(w) +
+                 static_cast<size_t>(c - c0)];
+    }
+};
+
+// Answers a curved surface's node requests from a window (an impulse, or the window's nodes).
+class WindowNodes : public plat::TObject {
+public:
+    const NodeWindow* window = nullptr;
+    // Without a window: 2 at (oneC, oneR), 1 elsewhere, and every node asked for is noted.
+    int32_t oneC = 0;
+    int32_t oneR = 0;
+    std::set<std::pair<int32_t, int32_t>>* asked = nullptr;
+
+    void fetch(plat::TObject* sender) {
+        auto* g = static_cast<TgridGeom2*>(sender);
+        if (window != nullptr) {
+            g->requestedZ = window->at(g->col, g->row);
+            return;
+        }
+        if (asked != nullptr)
+            asked->insert({g->col, g->row});
+        // On a level ground of 1: where every node is 0 the surface answers 0 outright, which
+        // is not the blend of the nodes.
+        g->requestedZ = g->col == oneC && g->row == oneR ? 2 : 1;
+    }
+};
+
+// The two probe differences of a phase as sums over nodes: zb − za (west probe) and zb − zc
+// (north probe), offsets from the anchor into a window row `w` nodes long.
+struct Stencil {
+    std::vector<int64_t> offset;
+    std::vector<double> west;
+    std::vector<double> north;
+    bool fits = true;
+};
+
+Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen, int32_t windowWidth) {
+    // A cell far from the origin of the same parity stands for every anchor.
+    constexpr int32_t base = 1000;
+    const int32_t ac = base + parity;
+    const int32_t ar = base;
+    const double X = ac + fx;
+    const double Y = ar + fy;
+    WindowNodes impulse;
+    std::set<std::pair<int32_t, int32_t>> asked;
+    impulse.asked = &asked;
+    const auto probes = [&](double& za, double& zb, double& zc) {
+        // A new surface each time: the surface keeps the nodes of its last cell.
+        TgridGeom2 g(plat::TNotifyEvent(&impulse, &WindowNodes::fetch), 1.0);
+        g.smoothen = smoothen;
+        za = g.getCurvedZ(X - d, Y);
+        zb = g.getCurvedZ(X, Y);
+        zc = g.getCurvedZ(X, Y + d);
+    };
+    double za = 0;
+    double zb = 0;
+    double zc = 0;
+    impulse.oneC = INT32_MIN;
+    probes(za, zb, zc);
+    impulse.asked = nullptr;
+    Stencil s;
+    for (const auto& [c, r] : asked) {
+        impulse.oneC = c;
+        impulse.oneR = r;
+        probes(za, zb, zc);
+        if (zb - za == 0 && zb - zc == 0)
+            continue;
+        const int32_t dc = c - ac;
+        const int32_t dr = r - ar;
+        s.fits = s.fits && std::abs(dc) <= kMargin && std::abs(dr) <= kMargin;
+        s.offset.push_back(static_cast<int64_t>(dr) * windowWidth + dc);
+        s.west.push_back(zb - za);
+        s.north.push_back(zb - zc);
+    }
+    return s;
+}
+
+// The samples one tile answers, with what they need.
+struct TileSamples {
+    Tgrid* grid = nullptr;
+    size_t i0 = 0;
+    size_t i1 = 0;
+    size_t j0 = 0;
+    size_t j1 = 0;
+    std::vector<AxisPlace> cols;
+    std::vector<AxisPlace> rows;
+    std::vector<Phase> xPhases;
+    std::vector<Phase> yPhases;
+    NodeWindow window;
+    // By (x phase · y phases + y phase) · 2 + cell parity.
+    std::vector<Stencil> stencils;
+};
+
+// Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
+bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
+    return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
+}
+
+} // namespace
+
+bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
+                           int32_t shadeOption) {
+    if (terLite || imposedTer != nullptr || nx == 0 || ny == 0 || !(s > 0))
+        return false;
+    const double xLast = x0 + static_cast<double>(nx - 1) * s;
+    const double yLast = y0 + static_cast<double>(ny - 1) * s;
+    // The sample index range of a span: the samples from a to b, edges included.
+    const auto span = [s](double v0, size_t n, double a, double b, size_t& k0, size_t& k1) {
+        const double lo = std::ceil((a - v0) / s - 1e-9);
+        const double hi = std::floor((b - v0) / s + 1e-9);
+        k0 = static_cast<size_t>(std::clamp(lo, 0.0, static_cast<double>(n)));
+        k1 = static_cast<size_t>(std::clamp(hi + 1, 0.0, static_cast<double>(n)));
+    };
+    // Each sample is answered by the first tile whose box holds it and whose grid reaches it,
+    // as a lookup does.
+    std::vector<int32_t> owner(nx * ny, -1);
+    std::vector<TileSamples> parts;
+    for (TterTile* t : fsub) {
+        if (t->x2 < x0 || t->x1 > xLast || t->y2 < y0 || t->y1 > yLast)
+            continue;
+        Tgrid* g = loadTile(*t, ftype != 11);
+        if (g == nullptr || g->fcols == 0 || g->frows == 0 || !(g->fstep > 0))
+            continue;
+        g->smoothen = smoothen;
+        TileSamples p;
+        p.grid = g;
+        const double reachW = std::max(t->x1, g->fminx - g->fstep);
+        const double reachS = std::max(t->y1, g->fminy - g->fstep);
+        const double reachE = std::min(t->x2, g->fmaxx + g->fstep);
+        const double reachN = std::min(t->y2, g->fmaxy + g->fstep);
+        span(x0, nx, reachW, reachE, p.i0, p.i1);
+        span(y0, ny, reachS, reachN, p.j0, p.j1);
+        if (p.i0 >= p.i1 || p.j0 >= p.j1)
+            continue;
+        bool any = false;
+        const auto index = static_cast<int32_t>(parts.size());
+        for (size_t i = p.i0; i < p.i1; ++i)
+            for (size_t j = p.j0; j < p.j1; ++j)
+                if (owner[i * ny + j] < 0) {
+                    owner[i * ny + j] = index;
+                    any = true;
+                }
+        if (!any)
+            continue;
+        if (!placeAxis(x0 + static_cast<double>(p.i0) * s, s, p.i1 - p.i0, g->fminx, g->fstep, -d,
+                       p.cols, p.xPhases) ||
+            !placeAxis(y0 + static_cast<double>(p.j0) * s, s, p.j1 - p.j0, g->fminy, g->fstep, d,
+                       p.rows, p.yPhases))
+            return false;
+        p.window.c0 = p.cols.front().anchor - kMargin;
+        p.window.r0 = p.rows.front().anchor - kMargin;
+        const int64_t w = static_cast<int64_t>(p.cols.back().anchor) - p.window.c0 + kMargin + 1;
+        const int64_t h = static_cast<int64_t>(p.rows.back().anchor) - p.window.r0 + kMargin + 1;
+        if (w <= 0 || h <= 0 || w * h > 64LL * 1024 * 1024)
+            return false;
+        p.window.w = static_cast<int32_t>(w);
+        p.window.h = static_cast<int32_t>(h);
+        parts.push_back(std::move(p));
+    }
+    // The nodes are read through the tiles on this thread: the tiles load their neighbours.
+    for (TileSamples& p : parts) {
+        p.window.fill(*p.grid);
+        p.stencils.resize(p.xPhases.size() * p.yPhases.size() * 2);
+        for (size_t a = 0; a < p.xPhases.size(); ++a)
+            for (size_t b = 0; b < p.yPhases.size(); ++b)
+                for (int32_t parity = 0; parity < 2; ++parity) {
+                    Stencil st = buildStencil(p.xPhases[a].fraction, p.yPhases[b].fraction, parity,
+                                              smoothen, p.window.w);
+                    if (!st.fits)
+                        return false;
+                    p.stencils[(a * p.yPhases.size() + b) * 2 + static_cast<size_t>(parity)] =
+                        std::move(st);
+                }
+    }
+    values.assign(nx, std::vector<double>(ny, shadeValue(shadeOption, 0, 0)));
+    const bool needBearing = shadeOption == ter_hybrid;
+    terrain_detail::parallelParts(nx, 16, [&](size_t first, size_t last) {
+        // Samples whose probes meet a cell the surface answers 0 in are worked out by a
+        // surface of this thread's own, over the same window.
+        WindowNodes nodes;
+        std::unique_ptr<TgridGeom2> exact;
+        // The tile the surface holds nodes of: another tile's cells have the same indexes.
+        int32_t exactFor = -1;
+        for (size_t i = first; i < last; ++i) {
+            std::vector<double>& column = values[i];
+            for (size_t j = 0; j < ny; ++j) {
+                const int32_t o = owner[i * ny + j];
+                if (o < 0)
+                    continue;
+                const TileSamples& p = parts[static_cast<size_t>(o)];
+                const AxisPlace& cx = p.cols[i - p.i0];
+                const AxisPlace& cy = p.rows[j - p.j0];
+                const NodeWindow& win = p.window;
+                const double cell = p.grid->fstep;
+                double west = 0;
+                double north = 0;
+                const bool zero =
+                    zeroCell(win, cx.anchor, cy.anchor) ||
+                    (p.xPhases[cx.phase].crosses && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
+                    (p.yPhases[cy.phase].crosses && zeroCell(win, cx.anchor, cy.anchor + 1));
+                if (!zero) {
+                    const int32_t parity = (cx.anchor + cy.anchor) & 1;
+                    const Stencil& st = p.stencils[(cx.phase * p.yPhases.size() + cy.phase) * 2 +
+                                                   static_cast<size_t>(parity)];
+                    const double* at = &win.z[static_cast<size_t>(cy.anchor - win.r0) *
+                                                  static_cast<size_t>(win.w) +
+                                              static_cast<size_t>(cx.anchor - win.c0)];
+                    for (size_t k = 0; k < st.offset.size(); ++k) {
+                        const double v = at[st.offset[k]];
+                        west += st.west[k] * v;
+                        north += st.north[k] * v;
+                    }
+                } else {
+                    if (!exact || exactFor != o) {
+                        exact = std::make_unique<TgridGeom2>(
+                            plat::TNotifyEvent(&nodes, &WindowNodes::fetch), 1.0);
+                        exactFor = o;
+                    }
+                    nodes.window = &win;
+                    exact->smoothen = smoothen;
+                    const double X = cx.anchor + p.xPhases[cx.phase].fraction;
+                    const double Y = cy.anchor + p.yPhases[cy.phase].fraction;
+                    const double zb = exact->getCurvedZ(X, Y);
+                    west = zb - exact->getCurvedZ(X - d, Y);
+                    north = zb - exact->getCurvedZ(X, Y + d);
+                }
+                // The plane through the three probes (see TgridGeom2::getCurvedZ), scaled by
+                // 1 / d: normal (−cell·west, cell·north, d·cell²).
+                const double a = -cell * west;
+                const double b = cell * north;
+                const double c = d * cell * cell;
+                const double slope = TplaneMin::slopeOf(a, b, c);
+                const double bearing = needBearing ? TplaneMin::bearingOf(a, b) : 0;
+                column[j] = shadeValue(shadeOption, slope, bearing);
+            }
+        }
+    });
+    return true;
+}
+
+} // namespace qv
