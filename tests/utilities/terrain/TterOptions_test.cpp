@@ -153,10 +153,16 @@ TEST_F(TerOptionsTest, PixelWidthTooLargeForTheRendererIsRefused) {
         const plat::gfx::Bitmap bm =
             shotPart(TRect{0, opts->pixelEdit->top(), opts->pixelEdit->left(),
                            opts->pixelEdit->top() + opts->pixelEdit->height()});
+        // Antialiased dark red text: pixels far redder than they are green or blue.
         int32_t n = 0;
         for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                n += bm.pixel(x, y) == 0x000080 ? 1 : 0;
+            for (int32_t x = 0; x < bm.width(); ++x) {
+                const TColor c = bm.pixel(x, y);
+                const int r = c & 0xFF;
+                const int g = (c >> 8) & 0xFF;
+                const int b = (c >> 16) & 0xFF;
+                n += r - g > 40 && r - b > 40 ? 1 : 0;
+            }
         return n;
     };
     EXPECT_EQ(opts->pixelNote(), "not a pixel width");
