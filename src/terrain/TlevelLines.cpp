@@ -2,101 +2,139 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qv {
 
-bool TlevelLines::takeEnd(const xyrec& p, End& end) {
-    const auto it = open_.find(keyOf(p));
-    if (it == open_.end())
-        return false;
-    end = it->second;
-    open_.erase(it);
-    return true;
+namespace {
+
+size_t hashOf(uint64_t x, uint64_t y) {
+    const uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y + 0x632BE59BD9B4E019ull);
+    return static_cast<size_t>(h ^ (h >> 29));
 }
 
-void TlevelLines::forget(const xyrec& p, End end) {
-    const auto [first, last] = open_.equal_range(keyOf(p));
-    for (auto it = first; it != last; ++it) {
-        if (it->second.line == end.line && it->second.back == end.back) {
-            open_.erase(it);
-            return;
-        }
+} // namespace
+
+TlevelLines::Key TlevelLines::keyOf(const xyrec& p) {
+    // +0.0 and −0.0 are one point.
+    const double x = p.x + 0.0;
+    const double y = p.y + 0.0;
+    Key k{};
+    std::memcpy(&k.x, &x, sizeof x);
+    std::memcpy(&k.y, &y, sizeof y);
+    return k;
+}
+
+const xyrec& TlevelLines::point(int64_t e) const {
+    const Seg& s = segs_[static_cast<size_t>(e / 2)];
+    return (e & 1) != 0 ? s.q : s.p;
+}
+
+void TlevelLines::grow() {
+    std::vector<Slot> old(std::max<size_t>(16, 2 * open_.size()), Slot{{}, -1});
+    old.swap(open_);
+    const size_t mask = open_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.end < 0)
+            continue;
+        size_t i = hashOf(s.key.x, s.key.y) & mask;
+        while (open_[i].end >= 0)
+            i = (i + 1) & mask;
+        open_[i] = s;
     }
 }
 
-void TlevelLines::remember(const xyrec& p, End end) {
-    open_.emplace(keyOf(p), end);
+void TlevelLines::vacate(size_t i) {
+    const size_t mask = open_.size() - 1;
+    open_[i].end = -1;
+    --openCount_;
+    for (size_t j = (i + 1) & mask; open_[j].end >= 0; j = (j + 1) & mask) {
+        const size_t home = hashOf(open_[j].key.x, open_[j].key.y) & mask;
+        // Slot j stays unless its home lies cyclically after the hole and up to j.
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays)
+            continue;
+        open_[i] = open_[j];
+        open_[j].end = -1;
+        i = j;
+    }
 }
 
-std::vector<xyrec> TlevelLines::runFrom(uint32_t from, bool fromBack) const {
-    const Line& l = lines_[from];
-    std::vector<xyrec> run;
-    run.reserve(l.size());
-    run.insert(run.end(), l.head.rbegin(), l.head.rend());
-    run.insert(run.end(), l.tail.begin(), l.tail.end());
-    if (fromBack)
-        std::reverse(run.begin(), run.end());
-    return run;
+// Joins end e to an end waiting at its point, or leaves it waiting there.
+void TlevelLines::meet(int64_t e) {
+    const Key k = keyOf(point(e));
+    if (openCount_ > 0) {
+        const size_t mask = open_.size() - 1;
+        for (size_t i = hashOf(k.x, k.y) & mask; open_[i].end >= 0; i = (i + 1) & mask) {
+            if (open_[i].key == k) {
+                const int64_t f = open_[i].end;
+                link_[static_cast<size_t>(e)] = f;
+                link_[static_cast<size_t>(f)] = e;
+                vacate(i);
+                return;
+            }
+        }
+    }
+    if (2 * (openCount_ + 1) > open_.size())
+        grow();
+    const size_t mask = open_.size() - 1;
+    size_t i = hashOf(k.x, k.y) & mask;
+    while (open_[i].end >= 0)
+        i = (i + 1) & mask;
+    open_[i] = {k, e};
+    ++openCount_;
 }
 
 void TlevelLines::add(const xyrec& p, const xyrec& q) {
-    End ep{};
-    End eq{};
-    const bool atP = takeEnd(p, ep);
-    const bool atQ = takeEnd(q, eq);
-    if (!atP && !atQ) {
-        const auto id = static_cast<uint32_t>(lines_.size());
-        Line l;
-        l.tail = {p, q};
-        lines_.push_back(std::move(l));
-        remember(p, {id, false});
-        remember(q, {id, true});
-        return;
-    }
-    if (atP != atQ) {
-        // One end continues a line: the other becomes its new end.
-        const End e = atP ? ep : eq;
-        const xyrec& added = atP ? q : p;
-        lines_[e.line].push(e.back, added);
-        remember(added, e);
-        return;
-    }
-    if (ep.line == eq.line) {
-        // The segment joins the line's two ends: a ring, no longer open.
-        lines_[ep.line].push(ep.back, q);
-        return;
-    }
-    // Two lines meet through the segment: the shorter is copied onto the longer's end.
-    const bool pKeeps = lines_[ep.line].size() >= lines_[eq.line].size();
-    const End keep = pKeeps ? ep : eq;
-    const End gone = pKeeps ? eq : ep;
-    const std::vector<xyrec> run = runFrom(gone.line, gone.back);
-    Line& survivor = lines_[keep.line];
-    for (const xyrec& pt : run)
-        survivor.push(keep.back, pt);
-    // The absorbed line's far end is now the survivor's end on that side.
-    const xyrec far = run.back();
-    forget(far, {gone.line, !gone.back});
-    remember(far, keep);
-    Line& dead = lines_[gone.line];
-    dead.alive = false;
-    dead.head = {};
-    dead.tail = {};
+    const auto k = static_cast<int64_t>(segs_.size());
+    segs_.push_back({p, q});
+    link_.push_back(-1);
+    link_.push_back(-1);
+    meet(2 * k);
+    meet(2 * k + 1);
 }
 
 void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
-    for (uint32_t i = 0; i < lines_.size(); ++i) {
-        if (!lines_[i].alive)
+    const size_t n = segs_.size();
+    std::vector<uint8_t> used(n, 0);
+    // Follows the links from end e onwards, appending the far point of each segment met; answers
+    // the last end reached.
+    const auto follow = [&](int64_t e, Txyvalues& pts) {
+        for (int64_t f = link_[static_cast<size_t>(e)];
+             f >= 0 && used[static_cast<size_t>(f / 2)] == 0; f = link_[static_cast<size_t>(e)]) {
+            used[static_cast<size_t>(f / 2)] = 1;
+            e = f ^ 1;
+            pts.push_back(point(e));
+        }
+        return e;
+    };
+    Txyvalues back;
+    for (size_t k = 0; k < n; ++k) {
+        if (used[k] != 0)
             continue;
-        std::vector<xyrec> pts = runFrom(i, false);
+        used[k] = 1;
+        const auto start = static_cast<int64_t>(2 * k);
+        Txyvalues pts = {segs_[k].p, segs_[k].q};
+        const int64_t last = follow(start + 1, pts);
+        // A line that came back to its first segment is a ring; any other also runs the other
+        // way from it.
+        if (link_[static_cast<size_t>(last)] != start) {
+            back.clear();
+            follow(start, back);
+            pts.insert(pts.begin(), back.rbegin(), back.rend());
+        }
         double length = 0;
-        for (size_t k = 1; k < pts.size() && length < shortest; ++k)
-            length += std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y);
-        if (pts.size() >= 2 && !(length < shortest))
+        for (size_t i = 1; i < pts.size() && length < shortest; ++i)
+            length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+        if (!(length < shortest))
             out.push_back(std::move(pts));
     }
-    lines_.clear();
+    segs_.clear();
+    segs_.shrink_to_fit();
+    link_.clear();
+    link_.shrink_to_fit();
     open_.clear();
+    openCount_ = 0;
 }
 
 } // namespace qv

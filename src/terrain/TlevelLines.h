@@ -3,8 +3,6 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -16,69 +14,47 @@ namespace qv {
 // another that merely passes close by, as a contour grazing a node would otherwise be joined to
 // its own other side in a tiny ring.
 //
-// A line grows at both ends without moving its points: its first part is held reversed. Two
-// lines joined by a segment are merged by copying the shorter into the longer, so a line of n
-// points costs O(n log n) however its pieces arrive.
+// As segments come, each end is linked to the end that came before it at the same point; only
+// the ends still waiting for a partner are looked up, a few along the rows being swept. The lines
+// are followed along the links once all segments have come, in time linear in their number.
 class TlevelLines {
 public:
-    // Adds the segment p–q (p ≠ q): a new line, or joined to the lines ending at p and at q; a
-    // segment joining a line's two ends closes it as a ring (its last point equal to its first).
+    // Adds the segment p–q (p ≠ q).
     void add(const xyrec& p, const xyrec& q);
-    // Appends every line of at least `shortest` length to `out` (rings first point repeated
-    // last) and empties this object.
+    // Appends every line of at least `shortest` length to `out` (a ring with its first point
+    // repeated last) and empties this object.
     void takeLines(TpolyXyValues& out, double shortest);
-    [[nodiscard]] bool empty() const { return lines_.empty(); }
+    [[nodiscard]] bool empty() const { return segs_.empty(); }
 
 private:
-    struct Line {
-        // head holds the points before the first segment's start, last added last; tail the
-        // rest in order.
-        std::vector<xyrec> head;
-        std::vector<xyrec> tail;
-        bool alive = true;
-        [[nodiscard]] size_t size() const { return head.size() + tail.size(); }
-        [[nodiscard]] const xyrec& front() const {
-            return head.empty() ? tail.front() : head.back();
-        }
-        [[nodiscard]] const xyrec& back() const {
-            return tail.empty() ? head.front() : tail.back();
-        }
-        void push(bool atBack, const xyrec& p) { (atBack ? tail : head).push_back(p); }
-    };
-    // An open line end: the line and whether it is its last point.
-    struct End {
-        uint32_t line;
-        bool back;
+    struct Seg {
+        xyrec p;
+        xyrec q;
     };
     struct Key {
         uint64_t x;
         uint64_t y;
         bool operator==(const Key& o) const { return x == o.x && y == o.y; }
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return static_cast<size_t>(k.x * 0x9E3779B97F4A7C15ull ^ (k.y + 0x632BE59BD9B4E019ull));
-        }
+    // An end waiting for its partner: end e is the first point of segment e / 2 when e is even,
+    // its second when odd.
+    struct Slot {
+        Key key;
+        int64_t end;
     };
-    static Key keyOf(const xyrec& p) {
-        // +0.0 and −0.0 are one point.
-        const double x = p.x + 0.0;
-        const double y = p.y + 0.0;
-        Key k{};
-        std::memcpy(&k.x, &x, sizeof x);
-        std::memcpy(&k.y, &y, sizeof y);
-        return k;
-    }
 
-    std::vector<Line> lines_;
-    std::unordered_multimap<Key, End, KeyHash> open_;
+    std::vector<Seg> segs_;
+    // The end each end is joined to, −1 for none.
+    std::vector<int64_t> link_;
+    // The waiting ends, by linear probing (end −1 marks a free slot).
+    std::vector<Slot> open_;
+    size_t openCount_ = 0;
 
-    // Takes an open end at p off the index: false when there is none.
-    bool takeEnd(const xyrec& p, End& end);
-    void forget(const xyrec& p, End end);
-    void remember(const xyrec& p, End end);
-    // The points of line `from` starting at its end `fromBack` and running away from it.
-    [[nodiscard]] std::vector<xyrec> runFrom(uint32_t from, bool fromBack) const;
+    static Key keyOf(const xyrec& p);
+    [[nodiscard]] const xyrec& point(int64_t e) const;
+    void meet(int64_t e);
+    void vacate(size_t i);
+    void grow();
 };
 
 } // namespace qv

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <unordered_map>
@@ -481,8 +482,10 @@ int32_t pixelOf(double v) {
 }
 
 void darkenPixel(uint8_t* px, int32_t v) {
+    // round(b·v / 255): 255 being odd, no quotient falls half-way, so adding 127 rounds it.
+    const auto f = static_cast<uint32_t>(v);
     for (int k = 0; k < 3; ++k)
-        px[k] = static_cast<uint8_t>(plat::roundEven(px[k] * v / 255.0));
+        px[k] = static_cast<uint8_t>((px[k] * f + 127) / 255);
 }
 
 } // namespace
@@ -627,7 +630,11 @@ namespace {
 class FileRows {
 public:
     FileRows(TTerRead& file, int32_t steps, int32_t c0, int32_t r0, int64_t subCols)
-        : file_(file), steps_(steps), c0_(c0), r0_(r0), subCols_(subCols) {}
+        : file_(file), steps_(steps), c0_(c0), r0_(r0), subCols_(subCols) {
+        // Float samples in memory (read or mapped) are read in place.
+        if (!file.isWord && file.samples() != nullptr)
+            floats_ = file.samples();
+    }
 
     void fill(int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have,
               const TterSet::Lattice& L) {
@@ -683,16 +690,30 @@ private:
     int64_t subCols_;
     Curve curves_[4];
 
+    const unsigned char* floats_ = nullptr;
+
+    [[nodiscard]] double raw(int32_t c, int32_t r) const {
+        if (floats_ == nullptr)
+            return file_.getrawz(c, r);
+        c = std::clamp(c, 0, file_.cols - 1);
+        r = std::clamp(r, 0, file_.rows - 1);
+        float v = 0;
+        std::memcpy(&v,
+                    floats_ + (static_cast<size_t>(r) * static_cast<size_t>(file_.cols) +
+                               static_cast<size_t>(c)) *
+                                  4,
+                    sizeof v);
+        return v;
+    }
     // Indexes are clamped into the file, as the file's own surface has them.
     double node(int32_t c, int32_t r, bool& ok) const {
-        const double z = file_.getrawz(c, r);
+        const double z = raw(c, r);
         ok = ok && !file_.isNull(z);
         return z;
     }
     // The file's surface answers 0 in a cell whose four corners are exactly 0.
     bool cornersZero(int32_t c, int32_t r) const {
-        return file_.getrawz(c, r) == 0 && file_.getrawz(c + 1, r) == 0 &&
-               file_.getrawz(c, r + 1) == 0 && file_.getrawz(c + 1, r + 1) == 0;
+        return raw(c, r) == 0 && raw(c + 1, r) == 0 && raw(c, r + 1) == 0 && raw(c + 1, r + 1) == 0;
     }
     const Curve& curve(int32_t r) {
         Curve& slot = curves_[static_cast<uint32_t>(r) % 4];
@@ -724,7 +745,10 @@ public:
         if (px == qx && py == qy)
             return;
         if (last_ == nullptr || level != lastLevel_) {
-            last_ = &levels_[level];
+            auto it = levels_.find(level);
+            if (it == levels_.end())
+                it = levels_.emplace(level, TlevelLines()).first;
+            last_ = &it->second;
             lastLevel_ = level;
         }
         last_->add({px, py}, {qx, qy});
@@ -754,28 +778,9 @@ private:
 
 } // namespace
 
-bool TterSet::setLattice(Lattice& L, double cs, int32_t steps, double minx, double miny,
-                         double maxx, double maxy) const {
-    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
-        !std::isfinite(maxx) || !std::isfinite(maxy))
-        return false;
-    const double west = snapDown(minx, cs);
-    const double south = snapDown(miny, cs);
-    const double cells = std::ceil((snapUp(maxx, cs) - west) / cs - 1e-9);
-    const double cellRows = std::ceil((snapUp(maxy, cs) - south) / cs - 1e-9);
-    if (!(cells >= 1 && cellRows >= 1) || cells * steps > 1e8 || cellRows * steps > 1e8)
-        return false;
-    L.x0 = west;
-    L.y0 = south;
-    L.d = cs / steps;
-    L.steps = steps;
-    L.cols = static_cast<int64_t>(cells) * steps;
-    L.rows = static_cast<int64_t>(cellRows) * steps;
-    return true;
-}
-
-void TterSet::sweep(const Lattice& L, const RowHeights& heights, const Triangle& triangle,
-                    bool showProgress) {
+template <class Tri, class MayCross>
+void TterSet::sweep(const Lattice& L, const RowHeights& heights, Tri&& triangle,
+                    MayCross&& mayCross, bool showProgress) {
     std::vector<xyzrec> row[2];
     std::vector<uint8_t> have[2];
     for (int k = 0; k < 2; ++k) {
@@ -800,10 +805,32 @@ void TterSet::sweep(const Lattice& L, const RowHeights& heights, const Triangle&
             const xyzrec& B = row[1][i];
             const xyzrec& C = row[1][i + 1];
             const xyzrec& D = row[0][i + 1];
+            if (!mayCross(std::min({A.z, B.z, C.z, D.z}), std::max({A.z, B.z, C.z, D.z})))
+                continue;
             triangle(A, B, C);
             triangle(C, D, A);
         }
     }
+}
+
+bool TterSet::setLattice(Lattice& L, double cs, int32_t steps, double minx, double miny,
+                         double maxx, double maxy) const {
+    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
+        !std::isfinite(maxx) || !std::isfinite(maxy))
+        return false;
+    const double west = snapDown(minx, cs);
+    const double south = snapDown(miny, cs);
+    const double cells = std::ceil((snapUp(maxx, cs) - west) / cs - 1e-9);
+    const double cellRows = std::ceil((snapUp(maxy, cs) - south) / cs - 1e-9);
+    if (!(cells >= 1 && cellRows >= 1) || cells * steps > 1e8 || cellRows * steps > 1e8)
+        return false;
+    L.x0 = west;
+    L.y0 = south;
+    L.d = cs / steps;
+    L.steps = steps;
+    L.cols = static_cast<int64_t>(cells) * steps;
+    L.rows = static_cast<int64_t>(cellRows) * steps;
+    return true;
 }
 
 TterSet::RowHeights TterSet::setRows(const Lattice& L) {
@@ -834,11 +861,23 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
         return p;
     };
     LevelLines lines;
-    const Triangle triangle = [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+    const auto triangle = [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
         triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
                      [&](double px, double py, double qx, double qy, double level) {
                          lines.add(px, py, qx, qy, level);
                      });
+    };
+    // A sub-cell holds a level only where the first level at or above its least corner lies
+    // below its greatest (the corners lowered as the triangles' are, a little wider).
+    const auto mayCross = [&](double lo, double hi) {
+        if (seaLevel) {
+            lo -= 0.1;
+            hi += 0.1;
+        }
+        if (single)
+            return lo <= interval && interval <= hi;
+        const double k = std::max(std::ceil(lo / interval), seaLevel ? -HUGE_VAL : 1.0);
+        return k * interval < hi;
     };
     Lattice L;
     if (imposedTer != nullptr) {
@@ -875,13 +914,13 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
             [&](int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have) {
                 file.fill(j, row, have, L);
             },
-            triangle, true);
+            triangle, mayCross, true);
     } else {
         const double cs = cellsize;
         if (!setLattice(L, cs, steps, minx, miny, maxx, maxy))
             return;
         initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
-        sweep(L, setRows(L), triangle, true);
+        sweep(L, setRows(L), triangle, mayCross, true);
     }
     // Pieces shorter than a hundredth of a sub-cell are the slivers of a level grazing a node.
     lines.deliver(collector, L.d / 100);
@@ -968,6 +1007,9 @@ void TterSet::generateContours(Tview& view, int32_t steps, double interval, TCol
                              penLine(*bm8, ax, ay, bx, by, w, grey);
                              penLine(*bm8, bx, by, ax, ay, w, grey);
                          });
+        },
+        [interval](double lo, double hi) {
+            return std::max(std::ceil(lo / interval), 1.0) * interval < hi;
         },
         false);
     const int32_t k[3] = {(colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff};

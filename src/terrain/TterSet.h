@@ -185,7 +185,6 @@ private:
     void doOffWorld(plat::TObject* sender);
     using RowHeights =
         std::function<void(int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have)>;
-    using Triangle = std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>;
     // The sampling lattice of a box snapped to multiples of cs, k sub-steps a cell; false for a
     // box or spacing that gives none.
     bool setLattice(Lattice& L, double cs, int32_t steps, double minx, double miny, double maxx,
@@ -195,8 +194,11 @@ private:
     // Fills the lattice's sub-rows from the south, one at a time, and hands each sub-cell whose
     // four corners have heights to `triangle` as its two triangles. With `showProgress` the
     // wait window shows how far the rows of cells have come.
-    static void sweep(const Lattice& L, const RowHeights& heights, const Triangle& triangle,
-                      bool showProgress);
+    // `mayCross`(least, greatest) of a sub-cell's corner heights says whether it can hold a
+    // level at all; one that cannot is passed over.
+    template <class Tri, class MayCross>
+    static void sweep(const Lattice& L, const RowHeights& heights, Tri&& triangle,
+                      MayCross&& mayCross, bool showProgress);
 };
 
 template <class Segment>

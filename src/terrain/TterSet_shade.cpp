@@ -208,6 +208,21 @@ struct TileSamples {
     std::vector<Stencil> stencils;
 };
 
+// The sum of the weights times the nodes at the offsets from `at`, in four running sums, so that
+// each addition need not wait for the one before.
+double weighted(const std::vector<double>& w, const std::vector<int64_t>& offset,
+                const double* at) {
+    double s[4] = {0, 0, 0, 0};
+    const size_t n = w.size();
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (size_t m = 0; m < 4; ++m)
+            s[m] += w[k + m] * at[offset[k + m]];
+    for (; k < n; ++k)
+        s[0] += w[k] * at[offset[k]];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 // Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
 bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
     return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
@@ -322,11 +337,8 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                     const double* at = &win.z[static_cast<size_t>(cy.anchor - win.r0) *
                                                   static_cast<size_t>(win.w) +
                                               static_cast<size_t>(cx.anchor - win.c0)];
-                    for (size_t k = 0; k < st.offset.size(); ++k) {
-                        const double v = at[st.offset[k]];
-                        west += st.west[k] * v;
-                        north += st.north[k] * v;
-                    }
+                    west = weighted(st.west, st.offset, at);
+                    north = weighted(st.north, st.offset, at);
                 } else {
                     if (!exact || exactFor != o) {
                         exact = std::make_unique<TgridGeom2>(
