@@ -455,10 +455,10 @@ double TterSet::shadeValue(int32_t shadeOption, double slope, double bearing) {
 }
 
 int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {
-    const double lost = shadeOption == ter_hybrid ? plat::roundEven(strength * value * 255 / 10000)
-                                                  : plat::roundEven(value * 5 * strength / 100);
-    const double v = std::clamp(255 - lost, 0.0, 255.0);
-    return static_cast<int32_t>(v);
+    // round32 rounds halves to even, as roundEven, without a library call: it runs per pixel.
+    const int32_t lost = shadeOption == ter_hybrid ? plat::round32(strength * value * 255 / 10000)
+                                                   : plat::round32(value * 5 * strength / 100);
+    return std::clamp(255 - lost, 0, 255);
 }
 
 namespace {
@@ -549,71 +549,92 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
             }
         }
     }
-    // The cells of one column of samples paint columns of pixels of their own.
-    terrain_detail::parallelParts(nx - 1, 16, [&](size_t firstCell, size_t lastCell) {
-        paintShade(view, firstCell, lastCell, sx0, sy0, s, ny, shadeOption, strength);
-    });
-}
-
-void TterSet::paintShade(Tview& view, size_t firstCell, size_t lastCell, double sx0, double sy0,
-                         double s, size_t ny, int32_t shadeOption, int32_t strength) const {
-    Bitmap* bm = view.getbm();
-    const double mp = view.mp();
-    const double left = view.leftx();
-    const double top = view.topy();
-    const TRect box = view.box;
-    const int32_t w = box.width();
-    for (size_t i = firstCell; i < lastCell; ++i) {
+    // Which cell each column and row of pixels lies in: a cell takes the columns from its west
+    // edge to before its east edge and the rows from its south edge up to below its north edge;
+    // the top row of the view, which may lie on the last sample row, belongs to the top cell.
+    // Pixel columns and rows are held to the bitmap: at a very large scale a cell spans more
+    // pixels than an int holds.
+    ShadeRaster raster;
+    raster.sx0 = sx0;
+    raster.sy0 = sy0;
+    raster.s = s;
+    const int32_t cols = std::max(0, std::min(box.width(), bm->width() - box.left));
+    const int32_t rows = std::max(0, std::min(box.height(), bm->height() - box.top));
+    raster.colCell.assign(static_cast<size_t>(cols), -1);
+    raster.rowCell.assign(static_cast<size_t>(rows), -1);
+    for (size_t i = 0; i + 1 < nx; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
         // As the next cell's west edge, so that no column of pixels belongs to two cells.
         const double east = sx0 + static_cast<double>(i + 1) * s;
-        // Pixel columns and rows are held to the bitmap before the loops: at a very large scale
-        // a cell spans more pixels than an int holds.
         const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
-        const int32_t c1 =
-            std::min(pixelOf((east - left) / mp) - 1, std::min(w, bm->width() - box.left) - 1);
-        for (size_t j = 0; j + 1 < ny; ++j) {
-            const double south = sy0 + static_cast<double>(j) * s;
-            const double north = south + s;
-            int32_t r0 = pixelOf((top - north) / mp) + 1;
-            // Each cell takes the rows from its south edge up to below its north edge; the top
-            // row of the view, which may lie on the last sample row, belongs to the top cell.
-            if (j + 2 == ny)
-                r0 = std::min(r0, 0);
-            r0 = std::max(r0, -box.top);
-            const int32_t r1 = std::min(pixelOf((top - south) / mp), bm->height() - box.top - 1);
-            const double v00 = values[i][j];
-            const double v10 = values[i + 1][j];
-            const double v01 = values[i][j + 1];
-            const double v11 = values[i + 1][j + 1];
-            for (int32_t r = r0; r <= r1; ++r) {
-                const int32_t py = r + box.top;
-                if (py < 0 || py >= bm->height())
-                    continue;
-                uint8_t* line = bm->scanLine(py);
-                const double ty = ((top - r * mp) - south) / s;
-                for (int32_t c = c0; c <= c1; ++c) {
-                    if (c < 0 || c >= w)
-                        continue;
-                    const int32_t px = c + box.left;
-                    if (px < 0 || px >= bm->width())
-                        continue;
-                    const double tx = ((left + c * mp) - west) / s;
-                    double v = 0;
-                    if (ty <= 0) {
-                        v = v00 + (v10 - v00) * tx;
-                    } else if (ty >= 1) {
-                        v = v01 + (v11 - v01) * tx;
-                    } else {
-                        const double L = v00 + (v01 - v00) * ty;
-                        const double D = v00 + (v11 - v00) * ty;
-                        const double R = v10 + (v11 - v10) * ty;
-                        v = ty > tx ? L + (D - L) * tx / ty : R + (D - R) * (1 - tx) / (1 - ty);
-                    }
-                    darkenPixel(line + static_cast<size_t>(px) * 3,
-                                darkening(shadeOption, v, strength));
-                }
+        const int32_t c1 = std::min(pixelOf((east - left) / mp) - 1, cols - 1);
+        for (int32_t c = c0; c <= c1; ++c)
+            raster.colCell[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+    }
+    for (size_t j = 0; j + 1 < ny; ++j) {
+        const double south = sy0 + static_cast<double>(j) * s;
+        int32_t r0 = pixelOf((top - (south + s)) / mp) + 1;
+        if (j + 2 == ny)
+            r0 = std::min(r0, 0);
+        r0 = std::max(r0, std::max(0, -box.top));
+        const int32_t r1 = std::min(pixelOf((top - south) / mp), rows - 1);
+        for (int32_t r = r0; r <= r1; ++r)
+            raster.rowCell[static_cast<size_t>(r)] = static_cast<int32_t>(j);
+    }
+    terrain_detail::parallelParts(raster.rowCell.size(), 16, [&](size_t first, size_t last) {
+        paintShade(view, first, last, raster, shadeOption, strength);
+    });
+}
+
+void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+                         int32_t shadeOption, int32_t strength) const {
+    Bitmap* bm = view.getbm();
+    const TRect box = view.box;
+    const double mp = view.mp();
+    const double left = view.leftx();
+    const double top = view.topy();
+    const double invS = 1 / raster.s;
+    for (size_t k = firstRow; k < lastRow; ++k) {
+        const auto r = static_cast<int32_t>(k);
+        const int32_t j = raster.rowCell[k];
+        if (j < 0)
+            continue;
+        const int32_t py = r + box.top;
+        if (py < 0 || py >= bm->height())
+            continue;
+        uint8_t* line = bm->scanLine(py) + static_cast<ptrdiff_t>(box.left) * 3;
+        const double south = raster.sy0 + j * raster.s;
+        const double ty = ((top - r * mp) - south) * invS;
+        const bool inside = ty > 0 && ty < 1;
+        const double overTy = inside ? 1 / ty : 0;
+        const double overRest = inside ? 1 / (1 - ty) : 0;
+        const auto uj = static_cast<size_t>(j);
+        for (size_t c = 0; c < raster.colCell.size(); ++c) {
+            const int32_t i = raster.colCell[c];
+            if (i < 0)
+                continue;
+            const auto ui = static_cast<size_t>(i);
+            const double* here = values[ui].data();
+            const double* next = values[ui + 1].data();
+            const double v00 = here[uj];
+            const double v10 = next[uj];
+            const double v01 = here[uj + 1];
+            const double v11 = next[uj + 1];
+            const double west = raster.sx0 + i * raster.s;
+            const double tx = ((left + static_cast<double>(c) * mp) - west) * invS;
+            double v = 0;
+            if (ty <= 0) {
+                v = v00 + (v10 - v00) * tx;
+            } else if (ty >= 1) {
+                v = v01 + (v11 - v01) * tx;
+            } else {
+                // The cell is split along its south-west to north-east diagonal.
+                const double L = v00 + (v01 - v00) * ty;
+                const double D = v00 + (v11 - v00) * ty;
+                const double R = v10 + (v11 - v10) * ty;
+                v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
             }
+            darkenPixel(line + c * 3, darkening(shadeOption, v, strength));
         }
     }
 }

@@ -166,10 +166,19 @@ private:
     // of a folder's tiles without a lookup for each (TterSet_shade.cpp); false, nothing done,
     // where that cannot be (a terrain database, an imposed file, samples of too many phases).
     bool shadeSamples(double x0, double y0, double s, size_t nx, size_t ny, int32_t shadeOption);
-    // Paints the view's pixels of the sample cells of columns firstCell ... lastCell − 1 from
-    // `values`.
-    void paintShade(Tview& view, size_t firstCell, size_t lastCell, double sx0, double sy0,
-                    double s, size_t ny, int32_t shadeOption, int32_t strength) const;
+    // The sample lattice of a shading pass over the view's pixels: samples s apart from
+    // (sx0, sy0), and the cell (its west or south sample) of each column and row of pixels of
+    // the view, −1 for none.
+    struct ShadeRaster {
+        double sx0 = 0;
+        double sy0 = 0;
+        double s = 1;
+        std::vector<int32_t> colCell;
+        std::vector<int32_t> rowCell;
+    };
+    // Darkens the pixels of rows firstRow ... lastRow − 1 of the view by `values`.
+    void paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+                    int32_t shadeOption, int32_t strength) const;
     // The loaded grid of the tile whose box, widened by a third of a cell, holds the point.
     Tgrid* sampleGrid(double x, double y);
     Tgrid* loadTile(TterTile& tile, bool asArcGrid);

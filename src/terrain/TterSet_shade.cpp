@@ -23,8 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <utility>
 
@@ -37,6 +41,27 @@ constexpr int32_t kMargin = 5;
 // The most distinct phases along one axis the stencils are built for.
 constexpr size_t kMostPhases = 32;
 constexpr double d = TgridGeom2::slopeProbe;
+// 30° and its tangent: the steepest slope the slope shading tells apart.
+constexpr double kThirty = std::numbers::pi / 6;
+const double kTan30 = std::tan(kThirty);
+
+// atan t for 0 ≤ t ≤ tan 30°, within 2·10⁻¹⁰ rad: above tan 15° the angle is taken 30° nearer
+// the axis (atan t = 30° + atan((t√3 − 1) / (t + √3))), leaving at most 15°, where the series
+// t − t³/3 + t⁵/5 ... to the thirteenth power falls short by less than t¹⁵/15.
+double smallAtan(double t) {
+    constexpr double tan15 = 0.2679491924311227;
+    constexpr double root3 = 1.7320508075688772;
+    double base = 0;
+    if (t > tan15) {
+        base = kThirty;
+        t = (t * root3 - 1) / (t + root3);
+    }
+    const double t2 = t * t;
+    const double series =
+        1 + t2 * (-1.0 / 3 +
+                  t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 / 13)))));
+    return base + t * series;
+}
 
 // A cell index as the curved surface takes it (truncated, held within ±2^30).
 int32_t cellOf(double v) {
@@ -117,6 +142,16 @@ struct NodeWindow {
         return z[static_cast<size_t>(r - r0) * static_cast<size_t>(w) +
                  static_cast<size_t>(c - c0)];
     }
+    // Whether the window holds a cell whose four corners are exactly 0 (in the sea, say), where
+    // the curved surface answers 0 outright.
+    [[nodiscard]] bool hasZeroCell() const {
+        for (int32_t j = 0; j + 1 < h; ++j)
+            for (int32_t i = 0; i + 1 < w; ++i)
+                if (at(c0 + i, r0 + j) == 0 && at(c0 + i + 1, r0 + j) == 0 &&
+                    at(c0 + i, r0 + j + 1) == 0 && at(c0 + i + 1, r0 + j + 1) == 0)
+                    return true;
+        return false;
+    }
 };
 
 // Answers a curved surface's node requests from a window (an impulse, or the window's nodes).
@@ -146,8 +181,8 @@ public:
 // (north probe), offsets from the anchor into a window row `w` nodes long.
 struct Stencil {
     std::vector<int64_t> offset;
-    std::vector<double> west;
-    std::vector<double> north;
+    // The weights of each node for the two differences, side by side: west then north.
+    std::vector<double> weight;
     bool fits = true;
 };
 
@@ -186,10 +221,41 @@ Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen, int32_
         const int32_t dr = r - ar;
         s.fits = s.fits && std::abs(dc) <= kMargin && std::abs(dr) <= kMargin;
         s.offset.push_back(static_cast<int64_t>(dr) * windowWidth + dc);
-        s.west.push_back(zb - za);
-        s.north.push_back(zb - zc);
+        s.weight.push_back(zb - za);
+        s.weight.push_back(zb - zc);
     }
-    return s;
+    // Nodes whose weights are a millionth of the greatest or less change a difference by
+    // nothing a shade can show: they are left out, their weights moved to the anchor so that
+    // level ground still gives no difference.
+    double most = 0;
+    for (const double w : s.weight)
+        most = std::max(most, std::fabs(w));
+    Stencil kept;
+    kept.fits = s.fits;
+    double lostWest = 0;
+    double lostNorth = 0;
+    for (size_t k = 0; k < s.offset.size(); ++k) {
+        const double w0 = s.weight[2 * k];
+        const double w1 = s.weight[2 * k + 1];
+        if (std::max(std::fabs(w0), std::fabs(w1)) <= 1e-6 * most && s.offset[k] != 0) {
+            lostWest += w0;
+            lostNorth += w1;
+            continue;
+        }
+        kept.offset.push_back(s.offset[k]);
+        kept.weight.push_back(w0);
+        kept.weight.push_back(w1);
+    }
+    for (size_t k = 0; k < kept.offset.size(); ++k)
+        if (kept.offset[k] == 0) {
+            kept.weight[2 * k] += lostWest;
+            kept.weight[2 * k + 1] += lostNorth;
+            return kept;
+        }
+    kept.offset.push_back(0);
+    kept.weight.push_back(lostWest);
+    kept.weight.push_back(lostNorth);
+    return kept;
 }
 
 // The samples one tile answers, with what they need.
@@ -204,23 +270,48 @@ struct TileSamples {
     std::vector<Phase> xPhases;
     std::vector<Phase> yPhases;
     NodeWindow window;
+    bool zeroCells = true;
     // By (x phase · y phases + y phase) · 2 + cell parity.
     std::vector<Stencil> stencils;
 };
 
-// The sum of the weights times the nodes at the offsets from `at`, in four running sums, so that
-// each addition need not wait for the one before.
-double weighted(const std::vector<double>& w, const std::vector<int64_t>& offset,
-                const double* at) {
-    double s[4] = {0, 0, 0, 0};
-    const size_t n = w.size();
+// The two differences of a stencil over the nodes from `at`: the sums of each node times its two
+// weights, the pair at once, in two running pairs so that each addition need not wait for the
+// one before.
+void weighted(const Stencil& st, const double* at, double& west, double& north) {
+    const size_t n = st.offset.size();
+    const double* w = st.weight.data();
+    const int64_t* off = st.offset.data();
+#if defined(__SSE2__)
+    __m128d s0 = _mm_setzero_pd();
+    __m128d s1 = _mm_setzero_pd();
     size_t k = 0;
-    for (; k + 4 <= n; k += 4)
-        for (size_t m = 0; m < 4; ++m)
-            s[m] += w[k + m] * at[offset[k + m]];
-    for (; k < n; ++k)
-        s[0] += w[k] * at[offset[k]];
-    return (s[0] + s[1]) + (s[2] + s[3]);
+    for (; k + 2 <= n; k += 2) {
+        s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(w + 2 * k), _mm_set1_pd(at[off[k]])));
+        s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(w + 2 * k + 2), _mm_set1_pd(at[off[k + 1]])));
+    }
+    if (k < n)
+        s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(w + 2 * k), _mm_set1_pd(at[off[k]])));
+    double sum[2];
+    _mm_storeu_pd(sum, _mm_add_pd(s0, s1));
+    west = sum[0];
+    north = sum[1];
+#else
+    double s[4] = {0, 0, 0, 0};
+    size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        s[0] += w[2 * k] * at[off[k]];
+        s[1] += w[2 * k + 1] * at[off[k]];
+        s[2] += w[2 * k + 2] * at[off[k + 1]];
+        s[3] += w[2 * k + 3] * at[off[k + 1]];
+    }
+    if (k < n) {
+        s[0] += w[2 * k] * at[off[k]];
+        s[1] += w[2 * k + 1] * at[off[k]];
+    }
+    west = s[0] + s[2];
+    north = s[1] + s[3];
+#endif
 }
 
 // Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
@@ -292,6 +383,7 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     // The nodes are read through the tiles on this thread: the tiles load their neighbours.
     for (TileSamples& p : parts) {
         p.window.fill(*p.grid);
+        p.zeroCells = p.window.hasZeroCell();
         p.stencils.resize(p.xPhases.size() * p.yPhases.size() * 2);
         for (size_t a = 0; a < p.xPhases.size(); ++a)
             for (size_t b = 0; b < p.yPhases.size(); ++b)
@@ -306,61 +398,79 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     }
     values.assign(nx, std::vector<double>(ny, shadeValue(shadeOption, 0, 0)));
     const bool needBearing = shadeOption == ter_hybrid;
+    constexpr double degrees = 180 / std::numbers::pi;
+    // The shade value of a sample from its two probe differences.
+    const auto shadeOf = [&](double west, double north, double cell) {
+        // The plane through the three probes (see TgridGeom2::getCurvedZ), scaled by 1 / d:
+        // normal (−cell·west, cell·north, d·cell²).
+        const double a = -cell * west;
+        const double b = cell * north;
+        const double c = d * cell * cell;
+        if (needBearing)
+            return shadeValue(shadeOption, TplaneMin::slopeOf(a, b, c), TplaneMin::bearingOf(a, b));
+        // The slope alone, capped at 30° (as shadeValue caps it): the tangent of the slope is
+        // the normal's horizontal over its vertical part, and steeper slopes need no angle.
+        const double tangent = std::sqrt(a * a + b * b) / c;
+        if (!(tangent < kTan30))
+            return 30.0;
+        const double slope = smallAtan(tangent);
+        return slope < 1e-6 ? 0.0 : slope * degrees;
+    };
     terrain_detail::parallelParts(nx, 16, [&](size_t first, size_t last) {
         // Samples whose probes meet a cell the surface answers 0 in are worked out by a
         // surface of this thread's own, over the same window.
         WindowNodes nodes;
         std::unique_ptr<TgridGeom2> exact;
         // The tile the surface holds nodes of: another tile's cells have the same indexes.
-        int32_t exactFor = -1;
-        for (size_t i = first; i < last; ++i) {
-            std::vector<double>& column = values[i];
-            for (size_t j = 0; j < ny; ++j) {
-                const int32_t o = owner[i * ny + j];
-                if (o < 0)
-                    continue;
-                const TileSamples& p = parts[static_cast<size_t>(o)];
-                const AxisPlace& cx = p.cols[i - p.i0];
-                const AxisPlace& cy = p.rows[j - p.j0];
-                const NodeWindow& win = p.window;
-                const double cell = p.grid->fstep;
-                double west = 0;
-                double north = 0;
-                const bool zero =
-                    zeroCell(win, cx.anchor, cy.anchor) ||
-                    (p.xPhases[cx.phase].crosses && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
-                    (p.yPhases[cy.phase].crosses && zeroCell(win, cx.anchor, cy.anchor + 1));
-                if (!zero) {
-                    const int32_t parity = (cx.anchor + cy.anchor) & 1;
-                    const Stencil& st = p.stencils[(cx.phase * p.yPhases.size() + cy.phase) * 2 +
-                                                   static_cast<size_t>(parity)];
-                    const double* at = &win.z[static_cast<size_t>(cy.anchor - win.r0) *
-                                                  static_cast<size_t>(win.w) +
-                                              static_cast<size_t>(cx.anchor - win.c0)];
-                    west = weighted(st.west, st.offset, at);
-                    north = weighted(st.north, st.offset, at);
-                } else {
-                    if (!exact || exactFor != o) {
-                        exact = std::make_unique<TgridGeom2>(
-                            plat::TNotifyEvent(&nodes, &WindowNodes::fetch), 1.0);
-                        exactFor = o;
+        size_t exactFor = SIZE_MAX;
+        for (size_t o = 0; o < parts.size(); ++o) {
+            const TileSamples& p = parts[o];
+            const NodeWindow& win = p.window;
+            const double cell = p.grid->fstep;
+            const size_t iFrom = std::max(first, p.i0);
+            const size_t iTo = std::min(last, p.i1);
+            for (size_t i = iFrom; i < iTo; ++i) {
+                double* column = values[i].data();
+                const int32_t* owners = &owner[i * ny];
+                const AxisPlace cx = p.cols[i - p.i0];
+                const bool crossesWest = p.xPhases[cx.phase].crosses;
+                const double* columnNodes = win.z.data() + static_cast<size_t>(cx.anchor - win.c0);
+                const Stencil* stencils = &p.stencils[cx.phase * p.yPhases.size() * 2];
+                for (size_t j = p.j0; j < p.j1; ++j) {
+                    if (owners[j] != static_cast<int32_t>(o))
+                        continue;
+                    const AxisPlace cy = p.rows[j - p.j0];
+                    double west = 0;
+                    double north = 0;
+                    const bool zero =
+                        p.zeroCells &&
+                        (zeroCell(win, cx.anchor, cy.anchor) ||
+                         (crossesWest && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
+                         (p.yPhases[cy.phase].crosses && zeroCell(win, cx.anchor, cy.anchor + 1)));
+                    if (!zero) {
+                        const Stencil& st =
+                            stencils[cy.phase * 2 +
+                                     static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
+                        weighted(st,
+                                 columnNodes + static_cast<size_t>(cy.anchor - win.r0) *
+                                                   static_cast<size_t>(win.w),
+                                 west, north);
+                    } else {
+                        if (!exact || exactFor != o) {
+                            exact = std::make_unique<TgridGeom2>(
+                                plat::TNotifyEvent(&nodes, &WindowNodes::fetch), 1.0);
+                            exactFor = o;
+                        }
+                        nodes.window = &win;
+                        exact->smoothen = smoothen;
+                        const double X = cx.anchor + p.xPhases[cx.phase].fraction;
+                        const double Y = cy.anchor + p.yPhases[cy.phase].fraction;
+                        const double zb = exact->getCurvedZ(X, Y);
+                        west = zb - exact->getCurvedZ(X - d, Y);
+                        north = zb - exact->getCurvedZ(X, Y + d);
                     }
-                    nodes.window = &win;
-                    exact->smoothen = smoothen;
-                    const double X = cx.anchor + p.xPhases[cx.phase].fraction;
-                    const double Y = cy.anchor + p.yPhases[cy.phase].fraction;
-                    const double zb = exact->getCurvedZ(X, Y);
-                    west = zb - exact->getCurvedZ(X - d, Y);
-                    north = zb - exact->getCurvedZ(X, Y + d);
+                    column[j] = shadeOf(west, north, cell);
                 }
-                // The plane through the three probes (see TgridGeom2::getCurvedZ), scaled by
-                // 1 / d: normal (−cell·west, cell·north, d·cell²).
-                const double a = -cell * west;
-                const double b = cell * north;
-                const double c = d * cell * cell;
-                const double slope = TplaneMin::slopeOf(a, b, c);
-                const double bearing = needBearing ? TplaneMin::bearingOf(a, b) : 0;
-                column[j] = shadeValue(shadeOption, slope, bearing);
             }
         }
     });
