@@ -4,7 +4,8 @@
 //   file traced on its nodes, the lines gathered and made into line objects) against GDAL's
 //   contour generator (gdal_contour's) on the grid as a memory dataset, lines into a memory layer;
 // - hill shading: the tile set's shading of a view of one pixel a sample over the grid held as
-//   .ter tiles of 1000 x 1000 (generateShade) against gdaldem hillshade of the grid in memory.
+//   .ter tiles of 1000 x 1000 (generateShade, its tiles read by a first pass) against gdaldem
+//   hillshade of the grid in memory.
 // After the runs a table gives each pair of times and the peer's time over ours.
 
 #include "foundation/Tview.h"
@@ -160,6 +161,8 @@ void BM_Shade(benchmark::State& state) {
     qv::TterSet set(tileFolder(side), "ter");
     set.logging = false;
     ShadeView v(side);
+    // The tiles are read by the first pass, as GDAL's grid is in memory before it shades.
+    set.generateShade(v.view, 5, qv::TterSet::ter_slope, 100);
     for (auto _ : state) {
         v.bm.fillBytes(255);
         // Resolution 5 of the 50 m lattice: a sample every 10 m, one a node and a pixel.

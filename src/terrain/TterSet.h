@@ -176,6 +176,9 @@ private:
         std::vector<int32_t> colCell;
         std::vector<int32_t> rowCell;
     };
+    // What a shading pass keeps for the next (TterSet_shade.cpp).
+    struct ShadeCache;
+    std::shared_ptr<ShadeCache> shadeCache_;
     // Darkens the pixels of rows firstRow ... lastRow − 1 of the view by `values`.
     void paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
                     int32_t shadeOption, int32_t strength) const;

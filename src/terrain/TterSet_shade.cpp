@@ -30,6 +30,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace qv {
@@ -121,8 +122,9 @@ struct NodeWindow {
     int32_t h = 0;
     std::vector<double> z;
 
-    void fill(Tgrid& g) {
-        z.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // The nodes beyond the grid's own, read through the grid (which asks its tile set for the
+    // neighbouring tiles' grids): on one thread.
+    void fillBorder(Tgrid& g) {
         int32_t C = 0;
         int32_t R = 0;
         g.nodesOwned(C, R);
@@ -131,10 +133,27 @@ struct NodeWindow {
             double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
             for (int32_t i = 0; i < w; ++i) {
                 const int32_t c = c0 + i;
-                const bool own = c >= 0 && r >= 0 && c < C && r < R;
-                const double v =
-                    own ? g.gmem[static_cast<size_t>(r) * g.fcols + static_cast<size_t>(c)] : 0;
-                out[i] = own && v != g.nullvalue ? v : g.gridZ(c, r);
+                if (!(c >= 0 && r >= 0 && c < C && r < R))
+                    out[i] = g.gridZ(c, r);
+            }
+        }
+    }
+    // The grid's own nodes, copied (a missing one is sea level, as the grid answers it in a tile
+    // set): any thread may do it while no other changes the grid.
+    void fillOwn(const Tgrid& g) {
+        int32_t C = 0;
+        int32_t R = 0;
+        g.nodesOwned(C, R);
+        const double sea = g.onOffWorld.assigned() ? 0 : g.nullvalue;
+        for (int32_t j = 0; j < h; ++j) {
+            const int32_t r = r0 + j;
+            if (r < 0 || r >= R)
+                continue;
+            double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+            const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
+            for (int32_t i = std::max(0, -c0); i < w && c0 + i < C; ++i) {
+                const double v = in[c0 + i];
+                out[i] = v == g.nullvalue ? sea : v;
             }
         }
     }
@@ -145,6 +164,9 @@ struct NodeWindow {
     // Whether the window holds a cell whose four corners are exactly 0 (in the sea, say), where
     // the curved surface answers 0 outright.
     [[nodiscard]] bool hasZeroCell() const {
+        // Most windows hold no node of exactly 0 at all.
+        if (std::find(z.begin(), z.end(), 0.0) == z.end())
+            return false;
         for (int32_t j = 0; j + 1 < h; ++j)
             for (int32_t i = 0; i + 1 < w; ++i)
                 if (at(c0 + i, r0 + j) == 0 && at(c0 + i + 1, r0 + j) == 0 &&
@@ -178,15 +200,23 @@ public:
 };
 
 // The two probe differences of a phase as sums over nodes: zb − za (west probe) and zb − zc
-// (north probe), offsets from the anchor into a window row `w` nodes long.
+// (north probe). `node` holds each node as its offset from the anchor, `offset` the same into a
+// window row `w` nodes long.
 struct Stencil {
+    std::vector<std::pair<int32_t, int32_t>> node;
     std::vector<int64_t> offset;
     // The weights of each node for the two differences, side by side: west then north.
     std::vector<double> weight;
     bool fits = true;
+
+    void place(int32_t w) {
+        offset.resize(node.size());
+        for (size_t k = 0; k < node.size(); ++k)
+            offset[k] = static_cast<int64_t>(node[k].second) * w + node[k].first;
+    }
 };
 
-Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen, int32_t windowWidth) {
+Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen) {
     // A cell far from the origin of the same parity stands for every anchor.
     constexpr int32_t base = 1000;
     const int32_t ac = base + parity;
@@ -220,7 +250,7 @@ Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen, int32_
         const int32_t dc = c - ac;
         const int32_t dr = r - ar;
         s.fits = s.fits && std::abs(dc) <= kMargin && std::abs(dr) <= kMargin;
-        s.offset.push_back(static_cast<int64_t>(dr) * windowWidth + dc);
+        s.node.emplace_back(dc, dr);
         s.weight.push_back(zb - za);
         s.weight.push_back(zb - zc);
     }
@@ -234,25 +264,26 @@ Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen, int32_
     kept.fits = s.fits;
     double lostWest = 0;
     double lostNorth = 0;
-    for (size_t k = 0; k < s.offset.size(); ++k) {
+    for (size_t k = 0; k < s.node.size(); ++k) {
         const double w0 = s.weight[2 * k];
         const double w1 = s.weight[2 * k + 1];
-        if (std::max(std::fabs(w0), std::fabs(w1)) <= 1e-6 * most && s.offset[k] != 0) {
+        const bool anchor = s.node[k] == std::make_pair(0, 0);
+        if (std::max(std::fabs(w0), std::fabs(w1)) <= 1e-6 * most && !anchor) {
             lostWest += w0;
             lostNorth += w1;
             continue;
         }
-        kept.offset.push_back(s.offset[k]);
+        kept.node.push_back(s.node[k]);
         kept.weight.push_back(w0);
         kept.weight.push_back(w1);
     }
-    for (size_t k = 0; k < kept.offset.size(); ++k)
-        if (kept.offset[k] == 0) {
+    for (size_t k = 0; k < kept.node.size(); ++k)
+        if (kept.node[k] == std::make_pair(0, 0)) {
             kept.weight[2 * k] += lostWest;
             kept.weight[2 * k + 1] += lostNorth;
             return kept;
         }
-    kept.offset.push_back(0);
+    kept.node.emplace_back(0, 0);
     kept.weight.push_back(lostWest);
     kept.weight.push_back(lostNorth);
     return kept;
@@ -271,6 +302,8 @@ struct TileSamples {
     std::vector<Phase> yPhases;
     NodeWindow window;
     bool zeroCells = true;
+    // The earlier tiles whose samples meet this one's: a sample both hold is theirs.
+    std::vector<size_t> before;
     // By (x phase · y phases + y phase) · 2 + cell parity.
     std::vector<Stencil> stencils;
 };
@@ -321,8 +354,33 @@ bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
 
 } // namespace
 
+// What one shading pass leaves to the next: the memory of its node windows, and the stencils of
+// the phases met so far (a view moved by whole samples meets the same ones).
+struct TterSet::ShadeCache {
+    std::vector<std::vector<double>> windows;
+    std::map<std::tuple<int64_t, bool, int64_t, bool, int32_t, bool>, Stencil> stencils;
+
+    const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smoothen) {
+        const auto key =
+            std::make_tuple(std::llround(x.fraction * 1e9), x.crosses,
+                            std::llround(y.fraction * 1e9), y.crosses, parity, smoothen);
+        auto it = stencils.find(key);
+        if (it == stencils.end()) {
+            // A long-lived view meets few phases; a bound keeps odd ones from piling up.
+            if (stencils.size() > 4096)
+                stencils.clear();
+            it =
+                stencils.emplace(key, buildStencil(x.fraction, y.fraction, parity, smoothen)).first;
+        }
+        return it->second;
+    }
+};
+
 bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                            int32_t shadeOption) {
+    if (!shadeCache_)
+        shadeCache_ = std::make_shared<ShadeCache>();
+    ShadeCache& cache = *shadeCache_;
     if (terLite || imposedTer != nullptr || nx == 0 || ny == 0 || !(s > 0))
         return false;
     const double xLast = x0 + static_cast<double>(nx - 1) * s;
@@ -336,7 +394,6 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     };
     // Each sample is answered by the first tile whose box holds it and whose grid reaches it,
     // as a lookup does.
-    std::vector<int32_t> owner(nx * ny, -1);
     std::vector<TileSamples> parts;
     for (TterTile* t : fsub) {
         if (t->x2 < x0 || t->x1 > xLast || t->y2 < y0 || t->y1 > yLast)
@@ -355,16 +412,10 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         span(y0, ny, reachS, reachN, p.j0, p.j1);
         if (p.i0 >= p.i1 || p.j0 >= p.j1)
             continue;
-        bool any = false;
-        const auto index = static_cast<int32_t>(parts.size());
-        for (size_t i = p.i0; i < p.i1; ++i)
-            for (size_t j = p.j0; j < p.j1; ++j)
-                if (owner[i * ny + j] < 0) {
-                    owner[i * ny + j] = index;
-                    any = true;
-                }
-        if (!any)
-            continue;
+        for (size_t q = 0; q < parts.size(); ++q)
+            if (parts[q].i0 < p.i1 && p.i0 < parts[q].i1 && parts[q].j0 < p.j1 &&
+                p.j0 < parts[q].j1)
+                p.before.push_back(q);
         if (!placeAxis(x0 + static_cast<double>(p.i0) * s, s, p.i1 - p.i0, g->fminx, g->fstep, -d,
                        p.cols, p.xPhases) ||
             !placeAxis(y0 + static_cast<double>(p.j0) * s, s, p.j1 - p.j0, g->fminy, g->fstep, d,
@@ -378,25 +429,45 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
             return false;
         p.window.w = static_cast<int32_t>(w);
         p.window.h = static_cast<int32_t>(h);
+        // The windows of the last pass are used again: the memory is already the program's.
+        if (parts.size() < cache.windows.size())
+            p.window.z = std::move(cache.windows[parts.size()]);
+        p.window.z.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         parts.push_back(std::move(p));
     }
+    const auto giveBack = [&] {
+        cache.windows.resize(std::max(cache.windows.size(), parts.size()));
+        for (size_t k = 0; k < parts.size(); ++k)
+            cache.windows[k] = std::move(parts[k].window.z);
+    };
+    // The tiles' own nodes are copied on all cores; the nodes beyond them are read through the
+    // tiles on this thread (the tiles load their neighbours).
+    terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            parts[k].window.fillOwn(*parts[k].grid);
+    });
     // The nodes are read through the tiles on this thread: the tiles load their neighbours.
     for (TileSamples& p : parts) {
-        p.window.fill(*p.grid);
+        p.window.fillBorder(*p.grid);
         p.zeroCells = p.window.hasZeroCell();
         p.stencils.resize(p.xPhases.size() * p.yPhases.size() * 2);
         for (size_t a = 0; a < p.xPhases.size(); ++a)
             for (size_t b = 0; b < p.yPhases.size(); ++b)
                 for (int32_t parity = 0; parity < 2; ++parity) {
-                    Stencil st = buildStencil(p.xPhases[a].fraction, p.yPhases[b].fraction, parity,
-                                              smoothen, p.window.w);
-                    if (!st.fits)
+                    Stencil st = cache.stencil(p.xPhases[a], p.yPhases[b], parity, smoothen);
+                    st.place(p.window.w);
+                    if (!st.fits) {
+                        giveBack();
                         return false;
+                    }
                     p.stencils[(a * p.yPhases.size() + b) * 2 + static_cast<size_t>(parity)] =
                         std::move(st);
                 }
     }
-    values.assign(nx, std::vector<double>(ny, shadeValue(shadeOption, 0, 0)));
+    // A sample no tile answers has the shade of level ground. The columns keep their memory
+    // from the last pass when it had as many rows.
+    const double level = shadeValue(shadeOption, 0, 0);
+    values.resize(nx);
     const bool needBearing = shadeOption == ter_hybrid;
     constexpr double degrees = 180 / std::numbers::pi;
     // The shade value of a sample from its two probe differences.
@@ -423,6 +494,8 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         std::unique_ptr<TgridGeom2> exact;
         // The tile the surface holds nodes of: another tile's cells have the same indexes.
         size_t exactFor = SIZE_MAX;
+        for (size_t i = first; i < last; ++i)
+            values[i].assign(ny, level);
         for (size_t o = 0; o < parts.size(); ++o) {
             const TileSamples& p = parts[o];
             const NodeWindow& win = p.window;
@@ -431,13 +504,20 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
             const size_t iTo = std::min(last, p.i1);
             for (size_t i = iFrom; i < iTo; ++i) {
                 double* column = values[i].data();
-                const int32_t* owners = &owner[i * ny];
+                // The rows of this column that earlier tiles answer.
+                std::vector<std::pair<size_t, size_t>> taken;
+                for (const size_t q : p.before)
+                    if (parts[q].i0 <= i && i < parts[q].i1)
+                        taken.emplace_back(parts[q].j0, parts[q].j1);
                 const AxisPlace cx = p.cols[i - p.i0];
                 const bool crossesWest = p.xPhases[cx.phase].crosses;
                 const double* columnNodes = win.z.data() + static_cast<size_t>(cx.anchor - win.c0);
                 const Stencil* stencils = &p.stencils[cx.phase * p.yPhases.size() * 2];
                 for (size_t j = p.j0; j < p.j1; ++j) {
-                    if (owners[j] != static_cast<int32_t>(o))
+                    bool theirs = false;
+                    for (const auto& [from, to] : taken)
+                        theirs = theirs || (from <= j && j < to);
+                    if (theirs)
                         continue;
                     const AxisPlace cy = p.rows[j - p.j0];
                     double west = 0;
@@ -474,6 +554,7 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
             }
         }
     });
+    giveBack();
     return true;
 }
 
