@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,142 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
             ASSERT_TRUE(win >> z);
             ASSERT_NEAR(z, hill(col + colOff, r + rowOff), 1e-3) << col << " " << r;
         }
+}
+
+// A grid with a void (a block of NODATA on the flank of a hill, corner-registered as GDAL and the
+// national terrain data write grids): imported, contoured every 10 m and drawn as a picture 800
+// pixels wide, each screen kept under the test output to be looked at. The contour drawing has no
+// line inside the void or at a level below the ground around it (no wall of lines down to the
+// missing values), and the picture's relief is lit from the north-west: its brightness follows
+// gdaldem's hillshade lit from 315° more than the one lit from 135°.
+TEST_F(TerrainUtilitiesX11, AGridWithAVoidIsContouredAroundItAndLitFromTheNorthWest) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    std::filesystem::create_directories(maps());
+    // The void: nodes 48 ... 63 across, 20 ... 37 up (of 81 × 61).
+    const auto inVoid = [](int32_t c, int32_t r) { return c >= 48 && c < 64 && r >= 20 && r < 38; };
+    {
+        std::ofstream asc(maps() + "v.asc");
+        asc << "ncols " << kCols << "\nnrows " << kRows << "\nxllcorner " << kLeft - kCell / 2
+            << "\nyllcorner " << kBottom - kCell / 2 << "\ncellsize " << kCell
+            << "\nNODATA_value -9999\n";
+        for (int32_t r = kRows - 1; r >= 0; --r)
+            for (int32_t c = 0; c < kCols; ++c)
+                asc << (inVoid(c, r) ? -9999.0 : hill(c, r)) << (c + 1 < kCols ? " " : "\n");
+    }
+    running =
+        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
+    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+        << programOutput(*runHome);
+    ASSERT_TRUE(click("form tab 6"));
+    ASSERT_TRUE(click("utility side 7"));
+
+    ASSERT_TRUE(click("menu terrain.1"));
+    ASSERT_TRUE(pickFile("v.asc"));
+    ASSERT_TRUE(saveAs("v"));
+    const std::string v = maps() + "v.ter";
+    ASSERT_TRUE(awaitFile(v)) << programOutput(*runHome);
+
+    ASSERT_TRUE(click("menu terrain.4"));
+    ASSERT_TRUE(pickFile("v.ter"));
+    ASSERT_TRUE(typeInto("terrain spacing", "10"));
+    ASSERT_TRUE(waitValue("terrain spacing", 10)) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_void_contours.png");
+    ASSERT_TRUE(click("terrain save"));
+    ASSERT_TRUE(saveAs("vc"));
+    const std::string c = maps() + "vc.dra";
+    ASSERT_TRUE(awaitFile(c)) << programOutput(*runHome);
+
+    ASSERT_TRUE(click("menu terrain.5"));
+    ASSERT_TRUE(pickFile("v.ter"));
+    ASSERT_TRUE(typeInto("terrain pixel", "800"));
+    ASSERT_TRUE(waitValue("terrain update enabled", 1)) << programOutput(*runHome);
+    ASSERT_TRUE(click("terrain update"));
+    ASSERT_TRUE(waitValue("terrain picture width", 800)) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_void_relief.png");
+    ASSERT_TRUE(click("terrain slope save"));
+    ASSERT_TRUE(click("pick type 4"));
+    ASSERT_TRUE(saveAs("vb"));
+    const std::string b = maps() + "vb.tif";
+    ASSERT_TRUE(awaitFile(maps() + "vb.tfw")) << listing() << programOutput(*runHome);
+    const std::string dir = runHome->run;
+    const std::string grid = maps() + "v.asc";
+    closeProgram(running, runHome);
+
+    // The grid was placed where its header says: its first sample half a cell inside the corner.
+    TTerRead reader(v);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader.minx, kLeft);
+    EXPECT_EQ(reader.miny, kBottom);
+
+    // Contours: levels within the hill's heights, no vertex inside a cell with a missing corner.
+    TgobArray g;
+    ASSERT_TRUE(r_Dra::ReadDra(g, c));
+    ASSERT_GT(g.getcount(), 3);
+    double lowest = 1e9;
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t col = 0; col < kCols; ++col)
+            if (!inVoid(col, r))
+                lowest = std::min(lowest, hill(col, r));
+    int32_t vertices = 0;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const Tgob* o = g.getItem(i);
+        EXPECT_GE(o->z, lowest) << "a level below the ground";
+        for (const Txyvalues& part : o->xy)
+            for (const xyrec& p : part) {
+                ++vertices;
+                const double fc = (p.x - kLeft) / kCell;
+                const double fr = (p.y - kBottom) / kCell;
+                // Strictly inside the cells touching the void.
+                EXPECT_FALSE(fc > 47 + 1e-6 && fc < 64 - 1e-6 && fr > 19 + 1e-6 && fr < 38 - 1e-6)
+                    << "a contour vertex in the void at " << p.x << ", " << p.y << " (" << o->z
+                    << " m)";
+            }
+    }
+    EXPECT_GT(vertices, 100);
+
+    // The picture's brightness against gdaldem's hillshade of the same grid, pixel for pixel
+    // where both have a value, lit from 315° and from 135°.
+    const std::string corr = python(
+        "from osgeo import gdal\nimport subprocess, math\n"
+        "src = '" +
+        grid + "'\nout = '" + dir +
+        "'\n"
+        "def shade(az):\n"
+        "    f = out + 'hs' + az + '.tif'\n"
+        "    subprocess.run(['gdaldem', 'hillshade', '-q', '-az', az, src, f], check=True)\n"
+        "    d = gdal.Open(f)\n"
+        "    return d.GetGeoTransform(), d.ReadAsArray()\n"
+        "pic = gdal.Open('" +
+        b +
+        "')\npg = pic.GetGeoTransform()\n"
+        "rgb = [pic.GetRasterBand(k + 1).ReadAsArray() for k in range(3)]\n"
+        "def r(a, b):\n"
+        "    n = len(a); ma = sum(a) / n; mb = sum(b) / n\n"
+        "    sab = sum((x - ma) * (y - mb) for x, y in zip(a, b))\n"
+        "    return sab / math.sqrt(sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in "
+        "b))\n"
+        "res = []\n"
+        "for az in ('315', '135'):\n"
+        "    hg, hs = shade(az)\n"
+        "    ours, theirs = [], []\n"
+        "    for py in range(0, pic.RasterYSize, 3):\n"
+        "        for px in range(0, pic.RasterXSize, 3):\n"
+        "            x = pg[0] + (px + 0.5) * pg[1]; y = pg[3] + (py + 0.5) * pg[5]\n"
+        "            c = int((x - hg[0]) / hg[1]); rr = int((y - hg[3]) / hg[5])\n"
+        "            if 1 <= c < hs.shape[1] - 1 and 1 <= rr < hs.shape[0] - 1 and hs[rr][c] > 0:\n"
+        "                ours.append(0.3 * rgb[0][py][px] + 0.59 * rgb[1][py][px] + 0.11 * "
+        "rgb[2][py][px])\n"
+        "                theirs.append(float(hs[rr][c]))\n"
+        "    res.append(r(ours, theirs))\n"
+        "print('%.3f %.3f' % tuple(res))\n");
+    std::istringstream in(corr);
+    double fromNorthWest = 0, fromSouthEast = 0;
+    ASSERT_TRUE(in >> fromNorthWest >> fromSouthEast) << corr;
+    EXPECT_GT(fromNorthWest, 0.2) << corr;
+    EXPECT_GT(fromNorthWest, fromSouthEast + 0.2) << corr;
 }
 
 } // namespace
