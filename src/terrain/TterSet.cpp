@@ -358,7 +358,7 @@ Tgrid* TterSet::sampleGrid(double x, double y) {
     return g;
 }
 
-double TterSet::gridZ(double x, double y) {
+template <class FromGrid> double TterSet::fromSampleGrid(double x, double y, FromGrid&& fromGrid) {
     try {
         if (terLite) {
             double z = 0;
@@ -366,41 +366,37 @@ double TterSet::gridZ(double x, double y) {
             return z;
         }
         Tgrid* g = sampleGrid(x, y);
-        if (g == nullptr)
-            return 0;
-        // The nearest sample of the grid's own lattice: its first sample need not lie on the
-        // tile's corner (the centre of the corner cell, in the national terrain data).
-        const double c = plat::roundEven((x - g->fminx) / g->fstep);
-        const double r = plat::roundEven((y - g->fminy) / g->fstep);
-        if (std::isnan(c) || std::isnan(r))
-            return 0;
-        return g->getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
-                          static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
+        return g == nullptr ? 0 : fromGrid(*g);
     } catch (...) {
         return 0;
     }
 }
 
+double TterSet::gridZ(double x, double y) {
+    return fromSampleGrid(x, y, [x, y](Tgrid& g) {
+        // The nearest sample of the grid's own lattice: its first sample need not lie on the
+        // tile's corner (the centre of the corner cell, in the national terrain data).
+        const double c = plat::roundEven((x - g.fminx) / g.fstep);
+        const double r = plat::roundEven((y - g.fminy) / g.fstep);
+        if (std::isnan(c) || std::isnan(r))
+            return 0.0;
+        return g.getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
+                         static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
+    });
+}
+
 double TterSet::sampleZ(double x, double y) {
-    try {
-        if (terLite) {
-            double z = 0;
-            terLite->ViewZ(z, x, y);
-            return z;
-        }
-        Tgrid* g = sampleGrid(x, y);
-        if (g == nullptr)
-            return 0;
-        const double fc = (x - g->fminx) / g->fstep;
-        const double fr = (y - g->fminy) / g->fstep;
+    return fromSampleGrid(x, y, [x, y](Tgrid& g) {
+        const double fc = (x - g.fminx) / g.fstep;
+        const double fr = (y - g.fminy) / g.fstep;
         if (!(std::fabs(fc) < 1e9 && std::fabs(fr) < 1e9))
-            return 0;
+            return 0.0;
         // A sample inside the grid as stored; beyond its edges the neighbouring tile's.
-        const auto at = [g](int32_t c, int32_t r) {
-            if (c >= 0 && r >= 0 && static_cast<uint32_t>(c) < g->fcols &&
-                static_cast<uint32_t>(r) < g->frows)
-                return g->directZ(c, r);
-            return g->gridZ(c, r);
+        const auto at = [&g](int32_t c, int32_t r) {
+            if (c >= 0 && r >= 0 && static_cast<uint32_t>(c) < g.fcols &&
+                static_cast<uint32_t>(r) < g.frows)
+                return g.directZ(c, r);
+            return g.gridZ(c, r);
         };
         const double rc = std::nearbyint(fc);
         const double rr = std::nearbyint(fr);
@@ -419,12 +415,10 @@ double TterSet::sampleZ(double x, double y) {
         const double z01 = at(c, r + 1);
         const double z11 = at(c + 1, r + 1);
         for (const double z : {z00, z10, z01, z11})
-            if (z == g->nullvalue)
-                return g->nullvalue;
+            if (z == g.nullvalue)
+                return g.nullvalue;
         return (z00 * (1 - tx) + z10 * tx) * (1 - ty) + (z01 * (1 - tx) + z11 * tx) * ty;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 void TterSet::nodeOrigin(double& ox, double& oy) {
@@ -664,35 +658,50 @@ public:
         const double fy = static_cast<double>(k) / steps_;
         const double y = L.y0 + static_cast<double>(j) * L.d;
         for (int64_t i = 0; i <= subCols_; ++i) {
-            const int32_t c = c0_ + static_cast<int32_t>(i / steps_);
-            const auto m = static_cast<int32_t>(i % steps_);
             xyzrec& p = row[static_cast<size_t>(i)];
             p.x = L.x0 + static_cast<double>(i) * L.d;
             p.y = y;
-            bool ok = true;
-            if (m == 0 && k == 0) {
-                p.z = node(c, r, ok);
-            } else if (cornersZero(c, r)) {
-                p.z = 0;
-            } else if (k == 0) {
-                const Curve& R = curve(r);
-                p.z = R.z[static_cast<size_t>(i)];
-                ok = R.ok[static_cast<size_t>(i)] != 0;
-            } else if (m == 0) {
-                bool o[4] = {true, true, true, true};
-                const double a = node(c, r - 1, o[0]);
-                const double b = node(c, r, o[1]);
-                const double cc = node(c, r + 1, o[2]);
-                const double e = node(c, r + 2, o[3]);
-                p.z = TgridGeom2::bez(a, b, cc, e, fy);
-                ok = o[0] && o[1] && o[2] && o[3];
-            } else {
-                const size_t at = static_cast<size_t>(i);
-                const Curve* R[4] = {&curve(r - 1), &curve(r), &curve(r + 1), &curve(r + 2)};
-                p.z = TgridGeom2::bez(R[0]->z[at], R[1]->z[at], R[2]->z[at], R[3]->z[at], fy);
-                ok = R[0]->ok[at] && R[1]->ok[at] && R[2]->ok[at] && R[3]->ok[at];
+        }
+        if (steps_ == 1) {
+            for (int64_t i = 0; i <= subCols_; ++i) {
+                bool ok = true;
+                row[static_cast<size_t>(i)].z = node(c0_ + static_cast<int32_t>(i), r, ok);
+                have[static_cast<size_t>(i)] = ok ? 1 : 0;
             }
-            have[static_cast<size_t>(i)] = ok ? 1 : 0;
+            return;
+        }
+        // The curves of the four node rows the patches of this row of cells read (one on a node
+        // row), taken once for the whole sub-row; a column of sub-nodes on a node column reads
+        // its curve's node itself, as the patch does.
+        const Curve* R[4] = {nullptr, &curve(r), nullptr, nullptr};
+        if (k != 0) {
+            R[0] = &curve(r - 1);
+            R[2] = &curve(r + 1);
+            R[3] = &curve(r + 2);
+        }
+        const int64_t cells = subCols_ / steps_;
+        for (int64_t cell = 0; cell <= cells; ++cell) {
+            const int32_t c = c0_ + static_cast<int32_t>(cell);
+            const bool zero = cornersZero(c, r);
+            const int64_t first = cell * steps_;
+            const int64_t last = std::min<int64_t>(first + steps_ - 1, subCols_);
+            for (int64_t i = first; i <= last; ++i) {
+                const auto at = static_cast<size_t>(i);
+                xyzrec& p = row[at];
+                bool ok = true;
+                if (i == first && k == 0) {
+                    p.z = node(c, r, ok);
+                } else if (zero) {
+                    p.z = 0;
+                } else if (k == 0) {
+                    p.z = R[1]->z[at];
+                    ok = R[1]->ok[at] != 0;
+                } else {
+                    p.z = TgridGeom2::bez(R[0]->z[at], R[1]->z[at], R[2]->z[at], R[3]->z[at], fy);
+                    ok = R[0]->ok[at] && R[1]->ok[at] && R[2]->ok[at] && R[3]->ok[at];
+                }
+                have[at] = ok ? 1 : 0;
+            }
         }
     }
 

@@ -184,6 +184,8 @@ private:
                     int32_t shadeOption, int32_t strength) const;
     // The loaded grid of the tile whose box, widened by a third of a cell, holds the point.
     Tgrid* sampleGrid(double x, double y);
+    // What fromGrid makes of that grid; over a terrain database its height; 0 without either.
+    template <class FromGrid> double fromSampleGrid(double x, double y, FromGrid&& fromGrid);
     Tgrid* loadTile(TterTile& tile, bool asArcGrid);
     // Forgets every link of a loaded grid to `g` before g is freed.
     void unlinkGrid(const Tgrid* g);

@@ -68,14 +68,53 @@ protected:
     static std::string python(const std::string& script) {
         return x11::run({"/usr/bin/python3", "-c", script}).out;
     }
+    // A fresh home for the program, with its maps folder.
+    void freshHome() {
+        x11::Xvfb& xvfb = x11::sharedServer();
+        ASSERT_TRUE(xvfb.running());
+        runHome = std::make_unique<TrunHome>(home->path());
+        lf = runHome->layoutFile;
+        std::filesystem::create_directories(maps());
+    }
+    // Starts the program and opens the Utilities tab's 3D terrain menu.
+    void openTerrainMenu() {
+        running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{});
+        ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+            << programOutput(*runHome);
+        ASSERT_TRUE(click("form tab 6"));
+        ASSERT_TRUE(click("utility side 7"));
+    }
+    // "Import ESRI ASC grid file or files": `asc` of the maps folder saved as `name`.ter.
+    bool importGrid(const std::string& asc, const std::string& name) {
+        return click("menu terrain.1") && pickFile(asc) && saveAs(name) &&
+               awaitFile(maps() + name + ".ter");
+    }
+    // "Generate contours" of `ter` every 10 m, the screen kept as `shot`, saved as `name`.dra.
+    bool contoursEvery10m(const std::string& ter, const std::string& name,
+                          const std::string& shot) {
+        if (!(click("menu terrain.4") && pickFile(ter) && typeInto("terrain spacing", "10") &&
+              waitValue("terrain spacing", 10)))
+            return false;
+        (void)settledScreenshot(x11::sharedServer().display(), runHome->run, shot);
+        return click("terrain save") && saveAs(name) && awaitFile(maps() + name + ".dra");
+    }
+    // "Generate bitmap" of `ter` 800 pixels wide, the screen kept as `shot`, saved as the TIFF
+    // `name`.tif (the TIFF type of the picker's list) with its world file.
+    bool picture800(const std::string& ter, const std::string& name, const std::string& shot) {
+        if (!(click("menu terrain.5") && pickFile(ter) && typeInto("terrain pixel", "800") &&
+              waitValue("terrain update enabled", 1) && click("terrain update") &&
+              waitValue("terrain picture width", 800)))
+            return false;
+        (void)settledScreenshot(x11::sharedServer().display(), runHome->run, shot);
+        return click("terrain slope save") && click("pick type 4") && saveAs(name) &&
+               awaitFile(maps() + name + ".tfw");
+    }
 };
 
 TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
     x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    runHome = std::make_unique<TrunHome>(home->path());
-    lf = runHome->layoutFile;
-    std::filesystem::create_directories(maps());
+    ASSERT_NO_FATAL_FAILURE(freshHome());
     {
         std::ofstream asc(maps() + "t.asc");
         asc << "ncols " << kCols << "\nnrows " << kRows << "\nxllcenter " << kLeft << "\nyllcenter "
@@ -84,47 +123,22 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
             for (int32_t c = 0; c < kCols; ++c)
                 asc << hill(c, r) << (c + 1 < kCols ? " " : "\n");
     }
-    running =
-        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 7"));
+    ASSERT_NO_FATAL_FAILURE(openTerrainMenu());
 
     // Import: the grid, then its name as a terrain file.
-    ASSERT_TRUE(click("menu terrain.1"));
-    ASSERT_TRUE(pickFile("t.asc"));
-    ASSERT_TRUE(saveAs("t"));
     const std::string t = maps() + "t.ter";
-    ASSERT_TRUE(awaitFile(t)) << programOutput(*runHome);
+    ASSERT_TRUE(importGrid("t.asc", "t")) << programOutput(*runHome);
     ASSERT_TRUE(await("terrain preview").has_value());
     (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_import_slope.png");
 
     // Contours at 10 m.
-    ASSERT_TRUE(click("menu terrain.4"));
-    ASSERT_TRUE(pickFile("t.ter"));
-    ASSERT_TRUE(typeInto("terrain spacing", "10"));
-    ASSERT_TRUE(waitValue("terrain spacing", 10)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_contours.png");
-    ASSERT_TRUE(click("terrain save"));
-    ASSERT_TRUE(saveAs("c"));
     const std::string c = maps() + "c.dra";
-    ASSERT_TRUE(awaitFile(c)) << programOutput(*runHome);
+    ASSERT_TRUE(contoursEvery10m("t.ter", "c", "terrain_contours.png")) << programOutput(*runHome);
 
     // A picture 800 pixels wide.
-    ASSERT_TRUE(click("menu terrain.5"));
-    ASSERT_TRUE(pickFile("t.ter"));
-    ASSERT_TRUE(typeInto("terrain pixel", "800"));
-    ASSERT_TRUE(waitValue("terrain update enabled", 1)) << programOutput(*runHome);
-    ASSERT_TRUE(click("terrain update"));
-    ASSERT_TRUE(waitValue("terrain picture width", 800)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_bitmap.png");
-    ASSERT_TRUE(click("terrain slope save"));
-    // The TIFF type of the picker's list.
-    ASSERT_TRUE(click("pick type 4"));
-    ASSERT_TRUE(saveAs("b"));
     const std::string b = maps() + "b.tif";
-    ASSERT_TRUE(awaitFile(maps() + "b.tfw")) << listing() << programOutput(*runHome);
+    ASSERT_TRUE(picture800("t.ter", "b", "terrain_bitmap.png"))
+        << listing() << programOutput(*runHome);
 
     // An extract of the box dragged right by a third of its width.
     ASSERT_TRUE(click("menu terrain.3"));
@@ -221,11 +235,7 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
 // missing values), and the picture's relief is lit from the north-west: its brightness follows
 // gdaldem's hillshade lit from 315° more than the one lit from 135°.
 TEST_F(TerrainUtilitiesX11, AGridWithAVoidIsContouredAroundItAndLitFromTheNorthWest) {
-    x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    runHome = std::make_unique<TrunHome>(home->path());
-    lf = runHome->layoutFile;
-    std::filesystem::create_directories(maps());
+    ASSERT_NO_FATAL_FAILURE(freshHome());
     // The void: nodes 48 ... 63 across, 20 ... 37 up (of 81 × 61).
     const auto inVoid = [](int32_t c, int32_t r) { return c >= 48 && c < 64 && r >= 20 && r < 38; };
     {
@@ -237,41 +247,15 @@ TEST_F(TerrainUtilitiesX11, AGridWithAVoidIsContouredAroundItAndLitFromTheNorthW
             for (int32_t c = 0; c < kCols; ++c)
                 asc << (inVoid(c, r) ? -9999.0 : hill(c, r)) << (c + 1 < kCols ? " " : "\n");
     }
-    running =
-        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 7"));
-
-    ASSERT_TRUE(click("menu terrain.1"));
-    ASSERT_TRUE(pickFile("v.asc"));
-    ASSERT_TRUE(saveAs("v"));
+    ASSERT_NO_FATAL_FAILURE(openTerrainMenu());
     const std::string v = maps() + "v.ter";
-    ASSERT_TRUE(awaitFile(v)) << programOutput(*runHome);
-
-    ASSERT_TRUE(click("menu terrain.4"));
-    ASSERT_TRUE(pickFile("v.ter"));
-    ASSERT_TRUE(typeInto("terrain spacing", "10"));
-    ASSERT_TRUE(waitValue("terrain spacing", 10)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_void_contours.png");
-    ASSERT_TRUE(click("terrain save"));
-    ASSERT_TRUE(saveAs("vc"));
+    ASSERT_TRUE(importGrid("v.asc", "v")) << programOutput(*runHome);
     const std::string c = maps() + "vc.dra";
-    ASSERT_TRUE(awaitFile(c)) << programOutput(*runHome);
-
-    ASSERT_TRUE(click("menu terrain.5"));
-    ASSERT_TRUE(pickFile("v.ter"));
-    ASSERT_TRUE(typeInto("terrain pixel", "800"));
-    ASSERT_TRUE(waitValue("terrain update enabled", 1)) << programOutput(*runHome);
-    ASSERT_TRUE(click("terrain update"));
-    ASSERT_TRUE(waitValue("terrain picture width", 800)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_void_relief.png");
-    ASSERT_TRUE(click("terrain slope save"));
-    ASSERT_TRUE(click("pick type 4"));
-    ASSERT_TRUE(saveAs("vb"));
+    ASSERT_TRUE(contoursEvery10m("v.ter", "vc", "terrain_void_contours.png"))
+        << programOutput(*runHome);
     const std::string b = maps() + "vb.tif";
-    ASSERT_TRUE(awaitFile(maps() + "vb.tfw")) << listing() << programOutput(*runHome);
+    ASSERT_TRUE(picture800("v.ter", "vb", "terrain_void_relief.png"))
+        << listing() << programOutput(*runHome);
     const std::string dir = runHome->run;
     const std::string grid = maps() + "v.asc";
     closeProgram(running, runHome);
