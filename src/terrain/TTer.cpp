@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -533,6 +534,33 @@ bool TTerRead::GetZ(double& z, double& slope, double& bearing, double x, double 
         return false;
     z = evaluator().getCurvedZ(slope, bearing, (x - minx) / head.stepX, (y - miny) / head.stepY);
     return true;
+}
+
+bool TTerRead::touchesNull(double x, double y) {
+    if (!ok() || cols <= 0 || rows <= 0)
+        return true;
+    const double fc = std::floor((x - minx) / head.stepX);
+    const double fr = std::floor((y - miny) / head.stepY);
+    if (!(std::fabs(fc) < 1e9 && std::fabs(fr) < 1e9))
+        return true;
+    // The cell's bicubic patch reaches one node before it and two after; the diagonal patches of
+    // the smoothed surface lie within three before and four after.
+    const int32_t before = smoothen ? 3 : 1;
+    const int32_t after = smoothen ? 4 : 2;
+    // Indexes are clamped to the grid, as the surface reads them.
+    const auto span = [](double first, int32_t from, int32_t to, int32_t count) {
+        const auto at = static_cast<int64_t>(first);
+        return std::pair<int32_t, int32_t>{
+            static_cast<int32_t>(std::clamp<int64_t>(at - from, 0, count - 1)),
+            static_cast<int32_t>(std::clamp<int64_t>(at + to, 0, count - 1))};
+    };
+    const auto [c0, c1] = span(fc, before, after, cols);
+    const auto [r0, r1] = span(fr, before, after, rows);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            if (isNull(getrawz(c, r)))
+                return true;
+    return false;
 }
 
 TplaneMin* TTerRead::getPlane(double resolution, double x, double y) {

@@ -175,6 +175,9 @@ public:
     // False outside the extent widened by one unit on every side.
     [[nodiscard]] bool getZ(double& z, double x, double y);
     [[nodiscard]] bool GetZ(double& z, double& slope, double& bearing, double x, double y);
+    // Whether the surface at (x, y) is worked out from a missing sample: one of the nodes of the
+    // patch of its cell (the box of the diagonal patches too, when smoothed) is null.
+    [[nodiscard]] bool touchesNull(double x, double y);
     [[nodiscard]] double CurvedZ(double colF, double rowF);
     [[nodiscard]] TplaneMin* getPlane(double resolution, double x, double y);
     [[nodiscard]] TplaneMin* getPlane(double x, double y) { return getPlane(1, x, y); }

@@ -317,6 +317,7 @@ void Tslope::askZplus(double x, double y) {
     pendingz = 0;
     pendingSlope = 0;
     pendingBearing = 0;
+    pendingValid = true;
     // A source that answers no plane leaves a level one rather than the last node's.
     lastA = 0;
     lastB = 0;
@@ -382,6 +383,10 @@ bool Tslope::setView(Tview& view) {
                          static_cast<double>(j) * r + view.box.top);
             askZplus(x, y);
             pixRec& n = at(i, j);
+            if (!pendingValid) {
+                n = pixRec{};
+                continue;
+            }
             n.z = pendingz;
             n.slope = pendingSlope;
             // Up the slope: the direction the ground falls, turned half round.

@@ -92,6 +92,9 @@ public:
     double pendingz = 0;
     double pendingSlope = 0;
     double pendingBearing = 0;
+    // Cleared by an onNeedZplus source that has no height at the point (a void in its grid): the
+    // node is drawn as sea level with no shading, contours or traces.
+    bool pendingValid = true;
     double maxslope = 0;
     double emphasisBear = 0.5;
     double emphasisSlope = 0.5;

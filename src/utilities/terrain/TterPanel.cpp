@@ -756,6 +756,9 @@ void TterPanel::doNeedZplus(plat::TObject* /*sender*/) {
              : ter && ter->GetZ(z, s, b, r_slope::slope->pendingx, r_slope::slope->pendingy);
     if (!found)
         z = s = b = 0;
+    // A terrain file's voids are left blank rather than drawn from its null value.
+    if (found && !isGB && ter->touchesNull(r_slope::slope->pendingx, r_slope::slope->pendingy))
+        r_slope::slope->pendingValid = false;
     r_slope::slope->pendingz = z;
     r_slope::slope->pendingSlope = s;
     r_slope::slope->pendingBearing = b;

@@ -382,6 +382,57 @@ TEST_F(TerProductsTest, GeneratedBitmapIsRenderedAtThePixelWidthAndSavedWhenAske
     EXPECT_EQ(dones, 1);
 }
 
+// The picture of a hill with a void and of the same hill whole, shaded and contoured on a grey
+// ground: they differ only where the void's samples would enter the surface, and there the
+// picture is the bare ground (no wall of contours or shading from the null value).
+TEST_F(TerProductsTest, AVoidIsLeftBlankInThePicture) {
+    const auto hill = [](int32_t c, int32_t r) {
+        return 50 + 200 * std::exp(-((c - 20) * (c - 20) + (r - 15) * (r - 15)) / 150.0);
+    };
+    const auto inVoid = [](int32_t c, int32_t r) { return c >= 24 && c < 32 && r >= 8 && r < 16; };
+    Tslope renderer;
+    renderer.withalt = false;
+    renderer.withDirection = false;
+    renderer.withForce = false;
+    renderer.withSlope = true;
+    renderer.withContours = true;
+    renderer.backColour = 0xDCDCDC;
+    Tslope* const before = r_slope::slope;
+    r_slope::slope = &renderer;
+    page->item = 5;
+    page->options->setOption(5);
+    page->options->pixelwidth = 400;
+    std::vector<uint32_t> pictures[2];
+    for (const bool withVoid : {true, false}) {
+        source(41, 31, 25, [&](int32_t c, int32_t r) {
+            return withVoid && inVoid(c, r) ? -999.0 : hill(c, r);
+        });
+        ASSERT_TRUE(page->doPreview());
+        ASSERT_NE(page->previewBm, nullptr);
+        std::vector<uint32_t>& p = pictures[withVoid ? 0 : 1];
+        for (int32_t y = 0; y < page->previewBm->height(); ++y)
+            for (int32_t x = 0; x < page->previewBm->width(); ++x)
+                p.push_back(page->previewBm->pixel(x, y) & 0xFFFFFF);
+    }
+    r_slope::slope = before;
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int64_t differ = 0;
+    int64_t drawnOnVoid = 0;
+    int64_t drawn = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        drawn += pictures[1][i] != 0xDCDCDC ? 1 : 0;
+        if (pictures[0][i] == pictures[1][i])
+            continue;
+        ++differ;
+        drawnOnVoid += pictures[0][i] != 0xDCDCDC ? 1 : 0;
+    }
+    // 10 pixels a cell: the void's 8 x 8 cells and the cells whose patches reach it.
+    EXPECT_GT(differ, 8 * 8 * 100);
+    EXPECT_LE(differ, 12 * 12 * 100);
+    EXPECT_EQ(drawnOnVoid, 0);
+    EXPECT_GT(drawn, static_cast<int64_t>(pictures[1].size()) / 4);
+}
+
 TEST_F(TerProductsTest, AnUnreadableTerrainFileGivesMessagesAndNoFiles) {
     std::ofstream(file("bad.ter"), std::ios::binary) << "not a terrain file at all, not at all";
     page->ter = std::make_unique<TTerRead>(file("bad.ter"));
