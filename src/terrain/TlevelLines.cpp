@@ -25,8 +25,8 @@ TlevelLines::Key TlevelLines::keyOf(const xyrec& p) {
     return k;
 }
 
-const xyrec& TlevelLines::point(int64_t e) const {
-    const Seg& s = segs_[static_cast<size_t>(e / 2)];
+const xyrec& TlevelLines::point(int64_t e) {
+    const Seg& s = seg(e / 2);
     return (e & 1) != 0 ? s.q : s.p;
 }
 
@@ -68,8 +68,8 @@ void TlevelLines::meet(int64_t e) {
         for (size_t i = hashOf(k.x, k.y) & mask; open_[i].end >= 0; i = (i + 1) & mask) {
             if (open_[i].key == k) {
                 const int64_t f = open_[i].end;
-                link_[static_cast<size_t>(e)] = f;
-                link_[static_cast<size_t>(f)] = e;
+                link(e) = f;
+                link(f) = e;
                 vacate(i);
                 return;
             }
@@ -86,22 +86,24 @@ void TlevelLines::meet(int64_t e) {
 }
 
 void TlevelLines::add(const xyrec& p, const xyrec& q) {
-    const auto k = static_cast<int64_t>(segs_.size());
-    segs_.push_back({p, q});
-    link_.push_back(-1);
-    link_.push_back(-1);
+    const auto k = static_cast<int64_t>(count_);
+    if ((count_ >> kBlockBits) == blocks_.size()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(size_t{1} << kBlockBits);
+    }
+    blocks_.back().push_back({p, q, {-1, -1}});
+    ++count_;
     meet(2 * k);
     meet(2 * k + 1);
 }
 
 void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
-    const size_t n = segs_.size();
+    const size_t n = count_;
     std::vector<uint8_t> used(n, 0);
     // Follows the links from end e onwards, appending the far point of each segment met; answers
     // the last end reached.
     const auto follow = [&](int64_t e, Txyvalues& pts) {
-        for (int64_t f = link_[static_cast<size_t>(e)];
-             f >= 0 && used[static_cast<size_t>(f / 2)] == 0; f = link_[static_cast<size_t>(e)]) {
+        for (int64_t f = link(e); f >= 0 && used[static_cast<size_t>(f / 2)] == 0; f = link(e)) {
             used[static_cast<size_t>(f / 2)] = 1;
             e = f ^ 1;
             pts.push_back(point(e));
@@ -114,11 +116,12 @@ void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
             continue;
         used[k] = 1;
         const auto start = static_cast<int64_t>(2 * k);
-        Txyvalues pts = {segs_[k].p, segs_[k].q};
+        const Seg& first = seg(static_cast<int64_t>(k));
+        Txyvalues pts = {first.p, first.q};
         const int64_t last = follow(start + 1, pts);
         // A line that came back to its first segment is a ring; any other also runs the other
         // way from it.
-        if (link_[static_cast<size_t>(last)] != start) {
+        if (link(last) != start) {
             back.clear();
             follow(start, back);
             pts.insert(pts.begin(), back.rbegin(), back.rend());
@@ -129,10 +132,9 @@ void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
         if (!(length < shortest))
             out.push_back(std::move(pts));
     }
-    segs_.clear();
-    segs_.shrink_to_fit();
-    link_.clear();
-    link_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    count_ = 0;
     open_.clear();
     openCount_ = 0;
 }

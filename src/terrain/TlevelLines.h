@@ -24,12 +24,14 @@ public:
     // Appends every line of at least `shortest` length to `out` (a ring with its first point
     // repeated last) and empties this object.
     void takeLines(TpolyXyValues& out, double shortest);
-    [[nodiscard]] bool empty() const { return segs_.empty(); }
+    [[nodiscard]] bool empty() const { return count_ == 0; }
 
 private:
+    // A segment and the end each of its ends is joined to (−1 for none).
     struct Seg {
         xyrec p;
         xyrec q;
+        int64_t link[2];
     };
     struct Key {
         uint64_t x;
@@ -43,15 +45,22 @@ private:
         int64_t end;
     };
 
-    std::vector<Seg> segs_;
-    // The end each end is joined to, −1 for none.
-    std::vector<int64_t> link_;
+    // The segments in blocks of a fixed size: a level of a large grid has millions, which are
+    // never copied as they grow.
+    static constexpr unsigned kBlockBits = 14;
+    std::vector<std::vector<Seg>> blocks_;
+    size_t count_ = 0;
     // The waiting ends, by linear probing (end −1 marks a free slot).
     std::vector<Slot> open_;
     size_t openCount_ = 0;
 
     static Key keyOf(const xyrec& p);
-    [[nodiscard]] const xyrec& point(int64_t e) const;
+    [[nodiscard]] Seg& seg(int64_t k) {
+        const auto i = static_cast<size_t>(k);
+        return blocks_[i >> kBlockBits][i & ((size_t{1} << kBlockBits) - 1)];
+    }
+    [[nodiscard]] int64_t& link(int64_t e) { return seg(e / 2).link[e & 1]; }
+    [[nodiscard]] const xyrec& point(int64_t e);
     void meet(int64_t e);
     void vacate(size_t i);
     void grow();
