@@ -1,12 +1,16 @@
-// The UK terrain tile set: vector contours every 10 m over a 2000 x 2000 grid of 10 m cells held
-// as four .ter tiles (generateVectorContours, sampling every node through the tiles' curved
-// surfaces and joining the segments into lines), against GDAL's contour generator on the same
-// grid as one memory dataset; and the hill shading of a 1920 x 1080 view at one sample a node
-// (generateShade), against gdaldem hillshade of the same region in memory. After the runs a table
-// gives each time and the peer's time over ours.
+// The terrain jobs against GDAL on the same grids of 1000 x 1000 and 4000 x 4000 samples of
+// 10 m cells:
+// - contours every 10 m: the terrain page's contour job on a .ter file (the tile set over the
+//   file traced on its nodes, the lines gathered and made into line objects) against GDAL's
+//   contour generator (gdal_contour's) on the grid as a memory dataset, lines into a memory layer;
+// - hill shading: the tile set's shading of a view of one pixel a sample over the grid held as
+//   .ter tiles of 1000 x 1000 (generateShade, its tiles read by a first pass) against gdaldem
+//   hillshade of the grid in memory.
+// After the runs a table gives each pair of times and the peer's time over ours.
 
 #include "foundation/Tview.h"
 #include "geometry/Ttrig.h"
+#include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/BenchSupport.h"
 #include "terrain/TTer.h"
@@ -29,33 +33,47 @@ namespace {
 
 namespace bench = qv::bench;
 
-constexpr int kSide = 2000;
 constexpr double kCell = 10;
-// Square SU: four 10 km tiles of 1000 x 1000 samples.
 constexpr double kX0 = 400000;
 constexpr double kY0 = 100000;
-constexpr int kViewWidth = 1920;
-constexpr int kViewHeight = 1080;
-std::string tileFolder;
+constexpr int kTile = 1000;
+std::string scratch;
 
 double heightAt(double x, double y) {
     return 300 + 180 * std::sin(x / 700) * std::cos(y / 900) + 60 * std::sin((x + y) / 230);
 }
 
-bool makeTiles(const std::string& folder) {
-    tileFolder = folder + "/tiles/";
-    std::filesystem::create_directories(tileFolder);
-    for (int e = 0; e < 2; ++e) {
-        for (int n = 0; n < 2; ++n) {
-            const double x0 = kX0 + e * 10000;
-            const double y0 = kY0 + n * 10000;
-            qv::Tgrid g(1000, 1000, x0, y0, kCell);
-            for (uint32_t r = 0; r < 1000; ++r)
-                for (uint32_t c = 0; c < 1000; ++c)
+std::string gridFile(int side) {
+    return scratch + "/grid" + std::to_string(side) + ".ter";
+}
+
+std::string tileFolder(int side) {
+    return scratch + "/tiles" + std::to_string(side) + "/";
+}
+
+// The grid of side × side samples as one .ter file and as tiles of 1000 × 1000 named by their
+// 10 km squares (square SU from 400 km east, 100 km north).
+bool makeData(int side) {
+    {
+        qv::Tgrid g(static_cast<uint32_t>(side), static_cast<uint32_t>(side), kX0, kY0, kCell);
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c)
+                g.setItem(c, r, heightAt(kX0 + c * kCell, kY0 + r * kCell));
+        if (!qv::TTerWrite::create(gridFile(side), g))
+            return bench::wrote(false, gridFile(side));
+    }
+    std::filesystem::create_directories(tileFolder(side));
+    for (int e = 0; e < side / kTile; ++e) {
+        for (int n = 0; n < side / kTile; ++n) {
+            const double x0 = kX0 + e * kTile * kCell;
+            const double y0 = kY0 + n * kTile * kCell;
+            qv::Tgrid g(kTile, kTile, x0, y0, kCell);
+            for (int r = 0; r < kTile; ++r)
+                for (int c = 0; c < kTile; ++c)
                     g.setItem(c, r, heightAt(x0 + c * kCell, y0 + r * kCell));
             qv::TTer ter;
             const std::string file =
-                tileFolder + "SU" + std::to_string(e) + std::to_string(n) + ".ter";
+                tileFolder(side) + "SU" + std::to_string(e) + std::to_string(n) + ".ter";
             if (!ter.saveAs(g, file))
                 return bench::wrote(false, file);
         }
@@ -63,30 +81,35 @@ bool makeTiles(const std::string& folder) {
     return true;
 }
 
-void BM_VectorContours(benchmark::State& state) {
-    qv::TterSet set(tileFolder, "ter");
-    set.logging = false;
+// The contour job of the terrain page on a terrain file.
+void BM_ContourJob(benchmark::State& state) {
+    const auto side = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        qv::Tcontours c;
-        // The set samples its 50 m lattice in five steps: one sample a node of the 10 m tiles.
-        set.generateVectorContours(c, 5, kX0, kY0, kX0 + (kSide - 1) * kCell,
-                                   kY0 + (kSide - 1) * kCell, 10, false, false);
-        benchmark::DoNotOptimize(c.zList.size());
+        qv::TTerRead file(gridFile(side));
+        qv::TterSet set;
+        set.imposedTer = &file;
+        qv::Tcontours builder;
+        set.generateVectorContours(builder, 1, file.minx, file.miny, file.maxx, file.maxy, 10,
+                                   false, false);
+        qv::TgobArray lines;
+        builder.save(lines);
+        benchmark::DoNotOptimize(lines.getcount());
     }
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-GDALDatasetH gridDataset(int width, int height, double x0, double y0) {
+GDALDatasetH memoryGrid(int side) {
     GDALDriverH mem = GDALGetDriverByName("MEM");
-    GDALDatasetH ds = GDALCreate(mem, "", width, height, 1, GDT_Float64, nullptr);
-    std::vector<double> values(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                heightAt(x0 + x * kCell, y0 + (height - 1 - y) * kCell);
-    double transform[6] = {x0 - 0.5 * kCell, kCell, 0, y0 + (height - 0.5) * kCell, 0, -kCell};
+    GDALDatasetH ds = GDALCreate(mem, "", side, side, 1, GDT_Float32, nullptr);
+    std::vector<float> values(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            values[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] =
+                static_cast<float>(heightAt(kX0 + x * kCell, kY0 + (side - 1 - y) * kCell));
+    double transform[6] = {kX0 - 0.5 * kCell, kCell, 0, kY0 + (side - 0.5) * kCell, 0, -kCell};
     GDALSetGeoTransform(ds, transform);
-    if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, width, height, values.data(), width,
-                     height, GDT_Float64, 0, 0) != CE_None) {
+    if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, side, side, values.data(), side,
+                     side, GDT_Float32, 0, 0) != CE_None) {
         GDALClose(ds);
         return nullptr;
     }
@@ -94,7 +117,8 @@ GDALDatasetH gridDataset(int width, int height, double x0, double y0) {
 }
 
 void BM_GdalContour(benchmark::State& state) {
-    GDALDatasetH src = gridDataset(kSide, kSide, kX0, kY0);
+    const auto side = static_cast<int>(state.range(0));
+    GDALDatasetH src = memoryGrid(side);
     if (!src) {
         state.SkipWithError("GDAL cannot hold the grid");
         return;
@@ -115,41 +139,44 @@ void BM_GdalContour(benchmark::State& state) {
         }
     }
     GDALClose(src);
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-// A view of one pixel a node over the middle of the tiles.
+// A view of one pixel a sample over the whole grid.
 struct ShadeView {
-    qv::plat::gfx::Bitmap bm{kViewWidth, kViewHeight, qv::plat::gfx::PixelFormat::Bgr24};
+    qv::plat::gfx::Bitmap bm;
     qv::Tview view;
-    ShadeView() {
-        view.box = qv::TRect{0, 0, kViewWidth, kViewHeight};
+    explicit ShadeView(int side) : bm(side, side, qv::plat::gfx::PixelFormat::Bgr24) {
+        view.box = qv::TRect{0, 0, side, side};
         view.setppmm(4);
         view.setmp(kCell);
-        view.centrex = kX0 + kSide / 2 * kCell;
-        view.centrey = kY0 + kSide / 2 * kCell;
+        view.centrex = kX0 + (side - 1) * kCell / 2;
+        view.centrey = kY0 + (side - 1) * kCell / 2;
         view.fbm = &bm;
     }
 };
 
 void BM_Shade(benchmark::State& state) {
-    qv::TterSet set(tileFolder, "ter");
+    const auto side = static_cast<int>(state.range(0));
+    qv::TterSet set(tileFolder(side), "ter");
     set.logging = false;
-    ShadeView v;
+    ShadeView v(side);
+    // The tiles are read by the first pass, as GDAL's grid is in memory before it shades.
+    set.generateShade(v.view, 5, qv::TterSet::ter_slope, 100);
     for (auto _ : state) {
         v.bm.fillBytes(255);
         // Resolution 5 of the 50 m lattice: a sample every 10 m, one a node and a pixel.
         set.generateShade(v.view, 5, qv::TterSet::ter_slope, 100);
         benchmark::DoNotOptimize(v.bm.scanLine(0));
     }
-    state.SetItemsProcessed(state.iterations() * kViewWidth * kViewHeight);
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 
 void BM_GdalHillshade(benchmark::State& state) {
-    const double x0 = kX0 + (kSide - kViewWidth) / 2 * kCell;
-    const double y0 = kY0 + (kSide - kViewHeight) / 2 * kCell;
-    GDALDatasetH src = gridDataset(kViewWidth, kViewHeight, x0, y0);
+    const auto side = static_cast<int>(state.range(0));
+    GDALDatasetH src = memoryGrid(side);
     if (!src) {
-        state.SkipWithError("GDAL cannot hold the region");
+        state.SkipWithError("GDAL cannot hold the grid");
         return;
     }
     char* args[] = {const_cast<char*>("-of"), const_cast<char*>("MEM"), nullptr};
@@ -164,23 +191,34 @@ void BM_GdalHillshade(benchmark::State& state) {
     }
     GDALDEMProcessingOptionsFree(options);
     GDALClose(src);
-    state.SetItemsProcessed(state.iterations() * kViewWidth * kViewHeight);
+    state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-BENCHMARK(BM_VectorContours)->Name("TterSet/generateVectorContours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GdalContour)->Name("GDAL/contour")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Shade)->Name("TterSet/generateShade")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GdalHillshade)->Name("GDAL/hillshade")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourJob)
+    ->Name("ours/contours")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdalContour)
+    ->Name("GDAL/contours")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shade)->Name("ours/hillshade")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdalHillshade)
+    ->Name("GDAL/hillshade")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 
 void printTable(const bench::Times& ms) {
-    bench::printPeerTable("contours of a 2000 x 2000 grid in four tiles, and hill shading of a "
-                          "1920 x 1080 view",
-                          ms.scaled(1), "ms", [](const std::string& name) {
-                              return name.rfind("GDAL/contour", 0) == 0 ||
-                                             name.find("Contours") != std::string::npos
-                                         ? std::string("TterSet/generateVectorContours")
-                                         : std::string("TterSet/generateShade");
-                          });
+    std::vector<bench::Tpair> pairs;
+    for (const char* work : {"contours", "hillshade"})
+        for (const char* side : {"1000", "4000"})
+            pairs.push_back({std::string(work) + " " + side + " x " + side,
+                             ms[std::string("ours/") + work + "/" + side],
+                             ms[std::string("GDAL/") + work + "/" + side]});
+    bench::printPairs("contours every 10 m and hill shading of grids of 10 m cells", "ms", pairs);
 }
 
 } // namespace
@@ -191,10 +229,11 @@ int main(int argc, char** argv) {
                               .setUp =
                                   [](const std::string& folder) {
                                       GDALAllRegister();
-                                      // The contour lines are stitched by the line toolbox,
-                                      // which measures with the global helper.
+                                      // The contour lines are made into objects with the line
+                                      // toolbox, which measures with the global helper.
                                       qv::trig = new qv::Ttrig();
-                                      return makeTiles(folder);
+                                      scratch = folder;
+                                      return makeData(1000) && makeData(4000);
                                   },
                               .tearDown =
                                   [] {

@@ -105,6 +105,14 @@ double TplaneMin::slope() const {
     return radianSlope(A, B, C);
 }
 
+double TplaneMin::slopeOf(double a, double b, double c) {
+    return radianSlope(a, b, c);
+}
+
+double TplaneMin::bearingOf(double a, double b) {
+    return radianBearing(a, b);
+}
+
 double TplaneMin::bearing() const {
     return radianBearing(A, B);
 }

@@ -41,6 +41,10 @@ public:
     [[nodiscard]] double slope() const;
     [[nodiscard]] double bearing() const;
     void slopeBearing(double& aSlope, double& aBearing) const;
+    // The slope (radians) and bearing (radians, −π..π) of a plane of normal (a, b, c), as slope()
+    // and bearing() answer them; they touch nothing shared, so any thread may ask.
+    [[nodiscard]] static double slopeOf(double a, double b, double c);
+    [[nodiscard]] static double bearingOf(double a, double b);
     void UnitVector(double& ua, double& ub, double& uc);
     [[nodiscard]] double SinOfAngleToLine(double x1, double y1, double z1, double x2, double y2,
                                           double z2);

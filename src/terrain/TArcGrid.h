@@ -7,10 +7,12 @@
 
 namespace qv {
 
-// Reads ESRI ASCII grids (.asc) into a Tgrid. The lower-left value of the header, given as a
-// corner or as a centre, is taken as the position of the south-west sample itself: sample (c, r)
-// lies at (xll + c·cellsize, yll + r·cellsize). The tiles of the national terrain data and the
-// .ter tiles made from them rest on this.
+// Reads ESRI ASCII grids (.asc) into a Tgrid. Each value is the height at the centre of its cell,
+// as the format, GDAL and the national mapping agency's terrain products have it: a header's
+// `xllcorner`/`yllcorner` names the south-west corner of the south-west cell, so that sample lies
+// half a cell north-east of it; `xllcenter`/`yllcenter` names the sample itself. Sample (c, r)
+// then lies at (x + c·cellsize, y + r·cellsize) from that first sample. A header value that is
+// not a number refuses the file.
 class TArcGrid : public Tgrid {
 public:
     QV_CLASS_NAMES(TArcGrid, "r_3d")

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -445,8 +447,19 @@ TTerRead::TTerRead(const std::string& filename) {
     maxz = head.maxZ;
     cellsize = head.stepX;
     isWord = !head.isFloat();
+    unsigned char trailer[8];
+    if (size >= TERhead::size + head.blockBytes() + sizeof trailer &&
+        readAt(f.fd, trailer, sizeof trailer, TERhead::size + head.blockBytes()))
+        nullz = take<float>(trailer, 4);
     if (size >= memoryLimit) {
         std::swap(fd_, f.fd);
+        // Mapped, the samples are read by the page rather than one system call each; where the
+        // file cannot be mapped they are read one by one.
+        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd_, 0);
+        if (p != MAP_FAILED) {
+            map_ = static_cast<const unsigned char*>(p);
+            mapBytes_ = static_cast<size_t>(size);
+        }
         return;
     }
     buf.resize(head.blockBytes());
@@ -458,8 +471,18 @@ TTerRead::TTerRead(const std::string& filename) {
 }
 
 TTerRead::~TTerRead() {
+    if (map_ != nullptr)
+        ::munmap(const_cast<unsigned char*>(map_), mapBytes_);
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+const unsigned char* TTerRead::samples() const {
+    if (!ok())
+        return nullptr;
+    if (map_ != nullptr)
+        return map_ + TERhead::size;
+    return fd_ < 0 && !buf.empty() ? buf.data() : nullptr;
 }
 
 double TTerRead::getrawz(int32_t col, int32_t row) {
@@ -471,8 +494,8 @@ double TTerRead::getrawz(int32_t col, int32_t row) {
     const uint64_t at =
         (static_cast<uint64_t>(row) * static_cast<uint64_t>(cols) + static_cast<uint64_t>(col)) *
         size;
-    if (fd_ < 0)
-        return decodeSample(buf.data() + at, !isWord);
+    if (const unsigned char* p = samples())
+        return decodeSample(p + at, !isWord);
     unsigned char raw[4];
     if (!readAt(fd_, raw, size, TERhead::size + at))
         return fileNull;
@@ -511,6 +534,33 @@ bool TTerRead::GetZ(double& z, double& slope, double& bearing, double x, double 
         return false;
     z = evaluator().getCurvedZ(slope, bearing, (x - minx) / head.stepX, (y - miny) / head.stepY);
     return true;
+}
+
+bool TTerRead::touchesNull(double x, double y) {
+    if (!ok() || cols <= 0 || rows <= 0)
+        return true;
+    const double fc = std::floor((x - minx) / head.stepX);
+    const double fr = std::floor((y - miny) / head.stepY);
+    if (!(std::fabs(fc) < 1e9 && std::fabs(fr) < 1e9))
+        return true;
+    // The cell's bicubic patch reaches one node before it and two after; the diagonal patches of
+    // the smoothed surface lie within three before and four after.
+    const int32_t before = smoothen ? 3 : 1;
+    const int32_t after = smoothen ? 4 : 2;
+    // Indexes are clamped to the grid, as the surface reads them.
+    const auto span = [](double first, int32_t from, int32_t to, int32_t count) {
+        const auto at = static_cast<int64_t>(first);
+        return std::pair<int32_t, int32_t>{
+            static_cast<int32_t>(std::clamp<int64_t>(at - from, 0, count - 1)),
+            static_cast<int32_t>(std::clamp<int64_t>(at + to, 0, count - 1))};
+    };
+    const auto [c0, c1] = span(fc, before, after, cols);
+    const auto [r0, r1] = span(fr, before, after, rows);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            if (isNull(getrawz(c, r)))
+                return true;
+    return false;
 }
 
 TplaneMin* TTerRead::getPlane(double resolution, double x, double y) {

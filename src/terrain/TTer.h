@@ -2,6 +2,7 @@
 
 #include "terrain/Tgrid.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,7 +128,8 @@ private:
 };
 
 // Answers samples, curved heights and planes of a .ter file without building a grid: files under
-// 20,000,000 bytes are held in memory, larger ones read sample by sample. Its extent reaches one
+// 20,000,000 bytes are held in memory, larger ones stay open and are mapped into memory (read
+// sample by sample only where the system cannot map them). Its extent reaches one
 // step beyond the last sample and indexes are clamped into the grid, so near the edges the curved
 // surface sees the edge samples repeated.
 class TTerRead : public TqvObject {
@@ -153,6 +155,8 @@ public:
     double minz = 0;
     double maxz = 0;
     double cellsize = 0;
+    // The null value of the file's trailer (-999.0 without one): the value of a missing sample.
+    double nullz = -999.0;
     bool smoothen = false;
     std::unique_ptr<TgridGeom2> g2;
     std::unique_ptr<TplaneMin> fplane;
@@ -166,16 +170,27 @@ public:
 
     // The stored sample, indexes clamped; nulls as stored.
     [[nodiscard]] double getrawz(int32_t col, int32_t row);
+    // Whether a sample value marks a missing sample: the file's null value or not a number.
+    [[nodiscard]] bool isNull(double z) const { return z == nullz || std::isnan(z); }
     // False outside the extent widened by one unit on every side.
     [[nodiscard]] bool getZ(double& z, double x, double y);
     [[nodiscard]] bool GetZ(double& z, double& slope, double& bearing, double x, double y);
+    // Whether the surface at (x, y) is worked out from a missing sample: one of the nodes of the
+    // patch of its cell (the box of the diagonal patches too, when smoothed) is null.
+    [[nodiscard]] bool touchesNull(double x, double y);
     [[nodiscard]] double CurvedZ(double colF, double rowF);
     [[nodiscard]] TplaneMin* getPlane(double resolution, double x, double y);
     [[nodiscard]] TplaneMin* getPlane(double x, double y) { return getPlane(1, x, y); }
     void doGetZ(TObject* sender);
 
+    // The sample block in memory (read or mapped), row 0 first; nullptr when samples must be read
+    // from the file one by one or the file is not usable.
+    [[nodiscard]] const unsigned char* samples() const;
+
 private:
     int fd_ = -1;
+    const unsigned char* map_ = nullptr;
+    size_t mapBytes_ = 0;
 
     TgridGeom2& evaluator();
     [[nodiscard]] bool inside(double x, double y, double margin) const;

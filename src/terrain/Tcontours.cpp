@@ -114,6 +114,15 @@ void TcontourRec::add(double x1, double y1, double x2, double y2) {
     }
 }
 
+void TcontourRec::addLine(Txyvalues line) {
+    if (line.size() < 2)
+        return;
+    lines.push_back(std::move(line));
+    const auto i = static_cast<uint32_t>(lines.size() - 1);
+    indexEnd(i, false);
+    indexEnd(i, true);
+}
+
 void TcontourRec::tidy(TlineMan& lm) {
     if (!changed)
         return;
@@ -148,6 +157,10 @@ void Tcontours::add(double x1, double y1, double x2, double y2, double height) {
     if (x1 == x2 && y1 == y2)
         return;
     find(height).add(x1, y1, x2, y2);
+}
+
+void Tcontours::addLine(double height, Txyvalues line) {
+    find(height).addLine(std::move(line));
 }
 
 void Tcontours::tidy() {

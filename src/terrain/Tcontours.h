@@ -29,6 +29,8 @@ public:
     TpolyXyValues lines;
 
     void add(double x1, double y1, double x2, double y2);
+    // Appends a whole line; `changed` stays as it was.
+    void addLine(Txyvalues line);
     // Joins lines whose ends lie within 0.1 m of each other (twice) when segments came since the
     // last tidy.
     void tidy(TlineMan& lm);
@@ -62,6 +64,9 @@ public:
     TcontourRec& find(double height);
     // Drops a segment whose two ends are the same point.
     void add(double x1, double y1, double x2, double y2, double height);
+    // Adds a whole line to the record of the height as it is, without marking the record
+    // changed: a tidy does not stitch it to the others.
+    void addLine(double height, Txyvalues line);
     void tidy();
     // Clears the collection and adds one line object per line, heights ascending, each with its
     // height as z and as caption (at most two decimals).

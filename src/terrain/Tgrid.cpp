@@ -76,6 +76,10 @@ double Tgrid::CurvedZ(double colF, double rowF) {
     return evaluator().getCurvedZ(colF, rowF);
 }
 
+double Tgrid::CurvedZ(double& slope, double& bearing, double colF, double rowF) {
+    return evaluator().getCurvedZ(slope, bearing, colF, rowF);
+}
+
 bool Tgrid::GetZ(double& z, double x, double y) {
     if (x < fminx - 1 || x > fmaxx + 1 || y < fminy - 1 || y > fmaxy + 1)
         return false;
@@ -86,7 +90,7 @@ bool Tgrid::GetZ(double& z, double x, double y) {
 bool Tgrid::GetZ(double& z, double& slope, double& bearing, double x, double y) {
     if (x < fminx || x > fmaxx || y < fminy || y > fmaxy)
         return false;
-    z = evaluator().getCurvedZ(slope, bearing, (x - fminx) / fstep, (y - fminy) / fstep);
+    z = CurvedZ(slope, bearing, (x - fminx) / fstep, (y - fminy) / fstep);
     return true;
 }
 
@@ -105,20 +109,26 @@ double Tgrid::gridZ(int32_t col, int32_t row) {
     try {
         if (gmem.empty())
             return 0;
-        auto C = static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX));
-        auto R = static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX));
-        if (onNeedNgrid.assigned()) {
-            // Tiles of a set whose column count ends in 01 overlap their neighbours by one
-            // sample: the shared last column and row are read from the neighbours instead.
-            if (fcols % 100 == 1 && C > 1 && R > 1) {
-                --C;
-                --R;
-            }
+        int32_t C = 0;
+        int32_t R = 0;
+        nodesOwned(C, R);
+        if (onNeedNgrid.assigned())
             return tileSetZ(col, row, C, R);
-        }
-        return extrapolatedZ(col, row, C, R);
+        return extrapolatedZ(col, row, static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX)),
+                             static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX)));
     } catch (...) {
         return 0;
+    }
+}
+
+void Tgrid::nodesOwned(int32_t& cols, int32_t& rows) const {
+    cols = static_cast<int32_t>(std::min<uint32_t>(fcols, INT32_MAX));
+    rows = static_cast<int32_t>(std::min<uint32_t>(frows, INT32_MAX));
+    // Tiles of a set whose column count ends in 01 overlap their neighbours by one sample: the
+    // shared last column and row are read from the neighbours instead.
+    if (onNeedNgrid.assigned() && fcols % 100 == 1 && cols > 1 && rows > 1) {
+        --cols;
+        --rows;
     }
 }
 

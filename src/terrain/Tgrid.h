@@ -82,6 +82,9 @@ public:
     // Height with slope and bearing (radians, bearing downhill); false outside the extent.
     [[nodiscard]] bool GetZ(double& z, double& slope, double& bearing, double x, double y);
     [[nodiscard]] double CurvedZ(double colF, double rowF);
+    // The curved height at fractional indexes with the slope and bearing (radians, downhill)
+    // there; no extent is checked.
+    [[nodiscard]] double CurvedZ(double& slope, double& bearing, double colF, double rowF);
     // The plane of the ground at (x, y) from curved heights a fstep / resolution apart; none
     // outside the extent. Every call returns the same object, overwritten by the next.
     [[nodiscard]] TplaneMin* getPlane(double resolution, double x, double y);
@@ -89,6 +92,10 @@ public:
 
     // The sample for any integer index, inside the grid or not.
     [[nodiscard]] double gridZ(int32_t col, int32_t row);
+    // The columns and rows whose samples gridZ takes from this grid itself: all of them, but in a
+    // tile set the last column and row of a tile of 101, 201 ... samples belong to the
+    // neighbours, which start with the same samples.
+    void nodesOwned(int32_t& cols, int32_t& rows) const;
     // The sample handler of g2.
     void doGetZ(TObject* sender);
 

@@ -10,22 +10,12 @@ namespace qv {
 
 namespace {
 
-// The cubic from p1 (t = 0) to p2 (t = 1) with Catmull–Rom tangents, written as a Bezier.
-double getBez(double p0, double p1, double p2, double p3, double t) {
-    const double c1 = p1 + (p2 - p0) / 6;
-    const double c2 = p2 + (p1 - p3) / 6;
-    const double b = 3 * (c1 - p1);
-    const double c = 3 * (c2 - c1) - b;
-    const double a = p2 - p1 - b - c;
-    return ((a * t + c) * t + b) * t + p1;
-}
-
 // Bicubic evaluation of a 4 × 4 patch: along the first index with s, then along the second with t.
 double patchZ(const std::array<double, 16>& p, double s, double t) {
     double r[4];
     for (size_t j = 0; j < 4; ++j)
-        r[j] = getBez(p[j], p[4 + j], p[8 + j], p[12 + j], s);
-    return getBez(r[0], r[1], r[2], r[3], t);
+        r[j] = TgridGeom2::bez(p[j], p[4 + j], p[8 + j], p[12 + j], s);
+    return TgridGeom2::bez(r[0], r[1], r[2], r[3], t);
 }
 
 // A position beyond any grid (a file's tiny spacing makes huge indexes) is held 2^30 cells out,
@@ -40,6 +30,15 @@ int32_t truncCell(double v) {
 } // namespace
 
 // --- TgridGeom2 ---
+
+double TgridGeom2::bez(double p0, double p1, double p2, double p3, double t) {
+    const double c1 = p1 + (p2 - p0) / 6;
+    const double c2 = p2 + (p1 - p3) / 6;
+    const double b = 3 * (c1 - p1);
+    const double c = 3 * (c2 - c1) - b;
+    const double a = p2 - p1 - b - c;
+    return ((a * t + c) * t + b) * t + p1;
+}
 
 TgridGeom2::TgridGeom2(plat::TNotifyEvent onWantZ, double cell) : TgridGeom2(onWantZ, cell, cell) {}
 
@@ -142,7 +141,7 @@ double TgridGeom2::getCurvedZ(double X, double Y) {
 }
 
 double TgridGeom2::getCurvedZ(double& slope, double& bearing, double X, double Y) {
-    constexpr double d = 0.001;
+    constexpr double d = slopeProbe;
     const double za = getCurvedZ(X - d, Y);
     const double zb = getCurvedZ(X, Y);
     const double zc = getCurvedZ(X, Y + d);

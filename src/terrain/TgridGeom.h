@@ -65,8 +65,16 @@ public:
     double requestedZ = 0;
     bool smoothen = false;
 
+    // The cubic from p1 (t = 0) to p2 (t = 1) with Catmull–Rom tangents, written as a Bezier: the
+    // curve along one axis of the patch. A patch's height is this along the columns of each of
+    // its four rows, then along the four results.
+    [[nodiscard]] static double bez(double p0, double p1, double p2, double p3, double t);
+
     [[nodiscard]] double getCurvedZ(double X, double Y);
-    // The height with the slope and bearing (radians) of the surface there; the bearing points
+    // How far (in cells) west and north of a position the slope form probes the surface.
+    static constexpr double slopeProbe = 0.001;
+    // The height with the slope and bearing (radians) of the surface there: the plane through
+    // the heights at (X − slopeProbe, Y), (X, Y) and (X, Y + slopeProbe). The bearing points
     // downhill.
     double getCurvedZ(double& slope, double& bearing, double X, double Y);
     // The height on the two flat triangles of the cell split along its diagonal from

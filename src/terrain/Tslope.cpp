@@ -317,6 +317,7 @@ void Tslope::askZplus(double x, double y) {
     pendingz = 0;
     pendingSlope = 0;
     pendingBearing = 0;
+    pendingValid = true;
     // A source that answers no plane leaves a level one rather than the last node's.
     lastA = 0;
     lastB = 0;
@@ -382,9 +383,14 @@ bool Tslope::setView(Tview& view) {
                          static_cast<double>(j) * r + view.box.top);
             askZplus(x, y);
             pixRec& n = at(i, j);
+            if (!pendingValid) {
+                n = pixRec{};
+                continue;
+            }
             n.z = pendingz;
             n.slope = pendingSlope;
-            n.bearing = pendingBearing;
+            // Up the slope: the direction the ground falls, turned half round.
+            n.bearing = pendingBearing > 0 ? pendingBearing - pi : pendingBearing + pi;
             n.valid = true;
             n.A = lastA;
             n.B = lastB;
@@ -798,9 +804,10 @@ void Tslope::ApplyDirection(Bitmap& bm, uint32_t percent, double spacing) {
             TPoint p;
             fview->screenXY(x, y, p.x, p.y);
             pts.push_back(p);
+            // Downhill: against the bearing, which points up the slope.
             const double b = Bearing(x, y);
-            x += stepLength * std::sin(b);
-            y += stepLength * std::cos(b);
+            x -= stepLength * std::sin(b);
+            y -= stepLength * std::cos(b);
         }
         if (pts.size() >= 2)
             for (std::size_t i = 0; i + 1 < pts.size(); ++i)
@@ -842,7 +849,8 @@ void Tslope::doApplyRidges(Bitmap& bm, uint32_t percent, bool ridge, double spac
             fview->screenXY(x, y, p.x, p.y);
             pts.push_back(p);
             const double b = Bearing(x, y);
-            const double dir = ridge ? -1 : 1;
+            // Ridges climb along the bearing, which points up the slope; valleys descend.
+            const double dir = ridge ? 1 : -1;
             x += dir * stepLength * std::sin(b);
             y += dir * stepLength * std::cos(b);
         }

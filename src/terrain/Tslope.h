@@ -21,9 +21,10 @@ class TBitOps;
 class TcntBuf;
 class TQVini;
 
-// One node of the surface model: height, slope and the direction the ground falls (radians,
-// clockwise from grid north), curvature across the slope, and the normal (A, B, C) of the plane
-// the height source used there.
+// One node of the surface model: height, slope and bearing (radians, clockwise from grid north),
+// curvature across the slope, and the normal (A, B, C) of the plane the height source used there.
+// The bearing points up the slope, the way the ground faces away from: shading is darkest where
+// it points north-west, so that maps are lit from the north-west.
 struct pixRec {
     double z = 0;
     double slope = 0;
@@ -46,7 +47,9 @@ struct bandrec {
 // The terrain surface renderer: paints altitude tints, slope shading, contours, catchment lines
 // and ridges and valleys into a view's 24-bit bitmap. It knows no terrain files: it asks its
 // owner for heights through onNeedZ (height only) and onNeedZplus (height, slope and bearing),
-// which answer the point (pendingx, pendingy) in pendingz, pendingSlope and pendingBearing. The
+// which answer the point (pendingx, pendingy) in pendingz, pendingSlope and pendingBearing (the
+// direction in which the ground falls, as the terrain sources give it; the model turns it up the
+// slope). The
 // height request of onNeedZplus must initialise a plane (TplaneMin) for the point, whose normal
 // the model keeps for the contour pass.
 //
@@ -89,6 +92,9 @@ public:
     double pendingz = 0;
     double pendingSlope = 0;
     double pendingBearing = 0;
+    // Cleared by an onNeedZplus source that has no height at the point (a void in its grid): the
+    // node is drawn as sea level with no shading, contours or traces.
+    bool pendingValid = true;
     double maxslope = 0;
     double emphasisBear = 0.5;
     double emphasisSlope = 0.5;

@@ -28,10 +28,26 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
+// Where a lattice of spacing `cell` through `v` crosses the axis, in 0..cell: 0 when v lies on a
+// multiple of the cell (to a millionth of it), as every dataset of samples at whole cells does.
+double latticeOffset(double v, double cell) {
+    if (!(cell > 0) || !std::isfinite(v) || !std::isfinite(cell))
+        return 0;
+    const double q = v / cell;
+    const double f = q - std::floor(q);
+    return f < 1e-6 || f > 1 - 1e-6 ? 0 : f * cell;
+}
+
 // The bearing up a slope turned to the one down it, in −π..π.
 double downhill(double uphill) {
     const double b = uphill + std::numbers::pi;
     return b > std::numbers::pi ? b - 2 * std::numbers::pi : b;
+}
+
+// Whether v lies on the lattice of spacing `cell` through `origin`, to a millionth of a cell.
+bool sameLattice(double v, double origin, double cell) {
+    const double q = (v - origin) / cell;
+    return std::fabs(q - std::nearbyint(q)) < 1e-6;
 }
 
 } // namespace
@@ -65,6 +81,8 @@ TterSet::TterSet(TliteDB* database, const std::string& datasetName)
         y2 = db->getdouble(st, 6);
     }
     db->finish(st);
+    ox = latticeOffset(x1, cellsize);
+    oy = latticeOffset(y1, cellsize);
 }
 
 TterSet::~TterSet() {
@@ -179,8 +197,9 @@ bool TterSet::gridZ(int32_t tile, double& z, double x, double y) {
     const terTile& t = a[static_cast<size_t>(tile)];
     if (t.empty || t.pt == nullptr)
         return false;
-    const double fc = std::trunc((x - t.x1) / t.cellsize);
-    const double fr = std::trunc((y - t.y1) / t.cellsize);
+    // A position on the lattice reads its own node, though it be a hair short of it.
+    const double fc = std::trunc((x - t.x1) / t.cellsize + 1e-9);
+    const double fr = std::trunc((y - t.y1) / t.cellsize + 1e-9);
     if (std::isnan(fc) || std::isnan(fr))
         return false;
     const auto c = static_cast<int64_t>(std::clamp(fc, 0.0, static_cast<double>(t.cols - 1)));
@@ -266,8 +285,8 @@ void TterSet::doFetch(plat::TObject* sender) {
         return;
     fetched_ = true;
     g->requestedZ = nullZ;
-    const double x = g->requestedcol * cellsize;
-    const double y = g->requestedrow * cellsize;
+    const double x = ox + g->requestedcol * cellsize;
+    const double y = oy + g->requestedrow * cellsize;
     try {
         bool ok = false;
         if (lastTile >= 0 && static_cast<size_t>(lastTile) < a.size()) {
@@ -316,12 +335,12 @@ template <class Evaluate> double TterSet::answer(Evaluate&& evaluate) {
 }
 
 double TterSet::getZ(double x, double y) {
-    return answer([&](TgridGeom3& s) { return s.getZ(x / cellsize, y / cellsize); });
+    return answer([&](TgridGeom3& s) { return s.getZ((x - ox) / cellsize, (y - oy) / cellsize); });
 }
 
 double TterSet::getZ(double& slope, double& bearing, double x, double y) {
     return answer([&](TgridGeom3& s) {
-        const double z = s.getZ(slope, bearing, x / cellsize, y / cellsize, cellsize);
+        const double z = s.getZ(slope, bearing, (x - ox) / cellsize, (y - oy) / cellsize, cellsize);
         if (!s.valid)
             validGG = false;
         return z;
@@ -480,6 +499,17 @@ double TterLite2::cellSize() {
     if (ts.empty())
         open();
     return ts.empty() ? 0 : ts.front()->cellsize;
+}
+
+void TterLite2::nodeOrigin(double& ox, double& oy) {
+    ox = 0;
+    oy = 0;
+    if (ts.empty())
+        open();
+    if (!ts.empty()) {
+        ox = ts.front()->ox;
+        oy = ts.front()->oy;
+    }
 }
 
 int64_t TterLite2::nodeReads() const {
@@ -752,6 +782,8 @@ bool TterLite2::fill(const std::vector<SourceFile>& files, const std::string& na
     if (db->finishTable() < 0)
         return false;
     double cell = 0;
+    double firstX = 0;
+    double firstY = 0;
     int64_t count = 0;
     double minx = 0;
     double miny = 0;
@@ -776,10 +808,16 @@ bool TterLite2::fill(const std::vector<SourceFile>& files, const std::string& na
         const Tgrid& g = *grid;
         if (g.fcols == 0 || g.frows == 0 || !(g.fstep > 0) || !std::isfinite(g.fstep))
             continue;
-        if (count == 0)
+        if (count == 0) {
             cell = g.fstep;
-        else if (g.fstep != cell)
+            firstX = g.fminx;
+            firstY = g.fminy;
+        } else if (g.fstep != cell || !sameLattice(g.fminx, firstX, cell) ||
+                   !sameLattice(g.fminy, firstY, cell)) {
+            // A dataset has one lattice: a tile whose samples lie between its nodes would be
+            // read shifted.
             continue;
+        }
         const uint64_t nodes = static_cast<uint64_t>(g.fcols) * g.frows;
         if (nodes * 4 > static_cast<uint64_t>(INT32_MAX))
             continue;

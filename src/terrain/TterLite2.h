@@ -29,8 +29,12 @@ class Tview;
 // (TaltColours). A tile blob holds columns × rows little-endian int32 heights in millimetres, row
 // 0 (the southern row) first, each row from column 0; −999000 is the null height. The node read
 // for (x, y) in a tile is column trunc((x − minx) / cellsize) and row trunc((y − miny) /
-// cellsize), clamped into the tile. Every dataset's node lattice is anchored at the origin of the
-// projection: node (c, r) lies at (c × cellsize, r × cellsize).
+// cellsize), clamped into the tile. A dataset's node lattice runs through its south-west corner
+// (the `datasets` row's minx, miny): node (c, r) lies at (ox + c × cellsize, oy + r × cellsize),
+// ox and oy that corner's offset from the multiples of the cell size. A dataset made from tiles
+// whose samples lie on whole cells (ox = oy = 0) has its lattice anchored at the origin of the
+// projection; one made from grids of cell centres (an ESRI grid's `xllcorner` plus half a cell)
+// keeps its samples where they lie.
 namespace r_TerLite {
 
 // One open tile of a dataset. Boxes include their lower and exclude their upper bounds.
@@ -83,6 +87,9 @@ public:
     double x2 = 0;
     double y2 = 0;
     double cellsize = 0;
+    // Where the node lattice crosses the axes: node (c, r) at (ox + c·cellsize, oy + r·cellsize).
+    double ox = 0;
+    double oy = 0;
     bool inView = false;
     // Blob reads made since creation: what a view's queries cost.
     int64_t nodeReads = 0;
@@ -173,6 +180,8 @@ public:
     [[nodiscard]] double lastResolution() const { return flastResolution; }
     // The coarsest dataset's cell size; 0 for a database without datasets.
     [[nodiscard]] double cellSize();
+    // The coarsest dataset's lattice offsets (TterSet::ox, oy); 0 without datasets.
+    void nodeOrigin(double& ox, double& oy);
 
     bool StartView(Tview& view);
     bool StartView(double minx, double miny, double maxx, double maxy);
@@ -209,9 +218,9 @@ public:
     [[nodiscard]] int64_t nodeReads() const;
 
     // Fills (or replaces) dataset `name` from the terrain files of a folder: type 11 ".ter" or
-    // 154 ".asc". The first grid's cell size is the dataset's; files of another cell size and
-    // files that do not read are skipped. False, the file left as it was, when the database
-    // cannot be written or no file was accepted.
+    // 154 ".asc". The first grid's cell size and lattice are the dataset's; files of another cell
+    // size, files whose samples lie off that lattice and files that do not read are skipped. False,
+    // the file left as it was, when the database cannot be written or no file was accepted.
     bool add(const std::string& folder, const std::string& name, int32_t fileType);
     // Deletes the file and makes a new database with the fixed tables and no datasets.
     bool remake();

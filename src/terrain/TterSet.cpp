@@ -6,15 +6,20 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "terrain/LineWalk_p.h"
+#include "terrain/Parallel_p.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/Tcontours.h"
+#include "terrain/TgridGeom.h"
+#include "terrain/TlevelLines.h"
 #include "terrain/TterLite2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <unordered_map>
 
 namespace qv {
 
@@ -291,11 +296,19 @@ bool TterSet::lookup(double& z, double* slope, double* bearing, double x, double
                 return imposedTer->GetZ(z, *slope, *bearing, x, y);
             return imposedTer->getZ(z, x, y);
         }
+        // A tile's grid answers over the whole tile box: the strips between the box's edges
+        // and the first or last samples (half a cell wide where the samples are cell centres)
+        // reach into the neighbouring tiles through the grid's curved surface.
         const auto ask = [&](Tgrid& g) {
             g.smoothen = smoothen;
-            if (slope != nullptr)
-                return g.GetZ(z, *slope, *bearing, x, y);
-            return g.GetZ(z, x, y);
+            const bool reaches = g.fcols > 0 && x >= g.fminx - g.fstep && y >= g.fminy - g.fstep &&
+                                 x <= g.fmaxx + g.fstep && y <= g.fmaxy + g.fstep;
+            if (!reaches)
+                return false;
+            const double colF = (x - g.fminx) / g.fstep;
+            const double rowF = (y - g.fminy) / g.fstep;
+            z = slope != nullptr ? g.CurvedZ(*slope, *bearing, colF, rowF) : g.CurvedZ(colF, rowF);
+            return true;
         };
         if (lastG != nullptr && lastG->loaded() != nullptr && lastG->holds(x, y) &&
             ask(*lastG->loaded()))
@@ -328,34 +341,100 @@ bool TterSet::getZ(double& z, double& slope, double& bearing, double x, double y
     return lookup(z, &slope, &bearing, x, y);
 }
 
-double TterSet::gridZ(double x, double y) {
+Tgrid* TterSet::sampleGrid(double x, double y) {
+    const double margin = cellsize / 3;
+    TterTile* tile = nullptr;
+    if (lastG != nullptr && lastG->holds(x, y, margin))
+        tile = lastG;
+    for (size_t i = 0; tile == nullptr && i < tiles.size(); ++i)
+        if (tiles[i]->holds(x, y, margin))
+            tile = tiles[i].get();
+    if (tile == nullptr)
+        return nullptr;
+    Tgrid* g = loadTile(*tile, ftype != 11);
+    if (g == nullptr || !(g->fstep > 0))
+        return nullptr;
+    lastG = tile;
+    return g;
+}
+
+template <class FromGrid> double TterSet::fromSampleGrid(double x, double y, FromGrid&& fromGrid) {
     try {
         if (terLite) {
             double z = 0;
             terLite->ViewZ(z, x, y);
             return z;
         }
-        const double margin = cellsize / 3;
-        TterTile* tile = nullptr;
-        if (lastG != nullptr && lastG->holds(x, y, margin))
-            tile = lastG;
-        for (size_t i = 0; tile == nullptr && i < tiles.size(); ++i)
-            if (tiles[i]->holds(x, y, margin))
-                tile = tiles[i].get();
-        if (tile == nullptr)
-            return 0;
-        Tgrid* g = loadTile(*tile, ftype != 11);
-        if (g == nullptr)
-            return 0;
-        lastG = tile;
-        const double c = plat::roundEven((x - tile->x1) / cellsize);
-        const double r = plat::roundEven((y - tile->y1) / cellsize);
-        if (std::isnan(c) || std::isnan(r))
-            return 0;
-        return g->getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
-                          static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
+        Tgrid* g = sampleGrid(x, y);
+        return g == nullptr ? 0 : fromGrid(*g);
     } catch (...) {
         return 0;
+    }
+}
+
+double TterSet::gridZ(double x, double y) {
+    return fromSampleGrid(x, y, [x, y](Tgrid& g) {
+        // The nearest sample of the grid's own lattice: its first sample need not lie on the
+        // tile's corner (the centre of the corner cell, in the national terrain data).
+        const double c = plat::roundEven((x - g.fminx) / g.fstep);
+        const double r = plat::roundEven((y - g.fminy) / g.fstep);
+        if (std::isnan(c) || std::isnan(r))
+            return 0.0;
+        return g.getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
+                         static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
+    });
+}
+
+double TterSet::sampleZ(double x, double y) {
+    return fromSampleGrid(x, y, [x, y](Tgrid& g) {
+        const double fc = (x - g.fminx) / g.fstep;
+        const double fr = (y - g.fminy) / g.fstep;
+        if (!(std::fabs(fc) < 1e9 && std::fabs(fr) < 1e9))
+            return 0.0;
+        // A sample inside the grid as stored; beyond its edges the neighbouring tile's.
+        const auto at = [&g](int32_t c, int32_t r) {
+            if (c >= 0 && r >= 0 && static_cast<uint32_t>(c) < g.fcols &&
+                static_cast<uint32_t>(r) < g.frows)
+                return g.directZ(c, r);
+            return g.gridZ(c, r);
+        };
+        const double rc = std::nearbyint(fc);
+        const double rr = std::nearbyint(fr);
+        constexpr double onSample = 1e-6;
+        if (std::fabs(fc - rc) < onSample && std::fabs(fr - rr) < onSample)
+            return at(static_cast<int32_t>(rc), static_cast<int32_t>(rr));
+        // Between samples: the bilinear height of the four around, null when one of them is.
+        const double c0 = std::floor(fc);
+        const double r0 = std::floor(fr);
+        const double tx = fc - c0;
+        const double ty = fr - r0;
+        const auto c = static_cast<int32_t>(c0);
+        const auto r = static_cast<int32_t>(r0);
+        const double z00 = at(c, r);
+        const double z10 = at(c + 1, r);
+        const double z01 = at(c, r + 1);
+        const double z11 = at(c + 1, r + 1);
+        for (const double z : {z00, z10, z01, z11})
+            if (z == g.nullvalue)
+                return g.nullvalue;
+        return (z00 * (1 - tx) + z10 * tx) * (1 - ty) + (z01 * (1 - tx) + z11 * tx) * ty;
+    });
+}
+
+void TterSet::nodeOrigin(double& ox, double& oy) {
+    ox = 0;
+    oy = 0;
+    if (terLite) {
+        terLite->nodeOrigin(ox, oy);
+        return;
+    }
+    for (auto& t : tiles) {
+        const Tgrid* g = loadTile(*t, ftype != 11);
+        if (g == nullptr || g->fcols == 0 || !(g->fstep > 0))
+            continue;
+        ox = g->fminx - std::floor(g->fminx / g->fstep) * g->fstep;
+        oy = g->fminy - std::floor(g->fminy / g->fstep) * g->fstep;
+        return;
     }
 }
 
@@ -370,10 +449,10 @@ double TterSet::shadeValue(int32_t shadeOption, double slope, double bearing) {
 }
 
 int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {
-    const double lost = shadeOption == ter_hybrid ? plat::roundEven(strength * value * 255 / 10000)
-                                                  : plat::roundEven(value * 5 * strength / 100);
-    const double v = std::clamp(255 - lost, 0.0, 255.0);
-    return static_cast<int32_t>(v);
+    // round32 rounds halves to even, as roundEven, without a library call: it runs per pixel.
+    const int32_t lost = shadeOption == ter_hybrid ? plat::round32(strength * value * 255 / 10000)
+                                                   : plat::round32(value * 5 * strength / 100);
+    return std::clamp(255 - lost, 0, 255);
 }
 
 namespace {
@@ -397,8 +476,10 @@ int32_t pixelOf(double v) {
 }
 
 void darkenPixel(uint8_t* px, int32_t v) {
+    // round(b·v / 255): 255 being odd, no quotient falls half-way, so adding 127 rounds it.
+    const auto f = static_cast<uint32_t>(v);
     for (int k = 0; k < 3; ++k)
-        px[k] = static_cast<uint8_t>(plat::roundEven(px[k] * v / 255.0));
+        px[k] = static_cast<uint8_t>((px[k] * f + 127) / 255);
 }
 
 } // namespace
@@ -450,129 +531,348 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         return;
     const auto nx = static_cast<size_t>(fnx);
     const auto ny = static_cast<size_t>(fny);
-    values.assign(nx, std::vector<double>(ny, 0));
-    for (size_t i = 0; i < nx; ++i) {
-        for (size_t j = 0; j < ny; ++j) {
-            double z = 0;
-            double sl = 0;
-            double be = 0;
-            getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
-            values[i][j] = shadeValue(shadeOption, sl, be);
+    if (!shadeSamples(sx0, sy0, s, nx, ny, shadeOption)) {
+        values.assign(nx, std::vector<double>(ny, 0));
+        for (size_t i = 0; i < nx; ++i) {
+            for (size_t j = 0; j < ny; ++j) {
+                double z = 0;
+                double sl = 0;
+                double be = 0;
+                getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
+                values[i][j] = shadeValue(shadeOption, sl, be);
+            }
         }
     }
-    const int32_t w = box.width();
+    // Which cell each column and row of pixels lies in: a cell takes the columns from its west
+    // edge to before its east edge and the rows from its south edge up to below its north edge;
+    // the top row of the view, which may lie on the last sample row, belongs to the top cell.
+    // Pixel columns and rows are held to the bitmap: at a very large scale a cell spans more
+    // pixels than an int holds.
+    ShadeRaster raster;
+    raster.sx0 = sx0;
+    raster.sy0 = sy0;
+    raster.s = s;
+    const int32_t cols = std::max(0, std::min(box.width(), bm->width() - box.left));
+    const int32_t rows = std::max(0, std::min(box.height(), bm->height() - box.top));
+    raster.colCell.assign(static_cast<size_t>(cols), -1);
+    raster.rowCell.assign(static_cast<size_t>(rows), -1);
     for (size_t i = 0; i + 1 < nx; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
-        const double east = west + s;
-        // Pixel columns and rows are held to the bitmap before the loops: at a very large scale
-        // a cell spans more pixels than an int holds.
+        // As the next cell's west edge, so that no column of pixels belongs to two cells.
+        const double east = sx0 + static_cast<double>(i + 1) * s;
         const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
-        const int32_t c1 =
-            std::min(pixelOf((east - left) / mp) - 1, std::min(w, bm->width() - box.left) - 1);
-        for (size_t j = 0; j + 1 < ny; ++j) {
-            const double south = sy0 + static_cast<double>(j) * s;
-            const double north = south + s;
-            int32_t r0 = pixelOf((top - north) / mp) + 1;
-            // Each cell takes the rows from its south edge up to below its north edge; the top
-            // row of the view, which may lie on the last sample row, belongs to the top cell.
-            if (j + 2 == ny)
-                r0 = std::min(r0, 0);
-            r0 = std::max(r0, -box.top);
-            const int32_t r1 = std::min(pixelOf((top - south) / mp), bm->height() - box.top - 1);
-            const double v00 = values[i][j];
-            const double v10 = values[i + 1][j];
-            const double v01 = values[i][j + 1];
-            const double v11 = values[i + 1][j + 1];
-            for (int32_t r = r0; r <= r1; ++r) {
-                const int32_t py = r + box.top;
-                if (py < 0 || py >= bm->height())
-                    continue;
-                uint8_t* line = bm->scanLine(py);
-                const double ty = ((top - r * mp) - south) / s;
-                for (int32_t c = c0; c <= c1; ++c) {
-                    if (c < 0 || c >= w)
-                        continue;
-                    const int32_t px = c + box.left;
-                    if (px < 0 || px >= bm->width())
-                        continue;
-                    const double tx = ((left + c * mp) - west) / s;
-                    double v = 0;
-                    if (ty <= 0) {
-                        v = v00 + (v10 - v00) * tx;
-                    } else if (ty >= 1) {
-                        v = v01 + (v11 - v01) * tx;
-                    } else {
-                        const double L = v00 + (v01 - v00) * ty;
-                        const double D = v00 + (v11 - v00) * ty;
-                        const double R = v10 + (v11 - v10) * ty;
-                        v = ty > tx ? L + (D - L) * tx / ty : R + (D - R) * (1 - tx) / (1 - ty);
-                    }
-                    darkenPixel(line + static_cast<size_t>(px) * 3,
-                                darkening(shadeOption, v, strength));
-                }
+        const int32_t c1 = std::min(pixelOf((east - left) / mp) - 1, cols - 1);
+        for (int32_t c = c0; c <= c1; ++c)
+            raster.colCell[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+    }
+    for (size_t j = 0; j + 1 < ny; ++j) {
+        const double south = sy0 + static_cast<double>(j) * s;
+        int32_t r0 = pixelOf((top - (south + s)) / mp) + 1;
+        if (j + 2 == ny)
+            r0 = std::min(r0, 0);
+        r0 = std::max(r0, std::max(0, -box.top));
+        const int32_t r1 = std::min(pixelOf((top - south) / mp), rows - 1);
+        for (int32_t r = r0; r <= r1; ++r)
+            raster.rowCell[static_cast<size_t>(r)] = static_cast<int32_t>(j);
+    }
+    terrain_detail::parallelParts(raster.rowCell.size(), 16, [&](size_t first, size_t last) {
+        paintShade(view, first, last, raster, shadeOption, strength);
+    });
+}
+
+void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+                         int32_t shadeOption, int32_t strength) const {
+    Bitmap* bm = view.getbm();
+    const TRect box = view.box;
+    const double mp = view.mp();
+    const double left = view.leftx();
+    const double top = view.topy();
+    const double invS = 1 / raster.s;
+    for (size_t k = firstRow; k < lastRow; ++k) {
+        const auto r = static_cast<int32_t>(k);
+        const int32_t j = raster.rowCell[k];
+        if (j < 0)
+            continue;
+        const int32_t py = r + box.top;
+        if (py < 0 || py >= bm->height())
+            continue;
+        uint8_t* line = bm->scanLine(py) + static_cast<ptrdiff_t>(box.left) * 3;
+        const double south = raster.sy0 + j * raster.s;
+        const double ty = ((top - r * mp) - south) * invS;
+        const bool inside = ty > 0 && ty < 1;
+        const double overTy = inside ? 1 / ty : 0;
+        const double overRest = inside ? 1 / (1 - ty) : 0;
+        const auto uj = static_cast<size_t>(j);
+        for (size_t c = 0; c < raster.colCell.size(); ++c) {
+            const int32_t i = raster.colCell[c];
+            if (i < 0)
+                continue;
+            const auto ui = static_cast<size_t>(i);
+            const double* here = values[ui].data();
+            const double* next = values[ui + 1].data();
+            const double v00 = here[uj];
+            const double v10 = next[uj];
+            const double v01 = here[uj + 1];
+            const double v11 = next[uj + 1];
+            const double west = raster.sx0 + i * raster.s;
+            const double tx = ((left + static_cast<double>(c) * mp) - west) * invS;
+            double v = 0;
+            if (ty <= 0) {
+                v = v00 + (v10 - v00) * tx;
+            } else if (ty >= 1) {
+                v = v01 + (v11 - v01) * tx;
+            } else {
+                // The cell is split along its south-west to north-east diagonal.
+                const double L = v00 + (v01 - v00) * ty;
+                const double D = v00 + (v11 - v00) * ty;
+                const double R = v10 + (v11 - v10) * ty;
+                v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
             }
+            darkenPixel(line + c * 3, darkening(shadeOption, v, strength));
         }
     }
 }
 
 // ---- contours
 
-void TterSet::sample(
-    double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
-    const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
-    const std::function<void()>& rowDone, bool showProgress) {
-    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
-        !std::isfinite(maxx) || !std::isfinite(maxy))
-        return;
-    initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
-    const double west = snapDown(minx, cs);
-    const double south = snapDown(miny, cs);
-    const double east = snapUp(maxx, cs);
-    const double north = snapUp(maxy, cs);
-    const double d = cs / steps;
-    const auto corner = [this](double x, double y, xyzrec& p) {
-        p.x = x;
-        p.y = y;
-        return getZ(p.z, x, y);
-    };
-    std::vector<xyzrec> row[2];
-    std::vector<bool> have[2];
-    for (int k = 0; k < 2; ++k) {
-        row[k].resize(static_cast<size_t>(steps) + 1);
-        have[k].resize(static_cast<size_t>(steps) + 1);
+namespace {
+
+// The heights of a terrain file's sub-lattice, one row at a time: k sub-steps a cell, the nodes of
+// the file itself where a sub-node is one, else the file's curved surface (its Catmull–Rom patch,
+// the same arithmetic as TTerRead::CurvedZ). The curve along each node row is worked out once for
+// every sub-column and kept while the four rows of patches that use it pass by. A sub-node whose
+// height depends on a missing sample has none: no contour is traced into a void.
+class FileRows {
+public:
+    FileRows(TTerRead& file, int32_t steps, int32_t c0, int32_t r0, int64_t subCols)
+        : file_(file), steps_(steps), c0_(c0), r0_(r0), subCols_(subCols) {
+        // Float samples in memory (read or mapped) are read in place.
+        if (!file.isWord && file.samples() != nullptr)
+            floats_ = file.samples();
     }
-    for (double y = south; y < north; y += cs) {
-        if (showProgress)
-            r_wait2::wait(static_cast<int32_t>((y - south) * 100 / (north - south)));
-        for (double x = west; x < east; x += cs) {
-            // The corners of a cell's sub-cells are fetched once each: a sub-row's top corners
-            // are the next sub-row's bottom ones.
-            for (int32_t k = 0; k <= steps; ++k)
-                have[1][static_cast<size_t>(k)] =
-                    corner(x + k * d, y, row[1][static_cast<size_t>(k)]);
-            for (int32_t i = 0; i < steps; ++i) {
-                std::swap(row[0], row[1]);
-                std::swap(have[0], have[1]);
-                const double yb = y + (i + 1) * d;
-                for (int32_t k = 0; k <= steps; ++k)
-                    have[1][static_cast<size_t>(k)] =
-                        corner(x + k * d, yb, row[1][static_cast<size_t>(k)]);
-                for (size_t j = 0; j < static_cast<size_t>(steps); ++j) {
-                    // A south-west, B north-west, C north-east, D south-east.
-                    if (!(have[0][j] && have[1][j] && have[1][j + 1] && have[0][j + 1]))
-                        continue;
-                    const xyzrec& A = row[0][j];
-                    const xyzrec& B = row[1][j];
-                    const xyzrec& C = row[1][j + 1];
-                    const xyzrec& D = row[0][j + 1];
-                    triangle(A, B, C);
-                    triangle(C, D, A);
+
+    void fill(int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have,
+              const TterSet::Lattice& L) {
+        const int32_t r = r0_ + static_cast<int32_t>(j / steps_);
+        const auto k = static_cast<int32_t>(j % steps_);
+        const double fy = static_cast<double>(k) / steps_;
+        const double y = L.y0 + static_cast<double>(j) * L.d;
+        for (int64_t i = 0; i <= subCols_; ++i) {
+            xyzrec& p = row[static_cast<size_t>(i)];
+            p.x = L.x0 + static_cast<double>(i) * L.d;
+            p.y = y;
+        }
+        if (steps_ == 1) {
+            for (int64_t i = 0; i <= subCols_; ++i) {
+                bool ok = true;
+                row[static_cast<size_t>(i)].z = node(c0_ + static_cast<int32_t>(i), r, ok);
+                have[static_cast<size_t>(i)] = ok ? 1 : 0;
+            }
+            return;
+        }
+        // The curves of the four node rows the patches of this row of cells read (one on a node
+        // row), taken once for the whole sub-row; a column of sub-nodes on a node column reads
+        // its curve's node itself, as the patch does.
+        const Curve* R[4] = {nullptr, &curve(r), nullptr, nullptr};
+        if (k != 0) {
+            R[0] = &curve(r - 1);
+            R[2] = &curve(r + 1);
+            R[3] = &curve(r + 2);
+        }
+        const int64_t cells = subCols_ / steps_;
+        for (int64_t cell = 0; cell <= cells; ++cell) {
+            const int32_t c = c0_ + static_cast<int32_t>(cell);
+            const bool zero = cornersZero(c, r);
+            const int64_t first = cell * steps_;
+            const int64_t last = std::min<int64_t>(first + steps_ - 1, subCols_);
+            for (int64_t i = first; i <= last; ++i) {
+                const auto at = static_cast<size_t>(i);
+                xyzrec& p = row[at];
+                bool ok = true;
+                if (i == first && k == 0) {
+                    p.z = node(c, r, ok);
+                } else if (zero) {
+                    p.z = 0;
+                } else if (k == 0) {
+                    p.z = R[1]->z[at];
+                    ok = R[1]->ok[at] != 0;
+                } else {
+                    p.z = TgridGeom2::bez(R[0]->z[at], R[1]->z[at], R[2]->z[at], R[3]->z[at], fy);
+                    ok = R[0]->ok[at] && R[1]->ok[at] && R[2]->ok[at] && R[3]->ok[at];
                 }
+                have[at] = ok ? 1 : 0;
             }
         }
-        if (rowDone)
-            rowDone();
     }
+
+private:
+    // The curve along node row r at every sub-column: the x half of the patches' arithmetic.
+    struct Curve {
+        int32_t row = INT32_MIN;
+        std::vector<double> z;
+        std::vector<uint8_t> ok;
+    };
+
+    TTerRead& file_;
+    int32_t steps_;
+    int32_t c0_;
+    int32_t r0_;
+    int64_t subCols_;
+    Curve curves_[4];
+
+    const unsigned char* floats_ = nullptr;
+
+    [[nodiscard]] double raw(int32_t c, int32_t r) const {
+        if (floats_ == nullptr)
+            return file_.getrawz(c, r);
+        c = std::clamp(c, 0, file_.cols - 1);
+        r = std::clamp(r, 0, file_.rows - 1);
+        float v = 0;
+        std::memcpy(&v,
+                    floats_ + (static_cast<size_t>(r) * static_cast<size_t>(file_.cols) +
+                               static_cast<size_t>(c)) *
+                                  4,
+                    sizeof v);
+        return v;
+    }
+    // Indexes are clamped into the file, as the file's own surface has them.
+    double node(int32_t c, int32_t r, bool& ok) const {
+        const double z = raw(c, r);
+        ok = ok && !file_.isNull(z);
+        return z;
+    }
+    // The file's surface answers 0 in a cell whose four corners are exactly 0.
+    bool cornersZero(int32_t c, int32_t r) const {
+        return raw(c, r) == 0 && raw(c + 1, r) == 0 && raw(c, r + 1) == 0 && raw(c + 1, r + 1) == 0;
+    }
+    const Curve& curve(int32_t r) {
+        Curve& slot = curves_[static_cast<uint32_t>(r) % 4];
+        if (slot.row == r)
+            return slot;
+        slot.row = r;
+        slot.z.resize(static_cast<size_t>(subCols_) + 1);
+        slot.ok.resize(static_cast<size_t>(subCols_) + 1);
+        for (int64_t i = 0; i <= subCols_; ++i) {
+            const int32_t c = c0_ + static_cast<int32_t>(i / steps_);
+            const double fx = static_cast<double>(i % steps_) / steps_;
+            bool o[4] = {true, true, true, true};
+            const double a = node(c - 1, r, o[0]);
+            const double b = node(c, r, o[1]);
+            const double cc = node(c + 1, r, o[2]);
+            const double e = node(c + 2, r, o[3]);
+            slot.z[static_cast<size_t>(i)] = fx == 0 ? b : TgridGeom2::bez(a, b, cc, e, fx);
+            slot.ok[static_cast<size_t>(i)] =
+                (fx == 0 ? o[1] : o[0] && o[1] && o[2] && o[3]) ? 1 : 0;
+        }
+        return slot;
+    }
+};
+
+// The lines of each level, gathered while a lattice is swept.
+class LevelLines {
+public:
+    void add(double px, double py, double qx, double qy, double level) {
+        if (px == qx && py == qy)
+            return;
+        if (last_ == nullptr || level != lastLevel_) {
+            auto it = levels_.find(level);
+            if (it == levels_.end())
+                it = levels_.emplace(level, TlevelLines()).first;
+            last_ = &it->second;
+            lastLevel_ = level;
+        }
+        last_->add({px, py}, {qx, qy});
+    }
+    // Hands every line of at least `shortest` to the collector, levels ascending.
+    void deliver(Tcontours& collector, double shortest) {
+        std::vector<double> heights;
+        heights.reserve(levels_.size());
+        for (const auto& [level, lines] : levels_)
+            heights.push_back(level);
+        std::sort(heights.begin(), heights.end());
+        for (const double level : heights) {
+            TpolyXyValues lines;
+            levels_[level].takeLines(lines, shortest);
+            for (Txyvalues& line : lines)
+                collector.addLine(level, std::move(line));
+        }
+        levels_.clear();
+        last_ = nullptr;
+    }
+
+private:
+    std::unordered_map<double, TlevelLines> levels_;
+    TlevelLines* last_ = nullptr;
+    double lastLevel_ = 0;
+};
+
+} // namespace
+
+template <class Tri, class MayCross>
+void TterSet::sweep(const Lattice& L, const RowHeights& heights, Tri&& triangle,
+                    MayCross&& mayCross, bool showProgress) {
+    std::vector<xyzrec> row[2];
+    std::vector<uint8_t> have[2];
+    for (int k = 0; k < 2; ++k) {
+        row[k].resize(static_cast<size_t>(L.cols) + 1);
+        have[k].resize(static_cast<size_t>(L.cols) + 1);
+    }
+    heights(0, row[1], have[1]);
+    for (int64_t j = 1; j <= L.rows; ++j) {
+        if (showProgress && (j - 1) % L.steps == 0)
+            r_wait2::wait(static_cast<int32_t>((j - 1) * 100 / L.rows));
+        std::swap(row[0], row[1]);
+        std::swap(have[0], have[1]);
+        heights(j, row[1], have[1]);
+        const uint8_t* h0 = have[0].data();
+        const uint8_t* h1 = have[1].data();
+        for (size_t i = 0; i < static_cast<size_t>(L.cols); ++i) {
+            // A south-west, B north-west, C north-east, D south-east: a sub-cell with a corner
+            // that has no height draws nothing.
+            if (!(h0[i] && h1[i] && h1[i + 1] && h0[i + 1]))
+                continue;
+            const xyzrec& A = row[0][i];
+            const xyzrec& B = row[1][i];
+            const xyzrec& C = row[1][i + 1];
+            const xyzrec& D = row[0][i + 1];
+            if (!mayCross(std::min({A.z, B.z, C.z, D.z}), std::max({A.z, B.z, C.z, D.z})))
+                continue;
+            triangle(A, B, C);
+            triangle(C, D, A);
+        }
+    }
+}
+
+bool TterSet::setLattice(Lattice& L, double cs, int32_t steps, double minx, double miny,
+                         double maxx, double maxy) const {
+    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
+        !std::isfinite(maxx) || !std::isfinite(maxy))
+        return false;
+    const double west = snapDown(minx, cs);
+    const double south = snapDown(miny, cs);
+    const double cells = std::ceil((snapUp(maxx, cs) - west) / cs - 1e-9);
+    const double cellRows = std::ceil((snapUp(maxy, cs) - south) / cs - 1e-9);
+    if (!(cells >= 1 && cellRows >= 1) || cells * steps > 1e8 || cellRows * steps > 1e8)
+        return false;
+    L.x0 = west;
+    L.y0 = south;
+    L.d = cs / steps;
+    L.steps = steps;
+    L.cols = static_cast<int64_t>(cells) * steps;
+    L.rows = static_cast<int64_t>(cellRows) * steps;
+    return true;
+}
+
+TterSet::RowHeights TterSet::setRows(const Lattice& L) {
+    return [this, &L](int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have) {
+        const double y = L.y0 + static_cast<double>(j) * L.d;
+        for (size_t i = 0; i < row.size(); ++i) {
+            xyzrec& p = row[i];
+            p.x = L.x0 + static_cast<double>(i) * L.d;
+            p.y = y;
+            have[i] = getZ(p.z, p.x, p.y) ? 1 : 0;
+        }
+    };
 }
 
 void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
@@ -581,22 +881,79 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
     // An interval that is not finite and above 0 would never rise to the next level.
     if (!std::isfinite(interval) || (!single && !(interval > 0)))
         return;
-    const double cs = imposedTer != nullptr ? imposedTer->cellsize : cellsize;
+    if (steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
+        !std::isfinite(maxx) || !std::isfinite(maxy))
+        return;
     const auto lower = [seaLevel](xyzrec p) {
         // Ground at sea level sinks just below the 0 m level, so that the coast is traced.
         if (seaLevel && p.z > -5 && p.z < 5)
             p.z -= 0.1;
         return p;
     };
-    sample(
-        cs, steps, minx, miny, maxx, maxy,
-        [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
-            triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
-                         [&](double px, double py, double qx, double qy, double level) {
-                             collector.add(px, py, qx, qy, level);
-                         });
-        },
-        [&] { collector.tidy(); }, true);
+    LevelLines lines;
+    const auto triangle = [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+        triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
+                     [&](double px, double py, double qx, double qy, double level) {
+                         lines.add(px, py, qx, qy, level);
+                     });
+    };
+    // A sub-cell holds a level only where the first level at or above its least corner lies
+    // below its greatest (the corners lowered as the triangles' are, a little wider).
+    const auto mayCross = [&](double lo, double hi) {
+        if (seaLevel) {
+            lo -= 0.1;
+            hi += 0.1;
+        }
+        if (single)
+            return lo <= interval && interval <= hi;
+        const double k = std::max(std::ceil(lo / interval), seaLevel ? -HUGE_VAL : 1.0);
+        return k * interval < hi;
+    };
+    Lattice L;
+    if (imposedTer != nullptr) {
+        // A single file is traced on its own nodes, over the cells of the box that hold data:
+        // nothing beyond its last node, and nothing lost where its first lies off a multiple
+        // of its spacing.
+        TTerRead& f = *imposedTer;
+        if (!f.ok() || f.cols < 2 || f.rows < 2 || !(f.cellsize > 0))
+            return;
+        const double cs = f.cellsize;
+        const auto firstCell = [cs](double v, double origin, int32_t nodes) {
+            return static_cast<int32_t>(
+                std::clamp(std::floor((v - origin) / cs + 1e-9), 0.0, nodes - 1.0));
+        };
+        const auto lastNode = [cs](double v, double origin, int32_t nodes) {
+            return static_cast<int32_t>(
+                std::clamp(std::ceil((v - origin) / cs - 1e-9), 0.0, nodes - 1.0));
+        };
+        const int32_t c0 = firstCell(std::min(minx, maxx), f.minx, f.cols);
+        const int32_t c1 = lastNode(std::max(minx, maxx), f.minx, f.cols);
+        const int32_t r0 = firstCell(std::min(miny, maxy), f.miny, f.rows);
+        const int32_t r1 = lastNode(std::max(miny, maxy), f.miny, f.rows);
+        if (c1 <= c0 || r1 <= r0)
+            return;
+        L.steps = steps;
+        L.d = cs / steps;
+        L.x0 = f.minx + c0 * cs;
+        L.y0 = f.miny + r0 * cs;
+        L.cols = static_cast<int64_t>(c1 - c0) * steps;
+        L.rows = static_cast<int64_t>(r1 - r0) * steps;
+        FileRows file(f, steps, c0, r0, L.cols);
+        sweep(
+            L,
+            [&](int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have) {
+                file.fill(j, row, have, L);
+            },
+            triangle, mayCross, true);
+    } else {
+        const double cs = cellsize;
+        if (!setLattice(L, cs, steps, minx, miny, maxx, maxy))
+            return;
+        initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
+        sweep(L, setRows(L), triangle, mayCross, true);
+    }
+    // Pieces shorter than a hundredth of a sub-cell are the slivers of a level grazing a node.
+    lines.deliver(collector, L.d / 100);
 }
 
 void TterSet::generateContours(Tview& view, TColor colour, double interval, int32_t opacity) {
@@ -657,8 +1014,12 @@ void TterSet::generateContours(Tview& view, int32_t steps, double interval, TCol
         px = static_cast<int32_t>(std::clamp(fx, -1e6, 1e6));
         py = static_cast<int32_t>(std::clamp(fy, -1e6, 1e6));
     };
-    sample(
-        cellsize, steps, left, view.bottomy(), view.rightx(), top,
+    Lattice L;
+    if (!setLattice(L, cellsize, steps, left, view.bottomy(), view.rightx(), top))
+        return;
+    initView(left - cellsize, view.bottomy() - cellsize, view.rightx() + cellsize, top + cellsize);
+    sweep(
+        L, setRows(L),
         [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
             triangleStep(a, b, c, interval, true, false,
                          [&](double px, double py, double qx, double qy, double level) {
@@ -677,7 +1038,10 @@ void TterSet::generateContours(Tview& view, int32_t steps, double interval, TCol
                              penLine(*bm8, bx, by, ax, ay, w, grey);
                          });
         },
-        {}, false);
+        [interval](double lo, double hi) {
+            return std::max(std::ceil(lo / interval), 1.0) * interval < hi;
+        },
+        false);
     const int32_t k[3] = {(colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff};
     for (int32_t y = 0; y < bm->height(); ++y) {
         const uint8_t* weights = bm8->scanLine(y);

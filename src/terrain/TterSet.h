@@ -109,8 +109,15 @@ public:
     bool getZ(double& z, double x, double y);
     // With slope and bearing (radians, the bearing in which the ground falls); all 0 when none.
     bool getZ(double& z, double& slope, double& bearing, double x, double y);
-    // The stored sample nearest to the point; 0 when no tile holds it.
+    // The stored sample nearest to the point on the lattice of the tile's grid (whose first
+    // sample need not lie on the tile's corner); 0 when no tile holds it.
     [[nodiscard]] double gridZ(double x, double y);
+    // The stored sample where the point is one of the grid's samples; elsewhere the bilinear
+    // height of the four samples around it, null when one of them is. 0 when no tile holds it.
+    [[nodiscard]] double sampleZ(double x, double y);
+    // Where the data's lattice lies: its samples at (ox + i·s, oy + j·s), 0 ≤ ox, oy < s, s the
+    // spacing of the first tile that reads (or of the terrain database's coarsest dataset).
+    void nodeOrigin(double& ox, double& oy);
 
     // Hill shading of the view's bitmap at a sampling density chosen by the view scale.
     void Draw(Tview& view);
@@ -124,8 +131,12 @@ public:
     void generateContours(Tview& view, TColor colour, double interval, int32_t opacity);
     void generateContours(Tview& view, int32_t steps, double interval, TColor colour,
                           int32_t opacity);
-    // Adds the contour segments of the box to the collector. With `single` the interval is the
-    // one height traced; with `seaLevel` ground at sea level is traced at 0 m.
+    // Adds the contour lines of the box to the collector. With `single` the interval is the one
+    // height traced; with `seaLevel` ground at sea level is traced at 0 m. Over an imposed file
+    // the file's own nodes are the lattice (k sub-steps a cell) and only its cells are traced;
+    // a sub-cell with a corner that has no height (a void of the file, or beyond every tile) is
+    // skipped. Segments join where they share a crossing exactly, lines shorter than a
+    // hundredth of a sub-cell are dropped, and the finished lines are handed over whole.
     void generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
                                 double maxx, double maxy, double interval, bool single,
                                 bool seaLevel);
@@ -134,12 +145,47 @@ public:
     // triangle, from the lowest to the highest vertex (a level at the highest vertex is not
     // traced). `firstLevelAtLeastOne` raises a first level below the interval to the interval;
     // with `single` the interval is the only level, traced when the triangle reaches it.
+    // A sampling lattice: sub-node (i, j) at (x0 + i·d, y0 + j·d), cols × rows sub-cells, `steps`
+    // sub-cells to a cell of the data.
+    struct Lattice {
+        double x0 = 0;
+        double y0 = 0;
+        double d = 0;
+        int64_t cols = 0;
+        int64_t rows = 0;
+        int32_t steps = 1;
+    };
+
     template <class Segment>
     static void triangleStep(const xyzrec& a, const xyzrec& b, const xyzrec& c, double interval,
                              bool firstLevelAtLeastOne, bool single, Segment&& segment);
 
 private:
     void addTile(const std::string& file);
+    // Fills `values` with the shade values of the samples (x0 + i·s, y0 + j·s), i < nx, j < ny,
+    // of a folder's tiles without a lookup for each (TterSet_shade.cpp); false, nothing done,
+    // where that cannot be (a terrain database, an imposed file, samples of too many phases).
+    bool shadeSamples(double x0, double y0, double s, size_t nx, size_t ny, int32_t shadeOption);
+    // The sample lattice of a shading pass over the view's pixels: samples s apart from
+    // (sx0, sy0), and the cell (its west or south sample) of each column and row of pixels of
+    // the view, −1 for none.
+    struct ShadeRaster {
+        double sx0 = 0;
+        double sy0 = 0;
+        double s = 1;
+        std::vector<int32_t> colCell;
+        std::vector<int32_t> rowCell;
+    };
+    // What a shading pass keeps for the next (TterSet_shade.cpp).
+    struct ShadeCache;
+    std::shared_ptr<ShadeCache> shadeCache_;
+    // Darkens the pixels of rows firstRow ... lastRow − 1 of the view by `values`.
+    void paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+                    int32_t shadeOption, int32_t strength) const;
+    // The loaded grid of the tile whose box, widened by a third of a cell, holds the point.
+    Tgrid* sampleGrid(double x, double y);
+    // What fromGrid makes of that grid; over a terrain database its height; 0 without either.
+    template <class FromGrid> double fromSampleGrid(double x, double y, FromGrid&& fromGrid);
     Tgrid* loadTile(TterTile& tile, bool asArcGrid);
     // Forgets every link of a loaded grid to `g` before g is freed.
     void unlinkGrid(const Tgrid* g);
@@ -151,12 +197,22 @@ private:
     void doNeedSgrid(plat::TObject* sender);
     void doNeedWgrid(plat::TObject* sender);
     void doOffWorld(plat::TObject* sender);
-    // Runs the sampling grid over a box (widened by cs for initView, then snapped to cs),
-    // handing each sub-cell's two triangles to `triangle`; `rowDone` follows every row of cells.
-    // With `showProgress` the wait window shows how far the rows have come.
-    void sample(double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
-                const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
-                const std::function<void()>& rowDone, bool showProgress);
+    using RowHeights =
+        std::function<void(int64_t j, std::vector<xyzrec>& row, std::vector<uint8_t>& have)>;
+    // The sampling lattice of a box snapped to multiples of cs, k sub-steps a cell; false for a
+    // box or spacing that gives none.
+    bool setLattice(Lattice& L, double cs, int32_t steps, double minx, double miny, double maxx,
+                    double maxy) const;
+    // Heights of the lattice's sub-nodes through getZ (those it finds none for have none).
+    RowHeights setRows(const Lattice& L);
+    // Fills the lattice's sub-rows from the south, one at a time, and hands each sub-cell whose
+    // four corners have heights to `triangle` as its two triangles. With `showProgress` the
+    // wait window shows how far the rows of cells have come.
+    // `mayCross`(least, greatest) of a sub-cell's corner heights says whether it can hold a
+    // level at all; one that cannot is passed over.
+    template <class Tri, class MayCross>
+    static void sweep(const Lattice& L, const RowHeights& heights, Tri&& triangle,
+                      MayCross&& mayCross, bool showProgress);
 };
 
 template <class Segment>

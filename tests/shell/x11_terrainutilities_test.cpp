@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -67,14 +68,53 @@ protected:
     static std::string python(const std::string& script) {
         return x11::run({"/usr/bin/python3", "-c", script}).out;
     }
+    // A fresh home for the program, with its maps folder.
+    void freshHome() {
+        x11::Xvfb& xvfb = x11::sharedServer();
+        ASSERT_TRUE(xvfb.running());
+        runHome = std::make_unique<TrunHome>(home->path());
+        lf = runHome->layoutFile;
+        std::filesystem::create_directories(maps());
+    }
+    // Starts the program and opens the Utilities tab's 3D terrain menu.
+    void openTerrainMenu() {
+        running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{});
+        ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+            << programOutput(*runHome);
+        ASSERT_TRUE(click("form tab 6"));
+        ASSERT_TRUE(click("utility side 7"));
+    }
+    // "Import ESRI ASC grid file or files": `asc` of the maps folder saved as `name`.ter.
+    bool importGrid(const std::string& asc, const std::string& name) {
+        return click("menu terrain.1") && pickFile(asc) && saveAs(name) &&
+               awaitFile(maps() + name + ".ter");
+    }
+    // "Generate contours" of `ter` every 10 m, the screen kept as `shot`, saved as `name`.dra.
+    bool contoursEvery10m(const std::string& ter, const std::string& name,
+                          const std::string& shot) {
+        if (!(click("menu terrain.4") && pickFile(ter) && typeInto("terrain spacing", "10") &&
+              waitValue("terrain spacing", 10)))
+            return false;
+        (void)settledScreenshot(x11::sharedServer().display(), runHome->run, shot);
+        return click("terrain save") && saveAs(name) && awaitFile(maps() + name + ".dra");
+    }
+    // "Generate bitmap" of `ter` 800 pixels wide, the screen kept as `shot`, saved as the TIFF
+    // `name`.tif (the TIFF type of the picker's list) with its world file.
+    bool picture800(const std::string& ter, const std::string& name, const std::string& shot) {
+        if (!(click("menu terrain.5") && pickFile(ter) && typeInto("terrain pixel", "800") &&
+              waitValue("terrain update enabled", 1) && click("terrain update") &&
+              waitValue("terrain picture width", 800)))
+            return false;
+        (void)settledScreenshot(x11::sharedServer().display(), runHome->run, shot);
+        return click("terrain slope save") && click("pick type 4") && saveAs(name) &&
+               awaitFile(maps() + name + ".tfw");
+    }
 };
 
 TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
     x11::Xvfb& xvfb = x11::sharedServer();
-    ASSERT_TRUE(xvfb.running());
-    runHome = std::make_unique<TrunHome>(home->path());
-    lf = runHome->layoutFile;
-    std::filesystem::create_directories(maps());
+    ASSERT_NO_FATAL_FAILURE(freshHome());
     {
         std::ofstream asc(maps() + "t.asc");
         asc << "ncols " << kCols << "\nnrows " << kRows << "\nxllcenter " << kLeft << "\nyllcenter "
@@ -83,47 +123,22 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
             for (int32_t c = 0; c < kCols; ++c)
                 asc << hill(c, r) << (c + 1 < kCols ? " " : "\n");
     }
-    running =
-        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
-    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
-        << programOutput(*runHome);
-    ASSERT_TRUE(click("form tab 6"));
-    ASSERT_TRUE(click("utility side 7"));
+    ASSERT_NO_FATAL_FAILURE(openTerrainMenu());
 
     // Import: the grid, then its name as a terrain file.
-    ASSERT_TRUE(click("menu terrain.1"));
-    ASSERT_TRUE(pickFile("t.asc"));
-    ASSERT_TRUE(saveAs("t"));
     const std::string t = maps() + "t.ter";
-    ASSERT_TRUE(awaitFile(t)) << programOutput(*runHome);
+    ASSERT_TRUE(importGrid("t.asc", "t")) << programOutput(*runHome);
     ASSERT_TRUE(await("terrain preview").has_value());
     (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_import_slope.png");
 
     // Contours at 10 m.
-    ASSERT_TRUE(click("menu terrain.4"));
-    ASSERT_TRUE(pickFile("t.ter"));
-    ASSERT_TRUE(typeInto("terrain spacing", "10"));
-    ASSERT_TRUE(waitValue("terrain spacing", 10)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_contours.png");
-    ASSERT_TRUE(click("terrain save"));
-    ASSERT_TRUE(saveAs("c"));
     const std::string c = maps() + "c.dra";
-    ASSERT_TRUE(awaitFile(c)) << programOutput(*runHome);
+    ASSERT_TRUE(contoursEvery10m("t.ter", "c", "terrain_contours.png")) << programOutput(*runHome);
 
     // A picture 800 pixels wide.
-    ASSERT_TRUE(click("menu terrain.5"));
-    ASSERT_TRUE(pickFile("t.ter"));
-    ASSERT_TRUE(typeInto("terrain pixel", "800"));
-    ASSERT_TRUE(waitValue("terrain update enabled", 1)) << programOutput(*runHome);
-    ASSERT_TRUE(click("terrain update"));
-    ASSERT_TRUE(waitValue("terrain picture width", 800)) << programOutput(*runHome);
-    (void)settledScreenshot(xvfb.display(), runHome->run, "terrain_bitmap.png");
-    ASSERT_TRUE(click("terrain slope save"));
-    // The TIFF type of the picker's list.
-    ASSERT_TRUE(click("pick type 4"));
-    ASSERT_TRUE(saveAs("b"));
     const std::string b = maps() + "b.tif";
-    ASSERT_TRUE(awaitFile(maps() + "b.tfw")) << listing() << programOutput(*runHome);
+    ASSERT_TRUE(picture800("t.ter", "b", "terrain_bitmap.png"))
+        << listing() << programOutput(*runHome);
 
     // An extract of the box dragged right by a third of its width.
     ASSERT_TRUE(click("menu terrain.3"));
@@ -211,6 +226,112 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
             ASSERT_TRUE(win >> z);
             ASSERT_NEAR(z, hill(col + colOff, r + rowOff), 1e-3) << col << " " << r;
         }
+}
+
+// A grid with a void (a block of NODATA on the flank of a hill, corner-registered as GDAL and the
+// national terrain data write grids): imported, contoured every 10 m and drawn as a picture 800
+// pixels wide, each screen kept under the test output to be looked at. The contour drawing has no
+// line inside the void or at a level below the ground around it (no wall of lines down to the
+// missing values), and the picture's relief is lit from the north-west: its brightness follows
+// gdaldem's hillshade lit from 315° more than the one lit from 135°.
+TEST_F(TerrainUtilitiesX11, AGridWithAVoidIsContouredAroundItAndLitFromTheNorthWest) {
+    ASSERT_NO_FATAL_FAILURE(freshHome());
+    // The void: nodes 48 ... 63 across, 20 ... 37 up (of 81 × 61).
+    const auto inVoid = [](int32_t c, int32_t r) { return c >= 48 && c < 64 && r >= 20 && r < 38; };
+    {
+        std::ofstream asc(maps() + "v.asc");
+        asc << "ncols " << kCols << "\nnrows " << kRows << "\nxllcorner " << kLeft - kCell / 2
+            << "\nyllcorner " << kBottom - kCell / 2 << "\ncellsize " << kCell
+            << "\nNODATA_value -9999\n";
+        for (int32_t r = kRows - 1; r >= 0; --r)
+            for (int32_t c = 0; c < kCols; ++c)
+                asc << (inVoid(c, r) ? -9999.0 : hill(c, r)) << (c + 1 < kCols ? " " : "\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(openTerrainMenu());
+    const std::string v = maps() + "v.ter";
+    ASSERT_TRUE(importGrid("v.asc", "v")) << programOutput(*runHome);
+    const std::string c = maps() + "vc.dra";
+    ASSERT_TRUE(contoursEvery10m("v.ter", "vc", "terrain_void_contours.png"))
+        << programOutput(*runHome);
+    const std::string b = maps() + "vb.tif";
+    ASSERT_TRUE(picture800("v.ter", "vb", "terrain_void_relief.png"))
+        << listing() << programOutput(*runHome);
+    const std::string dir = runHome->run;
+    const std::string grid = maps() + "v.asc";
+    closeProgram(running, runHome);
+
+    // The grid was placed where its header says: its first sample half a cell inside the corner.
+    TTerRead reader(v);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader.minx, kLeft);
+    EXPECT_EQ(reader.miny, kBottom);
+
+    // Contours: levels within the hill's heights, no vertex inside a cell with a missing corner.
+    TgobArray g;
+    ASSERT_TRUE(r_Dra::ReadDra(g, c));
+    ASSERT_GT(g.getcount(), 3);
+    double lowest = 1e9;
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t col = 0; col < kCols; ++col)
+            if (!inVoid(col, r))
+                lowest = std::min(lowest, hill(col, r));
+    int32_t vertices = 0;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const Tgob* o = g.getItem(i);
+        EXPECT_GE(o->z, lowest) << "a level below the ground";
+        for (const Txyvalues& part : o->xy)
+            for (const xyrec& p : part) {
+                ++vertices;
+                const double fc = (p.x - kLeft) / kCell;
+                const double fr = (p.y - kBottom) / kCell;
+                // Strictly inside the cells touching the void.
+                EXPECT_FALSE(fc > 47 + 1e-6 && fc < 64 - 1e-6 && fr > 19 + 1e-6 && fr < 38 - 1e-6)
+                    << "a contour vertex in the void at " << p.x << ", " << p.y << " (" << o->z
+                    << " m)";
+            }
+    }
+    EXPECT_GT(vertices, 100);
+
+    // The picture's brightness against gdaldem's hillshade of the same grid, pixel for pixel
+    // where both have a value, lit from 315° and from 135°.
+    const std::string corr = python(
+        "from osgeo import gdal\nimport subprocess, math\n"
+        "src = '" +
+        grid + "'\nout = '" + dir +
+        "'\n"
+        "def shade(az):\n"
+        "    f = out + 'hs' + az + '.tif'\n"
+        "    subprocess.run(['gdaldem', 'hillshade', '-q', '-az', az, src, f], check=True)\n"
+        "    d = gdal.Open(f)\n"
+        "    return d.GetGeoTransform(), d.ReadAsArray()\n"
+        "pic = gdal.Open('" +
+        b +
+        "')\npg = pic.GetGeoTransform()\n"
+        "rgb = [pic.GetRasterBand(k + 1).ReadAsArray() for k in range(3)]\n"
+        "def r(a, b):\n"
+        "    n = len(a); ma = sum(a) / n; mb = sum(b) / n\n"
+        "    sab = sum((x - ma) * (y - mb) for x, y in zip(a, b))\n"
+        "    return sab / math.sqrt(sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in "
+        "b))\n"
+        "res = []\n"
+        "for az in ('315', '135'):\n"
+        "    hg, hs = shade(az)\n"
+        "    ours, theirs = [], []\n"
+        "    for py in range(0, pic.RasterYSize, 3):\n"
+        "        for px in range(0, pic.RasterXSize, 3):\n"
+        "            x = pg[0] + (px + 0.5) * pg[1]; y = pg[3] + (py + 0.5) * pg[5]\n"
+        "            c = int((x - hg[0]) / hg[1]); rr = int((y - hg[3]) / hg[5])\n"
+        "            if 1 <= c < hs.shape[1] - 1 and 1 <= rr < hs.shape[0] - 1 and hs[rr][c] > 0:\n"
+        "                ours.append(0.3 * rgb[0][py][px] + 0.59 * rgb[1][py][px] + 0.11 * "
+        "rgb[2][py][px])\n"
+        "                theirs.append(float(hs[rr][c]))\n"
+        "    res.append(r(ours, theirs))\n"
+        "print('%.3f %.3f' % tuple(res))\n");
+    std::istringstream in(corr);
+    double fromNorthWest = 0, fromSouthEast = 0;
+    ASSERT_TRUE(in >> fromNorthWest >> fromSouthEast) << corr;
+    EXPECT_GT(fromNorthWest, 0.2) << corr;
+    EXPECT_GT(fromNorthWest, fromSouthEast + 0.2) << corr;
 }
 
 } // namespace

@@ -49,15 +49,15 @@ GdalGrid readGdal(const std::string& path) {
     return g;
 }
 
-// Reads every file with our reader and with GDAL and compares sample for sample; the lower-left
-// of an xllcorner file is the south-west sample, half a cell from GDAL's pixel centre.
-void expectAsGdalReads(const std::vector<std::pair<std::string, bool>>& files,
-                       const std::string& log) {
+// Reads every file with our reader and with GDAL and compares sample for sample, and each
+// sample's position with GDAL's pixel centre, whether the file names the lower-left corner or
+// the lower-left centre.
+void expectAsGdalReads(const std::vector<std::string>& files, const std::string& log) {
     std::vector<std::string> args = {"python3", gdalScript(), "read"};
     for (const auto& f : files)
-        args.push_back(f.first);
+        args.push_back(f);
     ASSERT_EQ(test::runProgram(args, log), 0) << test::slurp(log);
-    for (const auto& [path, corner] : files) {
+    for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const GdalGrid gdal = readGdal(path);
         ASSERT_EQ(gdal.values.size(), static_cast<size_t>(gdal.cols * gdal.rows));
@@ -78,7 +78,8 @@ void expectAsGdalReads(const std::vector<std::pair<std::string, bool>>& files,
         const double cell = gdal.gt[1];
         const double centreMinx = gdal.gt[0] + cell / 2;
         const double centreMiny = gdal.gt[3] + gdal.rows * gdal.gt[5] + cell / 2;
-        const double shift = corner ? cell / 2 : 0;
+        EXPECT_DOUBLE_EQ(ours.fminx, centreMinx);
+        EXPECT_DOUBLE_EQ(ours.fminy, centreMiny);
         double minx = 0;
         double miny = 0;
         double maxx = 0;
@@ -86,10 +87,10 @@ void expectAsGdalReads(const std::vector<std::pair<std::string, bool>>& files,
         double size = 0;
         ASSERT_TRUE(ours.getBounds(path, minx, miny, maxx, maxy, size));
         EXPECT_DOUBLE_EQ(size, cell);
-        EXPECT_DOUBLE_EQ(minx, centreMinx - shift);
-        EXPECT_DOUBLE_EQ(miny, centreMiny - shift);
-        EXPECT_DOUBLE_EQ(maxx, centreMinx + (gdal.cols - 1) * cell - shift);
-        EXPECT_DOUBLE_EQ(maxy, centreMiny + (gdal.rows - 1) * cell - shift);
+        EXPECT_DOUBLE_EQ(minx, centreMinx);
+        EXPECT_DOUBLE_EQ(miny, centreMiny);
+        EXPECT_DOUBLE_EQ(maxx, centreMinx + (gdal.cols - 1) * cell);
+        EXPECT_DOUBLE_EQ(maxy, centreMiny + (gdal.rows - 1) * cell);
         EXPECT_EQ(ours.lastcols, gdal.cols);
         EXPECT_EQ(ours.lastrows, gdal.rows);
     }
@@ -100,9 +101,9 @@ TEST(TArcGrid, ReadsGridsWrittenByGdalAsGdalReadsThem) {
     const std::string log = home.path() + "gdal.log";
     ASSERT_EQ(test::runProgram({"python3", gdalScript(), "make", home.path()}, log), 0)
         << test::slurp(log);
-    std::vector<std::pair<std::string, bool>> files;
+    std::vector<std::string> files;
     for (const char* name : {"int", "int_nodata", "real", "real_nodata", "real_nodata_crlf"})
-        files.emplace_back(home.path() + name + ".asc", true);
+        files.push_back(home.path() + name + ".asc");
     expectAsGdalReads(files, log);
 }
 
@@ -117,24 +118,33 @@ TEST(TArcGrid, ReadsHandMadeGridsAsGdalReadsThem) {
     const std::string lower = home.writeFile(
         "lower.asc", "ncols    3\nnrows    2\nxllcorner   -10\nyllcorner 20\ncellsize 0.5\n"
                      "1e2 -0.001\n3\n4 5 6\n");
-    expectAsGdalReads({{upper, false}, {lower, true}}, home.path() + "gdal.log");
+    expectAsGdalReads({upper, lower}, home.path() + "gdal.log");
 }
 
+// A corner half a cell south-west of a centre names the same first sample, on each axis alone.
 TEST(TArcGrid, CornerAndCentreRegistrationPlaceTheFirstSampleAlike) {
     test::TestHome home;
-    for (const char* key : {"xllcorner", "xllcenter"}) {
-        SCOPED_TRACE(key);
+    for (const char* header :
+         {"xllcorner 975\nyllcorner 475\n", "xllcenter 1000\nyllcenter 500\n",
+          "xllcorner 975\nyllcenter 500\n", "xllcenter 1000\nyllcorner 475\n"}) {
+        SCOPED_TRACE(header);
         const std::string path =
-            home.writeFile(std::string(key) + ".asc", std::string("ncols 3\nnrows 2\n") + key +
-                                                          " 1000\nyllcorner 500\ncellsize 50\n"
-                                                          "4 5 6\n1 2 -9999\nNODATA_value 3\n");
+            home.writeFile("g.asc", std::string("ncols 3\nnrows 2\n") + header +
+                                        "cellsize 50\n4 5 6\n1 2 -9999\nNODATA_value 3\n");
         TArcGrid g;
         ASSERT_TRUE(g.setname(path));
+        EXPECT_EQ(g.fminx, 1000);
+        EXPECT_EQ(g.fminy, 500);
         double z = 0;
         ASSERT_TRUE(g.GetZ(z, 1000, 500));
         EXPECT_DOUBLE_EQ(z, 1);
         EXPECT_EQ(g.fmaxx, 1100);
         EXPECT_EQ(g.fmaxy, 550);
+        double minx = 0, miny = 0, maxx = 0, maxy = 0, cell = 0;
+        ASSERT_TRUE(g.getBounds(path, minx, miny, maxx, maxy, cell));
+        EXPECT_EQ(minx, 1000);
+        EXPECT_EQ(miny, 500);
+        EXPECT_EQ(maxx, 1100);
         // The NODATA line after the values is not part of the header, so -9999 is a height.
         EXPECT_EQ(g.fminz, -9999);
     }
@@ -166,6 +176,27 @@ TEST(TArcGrid, HostileAndDamagedFiles) {
     }
     EXPECT_FALSE(g.setname(home.path() + "missing.asc"));
     EXPECT_NE(g.lastError.find("missing.asc"), std::string::npos);
+
+    // A header value that is not a number refuses the file rather than reading as 0, which would
+    // put the grid at the origin; a no-data value of nan is a number.
+    const std::string good = "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (const char* bad : {"xllcorner nan", "yllcenter 12O", "cellsize one", "ncols 2.5",
+                            "nodata_value none", "xllcorner inf"}) {
+        SCOPED_TRACE(bad);
+        std::string header = good;
+        const std::string key = std::string(bad).substr(0, std::string(bad).find(' '));
+        const size_t at = header.find(key.substr(0, 3) == "yll" ? "yllcorner" : key);
+        if (at != std::string::npos)
+            header.erase(at, header.find('\n', at) + 1 - at);
+        const std::string path = home.writeFile("nan.asc", header + bad + "\n1 2\n3 4\n");
+        EXPECT_FALSE(g.setname(path));
+        EXPECT_NE(g.lastError.find(bad), std::string::npos) << g.lastError;
+        double minx = 0, miny = 0, maxx = 0, maxy = 0, cell = 0;
+        EXPECT_FALSE(g.getBounds(path, minx, miny, maxx, maxy, cell));
+    }
+    ASSERT_TRUE(g.setname(home.writeFile("nanull.asc", good + "nodata_value nan\n1 nan\n3 4\n")));
+    EXPECT_EQ(g.getItem(1, 1), -999.0);
+    EXPECT_EQ(g.getItem(0, 0), 3);
 
     // Values short of the header's count, and values that are no numbers, are missing.
     const std::string shortFile = home.writeFile(

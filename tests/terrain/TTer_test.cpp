@@ -353,8 +353,8 @@ TEST(TTerRead, FromMemoryAndFromTheFileAnswerAlike) {
     EXPECT_EQ(file.getPlane(0, 0), nullptr);
 }
 
-// An ASCII grid read, saved as a .ter file and read again keeps every sample, and GDAL's
-// statistics of the file's dump are the grid's range and mean.
+// An ASCII grid read, saved as a .ter file and read again keeps every sample and its place, and
+// GDAL's statistics of the file's dump are the grid's range and mean.
 TEST(TTer, AsciiGridThroughATerFileKeepsEverySample) {
     ASSERT_TRUE(test::onPath("gdalinfo")) << "gdalinfo (gdal-bin) is required";
     test::TestHome home;
@@ -401,7 +401,10 @@ TEST(TTer, AsciiGridThroughATerFileKeepsEverySample) {
     EXPECT_NEAR(stat("STATISTICS_MINIMUM"), back.fminz, 1e-4);
     EXPECT_NEAR(stat("STATISTICS_MAXIMUM"), back.fmaxz, 1e-4);
     EXPECT_NEAR(stat("STATISTICS_MEAN"), sum / count, 1e-4);
-    EXPECT_NE(info.find("Origin = (299997.5"), std::string::npos);
+    // The samples sit where the grid put them: GDAL's corner of the dump is the grid's own.
+    EXPECT_NE(info.find("Origin = (300000.000000000000000,600150.000000000000000)"),
+              std::string::npos)
+        << info;
 }
 
 } // namespace tter_test

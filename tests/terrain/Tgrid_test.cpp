@@ -290,8 +290,9 @@ TEST(TerBounds, ReadsEachKindOfFileByItsHeader) {
     const std::string asc = home.writeFile(
         "a.ASC", "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 5\n1 2 3 4\n");
     ASSERT_TRUE(TerBounds(asc, minx, miny, maxx, maxy, cell, rows, cols));
+    // The samples' extent: the cell centres, half a cell inside the corner.
     EXPECT_EQ(std::vector<double>({minx, miny, maxx, maxy, cell}),
-              std::vector<double>({100, 200, 115, 210, 5}));
+              std::vector<double>({102.5, 202.5, 117.5, 212.5, 5}));
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(cols, 4);
     const std::string noCols =

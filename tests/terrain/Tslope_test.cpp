@@ -393,8 +393,9 @@ TEST(Tslope, ShadingFactorsByMode) {
         uint32_t shadow;
         Rgb expected;
     };
-    // 20° falling towards 315°: in mode 1003 f = 1 - 0.4 x 1 x 1 = 0.6, grey round(100 + 0.6 x
-    // 155) = 193. In mode 1002 f = 1 - (20 / 40) x 0.4 = 0.8, grey 224. With a shadow colour the
+    // 20° falling towards 135°, its bearing up the slope 315°: in mode 1003 f = 1 - 0.4 x 1 x 1 =
+    // 0.6, grey round(100 + 0.6 x 155) = 193, the darkest, facing away from the north-west
+    // light. In mode 1002 f = 1 - (20 / 40) x 0.4 = 0.8, grey 224. With a shadow colour the
     // white fades towards it by (1 - f) x 100 %.
     const std::vector<Case> cases = {
         {"slope and bearing", 1003, 40, 0, {193, 193, 193}},
@@ -403,7 +404,7 @@ TEST(Tslope, ShadingFactorsByMode) {
         {"no strength", 1003, 0, 0, {255, 255, 255}},
     };
     for (const Case& k : cases) {
-        FnSource src(8, 6, [](double, double) { return Ground{0, 20 * degree, -45 * degree}; });
+        FnSource src(8, 6, [](double, double) { return Ground{0, 20 * degree, 135 * degree}; });
         Bitmap bm(8, 6, PixelFormat::Bgr24);
         fill(bm, {255, 255, 255});
         ASSERT_TRUE(src.s.setView(src.view));
@@ -417,6 +418,71 @@ TEST(Tslope, ShadingFactorsByMode) {
                 ASSERT_EQ(p.b, k.expected.b) << k.name;
             }
     }
+}
+
+// The default relief (slope plus bearing) over a hill and its valleys reads lit from the
+// north-west: its grey rises and falls with gdaldem's hillshade lit from 315° and against the
+// one lit from 135°.
+TEST(Tslope, DefaultReliefIsLitFromTheNorthWest) {
+    ASSERT_TRUE(test::onPath("gdaldem")) << "gdaldem (gdal-bin) is required";
+    constexpr int32_t W = 120;
+    constexpr int32_t H = 90;
+    constexpr int32_t M = 1; // nodes beyond the view, so that gdaldem shades every view pixel
+    GridSource src(W, H, 10, 4, M);
+    src.heights([](double x, double y) {
+        return 200 + 60 * std::sin(x / 17) * std::cos(y / 13) +
+               40 * std::exp(-((x - 40) * (x - 40) + (y - 50) * (y - 50)) / 400);
+    });
+    TestHome home;
+    std::ostringstream asc;
+    asc.precision(17);
+    const Tgrid& g = src.grid;
+    asc << "ncols " << g.fcols << "\nnrows " << g.frows << "\nxllcenter " << g.fminx
+        << "\nyllcenter " << g.fminy << "\ncellsize 10\n";
+    for (int32_t r = static_cast<int32_t>(g.frows) - 1; r >= 0; --r)
+        for (int32_t c = 0; c < static_cast<int32_t>(g.fcols); ++c)
+            asc << g.getItem(c, r) << (c + 1 < static_cast<int32_t>(g.fcols) ? " " : "\n");
+    const std::string gridFile = home.writeFile("hill.asc", asc.str());
+    const auto gdaldem = [&](const char* azimuth) {
+        const std::string out = home.path() + "shade" + azimuth + ".pgm";
+        EXPECT_EQ(test::runProgram(
+                      {"gdaldem", "hillshade", "-q", "-az", azimuth, "-of", "PNM", gridFile, out},
+                      home.path() + "gdal.log"),
+                  0)
+            << test::slurp(home.path() + "gdal.log");
+        std::ifstream pgm(out, std::ios::binary);
+        std::string magic;
+        int w = 0;
+        int h = 0;
+        int maxval = 0;
+        pgm >> magic >> w >> h >> maxval;
+        pgm.get();
+        EXPECT_EQ(magic, "P5");
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
+        pgm.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+        return std::make_pair(w, grey);
+    };
+    Tslope& s = src.slope;
+    s.withSlope = true;
+    s.withSlopePlus = true;
+    s.Draw(src.view);
+    const auto correlation = [&](const std::pair<int, std::vector<uint8_t>>& theirs) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        const double n = W * H;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const double a = pixel(src.bm, x, y).g;
+                const double b = theirs.second[static_cast<size_t>((y + M) * theirs.first + x + M)];
+                sa += a;
+                sb += b;
+                saa += a * a;
+                sbb += b * b;
+                sab += a * b;
+            }
+        return (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+    };
+    EXPECT_GT(correlation(gdaldem("315")), 0.5);
+    EXPECT_LT(correlation(gdaldem("135")), -0.3);
 }
 
 // Level ground: no contour, catchment line, valley or ridge changes a pixel.
@@ -715,7 +781,8 @@ TEST(Tslope, TheModelIsBuiltOncePerView) {
     src.view.centrex += 10;
     s.Draw(src.view);
     EXPECT_EQ(src.requests, 3 * 30 * 20);
-    // The model's slope and bearing at a pixel centre are the source's.
+    // The model's slope at a pixel centre is the source's, and its bearing the source's turned up
+    // the slope.
     double x = 0;
     double y = 0;
     src.world(12, 7, x, y);
@@ -725,7 +792,7 @@ TEST(Tslope, TheModelIsBuiltOncePerView) {
     ASSERT_TRUE(src.grid.GetZ(z, slope, bearing, x, y));
     EXPECT_NEAR(s.Altitude(x, y), z, 1e-9);
     EXPECT_NEAR(s.Slope(x, y), slope, 1e-9);
-    EXPECT_NEAR(s.Bearing(x, y), bearing, 1e-9);
+    EXPECT_NEAR(s.Bearing(x, y), bearing + std::numbers::pi, 1e-9);
 }
 
 TEST(Tslope, AModelBeyondItsBoundIsRefused) {

@@ -332,7 +332,8 @@ TEST(TterLite2, ReadsADatabaseTheUserCannotWrite) {
 }
 
 // The writer: python3 finds the tables, columns and blob layout of the format, and the reader
-// gives every source node back where it lies.
+// gives every source node back where it lies: at the cell centres of the grids, 25 m inside
+// their corners, off the multiples of the cell.
 TEST(TterLite2, AddWritesTheFormatAndEveryNodeReadsBack) {
     test::TestHome home;
     const std::string src = home.path() + "asc/";
@@ -348,7 +349,7 @@ TEST(TterLite2, AddWritesTheFormatAndEveryNodeReadsBack) {
         asc << "ncols 6\nnrows 4\nxllcorner " << x0 << "\nyllcorner " << y0 << "\ncellsize 50\n";
         for (int r = 3; r >= 0; --r)
             for (int c = 0; c < 6; ++c)
-                asc << height(x0 + 50 * c, y0 + 50 * r) << (c < 5 ? " " : "\n");
+                asc << height(x0 + 25 + 50 * c, y0 + 25 + 50 * r) << (c < 5 ? " " : "\n");
         home.writeFile(std::string("asc/") + name + ".asc", asc.str());
     }
     home.writeFile("asc/c.asc",
@@ -377,21 +378,29 @@ for tid, name, blob in db.execute("SELECT id, name, tile FROM dtm ORDER BY id"):
                     "['id', 'name', 'tile'] "
                     "['id', 'minx', 'miny', 'maxx', 'maxy', 'columns', 'rows']\n"
                     "[('dtm', 50.0, 2)]\n"
-                    "1 a (1000.0, 2000.0, 6, 4) 96 " +
-                        mm(1000, 2000) + " " + mm(1050, 2050) +
+                    "1 a (1025.0, 2025.0, 6, 4) 96 " +
+                        mm(1025, 2025) + " " + mm(1075, 2075) +
                         "\n"
-                        "2 b (1300.0, 2000.0, 6, 4) 96 " +
-                        mm(1300, 2000) + " " + mm(1350, 2050) + "\n");
+                        "2 b (1325.0, 2025.0, 6, 4) 96 " +
+                        mm(1325, 2025) + " " + mm(1375, 2075) + "\n");
     TterLite2 db(file);
     ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
     r_TerLite::TterSet& s = *db.ts[0];
+    EXPECT_EQ(s.ox, 25);
+    EXPECT_EQ(s.oy, 25);
     for (int c = 0; c < 12; ++c) {
         for (int r = 0; r < 4; ++r) {
-            const double x = 1000 + 50 * c;
-            const double y = 2000 + 50 * r;
+            const double x = 1025 + 50 * c;
+            const double y = 2025 + 50 * r;
             double z = 0;
             ASSERT_TRUE(s.gridZ(s.inTile(x, y), z, x, y)) << x << " " << y;
             EXPECT_NEAR(z, height(x, y), 1e-9) << x << " " << y;
+            // The curved surface passes through the nodes where they lie (inside the data, where
+            // every node it reads is there).
+            if (c >= 1 && c <= 9 && r >= 1 && r <= 1) {
+                ASSERT_TRUE(db.ViewZ(z, x, y)) << x << " " << y;
+                EXPECT_NEAR(z, height(x, y), 1e-6) << x << " " << y;
+            }
         }
     }
 }

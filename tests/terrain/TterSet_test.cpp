@@ -1,15 +1,22 @@
 #include "terrain/TterSet.h"
 
+#include "support/Programs.h"
 #include "support/TestHome.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/TerrainDb.h"
 #include "terrain/TerrainTiles.h"
+#include "terrain/TterLite2.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 namespace qv {
@@ -143,6 +150,59 @@ TEST(TterSet, NeighbourLinksJoinTilesAndDieWithThem) {
     EXPECT_EQ(su00.loaded()->eGrid, su10.loaded());
 }
 
+// The shading samples of a view over a folder's tiles, worked out from each phase's blend of the
+// tiles' nodes, are what a lookup of each sample's slope gives: over a cone cut into four tiles,
+// with the samples on the nodes, between them, and off them by any amount, across the tile edges
+// and over sea at 0 m (where the surface answers 0 in cells of four zero corners), smoothed and
+// not, in both shading modes.
+TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
+    test::TestHome home;
+    const std::string dir = home.path() + "cone/";
+    const auto cone = [](double x, double y) {
+        return std::max(0.0, 400 - 0.08 * std::hypot(x - SUx - 9000, y - SUy - 11000));
+    };
+    for (int e = 0; e < 2; ++e)
+        for (int n = 0; n < 2; ++n)
+            writeTile(dir, "SU" + std::to_string(e) + std::to_string(n), SUx + 10000 * e,
+                      SUy + 10000 * n, 200, 200, 50, cone);
+    TterSet set(dir, "ter");
+    struct Case {
+        double mp;
+        int32_t resolution;
+        bool smoothen;
+        int32_t option;
+    };
+    const Case cases[] = {
+        {50, 1, true, TterSet::ter_slope},
+        {25, 2, true, TterSet::ter_hybrid},
+        {10, 5, false, TterSet::ter_slope},
+        {7.3, 3, true, TterSet::ter_slope},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mp);
+        set.smoothen = k.smoothen;
+        // Across the corner where the four tiles meet, out to the sea west of the cone.
+        test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+        v.view.setmp(k.mp);
+        set.generateShade(v.view, k.resolution, k.option, 100);
+        ASSERT_FALSE(set.values.empty());
+        const double s = set.cellsize / k.resolution;
+        const double x0 = std::trunc(v.view.leftx() / s) * s;
+        const double y0 = std::trunc(v.view.bottomy() / s) * s;
+        const std::vector<std::vector<double>> fast = set.values;
+        for (size_t i = 0; i < fast.size(); ++i)
+            for (size_t j = 0; j < fast[i].size(); ++j) {
+                double z = 0;
+                double slope = 0;
+                double bearing = 0;
+                (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
+                               y0 + static_cast<double>(j) * s);
+                ASSERT_NEAR(fast[i][j], TterSet::shadeValue(k.option, slope, bearing), 1e-6)
+                    << i << " " << j;
+            }
+    }
+}
+
 // Hill shading: the sampling follows the scale, and at full intensity a 30° plane keeps 105/255
 // of the bitmap's brightness.
 TEST(TterSet, HillShadingOfAPlane) {
@@ -212,6 +272,104 @@ TEST(TterSet, OverATerrainDatabase) {
     EXPECT_NEAR(set.gridZ(2510, 2490), 2510 * rise, 0.05);
     EXPECT_FALSE(set.getZ(z, 9000, 9000));
     EXPECT_EQ(z, 0);
+}
+
+// A tile shaped as the national terrain data delivers it (SU12: 200 × 200 heights of 50 m cells,
+// its header naming the square's south-west corner) and a grid GDAL wrote beside it land where
+// gdalinfo puts their pixel centres: read alone, through a folder of the grids, through .ter
+// tiles made from them and through a terrain database built from them.
+TEST(TterSet, GridsLandWhereGdalPutsTheirPixelCentres) {
+    ASSERT_TRUE(test::onPath("gdalinfo")) << "gdalinfo (gdal-bin) is required";
+    test::TestHome home;
+    const std::string asc = home.path() + "asc/";
+    const std::string ter = home.path() + "ter/";
+    std::filesystem::create_directories(asc);
+    std::filesystem::create_directories(ter);
+    const auto height = [](double x, double y) {
+        return 0.01 * std::round(3700 * std::sin(x / 731) + 1.3 * (y - SUy) + 0.7 * (x - SUx));
+    };
+    {
+        std::ofstream tile(asc + "SU12.asc");
+        tile.precision(10);
+        tile << "ncols 200\nnrows 200\nxllcorner 410000\nyllcorner 120000\ncellsize 50\n";
+        for (int r = 199; r >= 0; --r)
+            for (int c = 0; c < 200; ++c)
+                tile << height(410025 + 50 * c, 120025 + 50 * r) << (c < 199 ? " " : "\n");
+    }
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string script = std::string(data ? data : "tests/data") + "/terrain_gdal.py";
+    ASSERT_EQ(test::runProgram({"python3", script, "grid", "hill", asc + "hill.asc", "420000",
+                                "120000", "50", "41", "31"},
+                               home.path() + "gdal.log"),
+              0)
+        << test::slurp(home.path() + "gdal.log");
+    // Every fifth pixel centre of each grid with its value, as gdalinfo and GDAL read them.
+    const std::string centres = test::python(home, R"PY(
+import json, subprocess, sys
+from osgeo import gdal
+for f in sys.argv[1:]:
+    info = json.loads(subprocess.run(["gdalinfo", "-json", f], capture_output=True, check=True).stdout)
+    g = info["geoTransform"]
+    a = gdal.Open(f).ReadAsArray()
+    for r in range(0, a.shape[0], 5):
+        for c in range(0, a.shape[1], 5):
+            print(f, g[0] + (c + 0.5) * g[1], g[3] + (r + 0.5) * g[5], repr(float(a[r][c])))
+)PY",
+                                             {asc + "SU12.asc", asc + "hill.asc"});
+    struct Centre {
+        std::string file;
+        double x, y, z;
+    };
+    std::vector<Centre> points;
+    std::istringstream in(centres);
+    for (Centre p; in >> p.file >> p.x >> p.y >> p.z;)
+        points.push_back(p);
+    ASSERT_EQ(points.size(), 40u * 40u + 9u * 7u);
+
+    for (const char* name : {"SU12", "hill"}) {
+        TArcGrid g;
+        ASSERT_TRUE(g.setname(asc + name + ".asc"));
+        TTer t;
+        ASSERT_TRUE(t.saveAs(g, ter + name + ".ter"));
+    }
+    ASSERT_EQ(test::runProgram({QV_TERLITE, home.path() + "t.db", asc, "dtm", "asc"},
+                               home.path() + "tool.log"),
+              0)
+        << test::slurp(home.path() + "tool.log");
+    TterSet fromAsc(asc, "asc");
+    TterSet fromTer(ter, "ter");
+    TterLite2 db(home.path() + "t.db");
+    ASSERT_TRUE(db.StartView(400000, 100000, 450000, 150000));
+    for (TterSet* set : {&fromAsc, &fromTer}) {
+        set->smoothen = false;
+        set->initView(400000, 100000, 450000, 150000);
+    }
+    std::map<std::string, TArcGrid> grids;
+    for (const char* name : {"SU12", "hill"})
+        ASSERT_TRUE(grids[asc + name + ".asc"].setname(asc + name + ".asc"));
+    for (const Centre& p : points) {
+        SCOPED_TRACE(p.file + " " + std::to_string(p.x) + " " + std::to_string(p.y));
+        const TArcGrid& g = grids[p.file];
+        const double c = (p.x - g.fminx) / g.fstep;
+        const double r = (p.y - g.fminy) / g.fstep;
+        ASSERT_EQ(c, std::round(c));
+        ASSERT_EQ(r, std::round(r));
+        // GDAL holds the values of these grids as 32-bit floats.
+        EXPECT_EQ(static_cast<float>(g.getItem(static_cast<int64_t>(c), static_cast<int64_t>(r))),
+                  static_cast<float>(p.z));
+        for (TterSet* set : {&fromAsc, &fromTer}) {
+            EXPECT_NEAR(set->gridZ(p.x, p.y), p.z, 1e-4);
+            double z = 0;
+            ASSERT_TRUE(set->getZ(z, p.x, p.y));
+            EXPECT_NEAR(z, p.z, 1e-4);
+        }
+        // The database's curved surface reads the nodes around a cell: inside the data.
+        if (c >= 1 && r >= 1 && c + 2 < g.fcols && r + 2 < g.frows) {
+            double z = 0;
+            ASSERT_TRUE(db.ViewZ(z, p.x, p.y));
+            EXPECT_NEAR(z, p.z, 1e-3);
+        }
+    }
 }
 
 } // namespace ttterset_test

@@ -5,6 +5,7 @@
 #include "objects/r_wait2.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
+#include "terrain/Tgrid.h"
 #include "terrain/TterLite2.h"
 #include "terrain/TterSet.h"
 #include "ukdata/TukData.h"
@@ -107,10 +108,13 @@ TEST_F(UkPageTest, GridsOfAFolderBecomeTilesOfTheDatasetAndTheLibraryReadsThem) 
     EXPECT_DOUBLE_EQ(set->y1, 100000);
     EXPECT_DOUBLE_EQ(set->x2, 430000);
     EXPECT_DOUBLE_EQ(set->y2, 120000);
-    set->initView(420000, 110000, 420150, 110150);
+    set->initView(420000, 110000, 420200, 110200);
     double z = 0;
-    ASSERT_TRUE(set->getZ(z, 420075, 110075));
+    // The grid's samples are its cell centres, 420025 ... 420175: in the middle of them.
+    ASSERT_TRUE(set->getZ(z, 420100, 110100));
     EXPECT_NEAR(z, 30, 0.1);
+    EXPECT_EQ(set->gridZ(420025, 110025), 30);
+    EXPECT_EQ(set->tiles[2]->loaded()->fminx, 420025);
     EXPECT_FALSE(waits.percents("Importing ASC files").empty());
 
     // Northern Ireland goes to its own folder and set.
@@ -252,7 +256,7 @@ TEST_F(UkDownloadTest, TheTerrainDatabaseIsDownloadedUnpackedAndUsedAtOnce) {
     ASSERT_NE(set->terLite, nullptr);
     ASSERT_TRUE(set->terLite->StartView(400000, 100000, 400300, 100150));
     double z = 0;
-    ASSERT_TRUE(set->getZ(z, 400100, 100050));
+    ASSERT_TRUE(set->getZ(z, 400100, 100100));
     EXPECT_NEAR(z, 77, 0.01) << "the new database is read";
 
     const std::vector<int32_t> p = waits.percents("downloading");

@@ -221,13 +221,16 @@ void TaltPage::layOut() {
     int32_t y = 4 + 24;
     placeSlider(intensityBox, y);
     y += 24;
-    for (TcolourButton* b : but) {
-        b->setBounds(gp(24), gp(y), gp(160), gp(20));
-        y += 22;
-    }
-    backBut->setBounds(gp(24), gp(y), gp(160), gp(20));
+    // The settings buttons stand right-aligned on the rows of the last colour buttons, whose
+    // swatches sit at their right ends: the colour buttons stop short of them.
     const int32_t w = gp(120);
     const int32_t x = std::max(width() - gp(4) - w, 0);
+    const int32_t colourWidth = std::clamp(x - gp(4) - gp(24), gp(20), gp(160));
+    for (TcolourButton* b : but) {
+        b->setBounds(gp(24), gp(y), colourWidth, gp(20));
+        y += 22;
+    }
+    backBut->setBounds(gp(24), gp(y), colourWidth, gp(20));
     saveBut->setBounds(x, gp(y), w, gp(20));
     loadBut->setBounds(x, gp(y - 22), w, gp(20));
     defaultBut->setBounds(x, gp(y - 44), w, gp(20));

@@ -30,6 +30,9 @@ namespace {
 using pages::gp;
 using pages::uword;
 
+// The note beside a refused pixel width: dark red.
+constexpr TColor kRefusedColour = 0x000080;
+
 // The panel height of a code before the extent editor and the rendering options.
 int32_t baseHeight(int32_t code) {
     switch (code) {
@@ -294,13 +297,17 @@ void TterOptions::doClick(plat::TObject* sender) {
         }
     } else if (sender == pixelEdit) {
         int32_t v = 0;
-        if (!Tos::StrToInt(pixelEdit->gettext(), v) || v <= 0)
+        if (!Tos::StrToInt(pixelEdit->gettext(), v) || v <= 0) {
+            refusePixelWidth("not a pixel width");
             return;
+        }
         std::string why;
         if (!widthFits(v, why)) {
+            refusePixelWidth("too wide");
             message(why);
             return;
         }
+        refusePixelWidth({});
         pixelwidth = v;
         if (slopeOpt && slopeOpt->updateBut)
             slopeOpt->updateBut->setEnabled(true);
@@ -310,6 +317,13 @@ void TterOptions::doClick(plat::TObject* sender) {
         if (onChange)
             onChange(spaceEdit);
     }
+}
+
+void TterOptions::refusePixelWidth(const std::string& why) {
+    if (why == fpixelNote)
+        return;
+    fpixelNote = why;
+    invalidate();
 }
 
 void TterOptions::doSlopeSave(plat::TObject* sender) {
@@ -416,7 +430,17 @@ void TterOptions::paint() {
     if (spaceEdit->visible())
         c.textOut(spaceEdit->left() + spaceEdit->width() + gp(2), spaceEdit->top() + gp(3),
                   uword("m"));
-    leftOf(pixelEdit, "pixel width");
+    if (pixelEdit->visible() && !fpixelNote.empty()) {
+        // In the label's place: the width typed is not used, the picture keeps the last one.
+        const TColor was = c.font().color();
+        c.font().setColor(kRefusedColour);
+        const std::string text =
+            uword(fpixelNote) + ": " + std::to_string(pixelwidth) + " " + uword("kept");
+        c.textOut(pixelEdit->left() - c.textWidth(text) - gp(4), pixelEdit->top() + gp(3), text);
+        c.font().setColor(was);
+    } else {
+        leftOf(pixelEdit, "pixel width");
+    }
     leftOf(xBox, foption == 8 ? "field containing height" : "X field");
     leftOf(yBox, "Y field");
     leftOf(zBox, "Z field");

@@ -79,13 +79,18 @@ public:
 
     // The extent editor shows for the code.
     [[nodiscard]] bool extentShown() const;
+    // Why the pixel width last typed was not taken, shown beside the edit; empty once a width
+    // is taken.
+    [[nodiscard]] const std::string& pixelNote() const { return fpixelNote; }
 
 protected:
     void paint() override;
     void resize() override;
 
 private:
+    std::string fpixelNote;
     void message(const std::string& text);
+    void refusePixelWidth(const std::string& why);
     void fillContourFields(const std::string& fileName);
     void fillTableFields(const std::string& fileName);
     void doSlopeSave(plat::TObject* sender);

@@ -459,16 +459,20 @@ void TterPanel::doPercent(plat::TObject* sender) {
 namespace qv::r_utility {
 
 bool TterPanel::makeextract(const std::string& target) {
-    double sl = 0, sb = 0, sr = 0, st = 0, cell = 0;
+    // The source's extent and its lattice of samples: the first sample at (ox, oy), then one a
+    // cell, which need not lie on a multiple of the cell (an SRTM extract, a grid from
+    // elsewhere, the pixel centres of the national terrain data).
+    double sl = 0, sb = 0, sr = 0, st = 0, cell = 0, ox = 0, oy = 0;
     if (isGB && gbSet) {
         sl = gbSet->x1;
         sb = gbSet->y1;
         sr = gbSet->x2;
         st = gbSet->y2;
         cell = gbSet->cellsize;
+        gbSet->nodeOrigin(ox, oy);
     } else if (!isGB && ter && ter->ok()) {
-        sl = ter->minx;
-        sb = ter->miny;
+        sl = ox = ter->minx;
+        sb = oy = ter->miny;
         cell = ter->cellsize;
         // The last node, not the reader's outer edge a cell beyond it: an extent reaching past
         // the data would otherwise gain a column or row of repeated edge samples.
@@ -478,13 +482,24 @@ bool TterPanel::makeextract(const std::string& target) {
         message("There is no terrain to make an extract from.");
         return false;
     }
+    if (!(cell > 0) || !std::isfinite(cell)) {
+        message("The extent does not cover any of the terrain: no extract was made.");
+        return false;
+    }
+    // The extent snaps to the nearest samples of the source, and is held to the samples inside
+    // the source, so that every sample of the extract is one of the source's where it lies.
+    const auto onLattice = [cell](double v, double origin, double (*round)(double)) {
+        return origin + round((v - origin) / cell) * cell;
+    };
+    const auto nearest = [](double q) { return std::nearbyint(q); };
+    const auto up = [](double q) { return std::ceil(q - 1e-9); };
+    const auto down = [](double q) { return std::floor(q + 1e-9); };
     const TextentPanel& e = *options->extentPanel;
-    auto snap = [cell](double v) { return std::nearbyint(v / cell) * cell; };
-    const double left = std::max(snap(e.x1()), sl);
-    const double bottom = std::max(snap(e.y1()), sb);
-    const double right = std::min(snap(e.x2()), sr);
-    const double top = std::min(snap(e.y2()), st);
-    if (!(cell > 0) || !(right >= left) || !(top >= bottom)) {
+    const double left = std::max(onLattice(e.x1(), ox, +nearest), onLattice(sl, ox, +up));
+    const double bottom = std::max(onLattice(e.y1(), oy, +nearest), onLattice(sb, oy, +up));
+    const double right = std::min(onLattice(e.x2(), ox, +nearest), onLattice(sr, ox, +down));
+    const double top = std::min(onLattice(e.y2(), oy, +nearest), onLattice(st, oy, +down));
+    if (!(right >= left) || !(top >= bottom)) {
         message("The extent does not cover any of the terrain: no extract was made.");
         return false;
     }
@@ -499,8 +514,8 @@ bool TterPanel::makeextract(const std::string& target) {
     }
     const auto cols = static_cast<int32_t>(colsD);
     const auto rows = static_cast<int32_t>(rowsD);
-    const auto colOff = static_cast<int32_t>(std::nearbyint((left - sl) / cell));
-    const auto rowOff = static_cast<int32_t>(std::nearbyint((bottom - sb) / cell));
+    const auto colOff = static_cast<int32_t>(std::nearbyint((left - ox) / cell));
+    const auto rowOff = static_cast<int32_t>(std::nearbyint((bottom - oy) / cell));
     const std::string caption = uwordOf("making extract");
     bool written = false;
     std::string why;
@@ -512,7 +527,7 @@ bool TterPanel::makeextract(const std::string& target) {
                 wait(caption, r * 100.0 / rows);
                 for (int32_t c = 0; c < cols; ++c) {
                     const double z =
-                        isGB ? gbSet->gridZ((c + colOff) * cell + sl, (r + rowOff) * cell + sb)
+                        isGB ? gbSet->sampleZ((c + colOff) * cell + ox, (r + rowOff) * cell + oy)
                              : ter->getrawz(c + colOff, r + rowOff);
                     w.setZ(c, r, z);
                 }
@@ -544,23 +559,17 @@ void TterPanel::generateContours() {
                                           interval, single, sea);
         }
     } else if (ter && ter->ok()) {
-        log("contours 1");
         TterSet set;
         set.imposedTer = ter.get();
-        log("contours 2");
         contourSteps = ter->cellsize < 50 ? 1 : 5;
         set.generateVectorContours(builder, contourSteps, ter->minx, ter->miny, ter->maxx,
                                    ter->maxy, interval, single, sea);
-        log("contours 3");
     }
-    log("contours 4");
     if (!g)
         g = std::make_unique<TgobArray>();
     g->clear();
     builder.save(*g);
-    log("contours 5 " + std::to_string(g->getcount()));
     waitHide();
-    log("contours 6");
 }
 
 bool TterPanel::saveContours(const std::string& fileName) {
@@ -747,6 +756,9 @@ void TterPanel::doNeedZplus(plat::TObject* /*sender*/) {
              : ter && ter->GetZ(z, s, b, r_slope::slope->pendingx, r_slope::slope->pendingy);
     if (!found)
         z = s = b = 0;
+    // A terrain file's voids are left blank rather than drawn from its null value.
+    if (found && !isGB && ter->touchesNull(r_slope::slope->pendingx, r_slope::slope->pendingy))
+        r_slope::slope->pendingValid = false;
     r_slope::slope->pendingz = z;
     r_slope::slope->pendingSlope = s;
     r_slope::slope->pendingBearing = b;

@@ -168,6 +168,34 @@ TEST_F(TslopeOptionsTest, PassSwitchesEnableTheirControls) {
         EXPECT_FALSE(b->enabled());
 }
 
+// The settings buttons of the altitude page stand beside the colour buttons of their rows, not
+// over the swatches at the colour buttons' right ends: at the width of the terrain options panel
+// and at a wider one.
+TEST_F(TslopeOptionsTest, AltitudeSettingsButtonsLeaveTheSwatchesClear) {
+    for (const int32_t width : {300, 420}) {
+        SCOPED_TRACE(width);
+        list->setBounds(0, 0, width, 270);
+        TaltPage* alt = page<TaltPage>(1);
+        ASSERT_TRUE(alt);
+        alt->setBounds(alt->left(), alt->top(), width - 8, alt->height());
+        alt->doResize(alt);
+        std::vector<plat::ui::TControl*> colours(alt->but.begin(), alt->but.end());
+        colours.push_back(alt->backBut);
+        for (const plat::ui::TControl* b : {static_cast<plat::ui::TControl*>(alt->saveBut),
+                                            static_cast<plat::ui::TControl*>(alt->loadBut),
+                                            static_cast<plat::ui::TControl*>(alt->defaultBut)}) {
+            for (const plat::ui::TControl* c : colours) {
+                const bool sameRow =
+                    b->top() < c->top() + c->height() && c->top() < b->top() + b->height();
+                if (sameRow) {
+                    EXPECT_LE(c->left() + c->width(), b->left()) << c->caption();
+                }
+            }
+            EXPECT_LE(b->left() + b->width(), alt->width());
+        }
+    }
+}
+
 TEST_F(TslopeOptionsTest, UpdateAndSaveAsSwapTheirStates) {
     TcatchPage* cat = page<TcatchPage>(4);
     ASSERT_TRUE(cat);

@@ -94,7 +94,9 @@ TEST_F(TerImportsTest, AsciiGridSamplesAndNoDataReachTheTerrainFile) {
     auto t = readTer(ter);
     ASSERT_EQ(t->fcols, 4U);
     ASSERT_EQ(t->frows, 3U);
-    EXPECT_DOUBLE_EQ(t->fminx, 1000);
+    // The first sample is the centre of the south-west cell, half a cell inside the corner.
+    EXPECT_DOUBLE_EQ(t->fminx, 1025);
+    EXPECT_DOUBLE_EQ(t->fminy, 2025);
     EXPECT_DOUBLE_EQ(t->fstep, 50);
     // Row 0 is the southern row: the last line of the grid.
     EXPECT_DOUBLE_EQ(t->getItem(0, 0), 20);

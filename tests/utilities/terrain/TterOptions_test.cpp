@@ -147,6 +147,31 @@ TEST_F(TerOptionsTest, PixelWidthTooLargeForTheRendererIsRefused) {
     }
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_NE(messages[0].find("1000000000"), std::string::npos);
+    // Each refusal says so on the panel, in dark red beside the edit, until a width is taken.
+    const auto refusedInk = [&] {
+        app->processMessages();
+        const plat::gfx::Bitmap bm =
+            shotPart(TRect{0, opts->pixelEdit->top(), opts->pixelEdit->left(),
+                           opts->pixelEdit->top() + opts->pixelEdit->height()});
+        // Antialiased dark red text: pixels far redder than they are green or blue.
+        int32_t n = 0;
+        for (int32_t y = 0; y < bm.height(); ++y)
+            for (int32_t x = 0; x < bm.width(); ++x) {
+                const TColor c = bm.pixel(x, y);
+                const int r = c & 0xFF;
+                const int g = (c >> 8) & 0xFF;
+                const int b = (c >> 16) & 0xFF;
+                n += r - g > 40 && r - b > 40 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(opts->pixelNote(), "not a pixel width");
+    EXPECT_GT(refusedInk(), 0);
+    opts->pixelEdit->settext("1500");
+    opts->pixelEdit->ForceChange();
+    EXPECT_EQ(opts->pixelwidth, 1500);
+    EXPECT_EQ(opts->pixelNote(), "");
+    EXPECT_EQ(refusedInk(), 0);
     // A long thin extent lets a wider picture through than a square one.
     std::string why;
     EXPECT_FALSE(opts->widthFits(10000, why));

@@ -72,6 +72,28 @@ protected:
             << slurp(file("py.err"));
         return slurp(file("py.out"));
     }
+    // The terrain script of the test data (GDAL's grids and its judgement of our contours).
+    [[nodiscard]] std::string terrainGdal(const std::vector<std::string>& args) const {
+        const char* data = std::getenv("QV_TEST_DATA");
+        std::vector<std::string> all = {
+            "/usr/bin/python3", std::string(data ? data : "tests/data") + "/terrain_gdal.py"};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(runProgramSplit(all, file("py.out"), file("py.err")), 0) << slurp(file("py.err"));
+        return slurp(file("py.out"));
+    }
+    // A grid GDAL writes as an ESRI grid (its south-west corner at x0, y0), imported as the
+    // page's terrain file the way "Import ESRI ASC grid" does.
+    std::string gdalGrid(const std::string& kind, double x0, double y0, double cell, int32_t cols,
+                         int32_t rows) {
+        const std::string asc = file(kind + ".asc");
+        (void)terrainGdal({"grid", kind, asc, std::to_string(x0), std::to_string(y0),
+                           std::to_string(cell), std::to_string(cols), std::to_string(rows)});
+        const std::string ter = file(kind + ".ter");
+        EXPECT_TRUE(page->importSurface(154, asc, ter, false));
+        page->ter = std::make_unique<TTerRead>(ter);
+        EXPECT_TRUE(page->ter->ok());
+        return asc;
+    }
     TterPanel* page = nullptr;
 };
 
@@ -137,6 +159,103 @@ TEST_F(TerProductsTest, ExtractIsCutToTheSourceAndAnEmptyOneIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(file("none.ter")));
     EXPECT_EQ(messages.size(), 1U);
     EXPECT_EQ(dones, 1);
+}
+
+// Extracts of sources whose first sample lies on a multiple of the cell and off it (a grid of
+// cell centres, as GDAL writes them): every sample of the extract is one of the source's, at its
+// position, as GDAL reads the source there.
+TEST_F(TerProductsTest, ExtractSamplesAreTheSourcesWhereTheyLie) {
+    struct Case {
+        const char* name;
+        double corner;
+        double firstNode;
+        uint32_t rows;
+    };
+    // The extent 400101 ... 400303 by 200052 ... 200248 snaps to the nearest samples:
+    // 400100 ... 400300 by 200050 ... 200250 on the lattice, 400105 ... 400305 by
+    // 200055 ... 200245 off it.
+    for (const Case& k : {Case{"on the lattice", 399995, 400000, 21},
+                          Case{"off the lattice", 400000, 400005, 20}}) {
+        SCOPED_TRACE(k.name);
+        const std::string asc = gdalGrid("hill", k.corner, k.corner - 200000, 10, 81, 61);
+        EXPECT_DOUBLE_EQ(page->ter->minx, k.firstNode);
+        page->options->setOption(3);
+        page->options->extentPanel->setExtent(400101, 200052, 400303, 200248);
+        const std::string out = file("e.ter");
+        ASSERT_TRUE(page->makeextract(out));
+        auto t = readTer(out);
+        ASSERT_EQ(t->fcols, 21U);
+        ASSERT_EQ(t->frows, k.rows);
+        EXPECT_DOUBLE_EQ(t->fminx, k.firstNode + 100);
+        std::ostringstream samples;
+        samples.precision(17);
+        for (uint32_t r = 0; r < t->frows; ++r)
+            for (uint32_t c = 0; c < t->fcols; ++c)
+                samples << t->fminx + c * t->fstep << " " << t->fminy + r * t->fstep << " "
+                        << t->getItem(c, r) << "\n";
+        std::ofstream(file("samples.txt")) << samples.str();
+        // Each sample's position is the centre of one of GDAL's pixels, and holds its value.
+        const std::string verdict =
+            python("from osgeo import gdal\nd = gdal.Open('" + asc +
+                   "')\ng = d.GetGeoTransform()\na = d.ReadAsArray()\nbad = []\n"
+                   "for line in open('" +
+                   file("samples.txt") +
+                   "'):\n"
+                   "    x, y, z = map(float, line.split())\n"
+                   "    fc, fr = (x - g[0]) / g[1] - 0.5, (y - g[3]) / g[5] - 0.5\n"
+                   "    c, r = round(fc), round(fr)\n"
+                   "    if abs(fc - c) > 1e-9 or abs(fr - r) > 1e-9 or abs(a[r][c] - z) > 1e-4:\n"
+                   "        bad.append('%g %g: %g, gdal %g at pixel %g %g' % (x, y, z, "
+                   "a[int(fr)][int(fc)], fc, fr))\n"
+                   "print(len(bad), bad[:3])\n");
+        EXPECT_EQ(verdict, "0 []\n");
+    }
+}
+
+// Our contours of grids GDAL wrote, against gdal_contour's of the same grids (terrain_gdal.py
+// says what must agree): a hill, a cone, the hill with a NODATA block on its flank, and a plane
+// whose levels graze rows of nodes, with the first sample on a multiple of the cell and off it.
+TEST_F(TerProductsTest, ContoursAgreeWithGdalContourOnGdalWrittenGrids) {
+    ASSERT_TRUE(onPath("gdal_contour")) << "gdal_contour (gdal-bin) is required";
+    struct Case {
+        const char* kind;
+        double corner;
+        double interval;
+    };
+    const Case cases[] = {
+        {"hill", 400000, 10}, {"hill", 399995, 10}, {"cone", 400000, 10},
+        {"void", 400000, 10}, {"void", 399995, 5},  {"graze", 400000, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.corner));
+        const std::string asc = gdalGrid(k.kind, k.corner, k.corner - 200000, 10, 81, 61);
+        const std::string gdal = file("gdal.geojson");
+        std::filesystem::remove(gdal);
+        ASSERT_EQ(runProgram({"gdal_contour", "-q", "-i", std::to_string(k.interval), "-a", "elev",
+                              "-f", "GeoJSON", asc, gdal},
+                             file("gdal.log")),
+                  0)
+            << slurp(file("gdal.log"));
+        page->options->setOption(4);
+        page->options->spacing = k.interval;
+        page->generateContours();
+        // A grid of 10 m cells is traced on its nodes, as GDAL traces it.
+        EXPECT_EQ(page->contourSteps, 1);
+        ASSERT_NE(page->g, nullptr);
+        std::ostringstream ours;
+        ours.precision(17);
+        for (int32_t i = 0; i < page->g->getcount(); ++i) {
+            const Tgob* o = page->g->getItem(i);
+            for (const Txyvalues& part : o->xy) {
+                ours << o->z;
+                for (const xyrec& p : part)
+                    ours << " " << p.x << " " << p.y;
+                ours << "\n";
+            }
+        }
+        std::ofstream(file("ours.txt")) << ours.str();
+        EXPECT_EQ(terrainGdal({"contours", asc, gdal, file("ours.txt")}), "\n");
+    }
 }
 
 TEST_F(TerProductsTest, ContoursTraceByCellSizeAndSaveAsLinesWithHeights) {
@@ -261,6 +380,57 @@ TEST_F(TerProductsTest, GeneratedBitmapIsRenderedAtThePixelWidthAndSavedWhenAske
     EXPECT_GT(coloured, 200 * 102 / 2);
     EXPECT_TRUE(std::filesystem::exists(file("g.tfw")));
     EXPECT_EQ(dones, 1);
+}
+
+// The picture of a hill with a void and of the same hill whole, shaded and contoured on a grey
+// ground: they differ only where the void's samples would enter the surface, and there the
+// picture is the bare ground (no wall of contours or shading from the null value).
+TEST_F(TerProductsTest, AVoidIsLeftBlankInThePicture) {
+    const auto hill = [](int32_t c, int32_t r) {
+        return 50 + 200 * std::exp(-((c - 20) * (c - 20) + (r - 15) * (r - 15)) / 150.0);
+    };
+    const auto inVoid = [](int32_t c, int32_t r) { return c >= 24 && c < 32 && r >= 8 && r < 16; };
+    Tslope renderer;
+    renderer.withalt = false;
+    renderer.withDirection = false;
+    renderer.withForce = false;
+    renderer.withSlope = true;
+    renderer.withContours = true;
+    renderer.backColour = 0xDCDCDC;
+    Tslope* const before = r_slope::slope;
+    r_slope::slope = &renderer;
+    page->item = 5;
+    page->options->setOption(5);
+    page->options->pixelwidth = 400;
+    std::vector<uint32_t> pictures[2];
+    for (const bool withVoid : {true, false}) {
+        source(41, 31, 25, [&](int32_t c, int32_t r) {
+            return withVoid && inVoid(c, r) ? -999.0 : hill(c, r);
+        });
+        ASSERT_TRUE(page->doPreview());
+        ASSERT_NE(page->previewBm, nullptr);
+        std::vector<uint32_t>& p = pictures[withVoid ? 0 : 1];
+        for (int32_t y = 0; y < page->previewBm->height(); ++y)
+            for (int32_t x = 0; x < page->previewBm->width(); ++x)
+                p.push_back(page->previewBm->pixel(x, y) & 0xFFFFFF);
+    }
+    r_slope::slope = before;
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int64_t differ = 0;
+    int64_t drawnOnVoid = 0;
+    int64_t drawn = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        drawn += pictures[1][i] != 0xDCDCDC ? 1 : 0;
+        if (pictures[0][i] == pictures[1][i])
+            continue;
+        ++differ;
+        drawnOnVoid += pictures[0][i] != 0xDCDCDC ? 1 : 0;
+    }
+    // 10 pixels a cell: the void's 8 x 8 cells and the cells whose patches reach it.
+    EXPECT_GT(differ, 8 * 8 * 100);
+    EXPECT_LE(differ, 12 * 12 * 100);
+    EXPECT_EQ(drawnOnVoid, 0);
+    EXPECT_GT(drawn, static_cast<int64_t>(pictures[1].size()) / 4);
 }
 
 TEST_F(TerProductsTest, AnUnreadableTerrainFileGivesMessagesAndNoFiles) {

@@ -1,0 +1,561 @@
+// The tile set's hill-shading samples, worked out without asking the tiles for each one.
+//
+// A shading pass samples a regular lattice, and a tile's curved surface (TgridGeom2) gives the
+// slope at a sample from three heights beside it, each a fixed linear blend of the nodes around:
+// the blend depends only on where the sample lies in its cell (its phase), on the parity of the
+// cell (which diagonal lattices the smoothing uses) and on whether the probes cross into the
+// next cell. Samples of one lattice over one tile fall on few phases: for each the blend is found
+// once, by asking the surface itself for the heights of single-node impulses, and the samples
+// then cost a weighted sum of the tile's nodes, copied once into a window. Those sums are shared
+// among the machine's cores.
+//
+// Vocabulary: anchor, the node at the south-west corner of a sample's cell; phase, the sample's
+// fraction of a cell from its anchor; stencil, the nodes (as offsets from the anchor) and weights
+// whose sums give the two height differences of the slope probes.
+
+#include "terrain/TterSet.h"
+
+#include "geometry/r_Geom3D.h"
+#include "terrain/Parallel_p.h"
+#include "terrain/TArcGrid.h"
+#include "terrain/TTer.h"
+#include "terrain/TgridGeom.h"
+
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+// Nodes a sample's surface may read beyond its anchor on every side.
+constexpr int32_t kMargin = 5;
+// The most distinct phases along one axis the stencils are built for.
+constexpr size_t kMostPhases = 32;
+constexpr double d = TgridGeom2::slopeProbe;
+// 30° and its tangent: the steepest slope the slope shading tells apart.
+constexpr double kThirty = std::numbers::pi / 6;
+const double kTan30 = std::tan(kThirty);
+
+// atan t for 0 ≤ t ≤ tan 30°, within 2·10⁻¹⁰ rad: above tan 15° the angle is taken 30° nearer
+// the axis (atan t = 30° + atan((t√3 − 1) / (t + √3))), leaving at most 15°, where the series
+// t − t³/3 + t⁵/5 ... to the thirteenth power falls short by less than t¹⁵/15.
+double smallAtan(double t) {
+    constexpr double tan15 = 0.2679491924311227;
+    constexpr double root3 = 1.7320508075688772;
+    double base = 0;
+    if (t > tan15) {
+        base = kThirty;
+        t = (t * root3 - 1) / (t + root3);
+    }
+    const double t2 = t * t;
+    const double series =
+        1 + t2 * (-1.0 / 3 +
+                  t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 / 13)))));
+    return base + t * series;
+}
+
+// A cell index as the curved surface takes it (truncated, held within ±2^30).
+int32_t cellOf(double v) {
+    constexpr double farthest = 1 << 30;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), -farthest, farthest));
+}
+
+// Where a sample lies along one axis of a tile: its anchor and its phase class.
+struct AxisPlace {
+    int32_t anchor = 0;
+    uint32_t phase = 0;
+};
+
+// The phases of one axis: fraction and whether the probe on that axis leaves the cell.
+struct Phase {
+    double fraction = 0;
+    bool crosses = false;
+    bool operator<(const Phase& o) const {
+        return fraction != o.fraction ? fraction < o.fraction : crosses < o.crosses;
+    }
+};
+
+// The places of samples v0 + k·step (k < n) along an axis of a grid whose first node is at
+// `origin`, `step` apart; `probe` is −d for the west probe, +d for the north one. False when the
+// samples fall on more phases than stencils are built for.
+bool placeAxis(double v0, double step, size_t n, double origin, double cell, double probe,
+               std::vector<AxisPlace>& places, std::vector<Phase>& phases) {
+    std::map<std::pair<int64_t, bool>, uint32_t> seen;
+    places.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double X = (v0 + static_cast<double>(k) * step - origin) / cell;
+        const int32_t a = cellOf(X);
+        const double f = X - a;
+        const bool crosses = cellOf(X + probe) != a;
+        // Phases a billionth of a cell apart share a stencil.
+        const auto key = std::make_pair(std::llround(f * 1e9), crosses);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (phases.size() >= kMostPhases)
+                return false;
+            it = seen.emplace(key, static_cast<uint32_t>(phases.size())).first;
+            phases.push_back({f, crosses});
+        }
+        places[k] = {a, it->second};
+    }
+    return true;
+}
+
+// The nodes of a window of a tile's grid, as its curved surface reads them (neighbouring tiles'
+// nodes beyond its edges, sea level for missing ones): node (c, r) at (r − r0)·w + (c − c0).
+struct NodeWindow {
+    int32_t c0 = 0;
+    int32_t r0 = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    std::vector<double> z;
+
+    // The nodes beyond the grid's own, read through the grid (which asks its tile set for the
+    // neighbouring tiles' grids): on one thread.
+    void fillBorder(Tgrid& g) {
+        int32_t C = 0;
+        int32_t R = 0;
+        g.nodesOwned(C, R);
+        for (int32_t j = 0; j < h; ++j) {
+            const int32_t r = r0 + j;
+            double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+            for (int32_t i = 0; i < w; ++i) {
+                const int32_t c = c0 + i;
+                if (!(c >= 0 && r >= 0 && c < C && r < R))
+                    out[i] = g.gridZ(c, r);
+            }
+        }
+    }
+    // The grid's own nodes, copied (a missing one is sea level, as the grid answers it in a tile
+    // set): any thread may do it while no other changes the grid.
+    void fillOwn(const Tgrid& g) {
+        int32_t C = 0;
+        int32_t R = 0;
+        g.nodesOwned(C, R);
+        const double sea = g.onOffWorld.assigned() ? 0 : g.nullvalue;
+        for (int32_t j = 0; j < h; ++j) {
+            const int32_t r = r0 + j;
+            if (r < 0 || r >= R)
+                continue;
+            double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+            const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
+            for (int32_t i = std::max(0, -c0); i < w && c0 + i < C; ++i) {
+                const double v = in[c0 + i];
+                out[i] = v == g.nullvalue ? sea : v;
+            }
+        }
+    }
+    [[nodiscard]] double at(int32_t c, int32_t r) const {
+        return z[static_cast<size_t>(r - r0) * static_cast<size_t>(w) +
+                 static_cast<size_t>(c - c0)];
+    }
+    // Whether the window holds a cell whose four corners are exactly 0 (in the sea, say), where
+    // the curved surface answers 0 outright.
+    [[nodiscard]] bool hasZeroCell() const {
+        // Most windows hold no node of exactly 0 at all.
+        if (std::find(z.begin(), z.end(), 0.0) == z.end())
+            return false;
+        for (int32_t j = 0; j + 1 < h; ++j)
+            for (int32_t i = 0; i + 1 < w; ++i)
+                if (at(c0 + i, r0 + j) == 0 && at(c0 + i + 1, r0 + j) == 0 &&
+                    at(c0 + i, r0 + j + 1) == 0 && at(c0 + i + 1, r0 + j + 1) == 0)
+                    return true;
+        return false;
+    }
+};
+
+// Answers a curved surface's node requests from a window (an impulse, or the window's nodes).
+class WindowNodes : public plat::TObject {
+public:
+    const NodeWindow* window = nullptr;
+    // Without a window: 2 at (oneC, oneR), 1 elsewhere, and every node asked for is noted.
+    int32_t oneC = 0;
+    int32_t oneR = 0;
+    std::set<std::pair<int32_t, int32_t>>* asked = nullptr;
+
+    void fetch(plat::TObject* sender) {
+        auto* g = static_cast<TgridGeom2*>(sender);
+        if (window != nullptr) {
+            g->requestedZ = window->at(g->col, g->row);
+            return;
+        }
+        if (asked != nullptr)
+            asked->insert({g->col, g->row});
+        // On a level ground of 1: where every node is 0 the surface answers 0 outright, which
+        // is not the blend of the nodes.
+        g->requestedZ = g->col == oneC && g->row == oneR ? 2 : 1;
+    }
+};
+
+// The two probe differences of a phase as sums over nodes: zb − za (west probe) and zb − zc
+// (north probe). `node` holds each node as its offset from the anchor, `offset` the same into a
+// window row `w` nodes long.
+struct Stencil {
+    std::vector<std::pair<int32_t, int32_t>> node;
+    std::vector<int64_t> offset;
+    // The weights of each node for the two differences, side by side: west then north.
+    std::vector<double> weight;
+    bool fits = true;
+
+    void place(int32_t w) {
+        offset.resize(node.size());
+        for (size_t k = 0; k < node.size(); ++k)
+            offset[k] = static_cast<int64_t>(node[k].second) * w + node[k].first;
+    }
+};
+
+Stencil buildStencil(double fx, double fy, int32_t parity, bool smoothen) {
+    // A cell far from the origin of the same parity stands for every anchor.
+    constexpr int32_t base = 1000;
+    const int32_t ac = base + parity;
+    const int32_t ar = base;
+    const double X = ac + fx;
+    const double Y = ar + fy;
+    WindowNodes impulse;
+    std::set<std::pair<int32_t, int32_t>> asked;
+    impulse.asked = &asked;
+    const auto probes = [&](double& za, double& zb, double& zc) {
+        // A new surface each time: the surface keeps the nodes of its last cell.
+        TgridGeom2 g(plat::TNotifyEvent(&impulse, &WindowNodes::fetch), 1.0);
+        g.smoothen = smoothen;
+        za = g.getCurvedZ(X - d, Y);
+        zb = g.getCurvedZ(X, Y);
+        zc = g.getCurvedZ(X, Y + d);
+    };
+    double za = 0;
+    double zb = 0;
+    double zc = 0;
+    impulse.oneC = INT32_MIN;
+    probes(za, zb, zc);
+    impulse.asked = nullptr;
+    Stencil s;
+    for (const auto& [c, r] : asked) {
+        impulse.oneC = c;
+        impulse.oneR = r;
+        probes(za, zb, zc);
+        if (zb - za == 0 && zb - zc == 0)
+            continue;
+        const int32_t dc = c - ac;
+        const int32_t dr = r - ar;
+        s.fits = s.fits && std::abs(dc) <= kMargin && std::abs(dr) <= kMargin;
+        s.node.emplace_back(dc, dr);
+        s.weight.push_back(zb - za);
+        s.weight.push_back(zb - zc);
+    }
+    // Nodes whose weights are a millionth of the greatest or less change a difference by
+    // nothing a shade can show: they are left out, their weights moved to the anchor so that
+    // level ground still gives no difference.
+    double most = 0;
+    for (const double w : s.weight)
+        most = std::max(most, std::fabs(w));
+    Stencil kept;
+    kept.fits = s.fits;
+    double lostWest = 0;
+    double lostNorth = 0;
+    for (size_t k = 0; k < s.node.size(); ++k) {
+        const double w0 = s.weight[2 * k];
+        const double w1 = s.weight[2 * k + 1];
+        const bool anchor = s.node[k] == std::make_pair(0, 0);
+        if (std::max(std::fabs(w0), std::fabs(w1)) <= 1e-6 * most && !anchor) {
+            lostWest += w0;
+            lostNorth += w1;
+            continue;
+        }
+        kept.node.push_back(s.node[k]);
+        kept.weight.push_back(w0);
+        kept.weight.push_back(w1);
+    }
+    for (size_t k = 0; k < kept.node.size(); ++k)
+        if (kept.node[k] == std::make_pair(0, 0)) {
+            kept.weight[2 * k] += lostWest;
+            kept.weight[2 * k + 1] += lostNorth;
+            return kept;
+        }
+    kept.node.emplace_back(0, 0);
+    kept.weight.push_back(lostWest);
+    kept.weight.push_back(lostNorth);
+    return kept;
+}
+
+// The samples one tile answers, with what they need.
+struct TileSamples {
+    Tgrid* grid = nullptr;
+    size_t i0 = 0;
+    size_t i1 = 0;
+    size_t j0 = 0;
+    size_t j1 = 0;
+    std::vector<AxisPlace> cols;
+    std::vector<AxisPlace> rows;
+    std::vector<Phase> xPhases;
+    std::vector<Phase> yPhases;
+    NodeWindow window;
+    bool zeroCells = true;
+    // The earlier tiles whose samples meet this one's: a sample both hold is theirs.
+    std::vector<size_t> before;
+    // By (x phase · y phases + y phase) · 2 + cell parity.
+    std::vector<Stencil> stencils;
+};
+
+// The two differences of a stencil over the nodes from `at`: the sums of each node times its two
+// weights, the pair at once, in two running pairs so that each addition need not wait for the
+// one before.
+void weighted(const Stencil& st, const double* at, double& west, double& north) {
+    const size_t n = st.offset.size();
+    const double* w = st.weight.data();
+    const int64_t* off = st.offset.data();
+#if defined(__SSE2__)
+    __m128d s0 = _mm_setzero_pd();
+    __m128d s1 = _mm_setzero_pd();
+    size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(w + 2 * k), _mm_set1_pd(at[off[k]])));
+        s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(w + 2 * k + 2), _mm_set1_pd(at[off[k + 1]])));
+    }
+    if (k < n)
+        s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(w + 2 * k), _mm_set1_pd(at[off[k]])));
+    double sum[2];
+    _mm_storeu_pd(sum, _mm_add_pd(s0, s1));
+    west = sum[0];
+    north = sum[1];
+#else
+    double s[4] = {0, 0, 0, 0};
+    size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        s[0] += w[2 * k] * at[off[k]];
+        s[1] += w[2 * k + 1] * at[off[k]];
+        s[2] += w[2 * k + 2] * at[off[k + 1]];
+        s[3] += w[2 * k + 3] * at[off[k + 1]];
+    }
+    if (k < n) {
+        s[0] += w[2 * k] * at[off[k]];
+        s[1] += w[2 * k + 1] * at[off[k]];
+    }
+    west = s[0] + s[2];
+    north = s[1] + s[3];
+#endif
+}
+
+// Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
+bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
+    return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
+}
+
+} // namespace
+
+// What one shading pass leaves to the next: the memory of its node windows, and the stencils of
+// the phases met so far (a view moved by whole samples meets the same ones).
+struct TterSet::ShadeCache {
+    std::vector<std::vector<double>> windows;
+    std::map<std::tuple<int64_t, bool, int64_t, bool, int32_t, bool>, Stencil> stencils;
+
+    const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smoothen) {
+        const auto key =
+            std::make_tuple(std::llround(x.fraction * 1e9), x.crosses,
+                            std::llround(y.fraction * 1e9), y.crosses, parity, smoothen);
+        auto it = stencils.find(key);
+        if (it == stencils.end()) {
+            // A long-lived view meets few phases; a bound keeps odd ones from piling up.
+            if (stencils.size() > 4096)
+                stencils.clear();
+            it =
+                stencils.emplace(key, buildStencil(x.fraction, y.fraction, parity, smoothen)).first;
+        }
+        return it->second;
+    }
+};
+
+bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
+                           int32_t shadeOption) {
+    if (!shadeCache_)
+        shadeCache_ = std::make_shared<ShadeCache>();
+    ShadeCache& cache = *shadeCache_;
+    if (terLite || imposedTer != nullptr || nx == 0 || ny == 0 || !(s > 0))
+        return false;
+    const double xLast = x0 + static_cast<double>(nx - 1) * s;
+    const double yLast = y0 + static_cast<double>(ny - 1) * s;
+    // The sample index range of a span: the samples from a to b, edges included.
+    const auto span = [s](double v0, size_t n, double a, double b, size_t& k0, size_t& k1) {
+        const double lo = std::ceil((a - v0) / s - 1e-9);
+        const double hi = std::floor((b - v0) / s + 1e-9);
+        k0 = static_cast<size_t>(std::clamp(lo, 0.0, static_cast<double>(n)));
+        k1 = static_cast<size_t>(std::clamp(hi + 1, 0.0, static_cast<double>(n)));
+    };
+    // Each sample is answered by the first tile whose box holds it and whose grid reaches it,
+    // as a lookup does.
+    std::vector<TileSamples> parts;
+    for (TterTile* t : fsub) {
+        if (t->x2 < x0 || t->x1 > xLast || t->y2 < y0 || t->y1 > yLast)
+            continue;
+        Tgrid* g = loadTile(*t, ftype != 11);
+        if (g == nullptr || g->fcols == 0 || g->frows == 0 || !(g->fstep > 0))
+            continue;
+        g->smoothen = smoothen;
+        TileSamples p;
+        p.grid = g;
+        const double reachW = std::max(t->x1, g->fminx - g->fstep);
+        const double reachS = std::max(t->y1, g->fminy - g->fstep);
+        const double reachE = std::min(t->x2, g->fmaxx + g->fstep);
+        const double reachN = std::min(t->y2, g->fmaxy + g->fstep);
+        span(x0, nx, reachW, reachE, p.i0, p.i1);
+        span(y0, ny, reachS, reachN, p.j0, p.j1);
+        if (p.i0 >= p.i1 || p.j0 >= p.j1)
+            continue;
+        for (size_t q = 0; q < parts.size(); ++q)
+            if (parts[q].i0 < p.i1 && p.i0 < parts[q].i1 && parts[q].j0 < p.j1 &&
+                p.j0 < parts[q].j1)
+                p.before.push_back(q);
+        if (!placeAxis(x0 + static_cast<double>(p.i0) * s, s, p.i1 - p.i0, g->fminx, g->fstep, -d,
+                       p.cols, p.xPhases) ||
+            !placeAxis(y0 + static_cast<double>(p.j0) * s, s, p.j1 - p.j0, g->fminy, g->fstep, d,
+                       p.rows, p.yPhases))
+            return false;
+        p.window.c0 = p.cols.front().anchor - kMargin;
+        p.window.r0 = p.rows.front().anchor - kMargin;
+        const int64_t w = static_cast<int64_t>(p.cols.back().anchor) - p.window.c0 + kMargin + 1;
+        const int64_t h = static_cast<int64_t>(p.rows.back().anchor) - p.window.r0 + kMargin + 1;
+        if (w <= 0 || h <= 0 || w * h > 64LL * 1024 * 1024)
+            return false;
+        p.window.w = static_cast<int32_t>(w);
+        p.window.h = static_cast<int32_t>(h);
+        // The windows of the last pass are used again: the memory is already the program's.
+        if (parts.size() < cache.windows.size())
+            p.window.z = std::move(cache.windows[parts.size()]);
+        p.window.z.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        parts.push_back(std::move(p));
+    }
+    const auto giveBack = [&] {
+        cache.windows.resize(std::max(cache.windows.size(), parts.size()));
+        for (size_t k = 0; k < parts.size(); ++k)
+            cache.windows[k] = std::move(parts[k].window.z);
+    };
+    // The tiles' own nodes are copied on all cores; the nodes beyond them are read through the
+    // tiles on this thread (the tiles load their neighbours).
+    terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            parts[k].window.fillOwn(*parts[k].grid);
+    });
+    // The nodes are read through the tiles on this thread: the tiles load their neighbours.
+    for (TileSamples& p : parts) {
+        p.window.fillBorder(*p.grid);
+        p.zeroCells = p.window.hasZeroCell();
+        p.stencils.resize(p.xPhases.size() * p.yPhases.size() * 2);
+        for (size_t a = 0; a < p.xPhases.size(); ++a)
+            for (size_t b = 0; b < p.yPhases.size(); ++b)
+                for (int32_t parity = 0; parity < 2; ++parity) {
+                    Stencil st = cache.stencil(p.xPhases[a], p.yPhases[b], parity, smoothen);
+                    st.place(p.window.w);
+                    if (!st.fits) {
+                        giveBack();
+                        return false;
+                    }
+                    p.stencils[(a * p.yPhases.size() + b) * 2 + static_cast<size_t>(parity)] =
+                        std::move(st);
+                }
+    }
+    // A sample no tile answers has the shade of level ground. The columns keep their memory
+    // from the last pass when it had as many rows.
+    const double level = shadeValue(shadeOption, 0, 0);
+    values.resize(nx);
+    const bool needBearing = shadeOption == ter_hybrid;
+    constexpr double degrees = 180 / std::numbers::pi;
+    // The shade value of a sample from its two probe differences.
+    const auto shadeOf = [&](double west, double north, double cell) {
+        // The plane through the three probes (see TgridGeom2::getCurvedZ), scaled by 1 / d:
+        // normal (−cell·west, cell·north, d·cell²).
+        const double a = -cell * west;
+        const double b = cell * north;
+        const double c = d * cell * cell;
+        if (needBearing)
+            return shadeValue(shadeOption, TplaneMin::slopeOf(a, b, c), TplaneMin::bearingOf(a, b));
+        // The slope alone, capped at 30° (as shadeValue caps it): the tangent of the slope is
+        // the normal's horizontal over its vertical part, and steeper slopes need no angle.
+        const double tangent = std::sqrt(a * a + b * b) / c;
+        if (!(tangent < kTan30))
+            return 30.0;
+        const double slope = smallAtan(tangent);
+        return slope < 1e-6 ? 0.0 : slope * degrees;
+    };
+    terrain_detail::parallelParts(nx, 16, [&](size_t first, size_t last) {
+        // Samples whose probes meet a cell the surface answers 0 in are worked out by a
+        // surface of this thread's own, over the same window.
+        WindowNodes nodes;
+        std::unique_ptr<TgridGeom2> exact;
+        // The tile the surface holds nodes of: another tile's cells have the same indexes.
+        size_t exactFor = SIZE_MAX;
+        for (size_t i = first; i < last; ++i)
+            values[i].assign(ny, level);
+        for (size_t o = 0; o < parts.size(); ++o) {
+            const TileSamples& p = parts[o];
+            const NodeWindow& win = p.window;
+            const double cell = p.grid->fstep;
+            const size_t iFrom = std::max(first, p.i0);
+            const size_t iTo = std::min(last, p.i1);
+            for (size_t i = iFrom; i < iTo; ++i) {
+                double* column = values[i].data();
+                // The rows of this column that earlier tiles answer.
+                std::vector<std::pair<size_t, size_t>> taken;
+                for (const size_t q : p.before)
+                    if (parts[q].i0 <= i && i < parts[q].i1)
+                        taken.emplace_back(parts[q].j0, parts[q].j1);
+                const AxisPlace cx = p.cols[i - p.i0];
+                const bool crossesWest = p.xPhases[cx.phase].crosses;
+                const double* columnNodes = win.z.data() + static_cast<size_t>(cx.anchor - win.c0);
+                const Stencil* stencils = &p.stencils[cx.phase * p.yPhases.size() * 2];
+                for (size_t j = p.j0; j < p.j1; ++j) {
+                    bool theirs = false;
+                    for (const auto& [from, to] : taken)
+                        theirs = theirs || (from <= j && j < to);
+                    if (theirs)
+                        continue;
+                    const AxisPlace cy = p.rows[j - p.j0];
+                    double west = 0;
+                    double north = 0;
+                    const bool zero =
+                        p.zeroCells &&
+                        (zeroCell(win, cx.anchor, cy.anchor) ||
+                         (crossesWest && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
+                         (p.yPhases[cy.phase].crosses && zeroCell(win, cx.anchor, cy.anchor + 1)));
+                    if (!zero) {
+                        const Stencil& st =
+                            stencils[cy.phase * 2 +
+                                     static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
+                        weighted(st,
+                                 columnNodes + static_cast<size_t>(cy.anchor - win.r0) *
+                                                   static_cast<size_t>(win.w),
+                                 west, north);
+                    } else {
+                        if (!exact || exactFor != o) {
+                            exact = std::make_unique<TgridGeom2>(
+                                plat::TNotifyEvent(&nodes, &WindowNodes::fetch), 1.0);
+                            exactFor = o;
+                        }
+                        nodes.window = &win;
+                        exact->smoothen = smoothen;
+                        const double X = cx.anchor + p.xPhases[cx.phase].fraction;
+                        const double Y = cy.anchor + p.yPhases[cy.phase].fraction;
+                        const double zb = exact->getCurvedZ(X, Y);
+                        west = zb - exact->getCurvedZ(X - d, Y);
+                        north = zb - exact->getCurvedZ(X, Y + d);
+                    }
+                    column[j] = shadeOf(west, north, cell);
+                }
+            }
+        }
+    });
+    giveBack();
+    return true;
+}
+
+} // namespace qv
