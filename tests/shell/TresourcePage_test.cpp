@@ -15,6 +15,9 @@
 #include "controls/TnewField.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "data/TdataControl.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "data/TpickListPanel.h"
 #include "editors/TcopyRightPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -211,6 +214,20 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
         ASSERT_NE(missing, nullptr) << code;
         EXPECT_FALSE(missing->missing().empty());
     }
+    // The attribute table item, which the bar does not list: its panel and its table page,
+    // linked; a table chosen in the panel opens in the page.
+    TsideItem* data = page->fbar->add("Attribute table", TresourcePage::codeData);
+    data->onNeedPanel = page->onNeedPanel;
+    open(TresourcePage::codeData);
+    ASSERT_NE(page->dataControl, nullptr);
+    ASSERT_NE(page->dataPage, nullptr);
+    EXPECT_EQ(data->fpanel, page->dataControl);
+    EXPECT_EQ(data->fpage, page->dataPage);
+    EXPECT_EQ(page->dataControl->dataPage, page->dataPage);
+    EXPECT_EQ(page->dataControl->table, page->dataPage->table);
+    const std::string csv = home->writeFile("owners.csv", "OWNER,AREA\nAda,12\nBo,7\n");
+    ASSERT_TRUE(page->dataControl->chooseDatabase(csv));
+    EXPECT_EQ(page->dataPage->table->rowCount(), 2);
     // The legend command opens the Legends item.
     open(TresourcePage::codeStyles);
     page->doCommand(3);

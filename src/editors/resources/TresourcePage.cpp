@@ -3,6 +3,8 @@
 #include "controls/TlistBox.h"
 #include "controls/TmissingPanel.h"
 #include "controls/TsideBar.h"
+#include "data/TdataControl.h"
+#include "data/TdataPage.h"
 #include "data/TpickListMan.h"
 #include "data/TpickListPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -258,8 +260,8 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             }
             break;
         case codeData:
-            dataControl = missing(item->caption, "The attribute table is not hosted here yet.");
-            dataControl->item = item;
+            dataControl = new TdataControl(this);
+            dataControl->sideItem = item;
             panel = dataControl;
             break;
         case codeGazetteers:
@@ -340,6 +342,15 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
             if (tokenPanel)
                 tokenPanel->tokenpage = tokenpage;
         }
+        break;
+    case codeData:
+        dataPage = new TdataPage(this);
+        dataPage->setParent(this);
+        item->setPage(dataPage);
+        if (!item->fpanel)
+            doNeedPanel(item);
+        if (dataControl)
+            dataControl->bindPage(dataPage);
         break;
     case codeGazetteers:
         gazPage = new TgazPage(this);

@@ -10,6 +10,8 @@ class TattPanel;
 class TcolourPage;
 class TcolourPanel;
 class TcopyPanel;
+class TdataControl;
+class TdataPage;
 class TgazPage;
 class TgbPanel;
 class TlegendPage;
@@ -81,10 +83,11 @@ public:
     // The symbols item (code 4, which the bar does not list): its menu and utilities page.
     TsymbolPanel* symbolPanel = nullptr;
     TsymbolUtils* symbolPage = nullptr;
-    // Stand-ins for the items whose editors are not built yet: the page template designer, the
-    // attribute table and the UK basemap library.
+    // The stand-in of the page template designer.
     TmissingPanel* templatePanel = nullptr;
-    TmissingPanel* dataControl = nullptr;
+    // The attribute table item (code 51, which the bar does not list): its panel and page.
+    TdataControl* dataControl = nullptr;
+    TdataPage* dataPage = nullptr;
     TgbPanel* gbPanel = nullptr;
 
     void setOnCaption(plat::TNotifyEvent handler);
