@@ -7,6 +7,7 @@
 #include "utilities/pages/TvecParam.h"
 #include "utilities/pages/pages_p.h"
 
+#include "bitmap/Tbm24.h"
 #include "controls/TQVbutton.h"
 #include "controls/TfileButton.h"
 #include "controls/TmenuItem3.h"
@@ -47,6 +48,7 @@
 #include "storage/TxlsxRead.h"
 #include "styles/TmicroStyle.h"
 #include "utilities/r_utilityVec.h"
+#include "view/TviewBm24.h"
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
 #include "view/r_viewEx.h"
@@ -497,13 +499,14 @@ void Tvecpanel::showPopOut(plat::ui::TControl* panel, const std::string& caption
 void Tvecpanel::placePreview(TviewPanel* panel, bool fit) {
     if (!panel)
         return;
+    // The objects' bounds first: the frame fits its view's scale to them when it takes it.
+    if (fit && g)
+        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     if (preview) {
         preview->setPP(panel);
         preview->setVisible(true);
         preview->bringToFront();
     }
-    if (fit && g)
-        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     panel->setVisible(true);
     panel->redraw();
     panel->invalidate();
@@ -1210,6 +1213,8 @@ void Tvecpanel::doDraw(plat::TObject* sender) {
         for (int32_t i = 0; i < objects->count(); ++i)
             if (Tgob* gob = objects->getItem(i))
                 gob->state = kIn;
+    // The object styles fill polygons only on a 24-bit bitmap, which the preview frame's is not.
+    const TviewBm24Scope filled(*view, drawBm_);
     plat::gfx::Canvas& c = *view->canvas;
     if (!r_microStyle::sysMs) {
         r_Dra::quickDraw(*view, *objects);
