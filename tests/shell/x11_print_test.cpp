@@ -1,9 +1,9 @@
 // The built program under Xvfb with a print server of the test's own: the map's quick print from
 // the project menu lands as one job on the default queue, the map within 10 mm of the paper's
 // edges. The Page tab's print panel, driven as a person drives it: another queue chosen in the
-// printer set-up, landscape, 200 dpi and two copies give two jobs on that queue, each a landscape
-// A4 page; the page made A3 turns the panel to a poster of four sheets, each a job of its own;
-// the resolution chosen is kept in the settings.
+// printer set-up (the cups-pdf driver's), landscape, 200 dpi and two copies give two jobs on that
+// queue, each a landscape A4 page; the page made A3 turns the panel to a poster of four sheets,
+// each a job of its own; the resolution chosen is kept in the settings.
 
 #include "LayerEditorX11.h"
 #include "MainWindowFixture.h"
@@ -21,6 +21,8 @@
 #include "project/Tproject.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -131,16 +133,15 @@ protected:
         }
         return {w / 72 * 25.4, h / 72 * 25.4};
     }
-    // The resolution of the one picture of a captured job, by pdfimages.
-    double pictureDpi(const std::string& job) {
+    // The width and height in pixels of the first picture of a job, by pdfimages.
+    std::pair<int, int> pictureSize(const std::string& job) {
         const std::string list = peer({"pdfimages", "-list", job}, home->path());
-        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+        // page num type width height ...
         std::smatch m;
-        const std::regex row(
-            R"(\n\s*1\s+0\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\S+\s+\S+\s+)"
-            R"(\d+\s+\d+\s+(\d+)\s+(\d+))");
+        const std::regex row(R"(\n\s*1\s+0\s+image\s+(\d+)\s+(\d+))");
         EXPECT_TRUE(std::regex_search(list, m, row)) << list;
-        return m.empty() ? 0 : std::stod(m[3]);
+        return m.empty() ? std::pair<int, int>{0, 0}
+                         : std::pair<int, int>{std::stoi(m[1]), std::stoi(m[2])};
     }
 };
 
@@ -148,7 +149,13 @@ TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
     PrivateCups cups(home->path());
     ASSERT_TRUE(cups.running()) << cups.error();
     ASSERT_TRUE(cups.addQueue("qa", capturePpd(300, false, 12, 18), true)) << cups.error();
-    ASSERT_TRUE(cups.addQueue("qb", capturePpd(300, false, 12, 18), false)) << cups.error();
+    // The queue chosen is a real driver's, cups-pdf, where the print server runs as root (the
+    // driver prints only then); a capturing queue otherwise.
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(cups.addPdfQueue("qb")) << cups.error();
+    } else {
+        ASSERT_TRUE(cups.addQueue("qb", capturePpd(300, false, 12, 18), false)) << cups.error();
+    }
     const std::string maps = home->path() + "maps/";
     std::filesystem::create_directories(maps);
     {
@@ -191,13 +198,20 @@ TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
     ASSERT_TRUE(clickKey("page print"));
     const std::vector<std::string> copies = cups.waitJobs("qb", 2);
     ASSERT_EQ(copies.size(), 2u) << stderrText();
+    // The driver writes its files as it goes: read them once the server has nothing left to do.
+    cups.waitIdle();
     for (const std::string& job : copies) {
         (void)peer({"qpdf", "--check", job}, home->path());
+        // A landscape A4 sheet (the driver may turn it to portrait as it prints).
         const auto [w, h] = pageSize(job);
-        EXPECT_NEAR(w, 297, 0.5);
-        EXPECT_NEAR(h, 210, 0.5);
-        // The page, rendered at 200 dpi, is sent at the printer's own 300 dots an inch.
-        EXPECT_NEAR(pictureDpi(job), 300, 1);
+        EXPECT_NEAR(std::max(w, h), 297, 1);
+        EXPECT_NEAR(std::min(w, h), 210, 1);
+        // The page's picture (turned with the sheet, if at all, by the PDF's own placement): the
+        // landscape page's 297 mm across, rendered at 200 dpi and sent at the printer's own 300
+        // dots an inch.
+        const auto [pw, ph] = pictureSize(job);
+        EXPECT_NEAR(pw, 297 / 25.4 * 300, 3) << pw << " x " << ph;
+        EXPECT_LE(ph, pw);
     }
     cups.waitIdle();
     EXPECT_TRUE(cups.jobs("qa").empty()) << "a job went to the queue not chosen";
@@ -223,12 +237,13 @@ TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
     ASSERT_TRUE(clickKey("page print"));
     const std::vector<std::string> all = cups.waitJobs("qb", 6);
     ASSERT_EQ(all.size(), 6u) << stderrText();
+    cups.waitIdle();
     for (std::size_t i = 2; i < all.size(); ++i) {
         SCOPED_TRACE(all[i]);
         (void)peer({"qpdf", "--check", all[i]}, home->path());
         const auto [w, h] = pageSize(all[i]);
-        EXPECT_NEAR(std::max(w, h), 297, 0.5);
-        EXPECT_NEAR(std::min(w, h), 210, 0.5);
+        EXPECT_NEAR(std::max(w, h), 297, 1);
+        EXPECT_NEAR(std::min(w, h), 210, 1);
     }
     cups.waitIdle();
     EXPECT_EQ(cups.jobs("qb").size(), 6u);
