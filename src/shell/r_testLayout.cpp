@@ -613,6 +613,14 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
             out << "gb terrain database=" << (t->overDatabase() ? 1 : 0) << "\n";
         }
     }
+    if (const auto* p = dynamic_cast<const TtemplatePanel*>(panel)) {
+        menu(out, "resource", p->sidemenu);
+        if (const TtemplatePage* tp = page->templatepage; tp && shown(tp) && tp->tv) {
+            box(out, "resource template view", *tp->tv, tp->tv->clientRect());
+            if (const Tfurniture* f = tp->tv->f; f && f->root)
+                out << "resource template boxes=" << f->root->getCount() << "\n";
+        }
+    }
     if (const auto* p = dynamic_cast<const ToptionsPanel*>(panel)) {
         const std::pair<const char*, const plat::ui::TControl*> fields[] = {
             {"gridBox", p->gridBox},     {"stepBox", p->stepBox},

@@ -18,7 +18,6 @@ class TlegendPage;
 class TlegendPanel;
 class Tgazpanel;
 class TmicroStyle;
-class TmissingPanel;
 class ToptionsPanel;
 class TpickListPanel;
 class TpicklistPage;
@@ -28,6 +27,8 @@ class TstyleSetEdit;
 class TstylesPage;
 class TsymbolPanel;
 class TsymbolUtils;
+class TtemplatePage;
+class TtemplatePanel;
 class TtokenPage;
 class TtokenPanel;
 
@@ -83,8 +84,9 @@ public:
     // The symbols item (code 4, which the bar does not list): its menu and utilities page.
     TsymbolPanel* symbolPanel = nullptr;
     TsymbolUtils* symbolPage = nullptr;
-    // The stand-in of the page template designer.
-    TmissingPanel* templatePanel = nullptr;
+    // The page template designer: its menu and tabs, and the design view of the template.
+    TtemplatePanel* templatePanel = nullptr;
+    TtemplatePage* templatepage = nullptr;
     // The attribute table item (code 51, which the bar does not list): its panel and page.
     TdataControl* dataControl = nullptr;
     TdataPage* dataPage = nullptr;
@@ -115,7 +117,6 @@ private:
     TQVcontrol* fLegendControl = nullptr;
 
     void makeLegendPanel(TsideItem* item);
-    [[nodiscard]] TmissingPanel* missing(const std::string& title, const std::string& what);
 };
 
 // The one Resources tab page; set by its constructor, cleared when it is freed.
