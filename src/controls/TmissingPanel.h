@@ -9,9 +9,8 @@ namespace qv {
 
 class TsideItem;
 
-// A side-bar panel whose working is not built yet: it shows its title and a line saying what is
-// missing, so that opening its item shows where the panel will be. The side pages make one for
-// each side-bar item whose panel is not built.
+// A side-bar panel that stands where the real panel cannot be made: it shows its title and a
+// line saying what it lacks (the Page tab's project tokens without a token manager).
 class TmissingPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmissingPanel, "r_sidePanel2")

@@ -67,6 +67,23 @@ TdataControl::~TdataControl() {
         table->onUpdateButtons = {};
 }
 
+void TdataControl::bindPage(TdataPage* page) {
+    if (dataPage && dataPage != page)
+        removeFreeNotification(dataPage);
+    dataPage = page;
+    table = page ? page->table : nullptr;
+    if (page)
+        freeNotification(page);
+}
+
+void TdataControl::notification(plat::ui::TComponent* component, plat::ui::TOperation operation) {
+    TQVcontrol::notification(component, operation);
+    if (operation == plat::ui::TOperation::opRemove && component && component == dataPage) {
+        dataPage = nullptr;
+        table = nullptr;
+    }
+}
+
 void TdataControl::doResize(plat::TObject*) {
     if (table)
         table->onUpdateButtons = {this, &TdataControl::doUpdateButtons};

@@ -35,6 +35,9 @@ public:
     TdataTable* table = nullptr;
     TdataPage* dataPage = nullptr;
 
+    // Shows its tables in the page: `dataPage` and `table` become the page's, and the control
+    // lets go of both when the page is freed first (as its side page frees its children).
+    void bindPage(TdataPage* page);
     void doResize(plat::TObject* sender);
     void doUpdateButtons(plat::TObject* sender);
     void doClick(plat::TObject* sender);
@@ -45,6 +48,7 @@ public:
 
 protected:
     void paint() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 };
 
 // The modal list that asks which sheet of a workbook to open.

@@ -1,8 +1,13 @@
 #pragma once
 
-#include "page/TitemSettings.h"
+#include "foundation/TqvObject.h"
+#include "page/Tlegend.h"
 #include "page/Tmapdata.h"
+#include "page/Tnorth.h"
 #include "page/TpanelData.h"
+#include "page/TrtfDraw.h"
+#include "page/TscaleBar.h"
+#include "page/TtextBox.h"
 #include "platform/base/Geometry.h"
 
 #include <cstdint>

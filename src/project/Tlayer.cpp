@@ -21,6 +21,7 @@
 #include "project/Twebman.h"
 #include "project/r_layers.h"
 #include "raster/draw/TimageDir.h"
+#include "raster/draw/TimageMan.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "topology/TpolyNet.h"
@@ -111,6 +112,11 @@ Tlayer::~Tlayer() {
 
 bool Tlayer::isVectorType(int32_t type) {
     return type == 1 || type == 6 || type == 146 || type == 211;
+}
+
+bool Tlayer::isImageType(int32_t type) {
+    return (type >= 3 && type <= 5) || type == 14 || type == 100 || type == 140 || type == 210 ||
+           type == 215;
 }
 
 void Tlayer::readAutoId() {
@@ -238,6 +244,11 @@ void Tlayer::add(const std::string& filename, const std::string& tablename, int3
     }
     ftype = lf->ftype;
     fileClass = Tos::FileClass(ftype);
+    // The first image gives the layer's pixel size and whether it is one-bit.
+    if (index == 0 && lf->image) {
+        fmp = lf->image->mp;
+        fMonochrome = lf->image->depth == 1;
+    }
     slot = std::move(lf);
     if (isVectorType(ftype))
         prepareVector();
@@ -268,6 +279,7 @@ bool Tlayer::addDirectory(const std::string& dir, int32_t fileType, bool withSub
         }
         imageDir = std::move(images);
         imageDir->onFreeTile = {this, &Tlayer::doFreeTile};
+        fmp = imageDir->fmp;
         withSubFolders = withSubDirs;
         ftype = fileType;
         fileClass = Tos::FileClass(fileType);

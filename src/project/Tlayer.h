@@ -158,8 +158,13 @@ public:
     // Copies the objects inside the view box into `g` (which does not own them when they come
     // straight from a reader, and owns copies otherwise).
     void saveExtract(Tview& view, TgobArray& g);
-    // Writes the part inside the view to a drawing file; false (logged) when it cannot.
+    // Writes the part inside the view to a file; false (logged) when it cannot. Vector layers
+    // write a drawing file. Image layers other than tile sets write an image of the name's type
+    // (BMP, TIFF or JPEG) with its world file: north up, of the view's centre and extent, at the
+    // first image's pixel size but never more than three pixels a view pixel along each axis.
     bool saveExtract(Tview& view, const std::string& filename);
+    // Whether the type is one of the image kinds (3, 4, 5, 14, 100, 140, 210, 215).
+    [[nodiscard]] static bool isImageType(int32_t type);
 
     // Definitions in settings files.
     bool LoadFromIni(const std::string& group, const TQVini& ini);
@@ -174,6 +179,7 @@ public:
     [[nodiscard]] static bool isVectorType(int32_t type);
 
 private:
+    bool saveRasterExtract(Tview& view, const std::string& filename);
     // The section of a layer whose files wait (not visible at the start scale), kept whole so
     // that saving before they are loaded loses none of its files and keys.
     std::vector<std::string> pendingLines;

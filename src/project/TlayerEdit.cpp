@@ -73,29 +73,6 @@ bool isDatasetWithOptions(int32_t code) {
     return false;
 }
 
-// The slot of a tab whose page is not plugged in: it names what is missing.
-class TmissingPage : public TQVcontrol {
-public:
-    QV_CLASS_NAMES(TmissingPage, "r_layerEdit")
-    TmissingPage(TComponent* aowner, std::string text)
-        : TQVcontrol(aowner), text_(std::move(text)) {
-        withBackground = true;
-        colour = 0xFFFFFF;
-    }
-
-protected:
-    void paint() override {
-        TQVcontrol::paint();
-        plat::gfx::Canvas& c = canvas();
-        c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-        c.font().setColor(plat::gfx::RGB(90, 90, 90));
-        c.textOut(gp(8), gp(8), text_);
-    }
-
-private:
-    std::string text_;
-};
-
 std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
     static std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1> list = [] {
         std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1> m{};
@@ -175,25 +152,6 @@ TlayerEditPageMaker TlayerEdit::pluggedPage(int32_t tabId) {
     if (tabId >= 1 && tabId <= kMaxTab)
         return makers()[static_cast<size_t>(tabId)];
     return {};
-}
-
-std::string TlayerEdit::missingText(int32_t tabId) {
-    switch (tabId) {
-    case kVisibility:
-        return "The visibility page is not built yet.";
-    case kLabels:
-        return "The labels page is not built yet.";
-    case kAttributes:
-        return "The attribute table page is not built yet.";
-    case kLink:
-        return "The external data link page is not built yet.";
-    case kFiles:
-        return "The files page is not built yet.";
-    case kReport:
-        return "The live layer report is not built yet.";
-    default:
-        return "This page is not built yet.";
-    }
 }
 
 TlayerEdit::TlayerEdit(TComponent* aowner) : TQVcontrol(aowner) {
@@ -277,13 +235,12 @@ void TlayerEdit::makePage(int32_t tabId) {
     Slot& s = slots_[static_cast<size_t>(tabId)];
     if (s.page.control)
         return;
+    // Every tab has its page plugged in (the map page plugs the ones made above this layer); a
+    // tab without one shows nothing.
     const TlayerEditPageMaker& maker = makers()[static_cast<size_t>(tabId)];
-    if (maker) {
-        s.page = maker(*this);
-    } else {
-        s.page = {};
-        s.page.control = new TmissingPage(this, missingText(tabId));
-    }
+    if (!maker)
+        return;
+    s.page = maker(*this);
     s.layer = nullptr;
     if (Ttab* t = tab(tabId))
         t->setPage(s.page.control);

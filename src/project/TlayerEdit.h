@@ -61,7 +61,7 @@ public:
     ~TlayerEdit() override;
 
     // Plugs in the maker of a tab's page for every editor made afterwards; a tab without one
-    // opens a page naming what it lacks.
+    // shows no page.
     static void plugPage(int32_t tabId, TlayerEditPageMaker maker);
     // The maker plugged in for a tab (empty when none).
     [[nodiscard]] static TlayerEditPageMaker pluggedPage(int32_t tabId);
@@ -115,8 +115,6 @@ public:
     [[nodiscard]] Ttab* tab(int32_t tabId) const;
     // Whether the layer is the live layer.
     [[nodiscard]] bool showsLive() const;
-    // The text a page slot shows for a tab whose page is not plugged in.
-    [[nodiscard]] static std::string missingText(int32_t tabId);
 
 protected:
     void paint() override;

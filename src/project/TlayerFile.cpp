@@ -43,7 +43,8 @@ bool isFile(const std::string& name) {
 }
 
 bool isRaster(int32_t type) {
-    return (type >= 3 && type <= 5) || type == 14 || type == 100 || type == 210 || type == 215;
+    return (type >= 3 && type <= 5) || type == 14 || type == 100 || type == 140 || type == 210 ||
+           type == 215;
 }
 
 // What the wait window says while a drawing is read.

@@ -31,13 +31,14 @@ class TStringList;
 // that a newer file on disk is read again, and writes an edited drawing back.
 //
 // A GeoPackage table is drawn directly (`gpkg`): each view reads the objects of its box into the
-// file's collection (viewG); the bounds are the table's. A shapefile that cannot be read whole
-// is refused with the reason in `lasterror`, and so is a GeoPackage without the table; GPX files
-// are refused the same way (their reader is not built yet): such a file is not valid, so the
-// layer refuses it rather than showing it half-opened. A raster image is registered with the
-// image manager, and refused when the manager cannot read or place it. A DXF file is read through
-// the drawing file of the same name beside it; a DXF without one is refused (DXF reading is not
-// built yet).
+// file's collection (viewG); the bounds are the table's. A GPX file is read whole and put in the
+// project's grid. A shapefile that cannot be read whole is refused with the reason in
+// `lasterror`, and so are a GeoPackage without the table and a GPX file that cannot be read or
+// placed: such a file is not valid, so the layer refuses it rather than showing it half-opened.
+// A raster image (BMP, TIFF, JPEG, PNG, JPEG 2000, tile sets) is registered with the image
+// manager, and refused when the manager cannot read or place it. DXF and GML files are read
+// through the drawing file of the same name beside them, made from them on first use; one that
+// cannot be converted is refused.
 //
 // Reading never empties the objects on failure: a drawing that cannot be read whole leaves the
 // collection as it was. Writing goes through a temporary file renamed over the target, so a

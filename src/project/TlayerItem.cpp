@@ -165,8 +165,7 @@ void TlayerItem::buildMenu() {
         groupEnd = root->add(word("make extract for current view"), 8);
         groupEnd->add(word("save to file"), 8);
         groupEnd->add(word("copy to live layer"), 81);
-    } else if (l.ftype == 3 || l.ftype == 4 || l.ftype == 5 || l.ftype == 14 || l.ftype == 210 ||
-               l.ftype == 211) {
+    } else if ((Tlayer::isImageType(l.ftype) && l.ftype != 215) || l.ftype == 211) {
         groupEnd = root->add(word("make extract for current view"), 8);
     }
     if (groupEnd)

@@ -173,7 +173,7 @@ void TlayerPanel::buildAddMenus() {
         type(6);
         type(211);
         root.add(word("Bitmap tiles") + " (bmp,tif,jpg,ecw,j2k)", 98);
-        for (const int32_t code : {4, 5, 3, 14, 215, 210, 146, 166})
+        for (const int32_t code : {4, 5, 3, 140, 14, 215, 210, 146, 166})
             type(code);
         if (r_basemap2::withImagery())
             root.add("Satellite or aerial imagery", 1000);

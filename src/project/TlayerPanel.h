@@ -173,8 +173,6 @@ private:
     void freeStyleEditor(bool saveChanges);
     [[nodiscard]] std::string pickSave(const std::vector<int32_t>& types, const std::string& group);
     void runCommand(int32_t id, TlayerItem* row, plat::TObject* entry);
-    // The part of a raster layer inside the view written as an image with its world file.
-    [[nodiscard]] bool saveImageExtract(Tlayer& layer, const std::string& file);
     // The editor that hid and goes once its deferred call comes.
     TstyleSetEdit* leaving_ = nullptr;
 };

@@ -168,8 +168,7 @@ void TlayerPanel::runCommand(int32_t id, TlayerItem* row, plat::TObject* sender)
         const bool vector = layer->fileClass == 1;
         const std::string chosen = vector ? pickSave({1}, "dra") : pickSave({3, 4, 5}, "raster");
         if (!chosen.empty() && view) {
-            const bool written =
-                vector ? layer->saveExtract(*view, chosen) : saveImageExtract(*layer, chosen);
+            const bool written = layer->saveExtract(*view, chosen);
             if (written)
                 r_edit::done();
             else
@@ -337,34 +336,6 @@ std::string TlayerPanel::pickSave(const std::vector<int32_t>& types, const std::
             set.set(static_cast<std::size_t>(t));
     const TPoint p = lastMenuPoint();
     return picker.Save(p.x, p.y, set, group) ? picker.getFname() : std::string();
-}
-
-bool TlayerPanel::saveImageExtract(Tlayer& layer, const std::string& file) {
-    if (!view || view->width() <= 0 || view->height() <= 0)
-        return false;
-    const int32_t w = view->width();
-    const int32_t h = view->height();
-    Tbm24 bm;
-    bm.setsize(w, h);
-    bm.fillWhite();
-    plat::gfx::Canvas canvas(bm.getBMdc());
-    // The view's own transform, north up: a world file holds no rotation.
-    Tview v;
-    v.assign(*view);
-    v.rotation = 0;
-    v.box = {0, 0, w, h};
-    v.canvas = &canvas;
-    v.fbm24 = &bm;
-    v.fbm = bm.getBitmap();
-    layer.Draw(v);
-    if (!r_wic::BMsave(bm, file))
-        return false;
-    double x1 = 0;
-    double y1 = 0;
-    double x2 = 0;
-    double y2 = 0;
-    v.bounds(x1, y1, x2, y2);
-    return r_BitBase::MakeWorldFile(file, w, h, x1, y1, v.mp());
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 // Drawing a layer into a view and extracting what lies in it.
 
+#include "bitmap/Tbm24.h"
 #include "bitmap/TbmSmooth.h"
 #include "bitmap/Twic.h"
 #include "coords/TlatLong2.h"
@@ -14,6 +15,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
@@ -36,6 +38,7 @@
 #include "web/r_wmts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -195,13 +198,13 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
                 (void)f->wms->image().Draw(view, layers ? layers->epsgCode : 27700);
             break;
         default:
-            // Raster images through the image manager, with the mask's look; PNG files are
-            // drawn by a reader not built yet.
+            // Raster images through the image manager, with the mask's look.
             if (f->image && imageMan) {
                 setImageState();
                 // Ordinary images are drawn by the imaging component, which takes the look from
                 // its shared stretcher; the others take the opacity here.
-                const TimageLook look(ftype >= 3 && ftype <= 5 ? mask->m : maskRec{});
+                const TimageLook look((ftype >= 3 && ftype <= 5) || ftype == 140 ? mask->m
+                                                                                 : maskRec{});
                 imageMan->Draw(view, *f->image, mask->m.opacity);
             }
             break;
@@ -376,9 +379,64 @@ void Tlayer::saveExtract(Tview& view, TgobArray& g) {
             extractOne(*f->fg, g, x1, y1, x2, y2);
 }
 
+bool Tlayer::saveRasterExtract(Tview& view, const std::string& filename) {
+    const double viewMp = view.mp();
+    const int32_t vw = view.box.width();
+    const int32_t vh = view.box.height();
+    if (!(viewMp > 0) || !std::isfinite(viewMp) || vw <= 0 || vh <= 0) {
+        log("saveExtract error: the view has no size or scale");
+        return false;
+    }
+    // The first image's pixels, but never more than three a view pixel along each axis.
+    double mp = fmp > 0 && std::isfinite(fmp) ? fmp : viewMp;
+    mp = std::max(mp, viewMp / 3);
+    const double w = std::nearbyint(vw * viewMp / mp);
+    const double h = std::nearbyint(vh * viewMp / mp);
+    if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(plat::gfx::kMaxDecodePixels)) {
+        log("saveExtract error: an extract of " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels");
+        return false;
+    }
+    Tbm24 bm;
+    bm.setsize(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    if (!bm.getPt()) {
+        log("saveExtract error: no memory for the extract");
+        return false;
+    }
+    bm.fillWhite();
+    plat::gfx::Canvas canvas(bm.getBMdc());
+    // North up and of the view's centre: a world file holds no rotation.
+    Tview v;
+    v.box = {0, 0, bm.width(), bm.height()};
+    v.centrex = view.centrex;
+    v.centrey = view.centrey;
+    v.setmp(mp);
+    v.canvas = &canvas;
+    v.fbm24 = &bm;
+    v.fbm = bm.getBitmap();
+    TimageMan& images = theImageMan();
+    images.blackColour = mask->m.monoColour;
+    images.transparent = false;
+    if (imageDir) {
+        images.Draw(v, *imageDir, 100);
+    } else {
+        for (const auto& f : a)
+            if (f && f->fvalid && f->image && meets(f->x1, f->y1, f->x2, f->y2, view))
+                images.Draw(v, *f->image, 100);
+    }
+    if (!images.saveAs(bm, v.leftx(), v.bottomy(), mp, filename)) {
+        log("saveExtract error: " + filename);
+        return false;
+    }
+    return true;
+}
+
 bool Tlayer::saveExtract(Tview& view, const std::string& filename) {
+    // Tile sets keep their own levels and give no extract.
+    if (isImageType(ftype) && ftype != 215)
+        return saveRasterExtract(view, filename);
     if (ftype != 1 && ftype != 6 && ftype != 146 && ftype != 211) {
-        log("saveExtract error: raster extracts are not built yet");
+        log("saveExtract error: no extract of a layer of type " + std::to_string(ftype));
         return false;
     }
     TgobArray g;

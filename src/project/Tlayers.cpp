@@ -259,7 +259,9 @@ int32_t Tlayers::SaveLiveAsLayer(const std::string& filename) {
         written = r_Dra::SaveDraFile(*livelayer->fg, filename);
     if (!written) {
         r_layers::lasterror = type == kGeoPackage ? r_formats::lasterror
-                                                  : "only drawing files can be written here yet";
+                              : type == 1
+                                  ? "the drawing file could not be written: " + filename
+                                  : "the live layer is saved as a drawing file or a GeoPackage";
         return -1;
     }
     const int32_t i = add(filename);

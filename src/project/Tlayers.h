@@ -103,7 +103,7 @@ public:
     int32_t add(const std::string& section, const TQVini& ini);
     // Writes the live layer's objects to a file and adds it as a layer with the live layer's
     // style and click choices; -1 (the reason in r_layers::lasterror) when it cannot. Drawing
-    // files only: the GeoPackage and other vector writers are not built yet.
+    // files and GeoPackages are written; other types are refused.
     int32_t SaveLiveAsLayer(const std::string& filename);
     // Index out of range: nothing happens.
     void Delete(int32_t index);

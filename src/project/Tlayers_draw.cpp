@@ -112,8 +112,7 @@ void Tlayers::drawLayer(Tlayer& layer, Tview& view) {
         mask.m.grey = false;
     }
     // Images drawn through the image manager take the mask's look there.
-    const bool raster = (layer.ftype >= 3 && layer.ftype <= 5) || layer.ftype == 14 ||
-                        layer.ftype == 100 || layer.ftype == 210 || layer.ftype == 215;
+    const bool raster = Tlayer::isImageType(layer.ftype);
     if (!smooth)
         smooth = std::make_unique<TbmSmooth>();
     TmaskBase& sm = smooth->mask();

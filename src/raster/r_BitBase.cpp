@@ -169,8 +169,8 @@ int32_t getfiletype(const std::string& name) {
     static constexpr struct {
         std::string_view ext;
         int32_t code;
-    } kTypes[] = {{"bmp", 3},  {"tif", 4},   {"tiff", 4},  {"jpg", 5},      {"jpeg", 5},
-                  {"ecw", 14}, {"jp2", 100}, {"j2k", 210}, {"revurav", 215}};
+    } kTypes[] = {{"bmp", 3},  {"tif", 4},   {"tiff", 4},  {"jpg", 5},   {"jpeg", 5},
+                  {"ecw", 14}, {"jp2", 100}, {"png", 140}, {"j2k", 210}, {"revurav", 215}};
     for (const auto& t : kTypes)
         if (ext == t.ext)
             return t.code;
@@ -247,11 +247,39 @@ bool GetPNGSize(std::string_view stream, int32_t& width, int32_t& height) {
         return false;
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
+    if (stream.size() >= 26) {
+        auto bits = static_cast<uint8_t>(stream[24]);
+        uint32_t channels = 0;
+        switch (static_cast<uint8_t>(stream[25])) {
+        case 0:
+            channels = 1;
+            break;
+        case 3:
+            // A palette of any size is decoded as colours: only grey images of one bit are
+            // black and white.
+            channels = 1;
+            bits = 8;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            break;
+        }
+        if (channels > 0 && bits > 0 && bits <= 16)
+            gLastDepth = channels * bits;
+    }
     return true;
 }
 
 bool GetPNGSize(const std::string& filename, int32_t& width, int32_t& height) {
-    const std::string head = headBytes(filename, 24);
+    const std::string head = headBytes(filename, 26);
     return GetPNGSize(std::string_view(head), width, height);
 }
 

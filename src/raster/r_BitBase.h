@@ -26,7 +26,7 @@ namespace r_BitBase {
 
 // The file-type code of a name by the extension after its last "." (in the last path component),
 // letter case ignored: "bmp" 3, "tif" and "tiff" 4, "jpg" and "jpeg" 5, "ecw" 14, "jp2" 100,
-// "j2k" 210, "REvurav" 215; 0 for anything else and for names without an extension.
+// "png" 140, "j2k" 210, "REvurav" 215; 0 for anything else and for names without an extension.
 [[nodiscard]] int32_t getfiletype(const std::string& name);
 
 // ---- Header readers ----
@@ -56,10 +56,13 @@ bool GetTifSize(std::string_view stream, int32_t& width, int32_t& height, uint32
 bool GetJPGSize(const std::string& filename, int32_t& width, int32_t& height);
 bool GetJPGSize(std::string_view stream, int32_t& width, int32_t& height);
 // PNG: the 32-bit width and height of the header chunk after the 8-byte signature; nothing is set
-// when the signature differs.
+// when the signature differs. With the header's bit depth and colour type there, lastDepth()
+// becomes the bits per pixel: bit depth x the colour type's channels (grey 1, colour 3, grey
+// with alpha 2, colour with alpha 4), and 8 for a palette of any bit depth (only a one-bit grey
+// image counts as black and white).
 bool GetPNGSize(const std::string& filename, int32_t& width, int32_t& height);
 bool GetPNGSize(std::string_view stream, int32_t& width, int32_t& height);
-// The depth found by the most recent reader that measures depth (BMP, TIFF, JPEG, GeoTIFF), or
+// The depth found by the most recent reader that measures depth (BMP, TIFF, JPEG, PNG, GeoTIFF), or
 // set by recognised(); 24 at first.
 [[nodiscard]] uint32_t lastDepth();
 // An image the program reads by its name: BMP and TIFF of depth 1, 8, 24 or 32 (measured), JPEG

@@ -25,10 +25,14 @@
 #include "navigation/TgazDlg.h"
 #include "navigation/Tmacro.h"
 #include "navigation/TmacroHub.h"
+#include "navigation/TmacroPanel.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLongConverter.h"
+#include "objects/Twhat3words.h"
 #include "page/Tfurniture.h"
 #include "page/TtokenMan.h"
 #include "page/panels/TpagePage.h"
@@ -61,6 +65,8 @@
 #include "shell/r_calibration.h"
 #include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
+#include "ukdata/TprojectionBase.h"
+#include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -68,6 +74,7 @@
 #include "view/TviewPanel.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -117,8 +124,8 @@ std::string nowText() {
     return buf;
 }
 
-// A page of a tab whose content is not built yet: the tab's pale colour and a line naming what is
-// missing.
+// A page of a tab that cannot work without something it lacks (the Page tab without a project):
+// the tab's pale colour and a line naming what it needs.
 class TneedsProjectPage final : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TneedsProjectPage, "VantorMain")
@@ -466,6 +473,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
         utility->onCaption = {this, &TVantorForm::doCaption};
+        utility->onMacro = {this, &TVantorForm::doScript};
         utilityPage = page = utility;
         break;
     }
@@ -777,14 +785,41 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
                project->currentTool != 1 && project->currentTool != 2) {
         uint16_t r = 82;
         nav->doKeyUp(this, r, plat::ui::ssCtrl);
-    } else if (key == 87 && !viewFocused &&
-               !r_base::settings().readString("settings", "w3w key", "").empty()) {
-        // W places a marker named by the three-word address of the point under the mouse; the
-        // markers and the address service are not built yet.
+    } else if (key == 87 && !r_base::settings().readString("settings", "w3w key", "").empty()) {
+        // W places a marker named by the three-word address of the point under the mouse, whether
+        // or not the map has the focus (the map's own keys know no W).
         const TPoint p = mapPage->viewpanel->screenToClient(plat::ui::getCursorPos());
         if (mapPage->viewpanel->clientRect().contains(p))
-            log("W: markers and the three-word address service are not built yet");
+            placeAddressMarker();
     }
+}
+
+void TVantorForm::placeAddressMarker() {
+    if (!mapPage || !mapPage->view || !mapPage->drawman)
+        return;
+    const Tview& v = *mapPage->view;
+    Tmarkers& markers = mapPage->drawman->toolMan->liveMan->markers();
+    const int32_t index = markers.add(v.worldx, v.worldy);
+    // The marker keeps its number when the point has no address (no converter for the project's
+    // system, no service, or no answer from it).
+    double lon = 0;
+    double lat = 0;
+    TlatLongConverter* ll = projection ? projection->fLL.get() : nullptr;
+    std::unique_ptr<Twhat3words> service = Twhat3words::create();
+    std::string words;
+    try {
+        if (ll && service && ll->getLL(lon, lat, v.worldx, v.worldy) && std::isfinite(lon) &&
+            std::isfinite(lat))
+            words = service->getThreeWords(lon, lat);
+    } catch (const std::exception& e) {
+        log(std::string("W: ") + e.what());
+    }
+    if (Tgob* marker = markers.getitem(index); marker && !words.empty())
+        marker->fcaption = words;
+    else
+        log("W: no three-word address for the marker at " + std::to_string(v.worldx) + ", " +
+            std::to_string(v.worldy));
+    mapPage->doRedrawLiveLayer(this);
 }
 
 void TVantorForm::FormMouseActivate(TObject* sender) {
@@ -805,6 +840,11 @@ void TVantorForm::doMacros(const std::vector<std::string>& lines) {
         log2.log("macro " + line);
     if (macro)
         shell::doMacros(*macro, lines, *this);
+}
+
+void TVantorForm::doScript(TObject* sender) {
+    if (const auto* panel = dynamic_cast<const TmacroPanel*>(sender))
+        doMacros(panel->script());
 }
 
 void TVantorForm::toHub(TmacroRec& rec) {

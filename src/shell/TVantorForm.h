@@ -101,6 +101,11 @@ public:
     void wndProc(plat::ui::TMessage& message) override;
     // Runs macro lines in their order.
     void doMacros(const std::vector<std::string>& lines);
+    // The Utilities tab's scripts menu runs the script of its editor (the sender) as macros.
+    void doScript(TObject* sender);
+    // The W key: a marker at the map position under the mouse, captioned with that point's
+    // three-word address, and the live layer drawn again.
+    void placeAddressMarker();
 
     // What the macro commands act on.
     void toHub(TmacroRec& rec) override;

@@ -8,10 +8,10 @@
 #include "data/panels/TdataPanel.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "navigation/TmacroPanel.h"
 #include "raster/panels/Tbitmappanel.h"
 #include "shell/TstylesPanel.h"
 #include "shell/TsystemPage.h"
-#include "shell/TutilityPanels.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/Tvecpanel.h"
 #include "utilities/terrain/TterPanel.h"
@@ -125,7 +125,6 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         return;
     setproc("doNeedPanel");
     clearStatus();
-    TutilityMenu* panel = nullptr;
     switch (item->code) {
     case 1:
         if (!vecpanel) {
@@ -183,7 +182,12 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
             macroPanel = new TmacroPanel(this);
             macroPanel->onMacro = onMacro;
         }
-        panel = macroPanel;
+        macroPanel->sidebar = fbar;
+        macroPanel->preview = preview;
+        macroPanel->item = item;
+        macroPanel->setWidth(fbar->width());
+        item->setPanel(macroPanel);
+        doNeedPage(item);
         break;
     case 6:
         if (!dataPanel) {
@@ -236,15 +240,6 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         break;
     default:
         break;
-    }
-    if (panel) {
-        panel->sidebar = fbar;
-        panel->preview = preview;
-        panel->item = item;
-        panel->setWidth(fbar->width());
-        item->setPanel(panel);
-        if (item->code == 5)
-            doNeedPage(item);
     }
     doResize(this);
     setproc("");

@@ -95,7 +95,9 @@
 #include "page/panels/TnorthPage.h"
 #include "page/panels/TpagePage.h"
 #include "page/panels/TpanelPage.h"
+#include "page/panels/TposterPanel.h"
 #include "page/panels/TprintPanel.h"
+#include "page/panels/TprinterDialog.h"
 #include "page/panels/TsavePanel.h"
 #include "page/panels/TscalePage.h"
 #include "page/panels/TtemplatePage.h"
@@ -611,6 +613,14 @@ void writeResources(std::ostream& out, const TresourcePage* page) {
             out << "gb terrain database=" << (t->overDatabase() ? 1 : 0) << "\n";
         }
     }
+    if (const auto* p = dynamic_cast<const TtemplatePanel*>(panel)) {
+        menu(out, "resource", p->sidemenu);
+        if (const TtemplatePage* tp = page->templatepage; tp && shown(tp) && tp->tv) {
+            box(out, "resource template view", *tp->tv, tp->tv->clientRect());
+            if (const Tfurniture* f = tp->tv->f; f && f->root)
+                out << "resource template boxes=" << f->root->getCount() << "\n";
+        }
+    }
     if (const auto* p = dynamic_cast<const ToptionsPanel*>(panel)) {
         const std::pair<const char*, const plat::ui::TControl*> fields[] = {
             {"gridBox", p->gridBox},     {"stepBox", p->stepBox},
@@ -949,6 +959,13 @@ void writeDataDialogs(std::ostream& out) {
             control(out, "dialog memo", memo->memo);
         } else if (dynamic_cast<const TlegendImage*>(d)) {
             out << "dialog legend image=1\n";
+        } else if (const auto* printer = dynamic_cast<const TprinterDialog*>(d)) {
+            // The printer set-up: the queue and paper lists with their open rows, orientation.
+            control(out, "printer queue", printer->printerBox);
+            openList(out, printer->printerBox, "printer queue list");
+            control(out, "printer paper", printer->paperBox);
+            openList(out, printer->paperBox, "printer paper list");
+            control(out, "printer land", printer->landBox);
         } else {
             continue;
         }
@@ -1328,6 +1345,13 @@ void writeBoxPages(std::ostream& out, const TtemplatePanel& sp) {
     for (const auto& t : sp.tabs->list)
         if (t && t->enabled && !t->tabbox.isEmpty())
             box(out, "page tab " + std::to_string(t->id), *sp.tabs, t->tabbox);
+    // The page of the chosen tab, once it shows.
+    if (const Ttab* chosen = sp.tabs->selected();
+        chosen && chosen->enabled && chosen->fpage && shown(chosen->fpage)) {
+        box(out, "page tab page " + std::to_string(chosen->id), *chosen->fpage,
+            chosen->fpage->clientRect());
+        out << "page tab chosen=" << chosen->id << "\n";
+    }
     if (const auto* mp = dynamic_cast<const TmapPage*>(sp.mapPage); mp && shown(mp)) {
         control(out, "map specify scale", mp->scaleSpecifyBox);
         control(out, "map scale", mp->scaleEdit);
@@ -1354,6 +1378,37 @@ void writeBoxPages(std::ostream& out, const TtemplatePanel& sp) {
     writeFinishingPages(out, sp);
 }
 
+// The Page tab's print panel: the printer button, the orientation, copies and resolution with
+// their open lists, and in poster mode the sheets ("print sheet <i>" with "selected=") and the
+// select buttons.
+void writePrintPanel(std::ostream& out, const TprintPanel& pp) {
+    if (!shown(&pp))
+        return;
+    control(out, "print printer", pp.editBut);
+    control(out, "print land", pp.landBox);
+    if (pp.landBox)
+        out << "print land checked=" << (pp.landBox->fchecked ? 1 : 0) << "\n";
+    control(out, "print copies", pp.copiesBox);
+    openList(out, pp.copiesBox, "print copies list");
+    out << "print copies chosen=" << pp.copies << "\n";
+    control(out, "print dpi", pp.dpiBox);
+    openList(out, pp.dpiBox, "print dpi list");
+    out << "print dpi chosen=" << pp.dpi << "\n";
+    out << "print poster=" << (pp.fposterMode ? 1 : 0) << "\n";
+    if (const TposterPanel* poster = pp.posterPanel; poster && shown(poster)) {
+        control(out, "print all", pp.allBut);
+        control(out, "print none", pp.noneBut);
+        out << "print sheets=" << poster->pd.fcount << "\n";
+        int32_t selected = 0;
+        for (std::size_t i = 0; i < poster->boxes.size(); ++i) {
+            box(out, "print sheet " + std::to_string(i), *poster, poster->boxes[i]);
+            if (i < poster->pd.boxes.size() && poster->pd.boxes[i].selected)
+                ++selected;
+        }
+        out << "print selected=" << selected << "\n";
+    }
+}
+
 void writePage(std::ostream& out, const TpagePage* page) {
     if (!page || !shown(page) || !page->fbar)
         return;
@@ -1367,9 +1422,12 @@ void writePage(std::ostream& out, const TpagePage* page) {
     menu(out, "page", sp->sidemenu);
     if (page->savePanel)
         menu(out, "page save", page->savePanel->sidemenu);
-    if (page->printPanel)
-        control(out, "page print", page->printPanel->printBut);
+    if (const TprintPanel* pp = page->printPanel) {
+        control(out, "page print", pp->printBut);
+        writePrintPanel(out, *pp);
+    }
     control(out, "page paper", sp->paperBox);
+    openList(out, sp->paperBox, "page paper list");
     control(out, "page snap", sp->snapBox);
     openList(out, sp->snapBox, "page snap list");
     writeBoxPages(out, *sp);

@@ -42,8 +42,7 @@ protected:
         page = new TdataPage(form.get());
         page->setBounds(200, 0, 700, 600);
         control = new TdataControl(form.get());
-        control->table = page->table;
-        control->dataPage = page;
+        control->bindPage(page);
         control->setBounds(0, 0, 200, control->height());
         app->processMessages();
     }
@@ -89,6 +88,19 @@ protected:
     TdataControl* control = nullptr;
     Values shownSheets;
 };
+
+// A side page frees the page before the control beside it: the control lets go of the page's
+// table then, and is freed without touching it.
+TEST_F(DataControlTest, APageFreedFirstIsLetGo) {
+    chooseFile(folder + "parcels.csv");
+    EXPECT_EQ(control->table, page->table);
+    delete page;
+    page = nullptr;
+    EXPECT_EQ(control->dataPage, nullptr);
+    EXPECT_EQ(control->table, nullptr);
+    delete control;
+    control = nullptr;
+}
 
 TEST_F(DataControlTest, ACsvOpensAtOnceAndAWorkbookAsksForItsSheet) {
     chooseFile(folder + "parcels.csv");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace qv::test {
@@ -58,6 +59,26 @@ TEST(FurniturePage, EveryKindOfItemWithArrowsFromAPageFile) {
     ASSERT_EQ(bm.height(), 840);
     // Arrows: a straight one ending in a blob on the map's right edge, the ring's stem.
     EXPECT_EQ(bm.pixel(658, 359), 0);
+    // The PNG picture's red frame in its box, and the Word document's bold line in the middle of
+    // its box (a picture that cannot be read shows its file name at the box's left instead).
+    const auto count = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, auto is) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const auto c = static_cast<uint32_t>(bm.pixel(x, y));
+                n += is(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(
+        count(985, 325, 1135, 475,
+              [](uint32_t r, uint32_t g, uint32_t b) { return r > 160 && g < 100 && b < 100; }),
+        300)
+        << "the PNG picture";
+    EXPECT_GT(count(930, 662, 1030, 700,
+                    [](uint32_t r, uint32_t g, uint32_t b) { return r < 96 && g < 96 && b < 96; }),
+              150)
+        << "the Word document";
     expectMatchesGolden(bm, "page/every_kind.png", 48, 15);
 }
 

@@ -449,6 +449,11 @@ TEST_F(TPrintCupsTest, ThePagePrintedThroughTheCupsPdfDriverIsAtTrueScale) {
                                  [](const auto& m) { return m.name.rfind("iso_a4", 0) == 0; });
     ASSERT_NE(a4, media.end());
     EXPECT_DOUBLE_EQ(a4->widthMM, 210);
+    // The paper chosen by its name in the queue's list is that paper.
+    p.setMedia(a4->name);
+    EXPECT_EQ(p.media(), a4->name);
+    EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 210);
+    EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 297);
     // A new page is the paper turned to landscape.
     Tfurniture f;
     EXPECT_DOUBLE_EQ(f.root->fwidth, 297);

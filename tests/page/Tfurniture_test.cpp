@@ -11,6 +11,7 @@
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
 #include "styles/TmicroLibrary.h"
@@ -731,6 +732,22 @@ TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
         EXPECT_EQ(bm.pixel(200, 80), white);
         EXPECT_EQ(bm.pixel(200, 220), white);
         EXPECT_EQ(bm.pixel(100, 88), red);
+    }
+    {
+        // A PNG image is drawn as the BMP is.
+        Page p(40, 30);
+        Tpageitem& it = p.add(piImage, 5, 5, 30, 20);
+        it.marginmm = 2;
+        it.colour = -1;
+        Bitmap bands(0, 0, plat::gfx::PixelFormat::Bgr24);
+        ASSERT_TRUE(plat::gfx::loadImage(writeBands(home, "wide2.bmp", 40, 20, true), bands));
+        it.filename = home.path() + "wide.png";
+        ASSERT_TRUE(plat::gfx::saveImage(it.filename, bands, plat::gfx::ImageFormat::Png));
+        const Bitmap bm = p.render(400);
+        ASSERT_GE(it.imageOb, 0);
+        EXPECT_EQ(bm.pixel(100, 150), red);
+        EXPECT_EQ(bm.pixel(300, 150), blue);
+        EXPECT_EQ(bm.pixel(200, 80), white);
     }
     {
         // Twice as high as wide at the content's width: 520 high, cut to the content's 160 rows,

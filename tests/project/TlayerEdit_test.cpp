@@ -292,8 +292,6 @@ TEST_F(TlayerEditTest, TheChosenTabCarriesOverAndSizesTheEditor) {
     EXPECT_EQ(editor->height(), designPx(340));
 }
 
-// Tabs without a page open one naming what is missing; a plugged page is made once, handed the
-// layer and re-entered; setlayer on the shown layer does nothing, reenter refreshes.
 // Plugs a maker in for a test and puts back the one it replaced.
 class PlugForTest {
 public:
@@ -310,6 +308,8 @@ private:
     TlayerEditPageMaker saved_;
 };
 
+// A plugged page is made once, handed the layer and re-entered; setlayer on the shown layer does
+// nothing, reenter refreshes; a tab without a page makes none.
 TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
     auto rec = std::make_shared<Recorder>();
     const PlugForTest fakeFiles(E::kFiles, [rec](TlayerEdit& e) {
@@ -342,11 +342,10 @@ TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
     EXPECT_EQ(rec->given, (std::vector<Tlayer*>{&a, &b}));
     EXPECT_EQ(editor->page(E::kFiles), files) << "pages live as long as the editor";
 
-    // A tab with nothing plugged in names what it lacks.
+    // A tab with nothing plugged in makes no page.
     choose(E::kLabels);
-    ASSERT_NE(editor->page(E::kLabels), nullptr);
-    EXPECT_EQ(dynamic_cast<TlabelPage2*>(editor->page(E::kLabels)), nullptr);
-    EXPECT_EQ(TlayerEdit::missingText(E::kLabels), "The labels page is not built yet.");
+    EXPECT_EQ(editor->page(E::kLabels), nullptr);
+    EXPECT_EQ(editor->tab(E::kLabels)->fpage, nullptr);
     // The styles page is the real one, and a refresh reads the layer's choice again.
     choose(E::kStyles);
     auto* styles = dynamic_cast<TstylePage2*>(editor->page(E::kStyles));
@@ -357,6 +356,10 @@ TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
 // The editor lets go of a layer as it is freed: its pages go with it, a page still holding an
 // earlier layer is freed with that layer, and a layer shown next is never taken for it.
 TEST_F(TlayerEditTest, AFreedLayerIsDropped) {
+    // The map page plugs the visibility page in.
+    const PlugForTest visibility(E::kVisibility, [](TlayerEdit& e) {
+        return TlayerEditPage{new TQVcontrol(&e), {}, {}};
+    });
     auto owned = std::make_unique<Tlayer>();
     owned->styleChoice = std::make_unique<TstyleChoice>();
     owned->ftype = 1;

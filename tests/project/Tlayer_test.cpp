@@ -8,6 +8,7 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
+#include "project/r_layers.h"
 #include "raster/draw/TimageDir.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/r_ecw.h"
@@ -436,6 +437,129 @@ TEST_F(TlayerTest, RasterLayersDrawTheirImagesWhereTheyLie) {
     EXPECT_EQ(imageMan->getcount(), before + 1 + 1) << "tiles out of view are released";
     EXPECT_EQ(pixel(50, 50).r, 255);
     EXPECT_EQ(pixel(50, 50).g, 0);
+}
+
+// A PNG placed by its world file is a raster layer like the others: drawn where it lies, in its
+// own colours (palette and grey images too).
+TEST_F(TlayerTest, PngImagesDrawWhereTheirWorldFilesPlaceThem) {
+    const std::string log = path("png.log");
+    ASSERT_EQ(runProgram({"sh", "-c",
+                          "cd " + home->path() +
+                              " && convert -size 50x50 xc:'#20A040' -type TrueColor green.png"
+                              " && convert -size 50x50 xc:'#FF8000' -type Palette orange.png"
+                              " && convert -size 50x50 xc:gray60 -type Grayscale grey.png"},
+                         log),
+              0)
+        << slurp(log);
+    // World files give the centre of the top-left pixel: 2 m pixels from (0, 100), (200, 100)
+    // and (400, 100) across.
+    for (const auto& [name, left] :
+         {std::pair<std::string, int>{"green", 0}, {"orange", 200}, {"grey", 400}})
+        std::ofstream(path(name + ".pgw")) << "2\n0\n0\n-2\n" << left + 1 << "\n99\n";
+    Tlayers list;
+    for (const char* name : {"green.png", "orange.png", "grey.png"})
+        ASSERT_GE(list.add(path(name)), 0) << name << ": " << r_layers::lasterror;
+    Tlayer& green = *list.getLayer(0);
+    EXPECT_EQ(green.ftype, 140);
+    EXPECT_DOUBLE_EQ(green.fmp, 2);
+    EXPECT_NEAR(green.getItem(0)->x2 - green.getItem(0)->x1, 100, 1e-9);
+    // 2 m view pixels from (-50, 350): the images' middles at rows of ground y 50.
+    makeView(300, 250, 50, 2);
+    list.Draw(view);
+    struct Case {
+        const char* name;
+        int32_t x;
+        std::array<int, 3> rgb;
+    } const cases[] = {{"colour", 50, {0x20, 0xA0, 0x40}},
+                       {"palette", 150, {0xFF, 0x80, 0x00}},
+                       {"grey", 250, {153, 153, 153}},
+                       {"white between the images", 100, {255, 255, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tbgr p = pixel(c.x, 150);
+        EXPECT_EQ((std::array<int, 3>{p.r, p.g, p.b}), c.rgb);
+    }
+    // Rows well above and below the images stay white.
+    EXPECT_EQ(pixel(50, 115).r + pixel(50, 115).g + pixel(50, 115).b, 3 * 255);
+    EXPECT_EQ(pixel(50, 185).r + pixel(50, 185).g + pixel(50, 185).b, 3 * 255);
+}
+
+// A raster layer's extract of the view: an image of the view's ground at the first image's
+// pixels, never finer than a third of the view's, placed by its world file as GDAL reads it.
+TEST_F(TlayerTest, ARasterExtractIsTheViewAtTheImagesPixelsPlacedByItsWorldFile) {
+    const std::string log = path("peers.log");
+    ASSERT_EQ(runProgram({"sh", "-c",
+                          "cd " + home->path() +
+                              " && convert -size 100x100 -type TrueColor -depth 8 xc:red r.tif"
+                              " && gdal_translate -q -a_ullr 1000 2000 2000 1000 r.tif red.tif"},
+                         log),
+              0)
+        << slurp(log);
+    Tlayers list;
+    ASSERT_GE(list.add(path("red.tif")), 0) << r_layers::lasterror;
+    Tlayer& red = *list.getLayer(0);
+    ASSERT_DOUBLE_EQ(red.fmp, 10);
+    struct Case {
+        const char* name;
+        double cx, cy, viewMp;
+        // The extract's size and pixel.
+        int32_t w, h;
+        double mp;
+    } const cases[] = {
+        {"a view of 5 m: the image's 10 m", 1500, 1500, 5, 100, 100, 10},
+        {"a view of 20 m: the image's 10 m", 1500, 1500, 20, 400, 400, 10},
+        {"a view of 300 m: three pixels a view pixel", 1500, 1500, 300, 600, 600, 100},
+        {"a view off the image's corner", 2000, 1000, 10, 200, 200, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView(200, c.cx, c.cy, c.viewMp);
+        const std::string out = path("extract.tif");
+        ASSERT_TRUE(red.saveExtract(view, out));
+        const std::string info = path("info.json");
+        std::filesystem::remove(info);
+        ASSERT_EQ(runProgram({"gdalinfo", "-json", out}, info), 0) << slurp(info);
+        const std::string json = slurp(info);
+        const std::regex size("\"size\":\\s*\\[\\s*(\\d+),\\s*(\\d+)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(json, m, size)) << json;
+        EXPECT_EQ(std::stoi(m[1]), c.w);
+        EXPECT_EQ(std::stoi(m[2]), c.h);
+        const std::regex geo("\"geoTransform\":\\s*\\[\\s*([-0-9.e]+),\\s*([-0-9.e]+),\\s*"
+                             "([-0-9.e]+),\\s*([-0-9.e]+),\\s*([-0-9.e]+),\\s*([-0-9.e]+)");
+        ASSERT_TRUE(std::regex_search(json, m, geo)) << json;
+        // GDAL's geotransform: the outer corner of the top-left pixel and the pixel size.
+        const double half = 100 * c.viewMp;
+        EXPECT_NEAR(std::stod(m[1]), c.cx - half, 1e-6);
+        EXPECT_NEAR(std::stod(m[2]), c.mp, 1e-9);
+        EXPECT_NEAR(std::stod(m[4]), c.cy + half, 1e-6);
+        EXPECT_NEAR(std::stod(m[6]), -c.mp, 1e-9);
+        // Red where the image lies, white elsewhere, read back by ImageMagick at the extract's
+        // pixel of the ground point (1500, 1500) and (2500, 500) when they are in it.
+        const auto colourAt = [&](double x, double y) {
+            const int32_t px = static_cast<int32_t>((x - (c.cx - half)) / c.mp);
+            const int32_t py = static_cast<int32_t>((c.cy + half - y) / c.mp);
+            const std::string txt = path("px.txt");
+            std::filesystem::remove(txt);
+            EXPECT_EQ(
+                runProgram({"convert",
+                            out + "[1x1+" + std::to_string(px) + "+" + std::to_string(py) + "]",
+                            "-format", "%[hex:p{0,0}]", "info:"},
+                           txt),
+                0);
+            return slurp(txt);
+        };
+        if (c.cx == 1500) {
+            EXPECT_EQ(colourAt(1500, 1500).substr(0, 6), "FF0000");
+        } else {
+            EXPECT_EQ(colourAt(1950, 1050).substr(0, 6), "FF0000");
+            EXPECT_EQ(colourAt(2050, 950).substr(0, 6), "FFFFFF");
+        }
+    }
+    // A type that the extract cannot be written as is refused and writes nothing.
+    makeView(200, 1500, 1500, 10);
+    EXPECT_FALSE(red.saveExtract(view, path("extract.png")));
+    EXPECT_FALSE(std::filesystem::exists(path("extract.png")));
 }
 
 TEST_F(TlayerTest, ALayerFileSavesAndLoadsItsLayerAndView) {

@@ -56,6 +56,38 @@ TEST_F(RBitBase, HeaderSizesAndDepthsOfEachFormat) {
     EXPECT_EQ(w, 37);
 }
 
+// A PNG header's bit depth and colour type give the depth; a palette counts as 8 bits whatever
+// its size, so that only a one-bit grey image is black and white. A header cut before them
+// leaves the depth as it was.
+TEST_F(RBitBase, PngDepthsFromTheHeader) {
+    const struct {
+        const char* name;
+        char bits, colourType;
+        uint32_t depth;
+    } cases[] = {
+        {"one-bit grey", 1, 0, 1},       {"grey", 8, 0, 8},
+        {"16-bit grey", 16, 0, 16},      {"colour", 8, 2, 24},
+        {"16-bit colour", 16, 2, 48},    {"1-bit palette", 1, 3, 8},
+        {"8-bit palette", 8, 3, 8},      {"grey with alpha", 8, 4, 16},
+        {"colour with alpha", 8, 6, 32}, {"an unknown colour type", 8, 5, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x20", 24);
+        bytes += c.bits;
+        bytes += c.colourType;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(r_BitBase::GetPNGSize(std::string_view(bytes), w, h));
+        EXPECT_EQ(w, 16);
+        EXPECT_EQ(h, 32);
+        EXPECT_EQ(r_BitBase::lastDepth(), c.depth);
+    }
+    const std::string cut("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x20", 24);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(r_BitBase::GetPNGSize(std::string_view(cut), w, h));
+    EXPECT_EQ(r_BitBase::lastDepth(), 32u);
+}
+
 TEST_F(RBitBase, DamagedOrForeignHeadersSetNothing) {
     int32_t w = 5, h = 6;
     uint32_t d = 7;

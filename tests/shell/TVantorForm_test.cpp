@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/Tmemo.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
@@ -14,6 +15,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
+#include "navigation/TmacroPanel.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "page/Tfurniture.h"
@@ -153,6 +155,35 @@ TEST_F(MainWindow, UtilitiesAndHelpTabsMakeTheirPagesOnce) {
     runFor(50);
     EXPECT_EQ(f.utilityPage, utility);
     EXPECT_EQ(f.helpPage2, help);
+    closeWindow();
+}
+
+// The Utilities tab's scripts menu runs its editor's script as the window's macros: the drawing
+// it names is loaded into the live layer. (The tab lists no scripts item: the test adds one.)
+TEST_F(MainWindow, AScriptOfTheScriptEditorRunsAsTheWindowsMacros) {
+    TgobArray g;
+    for (int i = 0; i < 4; ++i)
+        g.addPoint(100.0 * i, 50)->updateBounds();
+    const std::string drawing = home->path() + "points.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, drawing));
+    TVantorForm& f = open();
+    runFor(300);
+    f.selectTab(3);
+    runFor(50);
+    auto* utility = dynamic_cast<TutilityPage*>(f.utilityPage);
+    ASSERT_NE(utility, nullptr);
+    TsideItem* scripts = utility->fbar->add("Scripts", 5);
+    scripts->onNeedPanel = utility->onNeedPanel;
+    utility->fbar->open(5);
+    runFor(50);
+    ASSERT_NE(utility->macroPanel, nullptr);
+    ASSERT_NE(utility->macroEdit, nullptr);
+    utility->macroEdit->memo->setText("command=load live layer\nfilename=" + drawing);
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->live->fg->getcount(), 0);
+    EXPECT_TRUE(utility->macroPanel->runScript());
+    runFor(50);
+    EXPECT_EQ(project->live->fg->getcount(), 4);
     closeWindow();
 }
 

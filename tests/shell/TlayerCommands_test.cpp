@@ -325,8 +325,8 @@ TEST_F(LayerCommands, ExtractsTheViewToADrawingOrToTheLiveLayer) {
 }
 
 TEST_F(LayerCommands, ExtractsARasterLayerAsAnImageWithItsWorldFile) {
-    // Image files cannot be read as layers yet: a TIFF layer without files stands for one; its
-    // extract is the view's area as an image placed by its world file.
+    // A TIFF layer without files (so with no pixel size of its own): its extract is the view's
+    // area at the view's pixels, placed by its world file.
     TlayerPanel& p = panel();
     Tlayer* l = layers().getLayer(layers().add());
     l->name = "photo";

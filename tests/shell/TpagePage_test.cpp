@@ -6,6 +6,7 @@
 
 #include "foundation/r_colour.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TsideBar.h"
 #include "controls/Ttabs.h"
 #include "foundation/r_colour.h"
@@ -160,6 +161,25 @@ TEST_F(TpagePageTest, PrintTurnsThePrinterForALandscapePageFirst) {
     ASSERT_NE(pages->printPanel, nullptr);
     EXPECT_TRUE(print->landscape());
     print->setlandscape(false);
+}
+
+// A page that no longer fits the paper turns the print panel to poster mode when the item opens
+// again: the item grows with the panel, so that the sheets and the print button show.
+TEST_F(TpagePageTest, ThePrintItemGrowsWithThePosterPanel) {
+    open(4);
+    ASSERT_NE(pages->printPanel, nullptr);
+    TsideItem* item = pages->fbar->find(4);
+    EXPECT_FALSE(pages->printPanel->fposterMode);
+    const int32_t before = pages->printPanel->height();
+    proj->furniture->root->fwidth = 297;
+    proj->furniture->root->fheight = 420;
+    open(1);
+    open(4);
+    ASSERT_TRUE(pages->printPanel->fposterMode);
+    EXPECT_GT(pages->printPanel->height(), before);
+    EXPECT_EQ(item->height(), item->capHt + pages->printPanel->height());
+    const TRect button = pages->printPanel->printBut->boundsRect();
+    EXPECT_LE(button.bottom, pages->printPanel->height());
 }
 
 TEST_F(TpagePageTest, SaveProjectFlashesOnlyWhenTheSaveWorked) {

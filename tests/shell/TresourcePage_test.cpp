@@ -11,10 +11,12 @@
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
-#include "controls/TmissingPanel.h"
 #include "controls/TnewField.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "data/TdataControl.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "data/TpickListPanel.h"
 #include "editors/TcopyRightPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -27,6 +29,10 @@
 #include "editors/resources/TstylesPage.h"
 #include "foundation/r_colour.h"
 #include "navigation/TgazPanel.h"
+#include "page/Tfurniture.h"
+#include "page/panels/TtemplatePage.h"
+#include "page/panels/TtemplatePanel.h"
+#include "page/panels/TtemplateView.h"
 #include "platform/gfx/Bitmap.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -204,13 +210,38 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
     open(TresourcePage::codeColours);
     open(TresourcePage::codeLegends);
     EXPECT_EQ(page->legendPanel, legends);
-    // The items whose editors are not built show what is missing.
-    for (int32_t code : {TresourcePage::codeTemplates}) {
-        open(code);
-        auto* missing = dynamic_cast<TmissingPanel*>(page->fbar->find(code)->fpanel);
-        ASSERT_NE(missing, nullptr) << code;
-        EXPECT_FALSE(missing->missing().empty());
-    }
+    // The page templates item: the designer's panel in template mode beside the design view of
+    // a template of its own, which a new template fills.
+    open(TresourcePage::codeTemplates);
+    TsideItem* templates = page->fbar->find(TresourcePage::codeTemplates);
+    ASSERT_NE(page->templatePanel, nullptr);
+    ASSERT_NE(page->templatepage, nullptr);
+    EXPECT_EQ(templates->fpanel, page->templatePanel);
+    EXPECT_EQ(templates->fpage, page->templatepage);
+    EXPECT_TRUE(page->templatePanel->asTemplate);
+    Tfurniture* design = page->templatePanel->furniture();
+    ASSERT_NE(design, nullptr);
+    EXPECT_EQ(design, page->templatepage->tv->f);
+    EXPECT_FALSE(page->templatepage->tv->supressredraw);
+    page->templatePanel->sidemenu->ftopid = TtemplatePanel::idNew;
+    page->templatePanel->sidemenu->fid = 21; // a page with the default map box
+    page->templatePanel->doClick(page->templatePanel->sidemenu);
+    app->processMessages();
+    EXPECT_GT(design->root->getCount(), 0);
+    // The attribute table item, which the bar does not list: its panel and its table page,
+    // linked; a table chosen in the panel opens in the page.
+    TsideItem* data = page->fbar->add("Attribute table", TresourcePage::codeData);
+    data->onNeedPanel = page->onNeedPanel;
+    open(TresourcePage::codeData);
+    ASSERT_NE(page->dataControl, nullptr);
+    ASSERT_NE(page->dataPage, nullptr);
+    EXPECT_EQ(data->fpanel, page->dataControl);
+    EXPECT_EQ(data->fpage, page->dataPage);
+    EXPECT_EQ(page->dataControl->dataPage, page->dataPage);
+    EXPECT_EQ(page->dataControl->table, page->dataPage->table);
+    const std::string csv = home->writeFile("owners.csv", "OWNER,AREA\nAda,12\nBo,7\n");
+    ASSERT_TRUE(page->dataControl->chooseDatabase(csv));
+    EXPECT_EQ(page->dataPage->table->rowCount(), 2);
     // The legend command opens the Legends item.
     open(TresourcePage::codeStyles);
     page->doCommand(3);

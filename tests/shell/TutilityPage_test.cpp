@@ -9,12 +9,12 @@
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "data/panels/TdataPanel.h"
+#include "navigation/TmacroPanel.h"
 #include "objects/TgobArray.h"
 #include "raster/panels/Tbitmappanel.h"
 #include "raster/panels/TcalibOptions.h"
 #include "shell/TlandPage.h"
 #include "shell/TutilityPage.h"
-#include "shell/TutilityPanels.h"
 #include "utilities/pages/TlegacyPanel.h"
 #include "utilities/pages/Tvecpanel.h"
 #include "utilities/terrain/TterPanel.h"
@@ -101,6 +101,8 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
         SCOPED_TRACE(item->caption);
         captions.clear();
         open(item->code);
+        ASSERT_FALSE(captions.empty());
+        EXPECT_EQ(captions.front(), nullptr) << "the status line is cleared first";
         if (item->code == 6) {
             // The databases group has its own menu.
             ASSERT_NE(page->dataPanel, nullptr);
@@ -166,16 +168,7 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(page->wmsPanel->owner(), page);
             continue;
         }
-        auto* menu = dynamic_cast<TutilityMenu*>(item->fpanel);
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->title(), item->caption);
-        EXPECT_NE(menu->missing().find("not built yet"), std::string::npos);
-        EXPECT_EQ(menu->item, item);
-        EXPECT_EQ(menu->sidebar, page->fbar);
-        EXPECT_EQ(menu->preview, page->preview);
-        EXPECT_TRUE(menu->visible());
-        ASSERT_FALSE(captions.empty());
-        EXPECT_EQ(captions.front(), nullptr) << "the status line is cleared first";
+        ADD_FAILURE() << "a group without a menu of its own";
     }
     EXPECT_NE(page->vecpanel, nullptr);
     EXPECT_NE(page->bitmappanel, nullptr);

@@ -1,7 +1,11 @@
 // The built program under Xvfb with a print server of the test's own: the map's quick print from
 // the project menu lands as one job on the default queue, the map within 10 mm of the paper's
-// edges.
+// edges. The Page tab's print panel, driven as a person drives it: another queue chosen in the
+// printer set-up (the cups-pdf driver's), landscape, 200 dpi and two copies give two jobs on that
+// queue, each a landscape A4 page; the page made A3 turns the panel to a poster of four sheets,
+// each a job of its own; the resolution chosen is kept in the settings.
 
+#include "LayerEditorX11.h"
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
@@ -18,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +114,146 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
     EXPECT_EQ(cups.jobs("qa4").size(), 1u);
     ASSERT_TRUE(clickKey("close"));
     (void)program.waitExit(10s);
+}
+
+class PrintPanelX11 : public LayerEditorX11 {
+protected:
+    // Opens a drop-down and clicks the row of the id in its open list.
+    bool choose(const std::string& box, const std::string& list, int32_t id) {
+        return clickKey(box) && clickKey(list + " " + std::to_string(id));
+    }
+    // Page size (mm, wide x high) of a captured job, by pdfinfo.
+    std::pair<double, double> pageSize(const std::string& job) {
+        const std::string info = peer({"pdfinfo", job}, home->path());
+        const auto at = info.find("Page size:");
+        double w = 0, h = 0;
+        EXPECT_NE(at, std::string::npos) << info;
+        if (at != std::string::npos) {
+            EXPECT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info;
+        }
+        return {w / 72 * 25.4, h / 72 * 25.4};
+    }
+    // The width and height in pixels of the first picture of a job, by pdfimages.
+    std::pair<int, int> pictureSize(const std::string& job) {
+        const std::string list = peer({"pdfimages", "-list", job}, home->path());
+        // page num type width height ...
+        std::smatch m;
+        const std::regex row(R"(\n\s*1\s+0\s+image\s+(\d+)\s+(\d+))");
+        EXPECT_TRUE(std::regex_search(list, m, row)) << list;
+        return m.empty() ? std::pair<int, int>{0, 0}
+                         : std::pair<int, int>{std::stoi(m[1]), std::stoi(m[2])};
+    }
+};
+
+TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
+    PrivateCups cups(home->path());
+    ASSERT_TRUE(cups.running()) << cups.error();
+    ASSERT_TRUE(cups.addQueue("qa", capturePpd(300, false, 12, 18), true)) << cups.error();
+    // The queue chosen is a real driver's, cups-pdf, where the print server runs as root (the
+    // driver prints only then); a capturing queue otherwise.
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(cups.addPdfQueue("qb")) << cups.error();
+    } else {
+        ASSERT_TRUE(cups.addQueue("qb", capturePpd(300, false, 12, 18), false)) << cups.error();
+    }
+    const std::string maps = home->path() + "maps/";
+    std::filesystem::create_directories(maps);
+    {
+        TgobArray g;
+        for (int32_t i = 0; i <= 4; ++i)
+            g.add(2, Txyvalues{{500100, 200000 + 100.0 * i}, {500500, 200000 + 100.0 * i}})
+                ->updateBounds();
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, maps + "lines.dra"));
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(maps + "lines.dra"), 0);
+        ASSERT_TRUE(saveInView(p, maps + "p.geo", 500300, 200200, 5000));
+    }
+    xvfb = &x11::sharedServer();
+    ASSERT_TRUE(xvfb->running());
+    startOn(maps + "p.geo", [](const Tlayout&, const plat::gfx::Bitmap&) { return true; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(clickKey("form tab 2"));
+    ASSERT_TRUE(await("page box 0 type 0")) << stderrText();
+    ASSERT_TRUE(menu("menu page.11", "quick 20"));
+    ASSERT_TRUE(await("page box 1 type 3"));
+
+    // The print item: the printer set-up, queue "qb" of the two.
+    ASSERT_TRUE(clickKey("page side 4"));
+    ASSERT_TRUE(clickKey("print printer"));
+    ASSERT_TRUE(choose("printer queue", "printer queue list", 1));
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_print_setup.png");
+    ASSERT_TRUE(clickKey("dialog ok"));
+    // Landscape, 200 dpi, two copies.
+    ASSERT_TRUE(await("print land"));
+    if (readTexts(layoutFile)["print land checked"] != "1") {
+        ASSERT_TRUE(clickKey("print land"));
+    }
+    ASSERT_TRUE(awaitText("print land checked", "1"));
+    ASSERT_TRUE(choose("print dpi", "print dpi list", 200));
+    ASSERT_TRUE(awaitText("print dpi chosen", "200"));
+    ASSERT_TRUE(choose("print copies", "print copies list", 2));
+    ASSERT_TRUE(awaitText("print copies chosen", "2"));
+    ASSERT_TRUE(awaitText("print poster", "0"));
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_print_panel.png");
+    ASSERT_TRUE(clickKey("page print"));
+    const std::vector<std::string> copies = cups.waitJobs("qb", 2);
+    ASSERT_EQ(copies.size(), 2u) << stderrText();
+    // The driver writes its files as it goes: read them once the server has nothing left to do.
+    cups.waitIdle();
+    for (const std::string& job : copies) {
+        (void)peer({"qpdf", "--check", job}, home->path());
+        // A landscape A4 sheet (the driver may turn it to portrait as it prints).
+        const auto [w, h] = pageSize(job);
+        EXPECT_NEAR(std::max(w, h), 297, 1);
+        EXPECT_NEAR(std::min(w, h), 210, 1);
+        // The page's picture (turned with the sheet, if at all, by the PDF's own placement): the
+        // landscape page's 297 mm across, rendered at 200 dpi and sent at the printer's own 300
+        // dots an inch.
+        const auto [pw, ph] = pictureSize(job);
+        EXPECT_NEAR(pw, 297 / 25.4 * 300, 3) << pw << " x " << ph;
+        EXPECT_LE(ph, pw);
+    }
+    cups.waitIdle();
+    EXPECT_TRUE(cups.jobs("qa").empty()) << "a job went to the queue not chosen";
+
+    // The page made A3 portrait (a click on its margin shows the paper list) and the paper
+    // turned back to portrait: a poster of four A4 sheets, one copy each.
+    ASSERT_TRUE(clickKey("page side 1"));
+    Tlayout l;
+    ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, l));
+    const TRect sheet = l.boxes.at("page box 0 type 0");
+    const TRect map = l.boxes.at("page box 1 type 3");
+    ASSERT_TRUE(clickAt({(sheet.left + map.left) / 2, (sheet.top + sheet.bottom) / 2}));
+    ASSERT_TRUE(choose("page paper", "page paper list", 7));
+    ASSERT_TRUE(clickKey("page side 4"));
+    ASSERT_TRUE(clickKey("print land"));
+    ASSERT_TRUE(awaitText("print land checked", "0"));
+    ASSERT_TRUE(awaitText("print poster", "1"));
+    ASSERT_TRUE(awaitText("print sheets", "4"));
+    ASSERT_TRUE(awaitText("print selected", "4"));
+    ASSERT_TRUE(choose("print copies", "print copies list", 1));
+    ASSERT_TRUE(awaitText("print copies chosen", "1"));
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_print_poster.png");
+    ASSERT_TRUE(clickKey("page print"));
+    const std::vector<std::string> all = cups.waitJobs("qb", 6);
+    ASSERT_EQ(all.size(), 6u) << stderrText();
+    cups.waitIdle();
+    for (std::size_t i = 2; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]);
+        (void)peer({"qpdf", "--check", all[i]}, home->path());
+        const auto [w, h] = pageSize(all[i]);
+        EXPECT_NEAR(std::max(w, h), 297, 1);
+        EXPECT_NEAR(std::min(w, h), 210, 1);
+    }
+    cups.waitIdle();
+    EXPECT_EQ(cups.jobs("qb").size(), 6u);
+    // The resolution chosen is the one the program keeps for its next prints.
+    closeProgram(program, runHome);
+    const std::string settings =
+        plat::readWholeFile(home->path() + "run/.config/quorvane/settings.ini").value_or("");
+    const auto preferences = settings.find("[preferences]");
+    ASSERT_NE(preferences, std::string::npos) << settings;
+    EXPECT_NE(settings.find("dpi=200", preferences), std::string::npos) << settings;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The built program under Xvfb with a project of three raster layers: a red GeoTIFF, a blue
 // JPEG 2000 image at half opacity and a tile set of a one-pixel checkerboard. Each image lands
 // where its ground lies; zoomed out, the tile set shows a coarse level (an even grey), zoomed in
-// its finest level (the checkerboard's black and white).
+// its finest level (the checkerboard's black and white). A PNG layer placed by its world file is
+// drawn where it lies, and its extract for the view, made from the layer's menu and named in the
+// file picker, is read by GDAL at the view's place and the image's pixel size.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -23,6 +25,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <fstream>
+#include <regex>
 
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
@@ -135,6 +140,135 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
         << fine->second;
     const TPoint close = settled.centreOf("close");
     ASSERT_TRUE(clickAt(close));
+    (void)program.waitExit(10s);
+}
+
+TEST_F(RasterLayersX11, APngLayerIsDrawnAndItsExtractIsReadByGdal) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    // 1 km square at 5 m a pixel: orange west half, teal east half. Its world file, as GDAL
+    // writes one, gives the centre of the top-left pixel.
+    ASSERT_EQ(runProgram({"convert", "-size", "100x200", "xc:#FF8000", "-size", "100x200",
+                          "xc:#008080", "+append", "-type", "TrueColor", dir + "halves.png"},
+                         dir + "fixture.log"),
+              0)
+        << slurp(dir + "fixture.log");
+    std::ofstream(dir + "halves.pgw") << "5\n0\n0\n-5\n500002.5\n200997.5\n";
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(dir + "halves.png"), 0);
+        ASSERT_TRUE(saveInView(p, dir + "p.geo", 500500, 200500, 25000));
+    }
+    TrunHome runHome(home->path());
+    const std::string& lf = runHome.layoutFile;
+    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+    ASSERT_TRUE(program.started());
+    const std::optional<Tlayout> shown = awaitShown(lf, {}, 500250, 200500);
+    const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display(), "quorvane_png_layer.png");
+    ASSERT_TRUE(shown) << "the PNG layer was not seen drawn\n" << programOutput(runHome);
+    struct Point {
+        const char* name;
+        double x, y;
+        int32_t colour;
+    } const points[] = {{"orange west half", 500250, 200500, 0x0080FF},
+                        {"teal east half", 500750, 200500, 0x808000},
+                        {"white north of the image", 500500, 201200, 0xFFFFFF}};
+    for (const Point& p : points) {
+        const TPoint at = shown->screen(p.x, p.y);
+        EXPECT_LE(channelDiff(shot.pixel(at.x, at.y), p.colour), 2)
+            << p.name << " at " << at.x << "," << at.y;
+    }
+
+    // "make extract for current view" from the layer row's menu, named in the file picker.
+    auto clickKey = [&](const std::string& key) {
+        const std::optional<TRect> r = awaitBox(lf, key);
+        if (!r) {
+            (void)x11::screenshot(xvfb.display(), "quorvane_png_missing.png");
+            ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(runHome);
+            return false;
+        }
+        return clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
+    };
+    ASSERT_TRUE(openSideSection(lf, 4, clickKey));
+    const std::optional<TRect> row = awaitBox(lf, "row 0");
+    ASSERT_TRUE(row) << programOutput(runHome);
+    ASSERT_TRUE(
+        x11::xdotool({"mousemove", std::to_string(row->right - 10), std::to_string(row->top + 4)}));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(
+        x11::xdotool({"mousemove", std::to_string(row->right - 8), std::to_string(row->top + 6)}));
+    ASSERT_TRUE(clickKey("quick 8"));
+    // TIFF among the picker's types (BMP comes first), and a name.
+    ASSERT_TRUE(clickKey("pick type 4"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(x11::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "part"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    std::string extract;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(runHome.run))
+                if (e.path().filename() == "part.tfw")
+                    extract = (e.path().parent_path() / "part.tif").string();
+            return !extract.empty();
+        },
+        x11::kWaitLimit))
+        << "no extract written\n"
+        <<
+        [&] {
+            std::string names;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(runHome.run))
+                names += e.path().string() + "\n";
+            return names;
+        }()
+        << programOutput(runHome);
+    ASSERT_TRUE(programCaughtUp(runHome.run));
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_png_extract_done.png");
+
+    // GDAL reads it at the view's place: its outer top-left corner at the view's, at the image's
+    // 5 m (the view shows more than 5 m a pixel), as many pixels as the view's ground holds.
+    const Tlayout now = Tlayout::read(lf);
+    const TRect view = now.boxes.at("view");
+    const std::string info = home->path() + "info.json";
+    ASSERT_EQ(runProgram({"gdalinfo", "-json", extract}, info), 0) << slurp(info);
+    const std::string json = slurp(info);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(json, m, std::regex("\"size\":\\s*\\[\\s*(\\d+),\\s*(\\d+)")))
+        << json;
+    ASSERT_GT(now.mp, 5);
+    EXPECT_NEAR(std::stod(m[1]), view.width() * now.mp / 5, 1);
+    EXPECT_NEAR(std::stod(m[2]), view.height() * now.mp / 5, 1);
+    ASSERT_TRUE(std::regex_search(
+        json, m,
+        std::regex("\"geoTransform\":\\s*\\[\\s*([-0-9.e]+),\\s*([-0-9.e]+),\\s*([-0-9.e]+),"
+                   "\\s*([-0-9.e]+),\\s*([-0-9.e]+),\\s*([-0-9.e]+)")))
+        << json;
+    EXPECT_DOUBLE_EQ(std::stod(m[2]), 5);
+    EXPECT_DOUBLE_EQ(std::stod(m[6]), -5);
+    // The layout's centre and scale are rounded: within a view pixel.
+    EXPECT_NEAR(std::stod(m[1]), now.cx - view.width() / 2.0 * now.mp, now.mp);
+    EXPECT_NEAR(std::stod(m[4]), now.cy + view.height() / 2.0 * now.mp, now.mp);
+    // The halves' colours at their ground, by GDAL's own placing.
+    const double x0 = std::stod(m[1]);
+    const double y0 = std::stod(m[4]);
+    for (const Point& p : points) {
+        const std::string px = home->path() + "px.txt";
+        std::filesystem::remove(px);
+        const int32_t col = static_cast<int32_t>((p.x - x0) / 5);
+        const int32_t line = static_cast<int32_t>((y0 - p.y) / 5);
+        ASSERT_EQ(runProgram({"gdallocationinfo", "-valonly", extract, std::to_string(col),
+                              std::to_string(line)},
+                             px),
+                  0)
+            << slurp(px);
+        const int32_t c = p.colour;
+        EXPECT_EQ(slurp(px), std::to_string(c & 255) + "\n" + std::to_string((c >> 8) & 255) +
+                                 "\n" + std::to_string((c >> 16) & 255) + "\n")
+            << p.name;
+    }
+    ASSERT_TRUE(clickAt(now.centreOf("close")));
     (void)program.waitExit(10s);
 }
 

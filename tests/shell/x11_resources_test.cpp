@@ -144,6 +144,16 @@ TEST_F(ResourcesX11, ThePanelsWriteWhatANewProjectStartsWith) {
     ASSERT_TRUE(await("resource item 8"));
     (void)settledScreenshot(display, runHome_->run, "resources_tab.png");
 
+    // Page templates: a new template with the default map box, in the item's own design view.
+    ASSERT_TRUE(item(31));
+    ASSERT_TRUE(await("resource template view"));
+    ASSERT_TRUE(awaitText("resource template boxes", "0"));
+    ASSERT_TRUE(clickKey("menu resource.11"));
+    ASSERT_TRUE(await("quick 21"));
+    ASSERT_TRUE(clickKey("quick 21"));
+    ASSERT_TRUE(awaitText("resource template boxes", "1"));
+    (void)settledScreenshot(display, runHome_->run, "resources_templates.png");
+
     // Live layer options: show the grid at 100 m.
     ASSERT_TRUE(item(8));
     ASSERT_TRUE(clickKey("resource control gridBox", 6));

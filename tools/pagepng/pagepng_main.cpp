@@ -22,8 +22,8 @@
 
 #include "coords/TlatLong.h"
 #include "foundation/TQVini.h"
-#include "foundation/TfontMan.h"
-#include "foundation/r_Font.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
@@ -72,13 +72,16 @@ double number(const TStringList& l, const char* key, double def) {
     return v.empty() ? def : std::stod(v);
 }
 
-// The platform's fonts as the font registry while the page is drawn.
-struct FontScope {
-    TfontMan fonts;
-    FontScope() { fontman = &fonts; }
-    ~FontScope() { fontman = nullptr; }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
+// The program's services while the page is drawn: the platform's fonts as the font registry,
+// and what the image boxes' decoders work through.
+struct Services {
+    Services() {
+        if (!os)
+            os = new Tos();
+    }
+    ~Services() { r_base::finalization(); }
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
 };
 
 } // namespace
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        FontScope fonts;
+        const Services services;
         Tfurniture f;
         f.LL = std::make_unique<TlatLong>();
         std::map<int, Tpageitem*> items{{0, f.root.get()}};

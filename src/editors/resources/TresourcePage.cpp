@@ -1,8 +1,9 @@
 #include "editors/resources/TresourcePage.h"
 
 #include "controls/TlistBox.h"
-#include "controls/TmissingPanel.h"
 #include "controls/TsideBar.h"
+#include "data/TdataControl.h"
+#include "data/TdataPage.h"
 #include "data/TpickListMan.h"
 #include "data/TpickListPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -18,7 +19,11 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "navigation/TgazPanel.h"
+#include "page/Tfurniture.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TtemplatePage.h"
+#include "page/panels/TtemplatePanel.h"
+#include "page/panels/TtemplateView.h"
 #include "page/panels/TtokenPage.h"
 #include "platform/gfx/Bitmap.h"
 #include "project/Trecent.h"
@@ -177,13 +182,6 @@ void TresourcePage::doCommand(int32_t command) {
     fbar->setSel(item);
 }
 
-TmissingPanel* TresourcePage::missing(const std::string& title, const std::string& what) {
-    auto* panel = new TmissingPanel(this, title, what);
-    panel->setParent(this);
-    panel->setVisible(false);
-    return panel;
-}
-
 void TresourcePage::makeLegendPanel(TsideItem* item) {
     legendPanel = new TlegendPanel(this);
     legendPanel->setParent(this);
@@ -246,8 +244,12 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             break;
         case codeTemplates:
             log("template a");
-            templatePanel = missing(item->caption, "Designing page templates is not built yet.");
-            templatePanel->item = item;
+            templatePanel = new TtemplatePanel(this, true);
+            log("template b");
+            templatePanel->setParent(this);
+            templatePanel->setVisible(false);
+            log("template c");
+            templatePanel->si = item;
             panel = templatePanel;
             log("template d");
             break;
@@ -258,8 +260,8 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             }
             break;
         case codeData:
-            dataControl = missing(item->caption, "The attribute table is not hosted here yet.");
-            dataControl->item = item;
+            dataControl = new TdataControl(this);
+            dataControl->sideItem = item;
             panel = dataControl;
             break;
         case codeGazetteers:
@@ -332,6 +334,20 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
             pickPage->panel = pickpanel;
         }
         break;
+    case codeTemplates: {
+        templatepage = new TtemplatePage(this);
+        templatepage->setParent(this);
+        TtemplateView& tv = *templatepage->tv;
+        if (templatePanel) {
+            templatePanel->setTp(templatepage);
+            tv.onMouseEnter = {templatePanel, &TtemplatePanel::doEnter};
+            tv.onMouseLeave = {templatePanel, &TtemplatePanel::doLeave};
+        }
+        tv.f->onDetoken = {&tv, &TtemplateView::doDetoken};
+        item->setPage(templatepage);
+        tv.supressredraw = false;
+        break;
+    }
     case codeTokens:
         if (tokenman) {
             tokenpage = new TtokenPage(this, false, *tokenman);
@@ -340,6 +356,15 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
             if (tokenPanel)
                 tokenPanel->tokenpage = tokenpage;
         }
+        break;
+    case codeData:
+        dataPage = new TdataPage(this);
+        dataPage->setParent(this);
+        item->setPage(dataPage);
+        if (!item->fpanel)
+            doNeedPanel(item);
+        if (dataControl)
+            dataControl->bindPage(dataPage);
         break;
     case codeGazetteers:
         gazPage = new TgazPage(this);

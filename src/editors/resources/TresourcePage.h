@@ -10,13 +10,14 @@ class TattPanel;
 class TcolourPage;
 class TcolourPanel;
 class TcopyPanel;
+class TdataControl;
+class TdataPage;
 class TgazPage;
 class TgbPanel;
 class TlegendPage;
 class TlegendPanel;
 class Tgazpanel;
 class TmicroStyle;
-class TmissingPanel;
 class ToptionsPanel;
 class TpickListPanel;
 class TpicklistPage;
@@ -26,6 +27,8 @@ class TstyleSetEdit;
 class TstylesPage;
 class TsymbolPanel;
 class TsymbolUtils;
+class TtemplatePage;
+class TtemplatePanel;
 class TtokenPage;
 class TtokenPanel;
 
@@ -81,10 +84,12 @@ public:
     // The symbols item (code 4, which the bar does not list): its menu and utilities page.
     TsymbolPanel* symbolPanel = nullptr;
     TsymbolUtils* symbolPage = nullptr;
-    // Stand-ins for the items whose editors are not built yet: the page template designer, the
-    // attribute table and the UK basemap library.
-    TmissingPanel* templatePanel = nullptr;
-    TmissingPanel* dataControl = nullptr;
+    // The page template designer: its menu and tabs, and the design view of the template.
+    TtemplatePanel* templatePanel = nullptr;
+    TtemplatePage* templatepage = nullptr;
+    // The attribute table item (code 51, which the bar does not list): its panel and page.
+    TdataControl* dataControl = nullptr;
+    TdataPage* dataPage = nullptr;
     TgbPanel* gbPanel = nullptr;
 
     void setOnCaption(plat::TNotifyEvent handler);
@@ -112,7 +117,6 @@ private:
     TQVcontrol* fLegendControl = nullptr;
 
     void makeLegendPanel(TsideItem* item);
-    [[nodiscard]] TmissingPanel* missing(const std::string& title, const std::string& what);
 };
 
 // The one Resources tab page; set by its constructor, cleared when it is freed.

@@ -34,17 +34,4 @@ void TboxPage::changed() {
     onChange.raise(this);
 }
 
-TmissingBoxPage::TmissingBoxPage(plat::ui::TComponent* aowner, std::string missing)
-    : TboxPage(aowner), missing_(std::move(missing)) {}
-
-void TmissingBoxPage::paint() {
-    TQVcontrol::paint();
-    plat::gfx::Canvas& c = canvas();
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(plat::gfx::RGB(90, 90, 90));
-    c.textOut(gp(8), gp(12), missing_);
-}
-
 } // namespace qv

@@ -37,20 +37,4 @@ protected:
     void changed();
 };
 
-// The page of a tab whose property page is not built yet: it names what is missing.
-class TmissingBoxPage : public TboxPage {
-public:
-    QV_CLASS_NAMES(TmissingBoxPage, "r_Page")
-
-    TmissingBoxPage(plat::ui::TComponent* aowner, std::string missing);
-
-    [[nodiscard]] const std::string& missing() const { return missing_; }
-
-protected:
-    void paint() override;
-
-private:
-    std::string missing_;
-};
-
 } // namespace qv

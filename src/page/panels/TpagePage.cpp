@@ -154,6 +154,9 @@ void TpagePage::doNeedPanel(plat::TObject* sender) {
             printPanel->furniture = &f;
             printPanel->root = f.root.get();
             printPanel->sideItem = item;
+            // A panel that grows into poster mode (or shrinks out of it) is laid out again in
+            // its item, so that its sheets and print button stay within reach.
+            printPanel->onRelayout = [item] { item->doChangeHeight(item); };
             item->setPanel(printPanel);
             printPanel->refreshDpi();
         } else {

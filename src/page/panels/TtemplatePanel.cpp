@@ -445,31 +445,11 @@ std::vector<TboxPage*> TtemplatePanel::pages() const {
 }
 
 TboxPage* TtemplatePanel::makePage(int32_t tabId) {
-    // The property pages of the box kinds are still to come: until then each tab shows a page
-    // naming what it lacks.
-    static const char* const missing[] = {
-        "",
-        "The north point page is not built yet.",
-        "The scale bar page is not built yet.",
-        "The image page is not built yet.",
-        "The document page is not built yet.",
-        "The map box page is not built yet.",
-        "The map collar page is not built yet.",
-        "The map grid page is not built yet.",
-        "The edge text page is not built yet.",
-        "The text page is not built yet.",
-        "The rich text page is not built yet.",
-        "The legend page is not built yet.",
-        "The callout arrow page is not built yet.",
-    };
     if (tabId < tabNorth || tabId >= tabPanel)
         return nullptr;
     if (TboxPage* made = makeFinishingPage(*this, tabId))
         return made;
-    if (TboxPage* made = makeMapBoxPage(this, tabId))
-        return made;
-    auto* page = new TmissingBoxPage(this, missing[tabId]);
-    return page;
+    return makeMapBoxPage(this, tabId);
 }
 
 void TtemplatePanel::tabClicked(Ttab* tab) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -50,6 +51,24 @@ private:
     cups_dest_t* dests_ = nullptr;
     int n_ = 0;
 };
+
+// The queue's paper of that name. A name of the queue's own list is found in that list: the
+// library's lookup by name, asked first on a queue's details, can answer another paper for a name
+// with a margin suffix ("iso_a4_210x297mm_borderless" gave a 17 x 11 inch sheet on a PostScript
+// driver's queue). Other names (a PWG or PPD name) go to the library's lookup.
+bool mediaByName(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* name,
+                 unsigned flags, cups_size_t& size) {
+    const int n = cupsGetDestMediaCount(http, dest, info, flags);
+    for (int i = 0; i < n; ++i) {
+        cups_size_t listed{};
+        if (cupsGetDestMediaByIndex(http, dest, info, i, flags, &listed) &&
+            std::strcmp(listed.media, name) == 0) {
+            size = listed;
+            return true;
+        }
+    }
+    return cupsGetDestMediaByName(http, dest, info, name, flags, &size) != 0;
+}
 
 int member(ipp_t* col, const char* name) {
     ipp_attribute_t* a = ippFindAttribute(col, name, IPP_TAG_INTEGER);
@@ -299,14 +318,12 @@ std::optional<PrinterMetrics> printerMetrics(const std::string& name, const std:
     // media-default (the library's default-media call answers the client's locale default
     // instead).
     cups_size_t size{};
-    const bool chosen =
-        !media.empty() && cupsGetDestMediaByName(http.get(), dest, info.get(), media.c_str(),
-                                                 CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    const bool chosen = !media.empty() && mediaByName(http.get(), dest, info.get(), media.c_str(),
+                                                      CUPS_MEDIA_FLAGS_DEFAULT, size);
     if (!chosen && !mediaColDefault(http.get(), dest, info.get(), size)) {
         ipp_attribute_t* byName = cupsFindDestDefault(http.get(), dest, info.get(), "media");
         const char* mediaName = byName ? ippGetString(byName, 0, nullptr) : nullptr;
-        if (!mediaName ||
-            !cupsGetDestMediaByName(http.get(), dest, info.get(), mediaName, 0, &size))
+        if (!mediaName || !mediaByName(http.get(), dest, info.get(), mediaName, 0, size))
             return std::nullopt;
     }
     if (m.dpi <= 0 || size.width <= 0 || size.length <= 0)

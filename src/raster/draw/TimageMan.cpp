@@ -53,6 +53,14 @@ bool isOrdinaryType(int32_t type) {
     return type >= 3 && type <= 5;
 }
 
+constexpr int32_t kPng = 140;
+
+// Images decoded by the imaging component and placed by a world file: the ordinary types and
+// PNG (which has no calibration trailer and is not written with one).
+bool isDecodedType(int32_t type) {
+    return isOrdinaryType(type) || type == kPng;
+}
+
 bool finite(double v) {
     return std::isfinite(v);
 }
@@ -202,6 +210,7 @@ void TimageMan::updateFromFile(TimageOb& ob) {
     case 3:
     case 4:
     case 5:
+    case kPng:
         ob.calibrated = r_BitBase::getCalibration(ob.filename, ob.x1, ob.y1, ob.x2, ob.y2, ob.mp,
                                                   ob.width, ob.height);
         ob.depth = r_BitBase::lastDepth();
@@ -264,7 +273,7 @@ bool TimageMan::getbounds(const std::string& fileName, double& x1, double& y1, d
         return true;
     }
     const int32_t type = r_BitBase::getfiletype(fileName);
-    if (isOrdinaryType(type)) {
+    if (isDecodedType(type)) {
         double a = 0, b = 0, c = 0, d = 0, m = 0;
         if (!r_BitBase::getCalibration(fileName, a, b, c, d, m))
             return false;
@@ -453,7 +462,7 @@ void TimageMan::DrawRect(plat::gfx::Canvas& canvas, TRect target, TRect source, 
 }
 
 bool TimageMan::drawnByWic(const TimageOb& ob) {
-    return isOrdinaryType(ob.filetype) &&
+    return isDecodedType(ob.filetype) &&
            (ob.depth == 1 || ob.depth == 8 || ob.depth == 24 || ob.depth == 32);
 }
 

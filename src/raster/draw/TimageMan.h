@@ -39,7 +39,8 @@ public:
     int32_t height = 0;
     // Bits per pixel, from the header readers.
     uint32_t depth = 0;
-    // 3, 4, 5 ordinary images; 14, 100, 210 ECW and JPEG 2000; 215 tile sets; 0 anything else.
+    // 3, 4, 5 ordinary images; 140 PNG, decoded and placed as they are; 14, 100, 210 ECW and
+    // JPEG 2000; 215 tile sets; 0 anything else.
     int32_t filetype = 0;
     // The pixel box last read from an ECW or JPEG 2000 file.
     TRect box;
