@@ -5,6 +5,7 @@
 #include "FinishingPagesFixture.h"
 
 #include "controls/TcheckBox.h"
+#include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "page/OutputPeers.h"
 #include "page/Tfurniture.h"
