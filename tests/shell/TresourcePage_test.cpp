@@ -27,6 +27,10 @@
 #include "editors/resources/TstylesPage.h"
 #include "foundation/r_colour.h"
 #include "navigation/TgazPanel.h"
+#include "page/Tfurniture.h"
+#include "page/panels/TtemplatePage.h"
+#include "page/panels/TtemplatePanel.h"
+#include "page/panels/TtemplateView.h"
 #include "platform/gfx/Bitmap.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -204,17 +208,50 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
     open(TresourcePage::codeColours);
     open(TresourcePage::codeLegends);
     EXPECT_EQ(page->legendPanel, legends);
-    // The items whose editors are not built show what is missing.
-    for (int32_t code : {TresourcePage::codeTemplates}) {
-        open(code);
-        auto* missing = dynamic_cast<TmissingPanel*>(page->fbar->find(code)->fpanel);
-        ASSERT_NE(missing, nullptr) << code;
-        EXPECT_FALSE(missing->missing().empty());
-    }
+    // The Page templates item gets the page designer in template mode, on a page of its own.
+    open(TresourcePage::codeTemplates);
+    ASSERT_NE(page->templatePanel, nullptr);
+    ASSERT_NE(page->templatepage, nullptr);
+    EXPECT_EQ(page->fbar->find(TresourcePage::codeTemplates)->fpanel, page->templatePanel);
+    EXPECT_EQ(page->fbar->find(TresourcePage::codeTemplates)->fpage, page->templatepage);
+    EXPECT_TRUE(page->templatePanel->asTemplate);
+    EXPECT_EQ(page->templatePanel->tp, page->templatepage);
+    EXPECT_NE(page->templatepage->tv->f, project->furniture.get()) << "not the project's page";
+    EXPECT_FALSE(page->templatepage->tv->supressredraw);
+    EXPECT_TRUE(page->templatepage->visible());
     // The legend command opens the Legends item.
     open(TresourcePage::codeStyles);
     page->doCommand(3);
     EXPECT_EQ(page->fbar->getSel(), page->fbar->find(TresourcePage::codeLegends));
+}
+
+TEST_F(ResourcesTest, ThePageTemplatesItemDesignsAndSavesATemplate) {
+    const int32_t projectBoxes = project->furniture->root->count();
+    open(TresourcePage::codeTemplates);
+    TtemplatePanel& designer = *page->templatePanel;
+    std::vector<std::string> told;
+    designer.onMessage = [&](const std::string& t) { told.push_back(t); };
+    designer.onDone = [] {};
+    const std::string file = home->path() + "north.template";
+    designer.onPickFile = [&](bool, int32_t, const std::string&, int32_t, int32_t) { return file; };
+    auto command = [&](int32_t top, int32_t id) {
+        designer.sidemenu->ftopid = top;
+        designer.sidemenu->fid = id;
+        designer.doClick(designer.sidemenu);
+        app->processMessages();
+    };
+    command(TtemplatePanel::idNew, 22);
+    command(TtemplatePanel::idAdd, piNorth);
+    Tfurniture& f = *page->templatepage->tv->f;
+    ASSERT_EQ(f.root->count(), 1);
+    EXPECT_EQ(f.root->item(0)->itemType(), piNorth);
+    command(TtemplatePanel::idSaveAs, 0);
+    EXPECT_TRUE(told.empty()) << told.front();
+    const TQVini saved(file, true);
+    EXPECT_TRUE(saved.sectionExists("page"));
+    EXPECT_TRUE(saved.sectionExists("furniture-1"));
+    EXPECT_EQ(project->furniture->root->count(), projectBoxes)
+        << "the project's page is not touched";
 }
 
 TEST_F(ResourcesTest, ClosingAnyItemFreesAnOpenStyleSetEditor) {

@@ -18,7 +18,11 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "navigation/TgazPanel.h"
+#include "page/Tfurniture.h"
 #include "page/TtokenMan.h"
+#include "page/panels/TtemplatePage.h"
+#include "page/panels/TtemplatePanel.h"
+#include "page/panels/TtemplateView.h"
 #include "page/panels/TtokenPage.h"
 #include "platform/gfx/Bitmap.h"
 #include "project/Trecent.h"
@@ -246,8 +250,10 @@ void TresourcePage::doNeedPanel(plat::TObject* sender) {
             break;
         case codeTemplates:
             log("template a");
-            templatePanel = missing(item->caption, "Designing page templates is not built yet.");
-            templatePanel->item = item;
+            templatePanel = new TtemplatePanel(this, true);
+            log("template b");
+            templatePanel->si = item;
+            log("template c");
             panel = templatePanel;
             log("template d");
             break;
@@ -332,6 +338,21 @@ void TresourcePage::doNeedPage(plat::TObject* sender) {
             pickPage->panel = pickpanel;
         }
         break;
+    case codeTemplates: {
+        templatepage = new TtemplatePage(this);
+        templatepage->setParent(this);
+        TtemplateView& view = *templatepage->tv;
+        if (templatePanel) {
+            view.onMouseEnter = {templatePanel, &TtemplatePanel::doEnter};
+            view.onMouseLeave = {templatePanel, &TtemplatePanel::doLeave};
+            templatePanel->setTp(templatepage);
+        }
+        if (view.f)
+            view.f->onDetoken = {&view, &TtemplateView::doDetoken};
+        item->setPage(templatepage);
+        view.supressredraw = false;
+        break;
+    }
     case codeTokens:
         if (tokenman) {
             tokenpage = new TtokenPage(this, false, *tokenman);

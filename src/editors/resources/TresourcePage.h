@@ -26,6 +26,8 @@ class TstyleSetEdit;
 class TstylesPage;
 class TsymbolPanel;
 class TsymbolUtils;
+class TtemplatePage;
+class TtemplatePanel;
 class TtokenPage;
 class TtokenPanel;
 
@@ -81,9 +83,10 @@ public:
     // The symbols item (code 4, which the bar does not list): its menu and utilities page.
     TsymbolPanel* symbolPanel = nullptr;
     TsymbolUtils* symbolPage = nullptr;
-    // Stand-ins for the items whose editors are not built yet: the page template designer, the
-    // attribute table and the UK basemap library.
-    TmissingPanel* templatePanel = nullptr;
+    // The page template designer: its side panel in template mode and its design view.
+    TtemplatePanel* templatePanel = nullptr;
+    TtemplatePage* templatepage = nullptr;
+    // The attribute-table item (code 51, which the bar does not list) has a stand-in.
     TmissingPanel* dataControl = nullptr;
     TgbPanel* gbPanel = nullptr;
 
