@@ -95,6 +95,17 @@ bool TdownloadWindow::run(TukData& uk, const std::string& url, const std::string
                                           {this, &TdownloadWindow::doProgress});
     }
     hide();
+    // The Esc that stopped the download has done its work: its key messages still queued would
+    // close the message that tells of the stop before it could be read.
+    if (stopped && plat::ui::hasApplication()) {
+        plat::ui::Application& app = plat::ui::application();
+        app.backend().pollKeyEvents();
+        (void)app.removeMessages([](const plat::ui::TMsg& m) {
+            return (m.message == plat::ui::WM_KEYDOWN || m.message == plat::ui::WM_KEYUP ||
+                    m.message == plat::ui::WM_CHAR) &&
+                   m.wParam == plat::ui::VK_ESCAPE;
+        });
+    }
     return ok;
 }
 
