@@ -622,7 +622,15 @@ bool Tfurniture::drawImage(Tview& view, Tpageitem& item, const TRect& content) {
     const TRect source = visible == placed
                              ? TRect{0, 0, ob->width, ob->height}
                              : imageSource(placed, shown, visible, ob->width, ob->height);
-    theImageMan().DrawRect(*view.canvas, visible, source, *ob);
+    // A picture whose pixel data went bad since it was chosen (cut off, damaged, replaced)
+    // leaves its box to the placeholder; the rest of the page is still drawn.
+    try {
+        theImageMan().DrawRect(*view.canvas, visible, source, *ob);
+    } catch (const std::exception& e) {
+        if (reportedFiles.insert(item.filename).second)
+            log("cannot draw the image " + item.filename + ": " + e.what());
+        return false;
+    }
     return true;
 }
 

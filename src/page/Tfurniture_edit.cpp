@@ -28,6 +28,35 @@ bool inside(const TRect& r, int32_t x, int32_t y) {
     return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 
+// Callout arrows are worked out in pixels from offsets that a page file may set to anything. Box
+// centres are kept within kCentreRange of the origin and tips within kTipRange of their centre,
+// so that every sum and difference of the stem and head below fits in 32 bits: a tip farther
+// out is drawn in the same direction at that distance, far off any canvas.
+constexpr int64_t kCentreRange = int64_t{1} << 29;
+constexpr double kTipRange = double(int64_t{1} << 26);
+
+int32_t nearCentre(int64_t v) {
+    return static_cast<int32_t>(std::clamp(v, -kCentreRange, kCentreRange));
+}
+
+TPoint arrowTip(int32_t cx, int32_t cy, int32_t dx, int32_t dy) {
+    double x = dx;
+    double y = -static_cast<double>(dy);
+    const double length = std::hypot(x, y);
+    if (length > kTipRange) {
+        x = x / length * kTipRange;
+        y = y / length * kTipRange;
+    }
+    return {cx + static_cast<int32_t>(std::nearbyint(x)),
+            cy + static_cast<int32_t>(std::nearbyint(y))};
+}
+
+// The largest head, line width or radius of an arrow on a view: a few times the view's size.
+int32_t headLimit(const Tview& view) {
+    const int64_t side = int64_t{view.box.width()} + view.box.height();
+    return static_cast<int32_t>(std::clamp<int64_t>(4 * side, 1024, int64_t{1} << 24));
+}
+
 // The hit code of one item alone, without its children.
 int32_t ownCode(Tpageitem& item, bool isRoot, const Tview& view) {
     const int32_t x = view.cursorx;
@@ -245,8 +274,8 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
     if (!item.arrowUsed || !view.canvas)
         return;
     Canvas& c = *view.canvas;
-    const int32_t cx = (box.left + box.right) / 2;
-    const int32_t cy = (box.top + box.bottom) / 2;
+    const int32_t cx = nearCentre((int64_t{box.left} + box.right) / 2);
+    const int32_t cy = nearCentre((int64_t{box.top} + box.bottom) / 2);
     if (!mapViews.empty())
         fmainMap = mapViews.front().get();
     if ((item.arrowx != 0 || item.arrowy != 0) && fmainMap) {
@@ -269,8 +298,9 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
         item.arrowxmm = ax;
         item.arrowymm = ay;
     }
-    const int32_t tx = cx + px(view, item.arrowxmm);
-    const int32_t ty = cy - px(view, item.arrowymm);
+    const TPoint tip = arrowTip(cx, cy, px(view, item.arrowxmm), px(view, item.arrowymm));
+    const int32_t tx = tip.x;
+    const int32_t ty = tip.y;
     item.arrowXi = tx;
     item.arrowYi = ty;
     if (inside(box, tx, ty))
@@ -293,9 +323,14 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
         restore();
         return;
     }
+    // Sizes read from a file are kept to what a view can show, so that a head of any size costs
+    // no more than one as large as the view.
+    const int32_t most = headLimit(view);
+    const auto bounded = [most](int32_t v) { return std::clamp(v, -most, most); };
     if (!dragging) {
         c.pen().setColor(item.linecolour < 0 ? 0 : item.linecolour);
-        c.pen().setWidth(item.arrowLineMM > 0 ? px(view, item.arrowLineMM) : px(view, 0.4));
+        c.pen().setWidth(
+            bounded(item.arrowLineMM > 0 ? px(view, item.arrowLineMM) : px(view, 0.4)));
         c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
     }
     const int32_t penColour = c.pen().color();
@@ -306,7 +341,7 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
     if (head == 3 || head == 4 || head == 6) {
         second = dc.saveDC();
         const int32_t r =
-            head == 6 ? px(view, item.arrowSizemm / 2) : px(view, item.arrowSizemm / 3);
+            bounded(head == 6 ? px(view, item.arrowSizemm / 2) : px(view, item.arrowSizemm / 3));
         const plat::gfx::Region ring = plat::gfx::Region::ellipse(tx - r, ty - r, tx + r, ty + r);
         dc.extSelectClipRgn(&ring, plat::gfx::RGN_DIFF);
     }
@@ -327,7 +362,8 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
     case 4: {
         dc.restoreDC(second);
         c.refresh();
-        const double L = item.arrowSizemm * view.ppmm() * magnify;
+        const double L = std::clamp(item.arrowSizemm * view.ppmm() * magnify,
+                                    -static_cast<double>(most), static_cast<double>(most));
         const double w = head == 3 ? pi / 8 : pi / 16;
         const TPoint tri[3] = {
             {tx, ty},
@@ -339,7 +375,7 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
         break;
     }
     case 5: {
-        const int32_t r = px(view, item.arrowSizemm / 2);
+        const int32_t r = bounded(px(view, item.arrowSizemm / 2));
         const plat::gfx::Region blob = plat::gfx::Region::ellipse(tx - r, ty - r, tx + r, ty + r);
         dc.fillRgn(blob, c.brush().handle());
         break;
@@ -347,7 +383,7 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
     case 6: {
         dc.restoreDC(second);
         c.refresh();
-        const int32_t r = px(view, item.arrowSizemm / 2);
+        const int32_t r = bounded(px(view, item.arrowSizemm / 2));
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         c.ellipse(tx - r, ty - r, tx + r, ty + r);
         c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);

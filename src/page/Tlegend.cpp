@@ -1,21 +1,24 @@
 #include "page/Tlegend.h"
 
+#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
+#include "styles/TlegendSizes.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
 namespace {
 
 int32_t rnd(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return plat::round32(v);
 }
 
 // The entry's height in pixels: its own, or what its texts need when that is more.
@@ -23,6 +26,11 @@ int32_t entryHeight(TmicroStyle& ms, plat::gfx::Canvas& canvas, TmicroLibrary& l
                     int32_t index) {
     const TmicroLibraryItem& e = *lib.a[static_cast<std::size_t>(index)];
     return std::max(rnd(ppmm * e.heightmm), ms.LegendItemMinHeight(canvas, lib, ppmm, index));
+}
+
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -65,6 +73,13 @@ void Tlegend::doDraw(plat::gfx::Canvas& canvas, const TRect& box, TmicroLibrary&
     TmicroStyle* ms = localMs ? localMs.get() : fms;
     if (!ms)
         return;
+    // A legend file may hold any size: lengths are kept to a few times the box, which is all
+    // that shows of the legend, so that the layout sums fit in 32 bits and no entry's patch
+    // takes a bitmap larger than that.
+    const int64_t side = int64_t{box.width()} + box.height();
+    const TlegendSizes drawable(
+        lib, TlegendRanges::drawable(ppmm, static_cast<int32_t>(std::clamp<int64_t>(
+                                               2 * side, 1024, TlegendRanges::kMostPixels))));
     const double keptScale = r_microStyle::scaleForLegend;
     r_microStyle::scaleForLegend = scaleForLegend;
     if (ms->fsymbols)
@@ -74,14 +89,15 @@ void Tlegend::doDraw(plat::gfx::Canvas& canvas, const TRect& box, TmicroLibrary&
     const uint32_t keptAlign =
         dc.setTextAlign(static_cast<uint32_t>(plat::gfx::TA_LEFT | plat::gfx::TA_TOP));
 
+    // The legend, its title included, stays within its box.
+    const int32_t saved = dc.saveDC();
+    dc.intersectClipRect(box.left, box.top, box.right, box.bottom);
     int32_t titleHeight = 0;
     const std::string title = lib.legTitle;
     if (!title.empty()) {
         titleHeight = ms->DrawlegendTitle(canvas, box.left, box.top, ppmm, lib);
         lib.legTitle.clear();
     }
-    const int32_t saved = dc.saveDC();
-    dc.intersectClipRect(box.left, box.top, box.right, box.bottom);
     const double keptColumn = lib.legColumnWidth;
 
     const double f = lib.legFontSize;
@@ -90,8 +106,8 @@ void Tlegend::doDraw(plat::gfx::Canvas& canvas, const TRect& box, TmicroLibrary&
     columns(f, lib.legColumnWidth, box.width() / ppmm, n, pitch);
     lib.legColumnWidth = pitch - f;
 
-    const int32_t y0 = box.top + titleHeight;
-    int32_t y = y0;
+    const int64_t y0 = int64_t{box.top} + titleHeight;
+    int64_t y = y0;
     int32_t k = 0;
     for (int32_t i = 0; i < lib.getcount(); ++i) {
         TmicroLibraryItem& e = *lib.a[static_cast<std::size_t>(i)];
@@ -105,7 +121,8 @@ void Tlegend::doDraw(plat::gfx::Canvas& canvas, const TRect& box, TmicroLibrary&
         const bool keptLine = e.withLine;
         if (y == y0)
             e.withLine = false;
-        ms->DrawLegendItem(canvas, box.left + rnd(ppmm * k * pitch), y, ppmm, i, lib);
+        ms->DrawLegendItem(canvas, clamp32(box.left + int64_t{rnd(ppmm * k * pitch)}), clamp32(y),
+                           ppmm, i, lib);
         e.withLine = keptLine;
         y += h;
     }
@@ -122,13 +139,16 @@ int32_t Tlegend::NaturalHeight(plat::gfx::Canvas& canvas, TmicroLibrary& lib, do
     TmicroStyle* ms = localMs ? localMs.get() : fms;
     if (!ms)
         return 0;
+    const TlegendRanges ranges = TlegendRanges::drawable(ppmm);
+    const TlegendSizes drawable(lib, ranges);
     const double kept = lib.legColumnWidth;
-    lib.legColumnWidth = widthmm;
-    int32_t h = TmicroStyle::measureLegendTitle(lib, ppmm);
+    lib.legColumnWidth =
+        std::clamp(std::isfinite(widthmm) ? widthmm : 0.0, ranges.column.lo, ranges.column.hi);
+    int64_t h = TmicroStyle::measureLegendTitle(lib, ppmm);
     for (int32_t i = 0; i < lib.getcount(); ++i)
         h += entryHeight(*ms, canvas, lib, ppmm, i);
     lib.legColumnWidth = kept;
-    return h;
+    return clamp32(h);
 }
 
 } // namespace qv

@@ -25,10 +25,10 @@ using plat::gfx::Canvas;
 namespace {
 // The centre of a rectangle, on a half pixel for an odd size.
 double centreX(const TRect& r) {
-    return (r.left + r.right) / 2.0;
+    return (double(r.left) + r.right) / 2.0;
 }
 double centreY(const TRect& r) {
-    return (r.top + r.bottom) / 2.0;
+    return (double(r.top) + r.bottom) / 2.0;
 }
 } // namespace
 

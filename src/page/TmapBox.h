@@ -112,6 +112,8 @@ private:
         int32_t q, s, t, g;
         double sub;
         bool labels;
+        // The map coordinates whose ticks can show on the canvas.
+        double fromX, toX, fromY, toY;
     };
     void drawTicksAndFigures(plat::gfx::Canvas& canvas, const TRect& R,
                              const std::vector<double>& xs, const std::vector<double>& ys,

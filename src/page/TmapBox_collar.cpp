@@ -300,8 +300,16 @@ void TmapBox::DrawCollar(Tview& view, const TRect& R, double P) {
         const double rowLimit = R.height() + 2.0;
         auto col = [&](double X) { return R.left + rnd((X - x1) / mpp); };
         auto row = [&](double Y) { return R.bottom - rnd((Y - y1) / mpp); };
-        const std::vector<double> xs = multiples(x1, x2, step, colLimit);
-        const std::vector<double> ys = multiples(y1, y2, step, rowLimit);
+        // Only the lines that can show are walked: those within a view's size of the view,
+        // which leaves room for their figures. A map box far larger than the page then costs
+        // what the page shows of it.
+        const double m = double(view.box.width()) + view.box.height();
+        const double fromX = std::max(x1, x1 + (view.box.left - m - R.left) * mpp);
+        const double toX = std::min(x2, x1 + (view.box.right + m - R.left) * mpp);
+        const double fromY = std::max(y1, y1 + (R.bottom - view.box.bottom - m) * mpp);
+        const double toY = std::min(y2, y1 + (R.bottom - view.box.top + m) * mpp);
+        const std::vector<double> xs = multiples(fromX, toX, step, colLimit);
+        const std::vector<double> ys = multiples(fromY, toY, step, rowLimit);
         if (withGrid) {
             if (Bitmap* bm = bitmapOf(view)) {
                 const int32_t d = px(gridlinewidth);
@@ -312,7 +320,8 @@ void TmapBox::DrawCollar(Tview& view, const TRect& R, double P) {
             }
         }
         if (collarType > 1)
-            drawTicksAndFigures(canvas, R, xs, ys, {q, s, t, g, sub, labels});
+            drawTicksAndFigures(canvas, R, xs, ys,
+                                {q, s, t, g, sub, labels, fromX, toX, fromY, toY});
         if (collarType == 5) {
             try {
                 DrawLLgrid(view, outerBox, R);
@@ -402,7 +411,7 @@ void TmapBox::drawTicksAndFigures(Canvas& canvas, const TRect& R, const std::vec
     line(R.left, R.top - s, R.right, R.top - s);
     line(R.left, R.bottom + s, R.right, R.bottom + s);
     if (s > 0)
-        for (double X : multiples(x1, x2, sub, colLimit)) {
+        for (double X : multiples(k.fromX, k.toX, sub, colLimit)) {
             const int32_t c = col(X);
             line(c, R.top - s, c, R.top);
             line(c, R.bottom + s, c, R.bottom);
@@ -421,7 +430,7 @@ void TmapBox::drawTicksAndFigures(Canvas& canvas, const TRect& R, const std::vec
     line(R.left - s, R.top, R.left - s, R.bottom);
     line(R.right + s, R.top, R.right + s, R.bottom);
     if (s > 0)
-        for (double Y : multiples(y1, y2, sub, rowLimit)) {
+        for (double Y : multiples(k.fromY, k.toY, sub, rowLimit)) {
             const int32_t r = row(Y);
             line(R.left - s, r, R.left, r);
             line(R.right, r, R.right + s, r);

@@ -4,6 +4,7 @@
 #include "foundation/r_colour.h"
 #include "page/r_pageKeys_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,20 @@ bool yes(const std::string& text) {
 
 std::string num(double v) {
     return Tos::DoubleToStrUK(v);
+}
+
+// A number of the key within [-limit, limit]; anything else leaves the field as it was.
+void readWithin(const std::string& text, double limit, double& field) {
+    double v = field;
+    readNumber(text, v);
+    if (std::fabs(v) <= limit)
+        field = v;
+}
+
+// The same for a size, which reads a negative number as 0 (as readSize does).
+void readSizeWithin(const std::string& text, double limit, double& field) {
+    readWithin(text, limit, field);
+    field = std::max(field, 0.0);
 }
 
 } // namespace
@@ -123,17 +138,17 @@ void TpanelData::loadFromList(const TStringList& list) {
         else if (k == "height mm")
             readSize(v, fheight);
         else if (k == "arrow x")
-            readNumber(v, arrowx);
+            readWithin(v, kArrowHeadLimit, arrowx);
         else if (k == "arrow y")
-            readNumber(v, arrowy);
+            readWithin(v, kArrowHeadLimit, arrowy);
         else if (k == "arrow x mm")
-            readNumber(v, arrowxmm);
+            readWithin(v, kArrowOffsetLimit, arrowxmm);
         else if (k == "arrow y mm")
-            readNumber(v, arrowymm);
+            readWithin(v, kArrowOffsetLimit, arrowymm);
         else if (k == "arrow size mm")
-            readSize(v, arrowSizemm);
+            readSizeWithin(v, kArrowSizeLimit, arrowSizemm);
         else if (k == "arrow line mm")
-            readSize(v, arrowLineMM);
+            readSizeWithin(v, kArrowSizeLimit, arrowLineMM);
         else if (k == "arrow curve")
             readInt(v, arrowCurve);
         else if (k == "arrow head")

@@ -78,6 +78,14 @@ public:
     double arrowLineMM = 0.6;
     std::string filename;
 
+    // How far an arrow's head may lie: its map position this many map units from the origin of
+    // the coordinates either way (far beyond any map), its offset from its box this many
+    // millimetres of paper; its head size and line width up to kArrowSizeLimit millimetres.
+    // Values beyond are refused, typed or read, as numbers that do not read are.
+    static constexpr double kArrowHeadLimit = 1e9;
+    static constexpr double kArrowOffsetLimit = 1e6;
+    static constexpr double kArrowSizeLimit = 1000;
+
     // The defaults; the side margins, aspect, version, centring, arrowUsed, fixedwidth, the arrow
     // curve and the arrow positions keep their values.
     virtual void clear();

@@ -7,20 +7,26 @@
 #include <cstdio>
 #include <string>
 
-// Reading the values of page item keys: every number that reaches a field is finite, and sizes
-// are never negative; a text that is no number leaves the field as it was.
+// Reading the values of page item keys: every number that reaches a field is finite and within
+// kMostNumber either way (beyond any page, map position or scale), sizes are never negative and
+// at most kMostSize millimetres (a kilometre of paper); a text that is no such number leaves the
+// field as it was.
 namespace qv::r_pageKeys {
+
+inline constexpr double kMostNumber = 1e9;
+inline constexpr double kMostSize = 1e6;
 
 inline void readNumber(const std::string& text, double& field) {
     double d = 0;
-    if (Tos::StrToDoubleUK(text, d) && std::isfinite(d))
+    if (Tos::StrToDoubleUK(text, d) && std::isfinite(d) && std::fabs(d) <= kMostNumber)
         field = d;
 }
 
 inline void readSize(const std::string& text, double& field) {
-    readNumber(text, field);
-    if (field < 0)
-        field = 0;
+    double d = field;
+    readNumber(text, d);
+    if (d <= kMostSize)
+        field = d < 0 ? 0 : d;
 }
 
 inline void readInt(const std::string& text, int32_t& field) {

@@ -142,6 +142,7 @@
 #include "styles/TmicroLibrary.h"
 #include "terrain/panels/TslopeOptions.h"
 #include "ukdata/pages/TGBterpage.h"
+#include "ukdata/pages/TdownloadWindow.h"
 #include "ukdata/pages/TgbPanel.h"
 #include "utilities/pages/TexportPanel.h"
 #include "utilities/pages/TlegacyPanel.h"
@@ -991,6 +992,14 @@ void writeMessages(std::ostream& out) {
             if (const auto* pick = dynamic_cast<const TcolourPick*>(d->fwin))
                 control(out, "colour pick hex", pick->hexEdit);
         }
+    // A dataset download's progress window, its share and its Stop button.
+    for (int f = 0; f < screen.formCount(); ++f)
+        if (const auto* w = dynamic_cast<const TdownloadWindow*>(screen.forms(f));
+            w && w->visible()) {
+            box(out, "download window", *w, w->clientRect());
+            out << "download percent=" << w->percent << "\n";
+            control(out, "download stop", w->stopBut);
+        }
     out << "done badges=" << r_edit::doneCount() << "\n";
 }
 
@@ -1307,6 +1316,7 @@ void writeFinishingPages(std::ostream& out, const TtemplatePanel& sp) {
     }
     if (const auto* ip = dynamic_cast<const r_Page::TimagePage*>(sp.imagePage); ip && shown(ip)) {
         control(out, "image file", ip->openBut);
+        fileMenu(out, "image file menu", ip->openBut);
         fileDialog(out);
         if (ip->fp)
             out << "image stored=" << ip->fp->filename << "\n";

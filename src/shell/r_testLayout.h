@@ -111,8 +111,9 @@ void writeEditor(std::ostream& out, const TmapPage2& page);
 void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok"); the
-// colour picker's hexadecimal edit ("colour pick hex"); how many "DONE" badges the program has
-// shown ("done badges=<n>").
+// colour picker's hexadecimal edit ("colour pick hex"); a dataset download's progress window
+// ("download window", "download percent=<n>", its button "download stop"); how many "DONE"
+// badges the program has shown ("done badges=<n>").
 void writeMessages(std::ostream& out);
 // The map view export's image size page while it shows: its width edit ("image size width"), the
 // width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size
@@ -149,7 +150,9 @@ void writeUtilities(std::ostream& out, const TutilityPage* page);
 // quick entries), the save panel's ("menu page save.<id>"), the print button ("page print"),
 // "page paper" and "page snap" (its open list "page snap list <hundredths of a mm>"), and while
 // the design view shows the page each box's screen rectangle as "page box <pre-order number> type
-// <type>" (the page itself 0).
+// <type>" (the page itself 0). The Image page's file button ("image file", the rows of its open
+// drop-down by id "image file menu <id>", its file dialog) and the picture the box stores ("image
+// stored=<file>").
 void writePage(std::ostream& out, const TpagePage* page);
 // The Help tab: the system menu's entries ("menu system.<id>"), the option the system page shows
 // ("system option=<n>", 0 while it is hidden) and, while the UK data help panel shows, its box

@@ -25,6 +25,7 @@
 #include "styles/legacy/TsymbolMan.h"
 #include "styles/legacy/TtextDraw.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -146,7 +147,11 @@ double TstyleMan::PixelWidthD(double mms, double min) {
     }
     if (px < min && mms > 0)
         px = min;
-    return px;
+    // Sizes read from style files may be anything: none is larger than any canvas, so that the
+    // renderers' pixel sums stay within 32 bits.
+    if (std::isnan(px))
+        return 0;
+    return std::clamp(px, -kMostPixels, kMostPixels);
 }
 
 int32_t TstyleMan::PixelWidth(double mms) {

@@ -168,8 +168,10 @@ public:
 
     // A size in pixels: millimetres on paper times ppmm, or metres on the ground over currentMp
     // when the current definition's sizes are on the ground. A positive size never comes out
-    // below `min`; a size of 0 or below is returned as it is.
+    // below `min`; a size of 0 or below is returned as it is. Sizes are held within
+    // kMostPixels either way (NaN gives 0).
     [[nodiscard]] double PixelWidthD(double mms, double min = 1.0);
+    static constexpr double kMostPixels = 1 << 20;
     // PixelWidthD rounded (halves to even), held within 32 bits; NaN gives 0.
     [[nodiscard]] int32_t PixelWidth(double mms);
 

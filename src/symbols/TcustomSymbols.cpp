@@ -179,14 +179,23 @@ void TcustomSymbols::loadFromTextFile(const std::string& filename) {
     clear();
     if (!os || !os->FileExists(filename))
         return;
-    plat::TStringList lines;
+    plat::TStringList file;
     int error = 0;
-    if (!lines.loadFromFile(filename, &error)) {
+    if (!file.loadFromFile(filename, &error)) {
         reportFailure("The custom symbols could not be read from " + filename);
         return;
     }
-    if (lines.count() > 0 && lines[0].starts_with('['))
-        lines.remove(0);
+    // The symbols are the lines after an optional first section line, up to the next section.
+    // The library's own writers give the settings form: "filename" lines at the section's head
+    // and a blank line after it. Neither is a symbol, nor is any blank line, so that a file read
+    // and written back is the same file.
+    plat::TStringList lines;
+    for (int i = file.count() > 0 && file[0].starts_with('[') ? 1 : 0; i < file.count(); ++i) {
+        if (file[i].starts_with('['))
+            break;
+        if (!Tos::Trim(file[i]).empty() && !isFilenameLine(file[i]))
+            lines.add(file[i]);
+    }
     // The valid codes of every line, so that a fresh code given to one line is no later line's.
     std::unordered_set<int32_t> taken;
     for (int i = 0; i < lines.count(); ++i) {

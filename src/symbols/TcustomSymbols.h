@@ -67,6 +67,9 @@ public:
     // Whether the line of that code was lent by a drawing and is not the user's.
     [[nodiscard]] bool borrowed(int32_t uid) const { return borrowed_.contains(uid); }
 
+    // Replaces the library with the symbol lines of a file: after an optional first section line
+    // up to the next section, leaving out blank and "filename" lines. Lines whose code is no
+    // custom code get fresh codes, and the file is then rewritten at once as plain lines.
     void loadFromTextFile(const std::string& filename);
     void loadFromFile(const std::string& filename);
     void loadfromini(const TQVini& ini);

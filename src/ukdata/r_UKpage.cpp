@@ -10,6 +10,7 @@
 #include "objects/TwriteDra.h"
 #include "objects/r_wait2.h"
 #include "platform/sys/Report.h"
+#include "storage/TliteDB.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/TterSet.h"
@@ -163,11 +164,84 @@ bool moveInto(const fs::path& from, const fs::path& to, std::string& error) {
     return true;
 }
 
-// Shows the download's percentage in the wait window.
+// The tables a terrain database's reader reads: the list of its datasets, and each dataset's
+// tiles and their index. False with `why` set when one is missing.
+bool terrainTables(TliteDB& db, std::string& why) {
+    if (!db.tableExists("datasets")) {
+        why = "it has no list of datasets";
+        return false;
+    }
+    std::vector<std::string> names;
+    if (sqlite3_stmt* st = db.start("SELECT name FROM datasets")) {
+        while (db.getnext(st))
+            names.push_back(db.getstr(st, 0));
+        db.finish(st);
+    }
+    if (names.empty()) {
+        why = "it lists no dataset";
+        return false;
+    }
+    for (const std::string& name : names)
+        if (!db.tableExists(name) || !db.tableExists(name + "_index")) {
+            why = "the tiles of its dataset \"" + name + "\" are missing";
+            return false;
+        }
+    return true;
+}
+
+// Whether the unpacked files hold what the program reads before anything is replaced: at least
+// one SQLite database, each of which opens and has the tables its reader reads (".db" a terrain
+// database, ".gpkg" a GeoPackage). False with `error` naming the first that does not.
+bool databasesUsable(const std::string& folder, std::string& error) {
+    std::vector<fs::path> databases = filesOf(folder, "db", true);
+    const std::vector<fs::path> packages = filesOf(folder, "gpkg", true);
+    databases.insert(databases.end(), packages.begin(), packages.end());
+    if (databases.empty()) {
+        error = "The archive holds no database";
+        return false;
+    }
+    for (const fs::path& file : databases) {
+        TliteDB db;
+        db.openReadOnly = true;
+        db.suppressErrorMessages = true;
+        db.setfile(file.string());
+        std::string why;
+        if (!db.valid())
+            why = "it is not a database that opens";
+        else if (hasExtension(file, "gpkg") &&
+                 (!db.tableExists("gpkg_contents") || !db.tableExists("gpkg_geometry_columns")))
+            why = "it is not a GeoPackage";
+        else if (hasExtension(file, "db"))
+            (void)terrainTables(db, why);
+        if (!why.empty()) {
+            error = "The archive's " + file.filename().string() + " cannot be used: " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Shows the download's percentage in the wait window; Esc stops the download.
 struct TdownloadProgress {
     Thttp* http;
     std::string caption;
-    void doWait(plat::TObject*) { r_wait2::wait(caption, http->percent()); }
+    void doWait(plat::TObject*) {
+        r_wait2::wait(caption, http->percent());
+        if (os && os->getabort())
+            http->abort = true;
+    }
+};
+
+// Esc pressed before a download does not stop it, nor one pressed during it the next.
+struct TescScope {
+    TescScope() { clear(); }
+    ~TescScope() { clear(); }
+    TescScope(const TescScope&) = delete;
+    TescScope& operator=(const TescScope&) = delete;
+    static void clear() {
+        if (os)
+            os->setabort(false);
+    }
 };
 
 } // namespace
@@ -369,8 +443,11 @@ bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& 
     }
     const std::string archive = staging.path() + archiveName;
     {
+        // A caller's own progress shows the download; otherwise the wait window does.
         const std::string caption = word("gb", "downloading");
-        r_wait2::wait(caption, 0);
+        if (!onProgress)
+            r_wait2::wait(caption, 0);
+        const TescScope esc;
         Thttp http;
         // The datasets run to gigabytes, which a slow line takes hours to bring.
         http.maxBytes = int64_t{16} << 30;
@@ -380,8 +457,14 @@ bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& 
             onProgress ? onProgress : plat::TNotifyEvent(&progress, &TdownloadProgress::doWait);
         const bool stored = http.saveimage(url, archive);
         const int32_t status = http.requestStatus();
-        r_wait2::waitHide();
-        r_wait2::waitFree();
+        if (!onProgress) {
+            r_wait2::waitHide();
+            r_wait2::waitFree();
+        }
+        if (http.abort) {
+            error = word("gb", "The download was stopped") + "; nothing was changed";
+            return false;
+        }
         if (!stored || status != 1) {
             error = "The download of " + url + " failed: " +
                     (!http.lastError.empty() ? http.lastError
@@ -396,11 +479,18 @@ bool downloadAndInstall(TukData& uk, const std::string& url, const std::string& 
         r_wait2::wait(word("gb", "installing"), 0);
         Tzip zip;
         const bool whole = zip.unzip(archive, unpacked);
+        // A server may answer with an error page of its own under the archive's name, or an
+        // archive of such pages: what it holds is read before it replaces anything.
+        const bool usable = whole && databasesUsable(unpacked, error);
         r_wait2::waitHide();
         r_wait2::waitFree();
         if (!whole) {
             error = "The archive " + archiveName + " could not be unpacked" +
                     (zip.lasterror.empty() ? std::string(" whole") : ": " + zip.lasterror);
+            return false;
+        }
+        if (!usable) {
+            error += "; nothing was changed";
             return false;
         }
     }

@@ -52,10 +52,13 @@ int32_t importExtra(TukData& uk, int32_t format, const std::string& folder);
 // documents folder), keeping the archive there as `archiveName`. The archive is fetched and
 // unpacked in a private staging folder inside the UK data folder; only when the whole body came
 // with status 200 and every entry unpacked are the files moved into place, with the GB terrain
-// set freed first (it may hold the terrain database open) and made again afterwards. On failure
+// set freed first (it may hold the terrain database open) and made again afterwards. What the
+// archive holds is read first: it must hold a database, and every database (".db" a terrain
+// database, ".gpkg" a GeoPackage) must open and have the tables its reader reads. On failure
 // `error` says why and the UK data folder is as it was. The wait window shows "downloading" with
-// the percentage received, then "installing". With `onProgress` set, the HTTP client calls it
-// with itself as sender before each read of the body, and the caller shows the percentage.
+// the percentage received, and Esc stops the download; then "installing". With `onProgress` set,
+// the HTTP client calls it with itself as sender before each read of the body instead: the
+// caller shows the percentage and stops the download by setting the client's `abort`.
 [[nodiscard]] bool downloadAndInstall(TukData& uk, const std::string& url,
                                       const std::string& archiveName, std::string& error,
                                       plat::TNotifyEvent onProgress = {});

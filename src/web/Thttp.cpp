@@ -30,6 +30,7 @@ void Thttp::beforeRead(int64_t received) {
 
 bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     lastError.clear();
+    abort = false;
     web::TpartFile out(filename);
     if (!out.open()) {
         lastError = out.error;
@@ -51,11 +52,17 @@ bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     };
     r.onData = [&](const char* data, std::size_t size) {
         beforeRead(received);
+        if (abort)
+            return false;
         received += static_cast<int64_t>(size);
         return out.write(data, size);
     };
     const web::Treply reply = web::perform(r);
     lastStatus = reply.status > 0 ? reply.status : -1;
+    if (abort) {
+        lastError = "stopped";
+        return false;
+    }
     if (!reply.ok()) {
         lastError = !out.error.empty() ? out.error : reply.error;
         return false;

@@ -53,6 +53,9 @@ public:
     long totalTimeout = 600;
     // What the last failure was (empty after a success).
     std::string lastError;
+    // Set while a body arrives (by an onWait handler) to stop the transfer at its next read: the
+    // download then fails with "stopped" and leaves no file. Cleared as each download starts.
+    bool abort = false;
 
     [[nodiscard]] int32_t percent() const { return fpercent; }
 

@@ -93,6 +93,10 @@ TEST_F(TarrowPageTest, NumbersAreReadInTheUsersFormat) {
             {"line letters", &TarrowPage::lineEdit, "wide", &Tpageitem::arrowLineMM, 12.5, false},
             {"head x", &TarrowPage::xEdit, "-" + half, &Tpageitem::arrowx, -12.5, true},
             {"head y", &TarrowPage::yEdit, "-250", &Tpageitem::arrowy, -250, true},
+            // Beyond any map or paper: refused like letters.
+            {"head x of 12 digits", &TarrowPage::xEdit, "123456789012", &Tpageitem::arrowx, -12.5,
+             false},
+            {"size of 2 m", &TarrowPage::sizeEdit, "2000", &Tpageitem::arrowSizemm, 12.5, false},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);

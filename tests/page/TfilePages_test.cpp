@@ -5,14 +5,19 @@
 #include "FinishingPagesFixture.h"
 
 #include "controls/TcheckBox.h"
+#include "controls/Tedit.h"
 #include "controls/TfileButton.h"
+#include "page/OutputPeers.h"
 #include "page/Tfurniture.h"
 #include "page/panels/TfilePages.h"
+#include "page/panels/TsavePanel.h"
 #include "raster/draw/TimageMan.h"
+#include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace qv::test::TfilePages_test {
 namespace {
@@ -31,6 +36,17 @@ protected:
     void choose(const std::string& file) {
         page->openBut->fname = file;
         page->doClick(page->openBut);
+    }
+    // A JPEG of the fixture cut off right after the header of its scan: sizes and markers read,
+    // its pixels do not.
+    std::string cutJpeg(const std::string& name, const std::string& from) {
+        const std::string bytes = slurp(from);
+        const std::size_t scan = bytes.find("\xFF\xDA");
+        EXPECT_NE(scan, std::string::npos);
+        const std::size_t length = std::size_t{static_cast<unsigned char>(bytes[scan + 2])} * 256 +
+                                   static_cast<unsigned char>(bytes[scan + 3]);
+        const std::size_t header = scan + 2 + length;
+        return home->writeFile(name, bytes.substr(0, header));
     }
     Tpageitem* box = nullptr;
     r_Page::TimagePage* page = nullptr;
@@ -86,6 +102,7 @@ TEST_F(ImageBoxPageTest, APictureThatDoesNotLoadWithASizeChangesNothing) {
         {"not a JPEG", home->writeFile("broken.jpg", "not a picture")},
         {"not a metafile", home->writeFile("broken.emf", "not a metafile")},
         {"metafile of no height", writeEmf("flat.emf", 2000, 0)},
+        {"JPEG cut after its header", cutJpeg("cut.jpg", writeJpeg("whole.jpg", 60, 30))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +121,51 @@ TEST_F(ImageBoxPageTest, APictureThatDoesNotLoadWithASizeChangesNothing) {
     const TimageOb* ob = theImageMan().getItem(box->imageOb);
     ASSERT_NE(ob, nullptr);
     EXPECT_EQ(ob->width, 40);
+}
+
+TEST_F(ImageBoxPageTest, APictureGoneBadIsAMarkedPlaceholderAndThePageStillSaves) {
+    const std::string file = writeJpeg("photo.jpg", 80, 40);
+    choose(file);
+    ASSERT_EQ(box->filename, file);
+    Tpageitem* north = f->root->getItem(f->root->add(piNorth));
+    north->leftmm = 100;
+    north->topmm = 30;
+    north->fwidth = 20;
+    north->fheight = 20;
+    // The file is cut off after the box took it, as a copy that did not finish would be.
+    const std::string whole = slurp(file);
+    (void)cutJpeg("photo.jpg", file);
+    ASSERT_LT(slurp(file).size(), whole.size());
+
+    // Drawn as the page is saved, at 2 pixels a millimetre of the 210 mm page.
+    plat::gfx::Bitmap bm;
+    ASSERT_TRUE(f->saveToBitmap(bm, 420)) << f->lasterror;
+    // The box shows the cross-hatched placeholder (the picture was blue all over), and the
+    // north point beside it is drawn.
+    std::set<int32_t> colours;
+    for (int32_t y = 62; y < 98; ++y)
+        for (int32_t x = 62; x < 138; ++x)
+            colours.insert(bm.pixel(x, y));
+    EXPECT_TRUE(colours.count(0xFFF0E1) && colours.count(0xFFFAF0)) << colours.size();
+    EXPECT_FALSE(colours.count(0xC06020)) << "no pixel of the picture";
+    int32_t ink = 0;
+    for (int32_t y = 60; y < 100; ++y)
+        for (int32_t x = 200; x < 240; ++x)
+            ink += bm.pixel(x, y) != 0xFFFFFF;
+    EXPECT_GT(ink, 20) << "the north point";
+
+    // Saved as a PDF as the Page tab does.
+    TsavePanel save(nullptr);
+    save.setParent(panelForm.get());
+    save.furniture = f;
+    save.root = f->root.get();
+    std::vector<std::string> told;
+    save.onMessage = [&](const std::string& t) { told.push_back(t); };
+    save.updatesize(save.widEdit);
+    const std::string pdf = home->path() + "page.pdf";
+    ASSERT_TRUE(save.save(33, pdf)) << (told.empty() ? "" : told.front());
+    const std::string check = peer({"qpdf", "--check", pdf}, home->path());
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
 }
 
 class TdocPageTest : public FinishingPagesFixture {

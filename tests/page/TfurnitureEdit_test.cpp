@@ -372,6 +372,64 @@ TEST(TfurnitureArrows, HeadsByPixels) {
     }
 }
 
+TEST(TfurnitureArrows, FarTipsAndHugeHeadsAreDrawnWithinThe32BitRange) {
+    // A panel centred on pixel (100, 60). Values far beyond any page, as a file or a far map
+    // position gives them: a far tip is drawn in its direction, a huge head no larger than a few
+    // times the view.
+    struct Case {
+        const char* name;
+        double xmm, ymm, sizemm, linemm;
+        int32_t head, curve;
+        TPoint inked; // a pixel of the stem or head; none for (-1, -1)
+    };
+    const Case cases[] = {
+        {"far east", 1e300, 0, 4, 0.6, 3, 0, {210, 60}},
+        {"far north west", -1e300, 1e300, 4, 0.6, 5, 0, {50, 10}},
+        {"far and curved", 1e15, 0, 4, 0.6, 1, 50, {-1, -1}},
+        {"huge blob", 60, 0, 1e300, 0.6, 5, 0, {215, 115}},
+        // The ring lies beyond the view and keeps the stem out of all it encloses.
+        {"huge ring", 60, 0, 1e300, 0.6, 6, 0, {-1, -1}},
+        {"huge sharp head", 60, 0, 1e300, 0.6, 4, 0, {159, 60}},
+        {"huge line", 60, 0, 4, 1e300, 1, 0, {215, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s;
+        Tpageitem& p = s.bare(85, 45, 10, 10);
+        p.arrowUsed = true;
+        p.arrowType = c.head;
+        p.arrowCurve = c.curve;
+        p.arrowSizemm = c.sizemm;
+        p.arrowLineMM = c.linemm;
+        p.arrowxmm = c.xmm;
+        p.arrowymm = c.ymm;
+        s.f.Draw(s.view, false);
+        if (c.inked.x >= 0)
+            EXPECT_TRUE(s.ink(c.inked.x, c.inked.y));
+        else if (c.curve != 0)
+            EXPECT_GT(s.inkCount(), 20) << "the start of the curved stem";
+        else
+            EXPECT_EQ(s.inkCount(), 0);
+    }
+    // A map position far from a main map at 1:1 lies off that map: the page is drawn as
+    // without the arrow.
+    std::string drawn[2];
+    for (const bool used : {true, false}) {
+        Sheet s;
+        Tpageitem& map = s.add(piMap, 100, 20, 80, 60);
+        map.mapData->specifyCentre = true;
+        map.mapData->specifyScale = true;
+        map.mapData->scale = 1;
+        Tpageitem& p = s.bare(10, 10, 20, 20);
+        p.arrowUsed = used;
+        p.arrowx = Tpageitem::kArrowHeadLimit;
+        p.arrowy = -Tpageitem::kArrowHeadLimit;
+        s.f.Draw(s.view, false);
+        drawn[used ? 0 : 1].assign(reinterpret_cast<const char*>(s.bm.bits()), s.bm.sizeBytes());
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+}
+
 TEST(TfurnitureArrows, AGeographicTipFollowsTheMainMap) {
     Sheet s;
     Tpageitem& map = s.add(piMap, 100, 20, 80, 60);

@@ -167,5 +167,56 @@ TEST_F(TlegendTest, AChangedStyleFileShowsAtTheNextDrawing) {
     EXPECT_TRUE(after.inkIn(206, 420));
 }
 
+TEST_F(TlegendTest, ALegendFileOfAnySizesIsLaidOutAndDrawnWithoutOverflow) {
+    // Written by the style set's own writer, read back by its reader, as a file from elsewhere.
+    struct Case {
+        const char* name;
+        void (*spoil)(TmicroLibrary&);
+    };
+    const Case cases[] = {
+        {"font size 1e9", [](TmicroLibrary& l) { l.legFontSize = 1e9; }},
+        {"title size 1e300",
+         [](TmicroLibrary& l) {
+             l.legTitle = "Key";
+             l.legTitleSize = 1e300;
+         }},
+        {"negative font", [](TmicroLibrary& l) { l.legFontSize = -1e300; }},
+        {"column and patch",
+         [](TmicroLibrary& l) {
+             l.legColumnWidth = 1e300;
+             l.legPatchWidth = -1e300;
+         }},
+        {"vertical space", [](TmicroLibrary& l) { l.legSpace = 1e300; }},
+        {"entry heights and gaps",
+         [](TmicroLibrary& l) {
+             for (auto& e : l.a) {
+                 e->heightmm = 1e300;
+                 e->legGap = -1e300;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = styleFile({{"Heath"}, {"Marsh"}, {"Woodland"}});
+        {
+            TmicroLibrary lib(file);
+            c.spoil(lib);
+            ASSERT_TRUE(lib.savetofile(file));
+        }
+        TmicroLibrary read(file);
+        TmicroLibrary original(file);
+        Tlegend legend(nullptr);
+        Sheet s(420, 120);
+        legend.Draw(s.canvas, {10, 10, 410, 110}, file, P);
+        EXPECT_FALSE(s.ink({0, 0, 420, 10}).right >= 0) << "nothing outside the box";
+        EXPECT_FALSE(s.ink({0, 110, 420, 120}).right >= 0) << "nothing outside the box";
+        const int32_t h = legend.NaturalHeight(s.canvas, read, P, 100);
+        EXPECT_GE(h, 0);
+        // The file's values are what the drawing leaves behind.
+        EXPECT_EQ(read.legFontSize, original.legFontSize);
+        EXPECT_EQ(read.a.front()->heightmm, original.a.front()->heightmm);
+    }
+}
+
 } // namespace
 } // namespace qv::test::Tlegend_test

@@ -316,6 +316,23 @@ TEST(PanelData, ReadingKeys) {
     EXPECT_DOUBLE_EQ(odd->topmm, 10);
     EXPECT_DOUBLE_EQ(odd->marginmm, 0);
 
+    // An arrow head beyond any map or page, or of a size no paper holds, is not taken.
+    auto far = read("arrow x=123456789012\narrow y=-1e300\narrow x mm=2e6\narrow y mm=1e9\n"
+                    "arrow size mm=1e9\narrow line mm=5000");
+    EXPECT_DOUBLE_EQ(far->arrowx, 0);
+    EXPECT_DOUBLE_EQ(far->arrowy, 0);
+    EXPECT_DOUBLE_EQ(far->arrowxmm, 0);
+    EXPECT_DOUBLE_EQ(far->arrowymm, 0);
+    EXPECT_DOUBLE_EQ(far->arrowSizemm, 4);
+    EXPECT_DOUBLE_EQ(far->arrowLineMM, 0.6);
+    auto near = read("arrow x=-1e9\narrow y=456789.5\narrow x mm=-1e6\narrow size mm=1000\n"
+                     "arrow line mm=-2");
+    EXPECT_DOUBLE_EQ(near->arrowx, -1e9);
+    EXPECT_DOUBLE_EQ(near->arrowy, 456789.5);
+    EXPECT_DOUBLE_EQ(near->arrowxmm, -1e6);
+    EXPECT_DOUBLE_EQ(near->arrowSizemm, 1000);
+    EXPECT_DOUBLE_EQ(near->arrowLineMM, 0);
+
     // Version 3 lists keep the keys down to the file name and read none from "uid" on.
     TStringList v3;
     v3.setText("left mm=4\nfilename=x.emf\nuid=5\npanel colour=255");

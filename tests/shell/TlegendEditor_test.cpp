@@ -449,6 +449,51 @@ TEST_F(LegendImageTest, SavesEachTypeAndTheBmpHoldsTheLegendAsDrawn) {
     EXPECT_EQ(slurp(old), before);
 }
 
+TEST_F(LegendImageTest, ALegendFileOfAnySizesExportsAsItsEditorShowsIt) {
+    // A legend file from elsewhere, written and read by the style set's own writer and reader:
+    // its sizes are taken within the ranges of the legend panel's sliders, as the legend page
+    // shows them, and the file's values stay.
+    legend->legTitle = "Key";
+    legend->legFontSize = 1e9;
+    legend->legTitleSize = 1e300;
+    legend->legColumnWidth = -1e300;
+    for (auto& e : legend->a) {
+        e->heightmm = 1e300;
+        e->legGap = std::nan("");
+    }
+    const std::string file = home->path() + "hostile.legend";
+    ASSERT_TRUE(legend->savetofile(file));
+    TmicroLibrary read(file, ms.get());
+    ASSERT_DOUBLE_EQ(read.legTitleSize, 1e300);
+    TlegendImage im(&read, ms.get());
+    std::vector<std::string> messages;
+    im.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    im.onDone = [] {};
+    ASSERT_TRUE(im.Redraw());
+    ASSERT_TRUE(im.saveAs(home->path() + "hostile.png"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_DOUBLE_EQ(read.legFontSize, 1e9);
+    EXPECT_DOUBLE_EQ(read.a.front()->heightmm, 1e300);
+
+    // The same legend at the sliders' ends draws the same picture.
+    legend->legFontSize = 6;
+    legend->legTitleSize = 10;
+    legend->legColumnWidth = 30;
+    for (auto& e : legend->a) {
+        e->heightmm = 40;
+        e->legGap = 0;
+    }
+    TlegendImage ends(legend.get(), ms.get());
+    ASSERT_TRUE(ends.Redraw());
+    ASSERT_EQ(ends.bm->width(), im.bm->width());
+    ASSERT_EQ(ends.bm->height(), im.bm->height());
+    int64_t differ = 0;
+    for (int32_t y = 0; y < im.bm->height(); ++y)
+        for (int32_t x = 0; x < im.bm->width(); ++x)
+            differ += im.bm->bitmap().pixel(x, y) != ends.bm->bitmap().pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
 // The Legends item of the Resources tab, its panel wired to its page as the tab wires them.
 class LegendPanelTest : public LegendTest {
 protected:

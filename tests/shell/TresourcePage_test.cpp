@@ -223,6 +223,8 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
     ASSERT_NE(design, nullptr);
     EXPECT_EQ(design, page->templatepage->tv->f);
     EXPECT_FALSE(page->templatepage->tv->supressredraw);
+    EXPECT_NE(design, project->furniture.get()) << "not the project's page";
+    EXPECT_TRUE(page->templatepage->visible());
     page->templatePanel->sidemenu->ftopid = TtemplatePanel::idNew;
     page->templatePanel->sidemenu->fid = 21; // a page with the default map box
     page->templatePanel->doClick(page->templatePanel->sidemenu);
@@ -246,6 +248,35 @@ TEST_F(ResourcesTest, EachItemMakesItsPanelAndPageOnceAndShowsPagesOnlyWhenTheyH
     open(TresourcePage::codeStyles);
     page->doCommand(3);
     EXPECT_EQ(page->fbar->getSel(), page->fbar->find(TresourcePage::codeLegends));
+}
+
+TEST_F(ResourcesTest, ThePageTemplatesItemDesignsAndSavesATemplate) {
+    const int32_t projectBoxes = project->furniture->root->count();
+    open(TresourcePage::codeTemplates);
+    TtemplatePanel& designer = *page->templatePanel;
+    std::vector<std::string> told;
+    designer.onMessage = [&](const std::string& t) { told.push_back(t); };
+    designer.onDone = [] {};
+    const std::string file = home->path() + "north.template";
+    designer.onPickFile = [&](bool, int32_t, const std::string&, int32_t, int32_t) { return file; };
+    auto command = [&](int32_t top, int32_t id) {
+        designer.sidemenu->ftopid = top;
+        designer.sidemenu->fid = id;
+        designer.doClick(designer.sidemenu);
+        app->processMessages();
+    };
+    command(TtemplatePanel::idNew, 22);
+    command(TtemplatePanel::idAdd, piNorth);
+    Tfurniture& f = *page->templatepage->tv->f;
+    ASSERT_EQ(f.root->count(), 1);
+    EXPECT_EQ(f.root->item(0)->itemType(), piNorth);
+    command(TtemplatePanel::idSaveAs, 0);
+    EXPECT_TRUE(told.empty()) << told.front();
+    const TQVini saved(file, true);
+    EXPECT_TRUE(saved.sectionExists("page"));
+    EXPECT_TRUE(saved.sectionExists("furniture-1"));
+    EXPECT_EQ(project->furniture->root->count(), projectBoxes)
+        << "the project's page is not touched";
 }
 
 TEST_F(ResourcesTest, ClosingAnyItemFreesAnOpenStyleSetEditor) {

@@ -6,6 +6,7 @@
 
 #include "LayerEditorX11.h"
 
+#include "controls/TfileButton.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,87 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
         }
     }
     EXPECT_NEAR(longest / km, 1.0, 0.001) << longest << " pixels for " << km;
+}
+
+// A JPEG cut off after the header of its scan is refused on the Image page with a message, the
+// box keeping its picture; once that picture itself is cut off on disk, the page still saves as a
+// PDF, the box a placeholder and the north point beside it drawn.
+TEST_F(FinishingPagesX11, ADamagedJpegIsRefusedAndThePageStillSavesAsAPdf) {
+    startNew("form tab 2");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string log = home->path() + "convert.log";
+    ASSERT_EQ(runProgram({"convert", "-size", "300x200", "xc:#FF00FF", dir + "photo.jpg"}, log), 0)
+        << slurp(log);
+    const std::string whole = slurp(dir + "photo.jpg");
+    const std::size_t scan = whole.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::string cut =
+        whole.substr(0, scan + 2 + std::size_t{static_cast<unsigned char>(whole[scan + 2])} * 256 +
+                            static_cast<unsigned char>(whole[scan + 3]));
+    home->writeFile("cut.jpg", cut);
+    std::filesystem::copy_file(home->path() + "cut.jpg", dir + "cut.jpg");
+
+    ASSERT_TRUE(clickKey("form tab 2"));
+    ASSERT_TRUE(await("page box 0 type 0")) << stderrText();
+    ASSERT_TRUE(menu("menu page.11", "quick 21"));
+    ASSERT_TRUE(await("page box 1 type 3"));
+    ASSERT_TRUE(menu("menu page.4", "quick 11"));
+    ASSERT_TRUE(await("page box 2 type 11"));
+    ASSERT_TRUE(clickKey("page tab 3"));
+    ASSERT_TRUE(clickKey("image file"));
+    ASSERT_TRUE(clickKey("file dialog file photo.jpg"));
+    ASSERT_TRUE(clickKey("file dialog ok"));
+    ASSERT_TRUE(awaitText("image stored", dir + "photo.jpg")) << stderrText();
+
+    // The cut copy: refused, said so, and the box keeps the whole picture.
+    // The button now offers the recent picture and "Browse".
+    ASSERT_TRUE(clickKey("image file"));
+    ASSERT_TRUE(clickKey("image file menu " + std::to_string(TopenFileButton::kBrowse)));
+    ASSERT_TRUE(clickKey("file dialog file cut.jpg"));
+    ASSERT_TRUE(clickKey("file dialog ok"));
+    ASSERT_TRUE(await("message ok")) << stderrText();
+    const std::string said = readTexts(layoutFile)["message text"];
+    EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
+    EXPECT_NE(said.find("cut.jpg"), std::string::npos) << said;
+    (void)x11::screenshot(xvfb->display(), "quorvane_damaged_jpeg_refused.png");
+    ASSERT_TRUE(clickKey("message ok"));
+    ASSERT_TRUE(awaitText("image stored", dir + "photo.jpg"));
+
+    // A north point beside it, then the chosen picture cut off as the copy was.
+    ASSERT_TRUE(menu("menu page.4", "quick 5"));
+    ASSERT_TRUE(await("page box 3 type 5"));
+    home->writeFile("photo.jpg", cut);
+    std::filesystem::copy_file(home->path() + "photo.jpg", dir + "photo.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string pdf = savePagePdf("damaged");
+    ASSERT_FALSE(pdf.empty()) << stderrText();
+    (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_damaged_jpeg_saved.png");
+    const std::string check = home->path() + "qpdf.log";
+    EXPECT_EQ(runProgram({"qpdf", "--check", pdf}, check), 0) << slurp(check);
+    const std::string picture = home->path() + "damaged";
+    ASSERT_EQ(runProgram({"pdftoppm", "-r", "100", "-singlefile", pdf, picture},
+                         home->path() + "pdftoppm.log"),
+              0);
+    Tppm ppm;
+    ASSERT_TRUE(ppm.read(picture + ".ppm"));
+    int32_t magenta = 0;
+    for (int32_t y = 0; y < ppm.height; ++y)
+        for (int32_t x = 0; x < ppm.width; ++x)
+            magenta += ppm.magenta(x, y);
+    EXPECT_EQ(magenta, 0) << "no pixel of the picture that went bad";
+    // The north point drawn after the image box.
+    const std::vector<double> north = boxMM(3);
+    const double pxPerMM = 100 / 25.4;
+    int32_t dark = 0;
+    for (auto y = static_cast<int32_t>(north[1] * pxPerMM);
+         y < std::min<int32_t>(ppm.height, static_cast<int32_t>((north[1] + north[3]) * pxPerMM));
+         ++y)
+        for (auto x = static_cast<int32_t>(north[0] * pxPerMM);
+             x <
+             std::min<int32_t>(ppm.width, static_cast<int32_t>((north[0] + north[2]) * pxPerMM));
+             ++x)
+            dark += ppm.dark(x, y);
+    EXPECT_GT(dark, 20) << "the north point after the bad picture is drawn";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "X11ProgramSupport.h"
 #include "foundation/UiFixture.h"
 #include "support/Programs.h"
+#include "symbols/TcustomSymbols.h"
+#include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,46 @@ TEST_F(ResourcesX11, ThePanelsWriteWhatANewProjectStartsWith) {
         inLine = ink;
     }
     EXPECT_GE(lines, 10) << "grid lines along the middle row";
+}
+
+// The custom symbols as the program writes them, one symbol: two runs that open and close the
+// system style set's editor and end leave the file as it was, without a symbol of no name.
+TEST_F(ResourcesX11, RestartsAfterClosingTheStyleEditorAddNoSymbol) {
+    runHome_ = std::make_unique<TrunHome>(home->path());
+    const std::string config = runHome_->run + ".config/quorvane/";
+    std::filesystem::create_directories(config);
+    const std::string file = config + "custom symbols.txt";
+    {
+        TcustomSymbols made("");
+        made.add("Arrow;circle,0.00,0.00,5.00,1:1,2.50");
+        ASSERT_TRUE(made.saveToFile(file));
+    }
+    const std::string written = slurp(file);
+    const std::string display = x11::sharedServer().display();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(start()) << programOutput(*runHome_);
+        ASSERT_TRUE(clickKey("form tab 5"));
+        ASSERT_TRUE(item(1));
+        ASSERT_TRUE(clickKey("menu resource.1"));
+        ASSERT_TRUE(await("resource style set editor"));
+        (void)settledScreenshot(display, runHome_->run,
+                                "resources_symbols_run" + std::to_string(run) + ".png");
+        ASSERT_TRUE(clickKey("resource style set editor close"));
+        ASSERT_TRUE(
+            waitFor([&] { return !Tlayout::read(lf).boxes.count("resource style set editor"); },
+                    x11::kWaitLimit));
+        const Tlayout layout = Tlayout::read(lf);
+        ASSERT_TRUE(clickAt(layout.centreOf("close")));
+        ASSERT_TRUE(running->waitExit(10s).has_value());
+        running.reset();
+        EXPECT_EQ(slurp(file), written) << "the symbols file after run " << run;
+    }
+    // Read as the program reads it at start.
+    TcustomSymbols read("");
+    read.loadFromTextFile(file);
+    ASSERT_EQ(read.getcount(), 1);
+    EXPECT_EQ(read.getItem(0)->name, "Arrow");
 }
 
 TEST_F(ResourcesX11, ALegendIsMadeSavedExportedAndOpenedAgain) {

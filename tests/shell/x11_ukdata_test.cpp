@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 // Last: the X11 headers define macros of common names.
@@ -223,6 +224,90 @@ TEST_F(UkDataX11, ANewUserInstallsTheTerrainFromTheHelpTabAndSeesItShaded) {
     EXPECT_LT(slopeAfter, slopeBefore - 20);
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    (void)program.waitExit(10s);
+}
+
+// A terrain database installed; the download of a new one comes slowly and the user stops it
+// with Esc while its progress window shows. The installed database stays byte for byte, nothing
+// of the download is left in the UK data folder, and the program says the download stopped.
+TEST_F(UkDataX11, ADownloadStoppedByEscLeavesTheInstalledDatabase) {
+    ASSERT_TRUE(x11::sharedServer().running());
+    const std::string src = home->path() + "grids/";
+    const std::string site = home->path() + "site/";
+    fs::create_directories(src);
+    fs::create_directories(site + "downloads");
+    fs::create_directories(home->path() + "server");
+    fs::create_directories(home->path() + "served");
+    std::ofstream(src + "SU00.asc") << slopeGrid();
+    runHome = std::make_unique<TrunHome>(home->path());
+    const std::string tiles = runHome->run + "Documents/Quorvane/UK tiles/";
+    fs::create_directories(tiles);
+    const std::string installed = tiles + "GBterrain.db";
+    const std::string served = home->path() + "served/GBterrain.db";
+    for (const std::string& db : {installed, served})
+        ASSERT_EQ(
+            runProgram({QV_TERLITE, db, src, "terrain50", "asc"}, home->path() + "terlite.log"), 0)
+            << slurp(home->path() + "terlite.log");
+    const std::string before = slurp(installed);
+    // The archive with two megabytes that do not compress, sent 40 kB a second.
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import zipfile,sys,os; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                          "z.write(sys.argv[2],'GBterrain.db'); "
+                          "z.writestr('pad.bin', os.urandom(2000000)); z.close()",
+                          site + "downloads/GBterrain.zip", served},
+                         home->path() + "zip.log"),
+              0);
+    std::ofstream(site + "downloads/GBterrain.zip.slow").flush();
+    HttpServer server(site, home->path() + "server/");
+    ASSERT_TRUE(server.running());
+
+    setenv("QUORVANE_TEST_WEBROOT", (server.base() + "/").c_str(), 1);
+    AddressCountry british(home->path(), true, true);
+    ASSERT_TRUE(british.ok()) << "localedef could not make en_GB.UTF-8";
+    Program program(runHome->run + "stderr.txt", true, {"0"});
+    unsetenv("QUORVANE_TEST_WEBROOT");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(await("form tab 5"));
+
+    // What the UK data folder holds.
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(tiles))
+            names.insert(e.path().string());
+        return names;
+    };
+
+    // Resources, "UK basemap library", the terrain entry, "Download and install".
+    ASSERT_TRUE(clickKey("form tab 5"));
+    ASSERT_TRUE(clickKey("resource item 91", 60));
+    ASSERT_TRUE(clickKey("menu resource.13"));
+    ASSERT_TRUE(awaitValue("gb terrain database", 1));
+    const std::set<std::string> started = entries();
+    ASSERT_TRUE(clickKey("gb terrain download"));
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    // Some of it has come: the progress window shows a share.
+    ASSERT_TRUE(await("download window"));
+    ASSERT_TRUE(
+        waitFor([&] { return Tlayout::read(runHome->layoutFile).values["download percent"] > 0; },
+                x11::kWaitLimit))
+        << programOutput(*runHome);
+    (void)x11::screenshot(x11::sharedServer().display(), "quorvane_ukdata_downloading.png");
+    ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+
+    ASSERT_TRUE(await("message ok"));
+    const std::string layout = plat::readWholeFile(runHome->layoutFile).value_or("");
+    const std::size_t at = layout.find("message text=");
+    const std::string said =
+        at == std::string::npos ? std::string() : layout.substr(at, layout.find('\n', at) - at);
+    EXPECT_NE(said.find("stopped"), std::string::npos) << said;
+    (void)x11::screenshot(x11::sharedServer().display(), "quorvane_ukdata_stopped.png");
+    EXPECT_EQ(slurp(installed), before) << "the installed database is as it was";
+    EXPECT_EQ(entries(), started) << "nothing of the download is left";
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /downloads/GBterrain.zip"}));
+    ASSERT_TRUE(clickKey("message ok"));
+    EXPECT_TRUE(awaitValue("gb terrain database", 1)) << "the page shows the database installed";
+    ASSERT_TRUE(clickAt(Tlayout::read(runHome->layoutFile).centreOf("close")));
     (void)program.waitExit(10s);
 }
 

@@ -262,9 +262,12 @@ TEST_F(TstyleManObject, PixelWidthsOnPaperAndOnTheGround) {
         }
     }
 
-    // Sizes from files may be anything: the whole pixels stay within 32 bits, NaN gives 0.
-    EXPECT_EQ(man->PixelWidth(1e300), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(man->PixelWidth(-1e300), std::numeric_limits<int32_t>::min());
+    // Sizes from files may be anything: no size passes the largest, so that sums of sizes stay
+    // within 32 bits; NaN gives 0.
+    const auto most = static_cast<int32_t>(TstyleMan::kMostPixels);
+    EXPECT_EQ(man->PixelWidth(1e300), most);
+    EXPECT_EQ(man->PixelWidth(-1e300), -most);
+    EXPECT_DOUBLE_EQ(man->PixelWidthD(-1e300), -TstyleMan::kMostPixels);
     EXPECT_EQ(man->PixelWidth(std::nan("")), 0);
 
     r_style::Tstyledef ground;
@@ -277,7 +280,7 @@ TEST_F(TstyleManObject, PixelWidthsOnPaperAndOnTheGround) {
     EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 5.0);
     EXPECT_EQ(man->currentMp, 1.0);
     man->currentMp = 1e-320; // a scale too fine for the size: no wrap, the largest width
-    EXPECT_EQ(man->PixelWidth(5), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(man->PixelWidth(5), most);
     for (double bad : {-2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         man->currentMp = bad;
         EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 5.0) << bad;

@@ -15,7 +15,7 @@ namespace qv::test {
 namespace {
 
 const char* const kScript = R"PY(
-import http.server, os, sys
+import http.server, os, sys, time
 
 root, portfile, logfile = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -62,6 +62,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.redirected():
             return
         path = self.translate_path(self.path)
+        if os.path.isfile(path) and os.path.exists(path + ".slow"):
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for at in range(0, len(data), 4096):
+                    self.wfile.write(data[at:at + 4096])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+            return
         if os.path.isfile(path) and os.path.exists(path + ".cut"):
             with open(path, "rb") as f:
                 data = f.read()

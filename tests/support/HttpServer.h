@@ -11,7 +11,8 @@ namespace qv::test {
 // test and stopped with the object. It sends Last-Modified from each file's date and records
 // every request as "METHOD raw-path". A file F whose folder also holds "F.cut" is sent with its
 // full length announced but only half of its bytes before the connection closes; one whose folder
-// holds "F.nodate" is sent without a Last-Modified date. Redirects:
+// holds "F.nodate" is sent without a Last-Modified date; one whose folder holds "F.slow" is sent
+// 4096 bytes every tenth of a second, until the whole has gone or the client has gone. Redirects:
 // "/hop/N/path" leads through N more hops to "/path", "/loop" to itself and "/to?ADDRESS" to the
 // address.
 class HttpServer {

@@ -41,7 +41,7 @@ TEST_F(TcustomSymbolsTest, LowCodesInTheSharedFileAreReplacedAndTheFileRewritten
     writeFileBytes(shared(), "[symbols]\r\n5=Low;circle,0,0,9,1,2\r\n1500000=Kept\r\n\r\n"
                              "999999=Edge\r\n");
     TcustomSymbols lib;
-    ASSERT_EQ(lib.getcount(), 4);
+    ASSERT_EQ(lib.getcount(), 3);
     EXPECT_FALSE(lib.changed);
     std::set<int32_t> codes;
     for (int i = 0; i < lib.getcount(); ++i) {
@@ -50,11 +50,11 @@ TEST_F(TcustomSymbolsTest, LowCodesInTheSharedFileAreReplacedAndTheFileRewritten
         EXPECT_TRUE(lib.list[i].starts_with(lib.names[i] + "="));
         codes.insert(code);
     }
-    EXPECT_EQ(codes.size(), 4u);
+    EXPECT_EQ(codes.size(), 3u);
     EXPECT_EQ(lib.names[1], "1500000");
     EXPECT_EQ(lib.find(Tos::StrToInt(lib.names[0]))->name, "Low");
-    // The blank line is an empty symbol under a fresh code.
-    EXPECT_EQ(lib.list[2], lib.names[2] + "=");
+    // The blank line is no symbol.
+    EXPECT_EQ(lib.list[2], lib.names[2] + "=Edge");
     // Written at once, as plain lines.
     std::vector<std::string> expected;
     for (int i = 0; i < lib.getcount(); ++i)
@@ -71,6 +71,39 @@ TEST_F(TcustomSymbolsTest, ASharedFileOfValidCodesIsLeftAlone) {
         EXPECT_NE(lib.find(2000000000), nullptr);
     }
     EXPECT_EQ(readFileBytes(shared()), text);
+}
+
+TEST_F(TcustomSymbolsTest, TheSharedFileReadAndWrittenBackIsTheSameFile) {
+    // Written as closing the system style editor writes it, then read at each start and written
+    // back at each exit: no symbol comes or goes, and the bytes stay.
+    {
+        TcustomSymbols made("");
+        made.add("Arrow;circle,0.00,0.00,5.00,1:1,2.50");
+        made.add("Mark;circle,0.00,0.00,9.00,1:1,2.50");
+        ASSERT_TRUE(made.saveToFile(shared()));
+    }
+    const std::string written = readFileBytes(shared());
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        TcustomSymbols lib;
+        ASSERT_EQ(lib.getcount(), 2);
+        EXPECT_FALSE(lib.changed);
+        EXPECT_EQ(lib.getItem(1)->name, "Mark");
+        lib.changed = true;
+    }
+    EXPECT_EQ(readFileBytes(shared()), written);
+    {
+        TcustomSymbols lib;
+        ASSERT_TRUE(lib.saveToFile(shared()));
+    }
+    EXPECT_EQ(readFileBytes(shared()), written);
+
+    // File lines, blank lines and the sections after the symbols are no symbols either.
+    writeFileBytes(shared(), "[symbols]\r\nfilename=<root>/x.symbols\r\n1000001=A\r\n \r\n"
+                             "\r\n1000002=B\r\n\r\n[other]\r\n1000003=C\r\n");
+    TcustomSymbols lib;
+    ASSERT_EQ(lib.getcount(), 2);
+    EXPECT_EQ(lib.names[1], "1000002");
 }
 
 TEST_F(TcustomSymbolsTest, SettingsSectionsKeepTheFirstOfTwoEqualCodesAndSkipFileLines) {

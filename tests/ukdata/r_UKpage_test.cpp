@@ -11,6 +11,7 @@
 #include "ukdata/TukData.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
+#include "web/Thttp.h"
 #include "web/r_webRoots.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,16 @@ TEST_F(UkDownloadTest, AFailedDownloadOrUnpackLeavesTheInstalledDataAsItWas) {
     terrainDb(path("new/GBterrain.db"), 77);
     const std::string db = path("new/GBterrain.db");
     const std::string junk = home->writeFile("junk.txt", "junk");
+    // What a server may send in place of the data: an error page, and a database of no tables.
+    const std::string page =
+        home->writeFile("error.html", "<html><body><h1>502 Bad Gateway</h1></body></html>\n");
+    const std::string bare = path("bare.gpkg");
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                          "c.execute('create table other(x)'); c.commit()",
+                          bare},
+                         path("sqlite.log")),
+              0);
 
     struct Case {
         const char* name;
@@ -293,6 +304,22 @@ TEST_F(UkDownloadTest, AFailedDownloadOrUnpackLeavesTheInstalledDataAsItWas) {
          {{"GBterrain.db", db}, {"/tmp/qv-abs-entry/x", junk}},
          nullptr,
          "unpacked"},
+        {"an error page as the database",
+         "page.zip",
+         {{"GBterrain.db", page}},
+         nullptr,
+         "GBterrain.db cannot be used: it is not a database"},
+        {"a database of other tables",
+         "other.zip",
+         {{"GBterrain.db", bare}},
+         nullptr,
+         "GBterrain.db cannot be used: it has no list of datasets"},
+        {"a GeoPackage of other tables",
+         "gpkg.zip",
+         {{"OS_Open_Zoomstack.gpkg", bare}},
+         nullptr,
+         "is not a GeoPackage"},
+        {"no database", "nodb.zip", {{"readme.txt", junk}}, nullptr, "holds no database"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -315,6 +342,33 @@ TEST_F(UkDownloadTest, AFailedDownloadOrUnpackLeavesTheInstalledDataAsItWas) {
         ASSERT_NE(uk->getTer(), nullptr) << "the installed set is still there";
         EXPECT_TRUE(uk->getTer()->fIsSingle);
     }
+}
+
+TEST_F(UkDownloadTest, AStoppedDownloadLeavesNothingAndIsToldAsStopped) {
+    terrainDb(r_basemap2::terrainDatabase(), 11);
+    uk->replaceUKterset();
+    const std::string before = sha256(r_basemap2::terrainDatabase());
+    const std::vector<std::string> names = namesIn(tiles);
+    terrainDb(path("new/GBterrain.db"), 77);
+    (void)zip("site/downloads/GBterrain.zip", {{"GBterrain.db", path("new/GBterrain.db")}});
+    // Sent slowly, so that it is still coming when the handler stops it.
+    home->writeFile("site/downloads/GBterrain.zip.slow", "");
+    int32_t calls = 0;
+    struct Tstopper {
+        int32_t* calls;
+        void doProgress(plat::TObject* sender) {
+            if (auto* http = dynamic_cast<Thttp*>(sender); http && ++*calls == 3)
+                http->abort = true;
+        }
+    } stopper{&calls};
+    std::string error;
+    EXPECT_FALSE(r_UKpage::downloadAndInstall(*uk, r_UKpage::gbTerrainUrl(), "GBterrain.zip", error,
+                                              {&stopper, &Tstopper::doProgress}));
+    EXPECT_EQ(calls, 3) << "no read after the stop";
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    EXPECT_EQ(sha256(r_basemap2::terrainDatabase()), before);
+    EXPECT_EQ(namesIn(tiles), names) << "no archive, part or staging folder is left";
+    EXPECT_TRUE(waits.percents("downloading").empty()) << "the caller showed the progress";
 }
 
 } // namespace

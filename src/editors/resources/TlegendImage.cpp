@@ -12,6 +12,7 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "project/Tproject.h"
+#include "styles/TlegendSizes.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -89,6 +90,8 @@ bool TlegendImage::Redraw() {
         return false;
     const double q = widpix / widmm;
     const double w = widmm - 2 * margin;
+    // The sizes of a legend file are kept to the legend editor's ranges, as its page shows them.
+    const TlegendSizes sane(*ml, TlegendRanges::editor());
     const int32_t h = leg->NaturalHeight(bm->canvas(), *ml, q, w);
     const int64_t height = int64_t{h} + plat::round32(2 * margin * q);
     if (height <= 0 || height * widpix * 3 > kMaxBytes) {

@@ -18,6 +18,7 @@
 #include "platform/ui/DrawText.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
+#include "styles/TlegendSizes.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
@@ -62,46 +63,6 @@ TmicroLibrary* projectSet() {
                ? project->layers->projectStyles->microLibrary.get()
                : nullptr;
 }
-
-// The legend's sizes, as a legend file may hold anything, kept to the ranges of the legend
-// panel's sliders while a row is measured or drawn; the file's own values come back after.
-class TsaneSizes {
-public:
-    TsaneSizes(TmicroLibrary& lib, TmicroLibraryItem* item)
-        : lib_(lib), item_(item), column_(lib.legColumnWidth), space_(lib.legSpace),
-          title_(lib.legTitleSize), font_(lib.legFontSize), patch_(lib.legPatchWidth) {
-        lib.legColumnWidth = clamped(column_, 30, 120);
-        lib.legSpace = clamped(space_, 0, 10);
-        lib.legTitleSize = clamped(title_, 2, 10);
-        lib.legFontSize = clamped(font_, 1.5, 6);
-        lib.legPatchWidth = clamped(patch_, 8, 50);
-        if (item) {
-            height_ = item->heightmm;
-            gap_ = item->legGap;
-            item->heightmm = clamped(height_, 5, 40);
-            item->legGap = clamped(gap_, 0, 10);
-        }
-    }
-    ~TsaneSizes() {
-        lib_.legColumnWidth = column_;
-        lib_.legSpace = space_;
-        lib_.legTitleSize = title_;
-        lib_.legFontSize = font_;
-        lib_.legPatchWidth = patch_;
-        if (item_) {
-            item_->heightmm = height_;
-            item_->legGap = gap_;
-        }
-    }
-    TsaneSizes(const TsaneSizes&) = delete;
-    TsaneSizes& operator=(const TsaneSizes&) = delete;
-
-private:
-    TmicroLibrary& lib_;
-    TmicroLibraryItem* item_;
-    double column_, space_, title_, font_, patch_;
-    double height_ = 0, gap_ = 0;
-};
 
 } // namespace
 
@@ -517,7 +478,7 @@ void TlegendPage::doMeasureItem(TWinControl* control, int32_t index, int32_t& he
             height = 30;
             return;
         }
-        const TsaneSizes sane(*target, e);
+        const TlegendSizes sane(*target, TlegendRanges::editor(), e);
         const double p = ppmm();
         int32_t h =
             static_cast<int32_t>(std::trunc(p * (e->heightmm + e->legGap + target->legSpace)));
@@ -548,7 +509,7 @@ void TlegendPage::drawLegendRow(int32_t index, const TRect& rect, TOwnerDrawStat
     if (!e || !ms)
         return;
     plat::gfx::Canvas& c = listBox->canvas();
-    const TsaneSizes sane(*target, e);
+    const TlegendSizes sane(*target, TlegendRanges::editor(), e);
     const double p = ppmm();
     const int32_t cx = plat::round32(p * target->legColumnWidth) + rect.left;
     if (cx < rect.right) {
@@ -656,7 +617,9 @@ void TlegendPage::drawSourceRow(int32_t index, const TRect& rect, TOwnerDrawStat
 }
 
 void TlegendPage::doResize(TObject*) {
-    const int32_t column = plat::round32(ppmm() * clamped(target->legColumnWidth, 30, 120));
+    const TlegendRanges::Trange range = TlegendRanges::editor().column;
+    const int32_t column =
+        plat::round32(ppmm() * clamped(target->legColumnWidth, range.lo, range.hi));
     listBox->setBounds(0, gp(20), gp(40) + column, std::max(0, height() - gp(20)));
     interfaceFont(canvas());
     const int32_t bw =

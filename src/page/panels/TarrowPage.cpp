@@ -9,6 +9,8 @@
 #include "page/panels/r_mapPages_p.h"
 #include "page/panels/r_printPanels_p.h"
 
+#include <cmath>
+
 namespace qv {
 
 using map_pages::readNumber;
@@ -103,11 +105,13 @@ void TarrowPage::doClick(plat::TObject* sender) {
         applyEnabled();
         invalidate();
     } else if (sender == sizeEdit || sender == lineEdit) {
-        if (!readNumber(static_cast<Tedit*>(sender)->gettext(), v) || v <= 0)
+        if (!readNumber(static_cast<Tedit*>(sender)->gettext(), v) || v <= 0 ||
+            v > Tpageitem::kArrowSizeLimit)
             return;
         (sender == sizeEdit ? fp->arrowSizemm : fp->arrowLineMM) = v;
     } else if (sender == xEdit || sender == yEdit) {
-        if (!readNumber(static_cast<Tedit*>(sender)->gettext(), v))
+        if (!readNumber(static_cast<Tedit*>(sender)->gettext(), v) ||
+            std::fabs(v) > Tpageitem::kArrowHeadLimit)
             return;
         (sender == xEdit ? fp->arrowx : fp->arrowy) = v;
     } else {

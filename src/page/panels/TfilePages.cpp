@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
 #include "controls/TfileButton.h"
+#include "controls/TwaitCursor.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "page/Tfurniture.h"
@@ -122,10 +123,18 @@ void TimagePage::choose(const std::string& file) {
         TimageMan& images = theImageMan();
         image = images.add(file);
         const TimageOb* ob = images.getItem(image);
-        if (!ob)
+        if (!ob) {
             why = images.lasterror;
-        else if (ob->width > 0 && ob->height > 0)
-            aspect = static_cast<double>(ob->width) / ob->height;
+        } else if (ob->width > 0 && ob->height > 0) {
+            // Headers that read may stand before pixel data that is cut off or damaged: the
+            // whole picture is decoded once before the box takes it.
+            const TwaitCursor busy;
+            if (TimageMan::decodes(*ob, why))
+                aspect = static_cast<double>(ob->width) / ob->height;
+        }
+        // A picture refused is the list's last entry, and no box refers to it.
+        if (!(aspect > 0) && image >= 0 && image == images.getcount() - 1)
+            images.Delete(image);
     }
     if (!(aspect > 0)) {
         tell(onMessage, word("print", "The picture could not be read:") + " " + file +

@@ -246,6 +246,31 @@ void TimageMan::updateFromFile(TimageOb& ob) {
     ob.wic.reset();
 }
 
+bool TimageMan::decodes(const TimageOb& ob, std::string& why) {
+    why.clear();
+    if (!isOrdinaryType(ob.filetype))
+        return true;
+    if (ob.width <= 0 || ob.height <= 0) {
+        why = "the image has no size";
+        return false;
+    }
+    // Rows of at most kMaxDecodePixels, the decoders' own limit for one picture.
+    const int64_t rows = std::max<int64_t>(1, plat::gfx::kMaxDecodePixels / ob.width);
+    for (int64_t top = 0; top < ob.height; top += rows) {
+        const auto bottom = static_cast<int32_t>(std::min<int64_t>(ob.height, top + rows));
+        plat::gfx::Bitmap band;
+        if (!plat::gfx::loadImageRect(ob.filename,
+                                      TRect{0, static_cast<int32_t>(top), ob.width, bottom}, band,
+                                      PixelFormat::Mono1, &why)) {
+            // The reason without the file's name, which the caller names.
+            if (why.starts_with(ob.filename + ": "))
+                why.erase(0, ob.filename.size() + 2);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TimageMan::Delete(int32_t index) {
     if (index < 0 || index >= getcount())
         return;

@@ -117,6 +117,11 @@ public:
     int32_t add(const std::string& fileName);
     // Reads size, georeference and decoder of the image from its file again.
     void updateFromFile(TimageOb& ob);
+    // Whether every pixel of an ordinary image (BMP, TIFF, JPEG) decodes: headers that read say
+    // nothing of pixel data cut off or damaged further on. Decoded at one bit a pixel, in bands
+    // when large, so that the check holds little memory. False with `why` set when it does not;
+    // true for the other kinds, which are read by their own decoders.
+    [[nodiscard]] static bool decodes(const TimageOb& ob, std::string& why);
     // Frees the image at the index and removes its entry.
     void Delete(int32_t index);
     // Removes the entry holding the image (when listed) and clears the reference.

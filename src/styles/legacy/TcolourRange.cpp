@@ -9,6 +9,7 @@
 #include "styles/TstyleMan.h"
 #include "styles/legacy/Tstyledef.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -34,18 +35,95 @@ std::string colourText(TColor colour, int32_t tint) {
     return s;
 }
 
-// A free text item of a band: between double quotes when it holds the item separator, so that
-// it reads back whole.
-std::string textItem(const std::string& value) {
-    return value.find(',') == std::string::npos ? value : "\"" + value + "\"";
+bool blank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// A text between double quotes, each double quote inside doubled.
+std::string quoted(std::string_view value) {
+    std::string s = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            s += '"';
+        s += c;
+    }
+    return s + "\"";
+}
+
+// A free text item of a band: as it stands, or quoted when it holds the item separator, a double
+// quote or blanks at either end, so that it reads back whole.
+std::string textItem(const std::string& value) {
+    const bool plain =
+        value.find_first_of(",\"") == std::string::npos && trimmed(value).size() == value.size();
+    return plain ? value : quoted(value);
+}
+
+// A value that opens with the double quote at `open`: its text, a doubled quote inside standing
+// for one, up to the quote that closes it (one followed by blanks and then "," or the end), and
+// where the text after its item starts. False when no quote closes it.
+bool quotedValue(std::string_view text, std::size_t open, std::string& value, std::size_t& next) {
+    value.clear();
+    const std::size_t n = text.size();
+    for (std::size_t j = open + 1; j < n; ++j) {
+        if (text[j] != '"') {
+            value += text[j];
+            continue;
+        }
+        if (j + 1 < n && text[j + 1] == '"') {
+            value += '"';
+            ++j;
+            continue;
+        }
+        std::size_t after = j + 1;
+        while (after < n && blank(text[after]))
+            ++after;
+        if (after >= n || text[after] == ',') {
+            next = after + 1;
+            return true;
+        }
+        value += '"';
+    }
+    return false;
+}
+
+// Calls f(key, value) for each item of a band text: "key=value" items separated by ",", blanks
+// around an item left out. A value that opens with a double quote is read by quotedValue; any
+// other value ends at the next "," and loses its double quotes, as band texts always were read.
+// Items without "=" are skipped.
+template <class F> void forEachBandItem(std::string_view text, F&& f) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t keyStart = i;
+        while (i < n && text[i] != '=' && text[i] != ',')
+            ++i;
+        if (i >= n || text[i] == ',') {
+            ++i;
+            continue;
+        }
+        const std::string key(trimmed(text.substr(keyStart, i - keyStart)));
+        ++i;
+        std::string value;
+        std::size_t next = 0;
+        if (i < n && text[i] == '"' && quotedValue(text, i, value, next)) {
+            f(key, value);
+            i = next;
+            continue;
+        }
+        const std::size_t comma = std::min(text.find(',', i), n);
+        value = trimmed(text.substr(i, comma - i));
+        std::erase(value, '"');
+        f(key, value);
+        i = comma + 1;
+    }
 }
 
 // Legend lengths and font sizes from a text: a value that is negative, not finite or beyond
@@ -92,7 +170,7 @@ std::string Tbandrec::getdef() const {
     else if (mode == 2)
         s += ",mode=use next min";
     if (!stylename.empty() && stylename != "default")
-        s += ",style=\"" + stylename + "\"";
+        s += ",style=" + quoted(stylename);
     if (min != 0)
         s += ",min=" + Tos::DoubleToStringUK(6, min);
     if (!strValue.empty())
@@ -107,14 +185,7 @@ void Tbandrec::setdef(std::string_view text) {
     maxIntensity = 100;
     mode = 0;
     stylename = "default";
-    std::string rest(text);
-    while (!rest.empty()) {
-        const std::string item = Tos::getnext(rest);
-        const std::size_t eq = item.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = item.substr(0, eq);
-        std::string value = item.substr(eq + 1);
+    forEachBandItem(text, [this](const std::string& key, const std::string& value) {
         if (key == "mincolour")
             readColour(value, minColour, minIntensity);
         else if (key == "maxcolour")
@@ -127,17 +198,13 @@ void Tbandrec::setdef(std::string_view text) {
             min = Tos::StrToDoubleUK(value);
         else if (key == "mode")
             mode = value == "use max" ? 1 : value == "use next min" ? 2 : 0;
-        else if (key == "style") {
-            if (!value.empty() && value.front() == '"')
-                value.erase(0, 1);
-            if (!value.empty() && value.back() == '"')
-                value.pop_back();
+        else if (key == "style")
             stylename = value;
-        } else if (key == "string")
+        else if (key == "string")
             strValue = value;
         else if (key == "caption")
             caption = value;
-    }
+    });
 }
 
 // ---- TcolourRange: bands

@@ -281,8 +281,8 @@ void TfillDraw::hatchLine(plat::gfx::Canvas& canvas, int32_t i, double x1, doubl
     if (len > 0) {
         // Only the visible part is handed on, its start moved back to a whole pattern repeat so
         // that dashes keep their places.
-        const draw_p::Twindow w =
-            draw_p::segmentWindow(x1, y1, x2, y2, len, vis, style.width + style.backwidth + 2);
+        const draw_p::Twindow w = draw_p::segmentWindow(x1, y1, x2, y2, len, vis,
+                                                        double(style.width) + style.backwidth + 2);
         if (!(w.lo < w.hi))
             return;
         double lo = w.lo;
@@ -417,8 +417,14 @@ void TfillDraw::dosymbols(plat::gfx::Canvas& canvas, TRect box, const Tpitch& p,
                 jx = (random.next() - 0.5) * d * randomness / 100;
                 jy = (random.next() - 0.5) * d * randomness / 100;
             }
-            const int32_t px = round32(jx + x1 + (x2 - x1) * u);
-            const int32_t py = round32(jy + y);
+            const double fx = jx + x1 + (x2 - x1) * u;
+            const double fy = jy + y;
+            // A point jittered further off the canvas than its symbol or dot reaches cannot show.
+            if (!(fx >= vis.left - reach - 1 && fx <= vis.right + reach + 1 &&
+                  fy >= vis.top - reach - 1 && fy <= vis.bottom + reach + 1))
+                continue;
+            const int32_t px = round32(fx);
+            const int32_t py = round32(fy);
             if (symbols) {
                 const bool second = counter % 2 != 0 && hassecondsymbol;
                 if (spill) {
@@ -429,8 +435,10 @@ void TfillDraw::dosymbols(plat::gfx::Canvas& canvas, TRect box, const Tpitch& p,
                 }
                 continue;
             }
+            // No dot is larger than the canvas it is drawn on.
             const int32_t size =
-                std::max(1, round32((random.next() * 4 * dotsizerandomness / 100 + 1) * dotsize));
+                std::clamp(round32((random.next() * 4 * dotsizerandomness / 100 + 1) * dotsize), 1,
+                           std::max(1, vis.width() + vis.height()));
             if (size == 1)
                 dc.setPixel(px, py, canvas.brush().color());
             else
@@ -518,8 +526,15 @@ void TfillDraw::perimeter(plat::gfx::Canvas& canvas, const Tpoints& points, cons
         clipped = tran->clipToPath(g);
     }
     if (edgegraded) {
+        // A stroke of the same grey as the wider one before it only paints that grey again: of a
+        // run of widths of one grey just the widest is drawn, so that a band of any width takes
+        // at most as many strokes as there are greys.
+        TColor wider = -1;
         for (int32_t pw = edgewidth; pw >= 1; --pw) {
             const TColor grey = r_colour::FadeColour(kWhite, 0, 100.0 * pw / edgewidth);
+            if (grey == wider)
+                continue;
+            wider = grey;
             draw_p::plainPen(g, pw, grey);
             TosDraw::polyline(g, moved, counts);
         }

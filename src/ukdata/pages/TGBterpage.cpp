@@ -6,16 +6,15 @@
 #include "controls/TwordWrapLite.h"
 #include "controls/r_edit.h"
 #include "foundation/Tos.h"
-#include "objects/r_wait2.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Report.h"
 #include "terrain/TterSet.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
+#include "ukdata/pages/TdownloadWindow.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
-#include "web/Thttp.h"
 #include "web/r_webRoots.h"
 
 #include <cstdio>
@@ -137,11 +136,6 @@ void TGBterpage::doResize(plat::TObject*) {
 }
 
 void TGBterpage::doClick(plat::TObject* sender) {
-    // The HTTP client of a download, before each read of the body.
-    if (const auto* http = dynamic_cast<const Thttp*>(sender)) {
-        r_wait2::wait(wd("downloading"), http->percent());
-        return;
-    }
     if (!projection)
         return;
     TukData& uk = projection->getUk();
@@ -169,9 +163,12 @@ void TGBterpage::doClick(plat::TObject* sender) {
 bool TGBterpage::download() {
     if (!projection)
         return false;
-    if (!r_UKpage::downloadAndInstall(projection->getUk(), r_UKpage::gbTerrainUrl(),
-                                      "GBterrain.zip", lastError, {this, &TGBterpage::doClick})) {
-        plat::report(plat::ReportKind::Error, lastError);
+    TdownloadWindow progress(this);
+    if (onDownloadWindow)
+        onDownloadWindow(progress);
+    if (!progress.run(projection->getUk(), r_UKpage::gbTerrainUrl(), "GBterrain.zip", lastError)) {
+        plat::report(progress.stopped ? plat::ReportKind::Info : plat::ReportKind::Error,
+                     lastError);
         refresh();
         return false;
     }

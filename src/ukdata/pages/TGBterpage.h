@@ -11,6 +11,7 @@
 namespace qv {
 
 class TQVbutton;
+class TdownloadWindow;
 class ThyperLink;
 class TwordWrapLite;
 namespace r_pick {
@@ -46,6 +47,8 @@ public:
     std::string lastError;
     // Raised when the "DONE" badge is shown after a download.
     std::function<void()> onDone;
+    // Given the progress window of a download before it starts (tests watch it).
+    std::function<void(TdownloadWindow&)> onDownloadWindow;
 
     void setDataset(int32_t value);
     // Reads the set again: controls enabled by its kind, the tile outlines.

@@ -9,6 +9,7 @@
 #include "platform/sys/Report.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
+#include "ukdata/pages/TdownloadWindow.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
 #include "web/r_webRoots.h"
@@ -101,8 +102,12 @@ void TukHelpPanel::doClick(plat::TObject* sender) {
 bool TukHelpPanel::download(const std::string& url, const std::string& archiveName) {
     if (!projection)
         return false;
-    if (!r_UKpage::downloadAndInstall(projection->getUk(), url, archiveName, lastError)) {
-        plat::report(plat::ReportKind::Error, lastError);
+    TdownloadWindow progress(this);
+    if (onDownloadWindow)
+        onDownloadWindow(progress);
+    if (!progress.run(projection->getUk(), url, archiveName, lastError)) {
+        plat::report(progress.stopped ? plat::ReportKind::Info : plat::ReportKind::Error,
+                     lastError);
         return false;
     }
     r_edit::done();

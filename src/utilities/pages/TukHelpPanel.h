@@ -8,6 +8,7 @@
 
 namespace qv {
 
+class TdownloadWindow;
 class ThyperLink;
 class TwordWrapLite;
 
@@ -34,6 +35,8 @@ public:
     std::string lastError;
     // Raised when the "DONE" badge is shown after a download.
     std::function<void()> onDone;
+    // Given the progress window of a download before it starts (tests watch it).
+    std::function<void(TdownloadWindow&)> onDownloadWindow;
 
     // Works out again what is missing, the height, and whether the panel shows.
     void reenter();

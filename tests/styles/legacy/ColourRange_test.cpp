@@ -172,6 +172,29 @@ TEST_F(ColourRange, BandTextsReadBackEqual) {
     EXPECT_EQ(back.stylename, "a, b");
     EXPECT_EQ(back.strValue, "x,y");
     EXPECT_EQ(back.caption, "up to 5, then more");
+    // Texts with double quotes, separators and blanks at their ends read back as they were.
+    const char* texts[] = {"say \"hi\", ok", "\"quoted\"", "a\"\"b",
+                           " padded ",       "\",\"",      "x\" , y"};
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        Tbandrec q;
+        q.caption = t;
+        q.strValue = t;
+        q.stylename = t;
+        Tbandrec r;
+        r.setdef(q.getdef());
+        EXPECT_EQ(r.caption, t);
+        EXPECT_EQ(r.strValue, t);
+        EXPECT_EQ(r.stylename, t);
+        EXPECT_EQ(r.minColour, q.minColour);
+    }
+    // Texts written unquoted, as earlier versions wrote them, read as they always did: up to the
+    // separator, without their double quotes.
+    Tbandrec old;
+    old.setdef("mincolour=red,caption=say \"hi\",style=\"a, b\",string=5\" wide");
+    EXPECT_EQ(old.caption, "say hi");
+    EXPECT_EQ(old.stylename, "a, b");
+    EXPECT_EQ(old.strValue, "5 wide");
     // Reading starts from full tints, solid mode and the default style.
     Tbandrec plain;
     plain.setdef("mincolour=red,mode=odd,junk");

@@ -221,6 +221,34 @@ TEST_F(LegacyFill, EdgeBandInsideOrStraddling) {
     }
 }
 
+TEST_F(LegacyFill, AGradedEdgeBandOfAnyWidthIsDrawn) {
+    // A graded band of 6 pixels reddens the edge and fades outwards; one of a million pixels (a
+    // style file's width) covers the whole sheet, in as many strokes as there are greys.
+    const struct {
+        int32_t width;
+        TPoint red, white;
+    } cases[] = {{6, {20, 50}, {10, 50}}, {1 << 20, {2, 2}, {-1, -1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Sheet s(100, 100);
+        TfillDraw f;
+        f.edgewidth = c.width;
+        f.edgegraded = true;
+        f.edgeOut = true;
+        f.edgecolour = kRed;
+        f.edgeopacity = 100;
+        f.DrawPerimeter(s.cv(), {20, 20, 80, 80});
+        const auto green = [&](TPoint p) { return (s.at(p.x, p.y) >> 8) & 0xFF; };
+        EXPECT_LT(green(c.red), 64);
+        if (c.white.x >= 0) {
+            EXPECT_EQ(s.at(c.white.x, c.white.y), 0xFFFFFF) << "beyond the band";
+            EXPECT_EQ(s.at(50, 50), 0xFFFFFF) << "the middle";
+        } else {
+            EXPECT_LT(green({50, 50}), 64) << "the whole sheet";
+        }
+    }
+}
+
 TEST_F(LegacyFill, SecondFillOverTheFirst) {
     Sheet s(60, 60);
     TfillDraw f;

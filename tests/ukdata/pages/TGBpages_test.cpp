@@ -27,6 +27,7 @@
 #include "ukdata/pages/TGBfilesPage.h"
 #include "ukdata/pages/TGBterpage.h"
 #include "ukdata/pages/TGBwoodpage.h"
+#include "ukdata/pages/TdownloadWindow.h"
 #include "ukdata/pages/TgbPanel.h"
 #include "ukdata/r_UKpage.h"
 #include "ukdata/r_basemap2.h"
@@ -251,6 +252,11 @@ TEST_F(UkPagesTest, TheDownloadButtonShowsRisingPercentsThenDoneOverTheNewDataba
     page->setDataset(13);
     int dones = 0;
     page->onDone = [&] { ++dones; };
+    // The percentages the download's progress window shows.
+    std::vector<int32_t> shown;
+    page->onDownloadWindow = [&](TdownloadWindow& w) {
+        w.onPercent = [&](int32_t p) { shown.push_back(p); };
+    };
     const int32_t badges = r_edit::doneCount();
     const auto press = [&] {
         const TPoint at = page->downBut->clientToScreen(
@@ -272,15 +278,17 @@ TEST_F(UkPagesTest, TheDownloadButtonShowsRisingPercentsThenDoneOverTheNewDataba
 
     fs::rename(path("site/downloads/kept.zip"), path("site/downloads/GBterrain.zip"));
     waits.shown.clear();
+    shown.clear();
     press();
     unsetenv("QUORVANE_TEST_WEBROOT");
     r_wait2::install(nullptr);
     EXPECT_EQ(dones, 1) << page->lastError;
     EXPECT_EQ(r_edit::doneCount(), badges + 1);
-    const std::vector<int32_t> p = waits.percents("downloading");
+    const std::vector<int32_t>& p = shown;
     ASSERT_GE(p.size(), 3u);
     EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
     EXPECT_LT(p.front(), 50);
+    EXPECT_TRUE(waits.percents("downloading").empty()) << "one window shows the progress";
     EXPECT_EQ(p.back(), 100);
     EXPECT_GE(std::set<int32_t>(p.begin(), p.end()).size(), 3u) << "rising percents";
     EXPECT_FALSE(waits.percents("installing").empty());
@@ -296,6 +304,85 @@ TEST_F(UkPagesTest, TheDownloadButtonShowsRisingPercentsThenDoneOverTheNewDataba
 
 namespace qv::test {
 namespace {
+
+TEST_F(UkPagesTest, TheStopButtonStopsADownloadAndABadArchiveReplacesNothing) {
+    // An installed terrain database, and a new one served slowly.
+    fs::create_directories(fs::path(r_basemap2::terrainDatabase()).parent_path());
+    const auto database = [&](const std::string& file, const std::string& grids) {
+        home->writeFile(grids + "/SU00.asc", grid(400000, 100000));
+        ASSERT_EQ(
+            runProgram({QV_TERLITE, file, path(grids), "terrain50", "asc"}, path("terlite.log")), 0)
+            << slurp(path("terlite.log"));
+    };
+    fs::create_directories(path("served"));
+    database(r_basemap2::terrainDatabase(), "old");
+    database(path("served/GBterrain.db"), "new");
+    const std::string installed = slurp(r_basemap2::terrainDatabase());
+    const std::string tiles = fs::path(r_basemap2::terrainDatabase()).parent_path().string();
+    fs::create_directories(path("site/downloads"));
+    fs::create_directories(path("server"));
+    const auto serve = [&](const std::string& source) {
+        ASSERT_EQ(runProgram({"python3", "-c",
+                              "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                              "z.write(sys.argv[2],'GBterrain.db'); z.close()",
+                              path("site/downloads/GBterrain.zip"), source},
+                             path("zip.log")),
+                  0);
+    };
+    serve(path("served/GBterrain.db"));
+    home->writeFile("site/downloads/GBterrain.zip.slow", "");
+    HttpServer server(path("site/"), path("server/"));
+    ASSERT_TRUE(server.running());
+    setenv("QUORVANE_TEST_WEBROOT", (server.base() + "/").c_str(), 1);
+
+    form->setBounds(0, 0, 900, 600);
+    auto* page = new TGBterpage(form.get());
+    page->setParent(form.get());
+    page->setBounds(0, 0, 900, 600);
+    page->setDataset(13);
+    projection->getUk().replaceUKterset();
+    ASSERT_TRUE(page->overDatabase());
+    int dones = 0;
+    page->onDone = [&] { ++dones; };
+    // Once the progress window shows, its Stop button is clicked as a person clicks it.
+    struct Tclicker {
+        plat::backend::HeadlessBackend* backend;
+        TdownloadWindow* window = nullptr;
+        void doShow(plat::TObject*) {
+            const TPoint at = window->stopBut->clientToScreen({10, 10});
+            backend->mouseMove(at.x, at.y);
+            backend->mouseDown();
+            backend->mouseUp();
+        }
+    } clicker{hb.get()};
+    page->onDownloadWindow = [&](TdownloadWindow& w) {
+        clicker.window = &w;
+        w.onShow = {&clicker, &Tclicker::doShow};
+    };
+    reports.clear();
+    EXPECT_FALSE(page->download());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.back().find("stopped"), std::string::npos) << reports.back();
+    EXPECT_EQ(dones, 0);
+    EXPECT_EQ(slurp(r_basemap2::terrainDatabase()), installed);
+    EXPECT_FALSE(fs::exists(tiles + "/GBterrain.zip"));
+    EXPECT_TRUE(page->overDatabase());
+
+    // An archive whose database is a server's error page: told, and nothing replaced.
+    fs::remove(path("site/downloads/GBterrain.zip.slow"));
+    serve(home->writeFile("error.html", "<html><body>502 Bad Gateway</body></html>"));
+    page->onDownloadWindow = {};
+    reports.clear();
+    EXPECT_FALSE(page->download());
+    unsetenv("QUORVANE_TEST_WEBROOT");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.back().find("GBterrain.db cannot be used"), std::string::npos)
+        << reports.back();
+    EXPECT_EQ(slurp(r_basemap2::terrainDatabase()), installed);
+    EXPECT_TRUE(page->overDatabase());
+    EXPECT_EQ(dones, 0);
+    delete page;
+}
 
 TEST_F(UkPagesTest, TheLibraryMenuOpensEachDatasetsPageUnderItsCaption) {
     struct Entry {
