@@ -30,6 +30,7 @@ void Thttp::beforeRead(int64_t received) {
 
 bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     lastError.clear();
+    stoppedByUser = false;
     web::TpartFile out(filename);
     if (!out.open()) {
         lastError = out.error;
@@ -41,6 +42,7 @@ bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     r.maxBytes = maxBytes;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     r.headers = std::move(headers);
     headers.clear();
     int64_t received = 0;
@@ -56,6 +58,7 @@ bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     };
     const web::Treply reply = web::perform(r);
     lastStatus = reply.status > 0 ? reply.status : -1;
+    stoppedByUser = reply.aborted;
     if (!reply.ok()) {
         lastError = !out.error.empty() ? out.error : reply.error;
         return false;
@@ -167,6 +170,7 @@ bool Thttp::send(const std::string& verb, const std::string& path, const std::st
     r.maxBytes = maxBytes;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     r.headers = std::move(headers);
     headers.clear();
     r.onData = [this](const char* data, std::size_t size) {
@@ -179,6 +183,7 @@ bool Thttp::send(const std::string& verb, const std::string& path, const std::st
     };
     const web::Treply reply = web::perform(r);
     lastStatus = reply.status > 0 ? reply.status : -1;
+    stoppedByUser = reply.aborted;
     if (!reply.ok()) {
         lastError = reply.error;
         replyBody.clear();
