@@ -188,7 +188,8 @@ for b in range(1, 4):
         o.WriteArray(((x * (3 + b) + y * (5 + k) + 40 * k) % 200).astype(np.uint8))
 d = None
 d = gdal.Open(name)
-raw = d.ReadRaster(0, 0, 2048, 1536, 128, 96, band_list=[1, 2, 3],
+raw = d.ReadRaster(0, 0, 2048, 1536, 128, 96, band_list=[1, 2, 3], buf_pixel_space=3,
+                   buf_line_space=3 * 128, buf_band_space=1,
                    resample_alg=gdal.GRIORA_NearestNeighbour)
 open(name + '.raw', 'wb').write(raw)
 )";
