@@ -229,8 +229,9 @@ std::string Tlayer::notDrawnYet() const {
     // Every built-in basemap draws (a dataset that is not installed draws nothing). A JPEG 2000
     // image whose place the program cannot read is drawn at the origin: the person is told.
     for (const auto& f : a) {
-        if (!f || !f->image || (f->image->filetype != 100 && f->image->filetype != 210) ||
-            f->image->calibrated)
+        // The image list takes a JPEG 2000 file's header box as its place whatever it holds:
+        // the reader says whether the file carries one.
+        if (!f || !f->image || (f->image->filetype != 100 && f->image->filetype != 210))
             continue;
         Tecw reader;
         reader.setname(f->fname);
