@@ -481,6 +481,14 @@ void Twic::DrawExtract(plat::gfx::Canvas& canvas, int32_t left, int32_t top, int
     canvas.handle()->bitBlt(0, 0, wid, hei, &src, 0, 0, canvas.copyMode());
 }
 
+TRect Twic::onImage(TRect source) const {
+    source.left = std::max(source.left, 0);
+    source.top = std::max(source.top, 0);
+    source.right = std::min(source.right, fwidth);
+    source.bottom = std::min(source.bottom, fheight);
+    return source;
+}
+
 // An area-averaged stretch gives each target row from the source rows its extent covers, by the
 // mapping of the whole transfer. A band of target rows therefore needs only the source rows that
 // band covers: decoded on their own, and drawn through the whole transfer's mapping with the
@@ -489,10 +497,7 @@ void Twic::DrawExtract(plat::gfx::Canvas& canvas, int32_t left, int32_t top, int
 // decoding in proportion to its rows; other types decode the whole box as before.
 bool Twic::drawBanded(Bitmap& bm, TRect target, TRect source) {
     constexpr int64_t kBandPixels = int64_t{1} << 22;
-    source.left = std::max(source.left, 0);
-    source.top = std::max(source.top, 0);
-    source.right = std::min(source.right, fwidth);
-    source.bottom = std::min(source.bottom, fheight);
+    source = onImage(source);
     const int64_t sw = source.width();
     const int64_t sh = source.height();
     const int64_t w = target.width();
@@ -539,10 +544,7 @@ bool Twic::drawFromOverview(Bitmap& bm, TRect target, TRect source) {
     if (ftype != 4 || fname.empty() || bm.format() != PixelFormat::Bgr24 ||
         wicBase->smooth->suppliedCanvas || fmask->maskUsed() || fwidth <= 0 || fheight <= 0)
         return false;
-    source.left = std::max(source.left, 0);
-    source.top = std::max(source.top, 0);
-    source.right = std::min(source.right, fwidth);
-    source.bottom = std::min(source.bottom, fheight);
+    source = onImage(source);
     const int64_t sw = source.width();
     const int64_t sh = source.height();
     const int64_t w = target.width();

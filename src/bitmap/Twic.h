@@ -168,6 +168,8 @@ public:
 
 private:
     bool ensureWic2();
+    // The part of a rectangle of source pixels that lies on the image.
+    [[nodiscard]] TRect onImage(TRect source) const;
     // Draws a reduction of a large box of a TIFF in bands of rows, each decoded on its own, so
     // that a view of a whole large image never holds it at full size; false when this path does
     // not apply, and nothing was drawn.
