@@ -215,7 +215,7 @@ TEST_F(WebTilesX11, EscapeStopsAFetchThatTheServerLeavesWaiting) {
     EXPECT_FALSE(findRun(x11::screenshot(xvfb.display()), kDownloadBack, 200))
         << "the download window stayed up";
     EXPECT_EQ(silent.accepted(), silent.closed());
-    EXPECT_LE(silent.accepted(), 2);
+    const int asked = silent.accepted();
 
     const Tlayout layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(layout.boxes.count("close"));
@@ -223,8 +223,14 @@ TEST_F(WebTilesX11, EscapeStopsAFetchThatTheServerLeavesWaiting) {
     ASSERT_TRUE(program.waitExit(10s).has_value());
     const std::string log =
         slurp(runHome.run + ".local/state/quorvane/log/" + plat::userName() + "/log.txt");
-    // Each series stopped at its first tile.
-    EXPECT_NE(log.find("basemap tiles: stopped by Escape after 1 of"), std::string::npos) << log;
+    // Each series stopped at its first tile: one request each, however many times the window
+    // drew the map while it settled.
+    int series = 0;
+    const std::string stopped = "basemap tiles: stopped by Escape after 1 of";
+    for (std::size_t at = log.find(stopped); at != std::string::npos;
+         at = log.find(stopped, at + 1))
+        ++series;
+    EXPECT_EQ(series, asked) << log;
     EXPECT_EQ(log.find("basemap tiles: stopped by Escape after 2 of"), std::string::npos) << log;
 }
 
