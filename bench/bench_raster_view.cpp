@@ -1,11 +1,11 @@
 // Raster views: 1920 x 1080 views of a large tiled GeoTIFF (20 000 x 20 000 pixels of 1 m by
 // default) drawn by the image manager at 1:1, 1/8 and 1/64, and of the tile set made from it,
 // against GDAL reading the same windows into the same number of pixels with RasterIO (average
-// resampling, through overviews made by gdaladdo for the coarse views). Each run draws the next
-// of four views spread over the image, so neither side draws one window from a warm cache; GDAL
-// opens the file for each run (its block cache goes with the dataset), while ours keeps the
-// image open in its list as the program does. GDAL also reads the same windows without its
-// overviews, from the full-resolution pixels as our GeoTIFF path does. After the runs a table
+// resampling, through overviews made by gdaladdo for the coarse views, which our GeoTIFF path
+// reads too). Each run draws the next of four views spread over the image, so neither side draws
+// one window from a warm cache; GDAL opens the file for each run (its block cache goes with the
+// dataset), while ours keeps the image open in its list as the program does. GDAL also reads the
+// same windows without its overviews, from the full-resolution pixels. After the runs a table
 // gives each time and the peer's time over ours.
 //
 // --raster_side=N sets the image's side in pixels.
@@ -165,7 +165,7 @@ void printTable(const bench::Times& ms) {
 
 // The image: a smooth picture enlarged to the side in 256-pixel deflated tiles, placed at 1 m a
 // pixel with its top-left corner at (0, side); GDAL's overviews beside it (image.tif.ovr, which
-// our reader does not use), and our tile set made from it.
+// both sides read), and our tile set made from it.
 bool makeData(const std::string& f) {
     const std::string s = std::to_string(side);
     const std::string command =

@@ -16,8 +16,10 @@
 #include "raster/r_BitBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qv {
@@ -479,6 +481,14 @@ void Twic::DrawExtract(plat::gfx::Canvas& canvas, int32_t left, int32_t top, int
     canvas.handle()->bitBlt(0, 0, wid, hei, &src, 0, 0, canvas.copyMode());
 }
 
+TRect Twic::onImage(TRect source) const {
+    source.left = std::max(source.left, 0);
+    source.top = std::max(source.top, 0);
+    source.right = std::min(source.right, fwidth);
+    source.bottom = std::min(source.bottom, fheight);
+    return source;
+}
+
 // An area-averaged stretch gives each target row from the source rows its extent covers, by the
 // mapping of the whole transfer. A band of target rows therefore needs only the source rows that
 // band covers: decoded on their own, and drawn through the whole transfer's mapping with the
@@ -487,10 +497,7 @@ void Twic::DrawExtract(plat::gfx::Canvas& canvas, int32_t left, int32_t top, int
 // decoding in proportion to its rows; other types decode the whole box as before.
 bool Twic::drawBanded(Bitmap& bm, TRect target, TRect source) {
     constexpr int64_t kBandPixels = int64_t{1} << 22;
-    source.left = std::max(source.left, 0);
-    source.top = std::max(source.top, 0);
-    source.right = std::min(source.right, fwidth);
-    source.bottom = std::min(source.bottom, fheight);
+    source = onImage(source);
     const int64_t sw = source.width();
     const int64_t sh = source.height();
     const int64_t w = target.width();
@@ -528,8 +535,91 @@ bool Twic::drawBanded(Bitmap& bm, TRect target, TRect source) {
     return true;
 }
 
+// A zoomed-out view of a large image needs a small share of its pixels: a file with overviews
+// gives them from the coarsest level that is still as fine as the target, so that the work is in
+// proportion to the view, not to the image. The level's part that covers the box is decoded
+// whole (at most about twice the target's size each way, as levels halve) and stretched with
+// area averaging onto the target through the mapping of the whole box, clipped to the target.
+bool Twic::drawFromOverview(Bitmap& bm, TRect target, TRect source) {
+    if (ftype != 4 || fname.empty() || bm.format() != PixelFormat::Bgr24 ||
+        wicBase->smooth->suppliedCanvas || fmask->maskUsed() || fwidth <= 0 || fheight <= 0)
+        return false;
+    source = onImage(source);
+    const int64_t sw = source.width();
+    const int64_t sh = source.height();
+    const int64_t w = target.width();
+    const int64_t h = target.height();
+    if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0 || w >= sw || h >= sh)
+        return false;
+    if (levelsOf_ != fname) {
+        levelsOf_ = fname;
+        levels_.clear();
+        levelFile_ = fname;
+        if (!plat::gfx::tiffLevels(fname, levels_) || levels_.empty()) {
+            levels_.clear();
+            levelFile_ = fname + ".ovr";
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(levelFile_, ec) &&
+                !plat::gfx::tiffLevels(levelFile_, levels_, true))
+                levels_.clear();
+        }
+    }
+    // The coarsest level with at least as many pixels across the box as the target has.
+    const plat::gfx::TiffLevel* best = nullptr;
+    for (const plat::gfx::TiffLevel& l : levels_) {
+        if (l.width >= fwidth || l.height >= fheight)
+            continue;
+        const double sx = static_cast<double>(l.width) / fwidth;
+        const double sy = static_cast<double>(l.height) / fheight;
+        if (sx * static_cast<double>(sw) < static_cast<double>(w) ||
+            sy * static_cast<double>(sh) < static_cast<double>(h))
+            continue;
+        if (!best || l.width < best->width)
+            best = &l;
+    }
+    if (!best)
+        return false;
+    const double sx = static_cast<double>(best->width) / fwidth;
+    const double sy = static_cast<double>(best->height) / fheight;
+    const TRect part{
+        std::clamp(static_cast<int32_t>(std::floor(source.left * sx)), 0, best->width),
+        std::clamp(static_cast<int32_t>(std::floor(source.top * sy)), 0, best->height),
+        std::clamp(static_cast<int32_t>(std::ceil(source.right * sx)), 0, best->width),
+        std::clamp(static_cast<int32_t>(std::ceil(source.bottom * sy)), 0, best->height)};
+    if (part.width() <= 0 || part.height() <= 0)
+        return false;
+    Bitmap level;
+    std::string why;
+    if (!plat::gfx::loadTiffRect(levelFile_, best->directory, part, level, PixelFormat::Bgr24,
+                                 &why)) {
+        r_base::log("Twic overview: " + why);
+        return false;
+    }
+    // Where the level's part falls on the target, by the whole box's mapping.
+    const auto tx = [&](int32_t x) {
+        return target.left + plat::round32((x / sx - source.left) * static_cast<double>(w) /
+                                           static_cast<double>(sw));
+    };
+    const auto ty = [&](int32_t y) {
+        return target.top + plat::round32((y / sy - source.top) * static_cast<double>(h) /
+                                          static_cast<double>(sh));
+    };
+    const int32_t l = tx(part.left);
+    const int32_t t = ty(part.top);
+    plat::gfx::DC dc(&bm);
+    const int oldMode = dc.setStretchBltMode(plat::gfx::HALFTONE);
+    const int saved = dc.saveDC();
+    dc.intersectClipRect(target.left, target.top, target.right, target.bottom);
+    plat::gfx::DC src(&level);
+    dc.stretchBlt(l, t, tx(part.right) - l, ty(part.bottom) - t, &src, 0, 0, level.width(),
+                  level.height(), plat::gfx::SRCCOPY);
+    dc.restoreDC(saved);
+    dc.setStretchBltMode(oldMode);
+    return true;
+}
+
 void Twic::DrawExtract(Bitmap& bm, TRect target, TRect source) {
-    if (drawBanded(bm, target, source))
+    if (drawFromOverview(bm, target, source) || drawBanded(bm, target, source))
         return;
     if (!doGetBuf(source.left, source.top, source.right, source.bottom, false))
         return;
@@ -537,7 +627,8 @@ void Twic::DrawExtract(Bitmap& bm, TRect target, TRect source) {
 }
 
 void Twic::DrawExtract(Tbm24& bm, TRect target, TRect source) {
-    if (Bitmap* b = bm.getBitmap(); b && drawBanded(*b, target, source))
+    if (Bitmap* b = bm.getBitmap();
+        b && (drawFromOverview(*b, target, source) || drawBanded(*b, target, source)))
         return;
     if (!doGetBuf(source.left, source.top, source.right, source.bottom, false))
         return;

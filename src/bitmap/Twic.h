@@ -15,6 +15,7 @@ namespace qv {
 namespace plat::gfx {
 class Bitmap;
 class Canvas;
+struct TiffLevel;
 } // namespace plat::gfx
 
 class TbmSmooth;
@@ -167,10 +168,21 @@ public:
 
 private:
     bool ensureWic2();
+    // The part of a rectangle of source pixels that lies on the image.
+    [[nodiscard]] TRect onImage(TRect source) const;
     // Draws a reduction of a large box of a TIFF in bands of rows, each decoded on its own, so
     // that a view of a whole large image never holds it at full size; false when this path does
     // not apply, and nothing was drawn.
     bool drawBanded(plat::gfx::Bitmap& bm, TRect target, TRect source);
+    // Draws a reduction of a box of a TIFF from its overviews (reduced-resolution directories
+    // of the file, or the directories of an overview file named like it with ".ovr" appended):
+    // the coarsest level still as fine as the target is decoded, only the part in the box.
+    // False when the file has no such level, and nothing was drawn.
+    bool drawFromOverview(plat::gfx::Bitmap& bm, TRect target, TRect source);
+    // The overview levels of the file, read once for each file name.
+    std::vector<plat::gfx::TiffLevel> levels_;
+    std::string levelFile_;
+    std::string levelsOf_;
     plat::gfx::Bitmap* copyToShared(plat::gfx::Bitmap& shared, bool asMono);
     bool fbufMono = false;
 };

@@ -176,6 +176,8 @@ void Tedit::doChange(TObject* sender) {
 void Tedit::keyDown(uint16_t& key, TShiftState shift) {
     fchanged = true;
     if (key == kReturn && onReturn) {
+        // Enter is the return: the focus leaving the box below must not raise it a second time.
+        fchanged = false;
         if (auto* p = parent(); p && p->canFocus())
             p->setFocus();
         onReturn(this);

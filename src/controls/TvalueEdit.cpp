@@ -25,6 +25,7 @@ TvalueEdit::TvalueEdit() {
     setBounds(left(), top(), gp(200), gp(60));
     edit = new Tedit(this);
     edit->onChange = {this, &TvalueEdit::doChange};
+    edit->onReturn = {this, &TvalueEdit::doReturn};
     onPreShow = {this, &TvalueEdit::doPreShow};
     onPostResize = {this, &TvalueEdit::doPostResize};
     doPostResize(this);
@@ -57,6 +58,14 @@ bool TvalueEdit::check(plat::TObject* /*sender*/) {
 
 void TvalueEdit::doChange(plat::TObject* sender) {
     (void)check(sender);
+}
+
+void TvalueEdit::doReturn(plat::TObject* sender) {
+    // Enter confirms what OK would; leaving the box after typing (towards Cancel) does not.
+    const bool enter = plat::ui::hasApplication() &&
+                       (plat::ui::application().getKeyState(plat::ui::VK_RETURN) & 0x8000) != 0;
+    if (enter && check(sender))
+        setModalResult(plat::ui::mrOk);
 }
 
 int32_t TvalueEdit::execute() {

@@ -11,7 +11,8 @@ class Tedit;
 
 // A small modal pop-up that asks for one number within a range. OK is enabled exactly while the
 // box holds a number from min to max; the box shows white then, else red faded 10 % towards
-// white. The caller sets the range, value, decimals and units, runs execute and reads `value`.
+// white; Enter in the box confirms as OK does. The caller sets the range, value, decimals and
+// units, runs execute and reads `value`.
 class TvalueEdit : public TmodalControl {
 public:
     QV_CLASS_NAMES(TvalueEdit, "r_edit")
@@ -36,6 +37,7 @@ protected:
 
 private:
     void doChange(plat::TObject* sender);
+    void doReturn(plat::TObject* sender);
     void doPreShow(plat::TObject* sender);
     void doPostResize(plat::TObject* sender);
 };

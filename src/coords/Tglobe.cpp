@@ -139,6 +139,9 @@ bool Tglobe::getXY(double lon, double lat, double& x, double& y) {
 }
 
 bool Tglobe::getLL(double x, double y, double& lon, double& lat) const {
+    // An infinite coordinate has no point: the formulas would take it to a pole or the edge.
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
     double lambda = 0, phi = 0;
     switch (fcode) {
     case 64:

@@ -170,8 +170,11 @@ bool TlatLong2::getLL(double& lon, double& lat, double x, double y) {
     case 0: {
         if (getOstn().getLL(x, y, lon, lat))
             return true;
-        const bool accept = acceptNonOSTN;
-        return fallbackLL(27700, x, y, lon, lat) && accept;
+        // Off the grid the table's definition answers only when the caller accepts it; the
+        // outputs stay as they were otherwise.
+        if (!acceptNonOSTN)
+            return false;
+        return fallbackLL(27700, x, y, lon, lat);
     }
     case 66:
         return getOstn().getIrishLL(x, y, isNi, lon, lat) ||

@@ -27,6 +27,7 @@
 #include "topology/TpolyNet.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "web/TWebTiles.h"
+#include "web/Twms2.h"
 
 #include <algorithm>
 #include <array>
@@ -400,6 +401,16 @@ void Tlayer::UpdateBounds() {
         if (!f)
             continue;
         f->updateBounds();
+        if (f->wms) {
+            // A WMS layer's extent is the one its server's capabilities give for the layer.
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (f->wms->image().extent(layers ? layers->epsgCode : 27700, x1, y1, x2, y2)) {
+                f->x1 = x1;
+                f->y1 = y1;
+                f->x2 = x2;
+                f->y2 = y2;
+            }
+        }
         if (first) {
             fx1 = f->x1;
             fy1 = f->y1;

@@ -95,6 +95,9 @@ public:
     // warped into, both made at the layer's first drawing.
     std::unique_ptr<TWebTiles> webTiles;
     std::unique_ptr<TlatLong2> webTarget;
+    // Why the last drawing of the layer left the view empty (a web map that the view's corners
+    // cannot place); empty when it drew. The layer list shows it on the map.
+    std::string drawNote;
     double dropIn = 0;
     double dropOut = 1000000000;
     int32_t fileClass = 0;

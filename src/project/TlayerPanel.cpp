@@ -172,8 +172,12 @@ void TlayerPanel::buildAddMenus() {
         type(73);
         type(6);
         type(211);
-        root.add(word("Bitmap tiles") + " (bmp,tif,jpg,ecw,j2k)", 98);
-        for (const int32_t code : {4, 5, 3, 140, 14, 215, 210, 146, 166})
+        root.add(word("Bitmap tiles") + " (bmp,tif,jpg,ecw,jp2,j2k)", 98);
+        for (const int32_t code : {4, 5, 3, 140, 14, 215})
+            type(code);
+        // JPEG 2000 files and bare code streams are one entry: the picker offers both.
+        root.add("JPEG 2000 image (*.jp2, *.j2k)", 100 + 210);
+        for (const int32_t code : {146, 166})
             type(code);
         if (r_basemap2::withImagery())
             root.add("Satellite or aerial imagery", 1000);
@@ -192,7 +196,7 @@ void TlayerPanel::buildAddMenus() {
     if (Tsidemenuitem* folders = sidemenu->find(2)) {
         TmenuItem3& root = *folders->menu;
         root.clear();
-        for (const int32_t code : {1, 6, 211, 4, 5, 3, 14, 215, 210})
+        for (const int32_t code : {1, 6, 211, 4, 5, 3, 14, 215, 100, 210})
             root.add(describe(code), 400 + code);
     }
 }
@@ -402,6 +406,7 @@ void TlayerPanel::added(int32_t index, const std::string& file) {
     checkCentre(file);
     r_base::setChanged();
     redraw();
+    tellNotDrawn(index);
 }
 
 void TlayerPanel::menuClick() {
@@ -418,7 +423,7 @@ void TlayerPanel::menuClick() {
         return;
     std::string table;
     if (id == 98 && top == 1) {
-        const std::string chosen = pick({3, 4, 5, 14, 210, 215}, true, false, table);
+        const std::string chosen = pick({3, 4, 5, 14, 100, 210, 215}, true, false, table);
         const auto bar = chosen.find('|');
         if (bar == std::string::npos)
             return;
@@ -457,7 +462,9 @@ void TlayerPanel::menuClick() {
     } else if (id >= 101 && id <= 399) {
         const int32_t type = id - 100;
         const bool several = type != 152 && type != 166 && type != 211;
-        const std::string chosen = pick({type}, several, false, table);
+        const std::string chosen =
+            pick(type == 210 ? std::vector<int32_t>{100, 210} : std::vector<int32_t>{type}, several,
+                 false, table);
         if (chosen.empty())
             return;
         const auto bar = chosen.find('|');

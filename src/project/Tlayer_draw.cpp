@@ -21,6 +21,8 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
+#include "raster/Tecw.h"
+#include "raster/Tj2kView.h"
 #include "raster/draw/TimageDir.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/r_ecw.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace qv {
 
@@ -194,8 +197,15 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
             break;
         }
         case 166:
-            if (f->wms)
+            if (f->wms) {
                 (void)f->wms->image().Draw(view, layers ? layers->epsgCode : 27700);
+                if (f->wms->image().stoppedByUser) {
+                    // Escape stopped the server's map: the rest of the redraw stops with it.
+                    log("web map " + f->fname + ": the request was stopped by Escape");
+                    if (layers)
+                        layers->fabort = true;
+                }
+            }
             break;
         default:
             // Raster images through the image manager, with the mask's look.
@@ -219,7 +229,25 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
 }
 
 std::string Tlayer::notDrawnYet() const {
-    // Every built-in basemap draws (a dataset that is not installed draws nothing).
+    // Every built-in basemap draws (a dataset that is not installed draws nothing). A JPEG 2000
+    // image whose place the program cannot read is drawn at the origin: the person is told.
+    for (const auto& f : a) {
+        // The image list takes a JPEG 2000 file's header box as its place whatever it holds:
+        // the reader says whether the file carries one.
+        if (!f || !f->image || (f->image->filetype != 100 && f->image->filetype != 210))
+            continue;
+        Tecw reader;
+        reader.setname(f->fname);
+        if (reader.calibrated || reader.kmp > 0)
+            continue;
+        const TViewInfo* info = reader.header();
+        const std::string why = info && !info->georefNote.empty()
+                                    ? info->georefNote
+                                    : "it holds no GeoJP2 box, no GML grid and no grid tile name";
+        return "The JPEG 2000 image " + std::filesystem::path(f->fname).filename().string() +
+               " has no georeference that the program reads (" + why +
+               "): it is placed with one unit a pixel, its lower left corner at 0, 0.";
+    }
     return {};
 }
 
@@ -244,17 +272,20 @@ void Tlayer::drawWebTiles(Tview& view) {
     // Printing and high-resolution export keep the level chosen for the screen.
     webTiles->lockZoomLevel = view.magnify > 1;
     webTiles->Draw(view, *webTarget);
+    drawNote = webTiles->notDrawn;
 }
 
 void Tlayer::Draw(Tview& view) {
     if (a.empty() && !imageDir && predefined <= 0)
         return;
     log(name + " " + Tos::getEXT(ftype) + " " + std::to_string(predefined));
+    drawNote.clear();
     if (predefined > 0) {
         if (predefined == 33) {
             drawWebTiles(view);
         } else if (projection && preDefinedOptions) {
             projection->ukRender->Draw(*preDefinedOptions, view);
+            drawNote = projection->ukRender->notDrawn;
         }
         return;
     }

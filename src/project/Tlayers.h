@@ -125,6 +125,8 @@ public:
     void Draw(Tview& view);
     void doDraw(plat::TObject* sender);
     void DrawCopyright(Tview& view);
+    // The notes of layers that could not draw, one line each, at the top-left of the view.
+    void DrawNotes(Tview& view, const std::vector<std::string>& notes);
     void DrawGrid(Tview& view);
     void doNeedQueryLayers(plat::TObject* sender);
     void doNeedQueryLayer(plat::TObject* sender);

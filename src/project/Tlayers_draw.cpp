@@ -178,6 +178,7 @@ void Tlayers::Draw(Tview& view) {
     double vx2 = 0;
     double vy2 = 0;
     view.bounds(vx1, vy1, vx2, vy2);
+    std::vector<std::string> notes;
     for (const auto& lp : a) {
         if (getabort())
             break;
@@ -191,6 +192,9 @@ void Tlayers::Draw(Tview& view) {
             continue;
         }
         drawLayer(layer, view);
+        if (!layer.drawNote.empty())
+            notes.push_back(layer.name.empty() ? layer.drawNote
+                                               : layer.name + ": " + layer.drawNote);
         if (layer.snapAble && (layer.ftype == 1 || layer.ftype == 6 || layer.ftype == 211) &&
             layer.a.size() == 1 && layer.a.front() && layer.a.front()->fg &&
             !layer.a.front()->flargeFile)
@@ -199,6 +203,7 @@ void Tlayers::Draw(Tview& view) {
     if (livelayer && livelayer->fg && livelayer->fg->getcount() == 0)
         DrawGrid(view);
     DrawCopyright(view);
+    DrawNotes(view, notes);
     allLines->endRefill();
     allLines->updateBounds();
 }
@@ -265,6 +270,36 @@ void Tlayers::DrawCopyright(Tview& view) {
         else
             c.textOut(left + px(2), y, lines[i]);
     }
+    TfontMan::align(c, oldAlign);
+}
+
+void Tlayers::DrawNotes(Tview& view, const std::vector<std::string>& notes) {
+    if (notes.empty() || !view.canvas || !view.fbm)
+        return;
+    const double ppmm = view.fppmm * view.magnify;
+    auto px = [ppmm](double mm) {
+        const double v = std::nearbyint(mm * ppmm);
+        return v >= 1 && std::isfinite(v) ? static_cast<int32_t>(std::min(v, 1e6)) : 1;
+    };
+    const TRect ref = innerbox.isEmpty() ? view.box : innerbox;
+    plat::gfx::Canvas& c = *view.canvas;
+    c.font().setName(copyrightFont);
+    c.font().setSize(10);
+    c.font().setStyle({});
+    c.font().setColor(0x800000);
+    const uint32_t oldAlign = TfontMan::align(c, 0);
+    int32_t w = 0;
+    for (const std::string& n : notes)
+        w = std::max(w, c.textWidth(n));
+    const int32_t lineHeight = c.textHeight("Ag") + px(0.5);
+    const int32_t left = ref.left + px(2);
+    const int32_t top = ref.top + px(2);
+    TbmSmooth::FadeRect(*view.fbm,
+                        {left - px(1), top - px(1), left + w + px(1),
+                         top + lineHeight * static_cast<int32_t>(notes.size()) + px(1)},
+                        0xFFFFFF, 80);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        c.textOut(left, top + static_cast<int32_t>(i) * lineHeight, notes[i]);
     TfontMan::align(c, oldAlign);
 }
 

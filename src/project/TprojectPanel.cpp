@@ -165,7 +165,13 @@ TprojectPanel::Tchosen TprojectPanel::pick(bool save, int32_t type, const std::s
         picker.setFname(preset);
     const int32_t x = sideMenu->fx + 1;
     const int32_t y = sideMenu->fy;
-    const bool ok = save ? picker.Save(x, y, type, group) : picker.Open(x, y, type, group);
+    // The JPEG 2000 entry offers files and bare code streams alike.
+    TpickTypes types;
+    if (type >= 0 && type < 256)
+        types.set(static_cast<std::size_t>(type));
+    if (type == 210 && !save)
+        types.set(100);
+    const bool ok = save ? picker.Save(x, y, type, group) : picker.Open(x, y, types, group);
     if (!ok)
         return {};
     return {multi ? picker.getMulti() : picker.getFname(), picker.ftable};
@@ -180,7 +186,10 @@ void TprojectPanel::RefreshMenu() {
         root.add(word("project", "Blank project"), 0)->endOfGroup = true;
         root.add(word("project", "Start project with file(s) of type") + ":", -10);
         for (const int32_t t : kNewTypes)
-            root.add(os ? os->fileDescription(t) : std::to_string(t), 100 + t);
+            root.add(t == 210 ? std::string("JPEG 2000 image (*.jp2, *.j2k)")
+                     : os     ? os->fileDescription(t)
+                              : std::to_string(t),
+                     100 + t);
         if (r_basemap2::withImagery())
             root.add(word("project", "Satellite or aerial imagery"), 1000);
         root.add(word("project", "Open Street Map"), 1001);
@@ -538,6 +547,9 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
         } else if (onFirstNavigate) {
             onFirstNavigate(layers.getLayer(index >= 0 ? index : 0));
         }
+        if (const Tlayer* added = index >= 0 ? layers.getLayer(index) : nullptr)
+            if (const std::string missing = added->notDrawnYet(); !missing.empty())
+                message(missing);
     } else if (id == 100) {
         std::string source = hint;
         std::string table;

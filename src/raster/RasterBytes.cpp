@@ -259,6 +259,32 @@ bool TtiffReader::text(const TtiffEntry& e, std::string& v) const {
     return true;
 }
 
+void readGeoKeys(const TtiffReader& tiff, const TtiffEntry& e, TtiffGeo& geo) {
+    // A header of four SHORTs, the last the number of keys, then key, location, count, value;
+    // location 0 holds the value itself.
+    uint32_t keys = 0;
+    if (!tiff.integer(e, 3, keys))
+        return;
+    for (uint32_t k = 0; k < keys && 4 + 4 * k + 3 < e.count; ++k) {
+        uint32_t key = 0;
+        uint32_t location = 0;
+        uint32_t value = 0;
+        if (!tiff.integer(e, 4 + 4 * k, key) || !tiff.integer(e, 4 + 4 * k + 1, location) ||
+            location != 0 || !tiff.integer(e, 4 + 4 * k + 3, value))
+            continue;
+        if (key == 3076) // ProjLinearUnitsGeoKey
+            geo.linearUnits = value;
+        else if (key == 1025) // GTRasterTypeGeoKey: 1 area, 2 point
+            geo.pixelIsPoint = value == 2;
+    }
+}
+
+void tieCorner(const TtiffGeo& geo, double sx, double sy, double& x, double& y) {
+    const double half = geo.pixelIsPoint ? 0.5 : 0;
+    x = geo.tieX - (geo.tieI + half) * sx;
+    y = geo.tieY + (geo.tieJ + half) * sy;
+}
+
 bool readFirstDirectory(const TbyteSource& src, TtiffGeo& geo) {
     TtiffReader tiff(src);
     std::vector<TtiffEntry> entries;
@@ -306,23 +332,9 @@ bool readFirstDirectory(const TbyteSource& src, TtiffGeo& geo) {
             }
             break;
         }
-        case 34735: {
-            // GeoKeyDirectoryTag: a header of four SHORTs, the last the number of keys, then
-            // key, location, count, value; location 0 holds the value itself.
-            uint32_t keys = 0;
-            if (!tiff.integer(e, 3, keys))
-                break;
-            for (uint32_t k = 0; k < keys && 4 + 4 * k + 3 < e.count; ++k) {
-                uint32_t key = 0;
-                uint32_t location = 0;
-                uint32_t value = 0;
-                if (tiff.integer(e, 4 + 4 * k, key) && key == 3076 &&
-                    tiff.integer(e, 4 + 4 * k + 1, location) && location == 0 &&
-                    tiff.integer(e, 4 + 4 * k + 3, value))
-                    geo.linearUnits = value;
-            }
+        case 34735:
+            readGeoKeys(tiff, e, geo);
             break;
-        }
         default:
             break;
         }

@@ -130,7 +130,16 @@ struct TtiffGeo {
     double tieI = 0, tieJ = 0, tieX = 0, tieY = 0;
     // ProjLinearUnitsGeoKey of the GeoKeyDirectoryTag, 0 when missing.
     uint32_t linearUnits = 0;
+    // GTRasterTypeGeoKey is RasterPixelIsPoint: the tie point names a pixel's centre, not its
+    // outer top-left corner.
+    bool pixelIsPoint = false;
 };
+// Reads the keys of a GeoKeyDirectoryTag entry that the readers use (the linear unit and the
+// raster type) into `geo`.
+void readGeoKeys(const TtiffReader& tiff, const TtiffEntry& e, TtiffGeo& geo);
+// The outer top-left corner that the tie point gives with pixel sizes sx and sy: half a pixel
+// further out for a pixel-is-point file.
+void tieCorner(const TtiffGeo& geo, double sx, double sy, double& x, double& y);
 // Reads the first directory; false when there is no readable TIFF header or first directory.
 [[nodiscard]] bool readFirstDirectory(const TbyteSource& src, TtiffGeo& geo);
 

@@ -104,6 +104,7 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
     });
 
     bool found = false;
+    raster_p::TtiffGeo keys;
     width = 0;
     height = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -138,6 +139,9 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
             }
             break;
         }
+        case 34735:
+            raster_p::readGeoKeys(tiff, e, keys);
+            break;
         default:
             break;
         }
@@ -146,6 +150,11 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
     tags.clear();
     if (!found)
         return false;
+    if (keys.pixelIsPoint) {
+        // The tie point names the centre of its pixel.
+        x1 -= mp / 2;
+        y2 += mp / 2;
+    }
     x2 = x1 + width * mp;
     y1 = y2 - height * mp;
     return true;

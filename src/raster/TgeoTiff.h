@@ -49,9 +49,10 @@ public:
 
     // Walks the chain of directories from the first and takes the tags in order: 256 and 257 the
     // size, 270 the description, 33550 mp, 33922 x1 = X - I x mp and y2 = Y + J x mp (with the mp
-    // found so far). True when a pixel scale was found anywhere; mp 1, x1 and y2 0 otherwise. The
-    // walk stops at a directory seen before, an offset past the end or after 1000 directories;
-    // counts and offsets are checked against the file before anything is read.
+    // found so far), half a pixel further out when a GeoKeyDirectoryTag says pixel-is-point. True
+    // when a pixel scale was found anywhere; mp 1, x1 and y2 0 otherwise. The walk stops at a
+    // directory seen before, an offset past the end or after 1000 directories; counts and offsets
+    // are checked against the file before anything is read.
     bool getcalibration(const std::string& filename, double& mp, double& x1, double& y2);
     // Puts the two tags into the image's own first directory: a copy of it with the tags added (or
     // replaced) is appended and the header points at it, so that every TIFF reader sees a

@@ -21,9 +21,11 @@ constexpr uint8_t kCodeStream[4] = {0xFF, 0x4F, 0xFF, 0x51};
 // The UUID of a GeoJP2 box.
 constexpr uint8_t kGeoJp2[16] = {0xB1, 0x4B, 0xF8, 0xBD, 0x08, 0x3D, 0x4B, 0x43,
                                  0xA5, 0xAE, 0x8C, 0xD7, 0xD5, 0xA6, 0xCE, 0x03};
-// Boxes looked at for the GeoJP2 box, and the largest GeoTIFF read from it.
+// Boxes looked at for the georeference, the largest GeoTIFF read from a GeoJP2 box and the
+// largest GML read from an XML box.
 constexpr int kMaxBoxes = 4096;
 constexpr int64_t kMaxGeoTiff = int64_t{16} << 20;
+constexpr int64_t kMaxGml = int64_t{4} << 20;
 // Decoded samples held at once (a strip of the window), and the widest window row decoded.
 constexpr int64_t kStripPixels = int64_t{1} << 22;
 constexpr int64_t kMaxDecodedWidth = int64_t{1} << 24;
@@ -139,6 +141,208 @@ uint8_t toByte(const opj_image_comp_t& c, int32_t v) {
     return static_cast<uint8_t>(std::clamp<int64_t>(s, 0, 255));
 }
 
+// What the boxes of a JP2 file say of its place: the GeoTIFF of a GeoJP2 box and the XML of a
+// GMLJP2 file's root instance (or of any XML box that holds a rectified grid).
+struct Tgeoboxes {
+    std::string geoTiff;
+    std::string gml;
+    bool rootInstance = false;
+};
+
+// The boxes between `from` and `to`, looking into the superboxes that may hold the georeference
+// (the header box and the association boxes of GMLJP2) down to a few levels.
+void walkBoxes(const raster_p::TbyteSource& src, int64_t from, int64_t to, int depth, int& budget,
+               Tgeoboxes& found) {
+    bool rootLabel = false;
+    for (int64_t at = from; budget > 0 && at < to && src.has(at, 8); --budget) {
+        uint8_t box[16];
+        if (!src.read(at, box, 8))
+            return;
+        uint64_t length = raster_p::get32(box, true);
+        int64_t header = 8;
+        if (length == 1) {
+            if (!src.read(at + 8, box + 8, 8))
+                return;
+            length =
+                uint64_t{raster_p::get32(box + 8, true)} << 32 | raster_p::get32(box + 12, true);
+            header = 16;
+        } else if (length == 0) {
+            length = static_cast<uint64_t>(to - at);
+        }
+        if (length < static_cast<uint64_t>(header) || length > static_cast<uint64_t>(to - at))
+            return;
+        const auto len = static_cast<int64_t>(length);
+        const int64_t body = at + header;
+        const int64_t bodyLength = len - header;
+        const std::string_view type(reinterpret_cast<const char*>(box + 4), 4);
+        uint8_t uuid[16];
+        if (type == "uuid" && bodyLength >= 16 && found.geoTiff.empty() &&
+            src.read(body, uuid, 16) && std::memcmp(uuid, kGeoJp2, 16) == 0) {
+            found.geoTiff = src.bytes(body + 16, std::min<int64_t>(bodyLength - 16, kMaxGeoTiff));
+        } else if (type == "lbl ") {
+            rootLabel = src.bytes(body, std::min<int64_t>(bodyLength, 64)) == "gml.root-instance";
+        } else if (type == "xml " && !found.rootInstance) {
+            std::string xml = src.bytes(body, std::min<int64_t>(bodyLength, kMaxGml));
+            if (rootLabel ||
+                (found.gml.empty() && xml.find("RectifiedGrid") != std::string::npos)) {
+                found.gml = std::move(xml);
+                found.rootInstance = rootLabel;
+            }
+        } else if ((type == "jp2h" || type == "asoc") && depth < 4) {
+            walkBoxes(src, body, body + bodyLength, depth + 1, budget, found);
+        }
+        at += len;
+    }
+}
+
+// The text of the first element of a local name (any namespace prefix) in `xml` from `from`,
+// its start tag in `tag`; npos when there is none.
+std::size_t element(std::string_view xml, std::size_t from, std::string_view name,
+                    std::string_view& text, std::string_view& tag) {
+    for (std::size_t lt = xml.find('<', from); lt != std::string_view::npos;
+         lt = xml.find('<', lt + 1)) {
+        std::size_t n = lt + 1;
+        const std::size_t colon = xml.find_first_of(":> /\t\r\n", n);
+        if (colon != std::string_view::npos && xml[colon] == ':')
+            n = colon + 1;
+        if (xml.compare(n, name.size(), name) != 0)
+            continue;
+        const std::size_t after = n + name.size();
+        if (after >= xml.size() ||
+            std::string_view(" \t\r\n/>").find(xml[after]) == std::string_view::npos)
+            continue;
+        const std::size_t gt = xml.find('>', after);
+        if (gt == std::string_view::npos)
+            return std::string_view::npos;
+        tag = xml.substr(lt, gt + 1 - lt);
+        if (xml[gt - 1] == '/') {
+            text = {};
+            return gt + 1;
+        }
+        // The closing tag of the same local name.
+        for (std::size_t c = xml.find("</", gt); c != std::string_view::npos;
+             c = xml.find("</", c + 2)) {
+            std::size_t m = c + 2;
+            const std::size_t p = xml.find_first_of(":>", m);
+            if (p != std::string_view::npos && xml[p] == ':')
+                m = p + 1;
+            if (xml.compare(m, name.size(), name) == 0 && m + name.size() < xml.size() &&
+                xml[m + name.size()] == '>') {
+                text = xml.substr(gt + 1, c - gt - 1);
+                return m + name.size() + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// Two numbers separated by blanks (or a comma).
+bool twoNumbers(std::string_view text, double& a, double& b) {
+    std::string t(text);
+    for (char& c : t)
+        if (c == ',' || c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    char* end = nullptr;
+    a = std::strtod(t.c_str(), &end);
+    if (end == t.c_str())
+        return false;
+    const char* second = end;
+    b = std::strtod(second, &end);
+    if (end == second)
+        return false;
+    while (*end == ' ')
+        ++end;
+    return *end == '\0' && std::isfinite(a) && std::isfinite(b);
+}
+
+// The EPSG code of a srsName attribute in a start tag, and whether it is written as a URN or URL
+// (the forms that give the axes in the EPSG order, latitude first for a geographic system).
+int32_t srsCode(std::string_view tag, bool& axisOrder) {
+    const std::size_t at = tag.find("srsName=");
+    if (at == std::string_view::npos || at + 9 >= tag.size())
+        return 0;
+    const char quote = tag[at + 8];
+    const std::size_t end = tag.find(quote, at + 9);
+    if (end == std::string_view::npos)
+        return 0;
+    const std::string_view name = tag.substr(at + 9, end - at - 9);
+    axisOrder = name.rfind("urn:", 0) == 0 || name.rfind("http", 0) == 0;
+    const std::size_t digits = name.find_last_not_of("0123456789");
+    if (digits == std::string_view::npos || digits + 1 >= name.size() ||
+        name.size() - digits - 1 > 9)
+        return 0;
+    return static_cast<int32_t>(
+        std::strtol(std::string(name.substr(digits + 1)).c_str(), nullptr, 10));
+}
+
+// The place of a GMLJP2 file from the rectified grid of its GML: the origin is the centre of the
+// first pixel, the two offset vectors the steps of a column and of a row. Only north-up grids of
+// square pixels are taken; anything else leaves `info` as it was and says why.
+bool gmlGrid(std::string_view xml, TViewInfo& info, std::string& why) {
+    std::string_view grid;
+    std::string_view gridTag;
+    if (element(xml, 0, "RectifiedGrid", grid, gridTag) == std::string_view::npos) {
+        why = "its GML holds no rectified grid";
+        return false;
+    }
+    std::string_view origin, originTag, pos, posTag;
+    if (element(grid, 0, "origin", origin, originTag) == std::string_view::npos ||
+        (element(origin, 0, "pos", pos, posTag) == std::string_view::npos &&
+         element(origin, 0, "coordinates", pos, posTag) == std::string_view::npos)) {
+        why = "its GML grid has no origin";
+        return false;
+    }
+    double ox = 0, oy = 0;
+    if (!twoNumbers(pos, ox, oy)) {
+        why = "its GML grid's origin is not two numbers";
+        return false;
+    }
+    double v[4] = {0, 0, 0, 0};
+    std::size_t from = 0;
+    std::string_view vectorTag;
+    for (int k = 0; k < 2; ++k) {
+        std::string_view text;
+        from = element(grid, from, "offsetVector", text, vectorTag);
+        if (from == std::string_view::npos || !twoNumbers(text, v[2 * k], v[2 * k + 1])) {
+            why = "its GML grid lacks two offset vectors";
+            return false;
+        }
+    }
+    // The system: named on the origin's point, else on the grid or an offset vector.
+    bool axisOrder = false;
+    std::string_view pointTag;
+    std::string_view point;
+    int32_t code = 0;
+    if (element(origin, 0, "Point", point, pointTag) != std::string_view::npos)
+        code = srsCode(pointTag, axisOrder);
+    if (code == 0)
+        code = srsCode(gridTag, axisOrder);
+    if (code == 0)
+        code = srsCode(vectorTag, axisOrder);
+    // EPSG's geographic systems (codes 4001 to 4999) put latitude first in the URN forms.
+    if (axisOrder && code > 4000 && code < 5000) {
+        std::swap(ox, oy);
+        std::swap(v[0], v[1]);
+        std::swap(v[2], v[3]);
+    }
+    const double colX = v[0], colY = v[1], rowX = v[2], rowY = v[3];
+    const double tolerance = 1e-9 * std::max(std::fabs(colX), std::fabs(rowY));
+    if (!(colX > 0) || !(rowY < 0) || std::fabs(colY) > tolerance || std::fabs(rowX) > tolerance ||
+        std::fabs(colX + rowY) > 1e-6 * colX) {
+        why = "its GML grid is turned or its pixels are not square";
+        return false;
+    }
+    info.fCellIncrementX = colX;
+    info.fCellIncrementY = rowY;
+    info.fOriginX = ox - colX / 2;
+    info.fOriginY = oy - rowY / 2;
+    info.szProjection = "GMLJP2";
+    info.eCellSizeUnits = 1;
+    why.clear();
+    return true;
+}
+
 } // namespace
 
 struct Tj2kView::Impl {
@@ -218,57 +422,34 @@ int32_t Tj2kView::openSource() {
 
     TViewInfo info;
     if (d->format == OPJ_CODEC_JP2) {
-        // The top-level boxes, for the GeoJP2 box. A damaged box ends the walk, not the file:
-        // OpenJPEG judges the rest.
-        int64_t at = 0;
-        for (int n = 0; n < kMaxBoxes && src.has(at, 8); ++n) {
-            uint8_t box[16];
-            if (!src.read(at, box, 8))
-                break;
-            uint64_t length = raster_p::get32(box, true);
-            int64_t header = 8;
-            if (length == 1) {
-                if (!src.read(at + 8, box + 8, 8))
-                    break;
-                length = uint64_t{raster_p::get32(box + 8, true)} << 32 |
-                         raster_p::get32(box + 12, true);
-                header = 16;
-            } else if (length == 0) {
-                length = static_cast<uint64_t>(src.size() - at);
-            }
-            if (length < static_cast<uint64_t>(header) ||
-                length > static_cast<uint64_t>(src.size() - at))
-                break;
-            uint8_t uuid[16];
-            if (std::memcmp(box + 4, "uuid", 4) == 0 &&
-                length >= static_cast<uint64_t>(header) + 16 && src.read(at + header, uuid, 16) &&
-                std::memcmp(uuid, kGeoJp2, 16) == 0) {
-                const int64_t tiffAt = at + header + 16;
-                const std::string tiff =
-                    src.bytes(tiffAt, std::min<int64_t>(static_cast<int64_t>(length) - header - 16,
-                                                        kMaxGeoTiff));
-                raster_p::TtiffGeo geo;
-                if (raster_p::readFirstDirectory(raster_p::TbyteSource(tiff), geo) &&
-                    std::isfinite(geo.scaleX) && geo.scaleX > 0) {
-                    const double sx = geo.scaleX;
-                    const double sy = std::isfinite(geo.scaleY) && geo.scaleY > 0 ? geo.scaleY : sx;
-                    const double ox = geo.tieX - geo.tieI * sx;
-                    const double oy = geo.tieY + geo.tieJ * sy;
-                    if (std::isfinite(ox) && std::isfinite(oy)) {
-                        info.fCellIncrementX = sx;
-                        info.fCellIncrementY = -sy;
-                        info.fOriginX = ox;
-                        info.fOriginY = oy;
-                        info.szProjection = "GEOJP2";
-                        // ProjLinearUnitsGeoKey: 9002 the foot, 9003 the US survey foot.
-                        info.eCellSizeUnits =
-                            geo.linearUnits == 9002 || geo.linearUnits == 9003 ? 3 : 1;
-                    }
+        // The boxes, for the GeoJP2 box and the GML of a GMLJP2 file. A damaged box ends the
+        // walk, not the file: OpenJPEG judges the rest.
+        Tgeoboxes found;
+        int budget = kMaxBoxes;
+        walkBoxes(src, 0, src.size(), 0, budget, found);
+        if (!found.geoTiff.empty()) {
+            raster_p::TtiffGeo geo;
+            if (raster_p::readFirstDirectory(raster_p::TbyteSource(found.geoTiff), geo) &&
+                std::isfinite(geo.scaleX) && geo.scaleX > 0) {
+                const double sx = geo.scaleX;
+                const double sy = std::isfinite(geo.scaleY) && geo.scaleY > 0 ? geo.scaleY : sx;
+                double ox = 0;
+                double oy = 0;
+                raster_p::tieCorner(geo, sx, sy, ox, oy);
+                if (std::isfinite(ox) && std::isfinite(oy)) {
+                    info.fCellIncrementX = sx;
+                    info.fCellIncrementY = -sy;
+                    info.fOriginX = ox;
+                    info.fOriginY = oy;
+                    info.szProjection = "GEOJP2";
+                    // ProjLinearUnitsGeoKey: 9002 the foot, 9003 the US survey foot.
+                    info.eCellSizeUnits =
+                        geo.linearUnits == 9002 || geo.linearUnits == 9003 ? 3 : 1;
                 }
-                break;
             }
-            at += static_cast<int64_t>(length);
         }
+        if (info.szProjection == "RAW" && !found.gml.empty())
+            (void)gmlGrid(found.gml, info, info.georefNote);
     }
 
     Decoder header;

@@ -22,8 +22,12 @@ struct TViewInfo {
     double fOriginX = 0;
     double fOriginY = 0;
     // "RAW" when the file carries no georeference (then one unit a cell, the lower left corner
-    // at the origin); "GEOJP2" when a GeoJP2 box placed it.
+    // at the origin); "GEOJP2" when a GeoJP2 box placed it, "GMLJP2" when the GML of a GMLJP2
+    // file did.
     std::string szProjection = "RAW";
+    // Why a georeference the file carries could not be used (a GML grid that is turned, say);
+    // empty otherwise.
+    std::string georefNote;
     // 32 when the file has a fourth band (lines of 4 bytes a pixel), else 24.
     uint8_t bitDepth = 24;
     // Resolution levels of the code stream: a window can be decoded at 1 / 2^r of the file's
@@ -42,8 +46,11 @@ struct TViewInfo {
 // one).
 //
 // The georeference comes from a GeoJP2 box: a UUID box that holds a one-pixel GeoTIFF, read with
-// the raster unit's own TIFF reader (ModelPixelScaleTag, ModelTiepointTag and the linear unit of
-// the GeoKey directory).
+// the raster unit's own TIFF reader (ModelPixelScaleTag, ModelTiepointTag, the raster type and
+// the linear unit of the GeoKey directory). Without one it comes from the GML of a GMLJP2 file
+// (the rectified grid of its root instance: the origin is the centre of the first pixel, the
+// offset vectors a column's and a row's steps, latitude first for EPSG's geographic systems named
+// by URN), when that grid is north-up with square pixels.
 //
 // Everything read is untrusted: box lengths, sizes and counts are checked before use, a window's
 // output must stay within the platform's pixel limit and a line within 2^20 pixels; a damaged file

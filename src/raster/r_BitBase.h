@@ -86,18 +86,39 @@ bool getCalibration(const std::string& filename, double& x1, double& y1, double&
 // name needs it); 0, 0 and 1 and false when none applies.
 bool getCalibration(const std::string& filename, double& x1, double& y2, double& mp);
 
-// A world file: lines 1, 5 and 6 give mp and the outer top-left corner (not the centre of the
-// top-left pixel), as MakeWorldFile writes them. Only north-up files with square pixels are taken;
-// fewer than six numbers, a rotated or sheared file or a pixel size that is not above 0 gives
-// false and leaves the outputs as they were. A projection sidecar beside it (its name with "prj")
-// whose text holds UNIT["Feet_US" or UNIT["Feet" (spelled exactly so) scales all three values
-// from feet to metres. False when the file does not exist.
+// ---- World files ----
+//
+// The six lines of a world file are the affine map from pixel positions to the ground: A (the
+// ground x step of a column), D, B (the rotation terms), E (the ground y step of a row, negative
+// for a north-up image), C and F. C and F are the ground position of the centre of the top-left
+// pixel, as every GIS writes and reads them, while the program's own georeference holds the outer
+// edges of the outer pixels. worldFileCorner and worldFileValues are the one place where the two
+// meet: every world file read or written by the program passes through them.
+
+// The outer top-left corner of the image a world file's six values describe: half a column and
+// half a row back from C and F.
+void worldFileCorner(const double (&v)[6], double& x, double& y);
+// The six values for an image whose columns step (a, d) and rows (b, e) on the ground and whose
+// top-left pixel's outer corner lies at (x, y).
+void worldFileValues(double a, double d, double b, double e, double x, double y, double (&v)[6]);
+// The six numbers of a world file, one a line (blanks around them allowed); false unless the file
+// holds six numbers.
+bool readWorldValues(const std::string& name, double (&v)[6]);
+
+// A world file as the image lookup reads it: mp and the outer top-left corner (x1, y2). Only
+// north-up files with square pixels are taken; fewer than six numbers, a rotated or sheared file
+// or a pixel size that is not above 0 gives false and leaves the outputs as they were. A
+// projection sidecar beside it (its name with "prj") whose text holds UNIT["Feet_US" or
+// UNIT["Feet" (spelled exactly so) scales all three values from feet to metres. False when the
+// file does not exist.
 bool getWorldFile(const std::string& worldFile, double& x1, double& y2, double& mp);
 
 // Writes the world file beside an image of file type 3 (BMP, "bpw"), 4 (TIFF, "tfw") or 5 (JPEG,
-// "jgw"); for other types nothing is written and the answer is false. Six lines, each number 20
-// characters wide with 8 decimals: the pixel size, 0, 0, minus the pixel size, left x and
-// bottom y + height x pixel size (the outer top-left corner). The file is written atomically.
+// "jgw") whose outer edges are leftx and bottomy + height x pixelSize; for other types nothing is
+// written and the answer is false. Six lines, each number 20 characters wide with 8 decimals:
+// the pixel size, 0, 0, minus the pixel size, and the centre of the top-left pixel,
+// leftx + pixelSize / 2 and bottomy + (height - 1 / 2) x pixelSize. The file is written
+// atomically.
 bool MakeWorldFile(const std::string& filename, int32_t width, int32_t height, double leftx,
                    double bottomy, double pixelSize);
 
@@ -130,7 +151,8 @@ bool writeWorldLines(const std::string& name, const double (&values)[6], const c
 bool getQVcalibration(const std::string& filename, double& x1, double& y2, double& mp);
 
 // The GeoTIFF tags of a TIFF's first directory: ModelPixelScaleTag's x scale as mp and the tie
-// point (I, J) -> (X, Y) as x1 = X - I x mp, y2 = Y + J x mp; width, height and the text of tag
+// point (I, J) -> (X, Y) as x1 = X - I x mp, y2 = Y + J x mp (half a pixel further out for a
+// file whose GTRasterTypeGeoKey says pixel-is-point); width, height and the text of tag
 // 270 (ImageDescription) too. True when the scale is a finite value above 0; otherwise the box is
 // (0, 0, width, height) with mp 1. Sets lastDepth() (bits per sample 24 when missing).
 bool GetGeoTiff(const std::string& filename, double& x1, double& y1, double& x2, double& y2,

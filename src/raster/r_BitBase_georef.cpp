@@ -40,8 +40,9 @@ bool wholeNumber(std::string_view line, double& out) {
     return true;
 }
 
-// The six numbers of a world file; false unless all six are there.
-bool readWorldFile(const std::string& name, double (&v)[6]) {
+} // namespace
+
+bool readWorldValues(const std::string& name, double (&v)[6]) {
     const std::optional<std::string> text = plat::readWholeFile(name);
     if (!text || text->size() > 4096)
         return false;
@@ -53,6 +54,8 @@ bool readWorldFile(const std::string& name, double (&v)[6]) {
     }
     return true;
 }
+
+namespace {
 
 bool exists(const std::string& name) {
     return r_fileBase::FileExists(name);
@@ -232,9 +235,23 @@ std::string findWorldFile(const std::string& filename) {
 
 } // namespace detail
 
+void worldFileCorner(const double (&v)[6], double& x, double& y) {
+    x = v[4] - (v[0] + v[2]) / 2;
+    y = v[5] - (v[1] + v[3]) / 2;
+}
+
+void worldFileValues(double a, double d, double b, double e, double x, double y, double (&v)[6]) {
+    v[0] = a;
+    v[1] = d;
+    v[2] = b;
+    v[3] = e;
+    v[4] = x + (a + b) / 2;
+    v[5] = y + (d + e) / 2;
+}
+
 bool getWorldFile(const std::string& worldFile, double& x1, double& y2, double& mp) {
     double v[6];
-    if (!readWorldFile(worldFile, v)) {
+    if (!readWorldValues(worldFile, v)) {
         if (exists(worldFile))
             r_base::log("r_BitBase.getWorldFile: unreadable world file " + worldFile);
         return false;
@@ -244,10 +261,16 @@ bool getWorldFile(const std::string& worldFile, double& x1, double& y2, double& 
         r_base::log("r_BitBase.getWorldFile: rotated or non-square world file " + worldFile);
         return false;
     }
+    double left = 0;
+    double top = 0;
+    worldFileCorner(v, left, top);
     const double factor = sidecarFactor(worldFile);
+    if (!std::isfinite(left * factor) || !std::isfinite(top * factor) ||
+        !std::isfinite(v[0] * factor))
+        return false;
     mp = v[0] * factor;
-    x1 = v[4] * factor;
-    y2 = v[5] * factor;
+    x1 = left * factor;
+    y2 = top * factor;
     return true;
 }
 
@@ -274,7 +297,8 @@ bool MakeWorldFile(const std::string& filename, int32_t /*width*/, int32_t heigh
     const std::string name = worldFileName(filename);
     if (name.empty())
         return false;
-    const double values[6] = {pixelSize, 0.0, 0.0, -pixelSize, leftx, bottomy + height * pixelSize};
+    double values[6];
+    worldFileValues(pixelSize, 0.0, 0.0, -pixelSize, leftx, bottomy + height * pixelSize, values);
     return writeWorldLines(name, values, "\n", "r_BitBase.MakeWorldFile");
 }
 
@@ -338,8 +362,9 @@ bool geoTiff(const raster_p::TbyteSource& src, double& x1, double& y1, double& x
     if (read)
         detail::setLastDepth(static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{geo.bitsPerSample} * geo.samplesPerPixel, UINT32_MAX)));
-    const double left = geo.tieX - geo.tieI * geo.scaleX;
-    const double top = geo.tieY + geo.tieJ * geo.scaleX;
+    double left = 0;
+    double top = 0;
+    raster_p::tieCorner(geo, geo.scaleX, geo.scaleX, left, top);
     if (read && geo.scaleX > 0 && std::isfinite(geo.scaleX) && std::isfinite(left) &&
         std::isfinite(top)) {
         mp = geo.scaleX;

@@ -25,9 +25,11 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "shell/TlivelayerPanel.h"
+#include "ukdata/TpredefinedOptions.h"
 #include "view/TselectOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
+#include "web/TtileGrid.h"
 
 #include <algorithm>
 #include <array>
@@ -62,6 +64,19 @@ std::string Tnotice::joinProviders(const std::vector<std::string>& names) {
     }
     return out;
 }
+
+namespace {
+
+// The layer's tile service is the national mapping agency's (its address is the agency's API).
+bool agencyService(const Tlayer& l) {
+    if (!l.preDefinedOptions)
+        return false;
+    const std::string api = r_tiles::apiAddress();
+    const std::string& url = l.preDefinedOptions->url;
+    return !api.empty() && url.compare(0, api.size(), api) == 0;
+}
+
+} // namespace
 
 bool Tnotice::refresh(Tlayers* layers) {
     const int32_t before = fcaption.empty() ? 0 : height();
@@ -100,6 +115,14 @@ bool Tnotice::refresh(Tlayers* layers) {
             case 31:
             case 32:
                 fUseOSM = true;
+                break;
+            case 33:
+                // A tile service of the user's list: the agency's notice only for the agency's
+                // own service.
+                if (agencyService(*l))
+                    fUseOs = true;
+                else
+                    fUseWms = true;
                 break;
             default:
                 fUseOs = true;

@@ -1115,6 +1115,8 @@ void writeWmsPanel(std::ostream& out, const TwmsPanel* w) {
         control(out, "wmts url", r->urlEdit);
         box(out, "wmts close", *r, r->closeBox);
         listRows(out, "wmts service", *r->listBox);
+        control(out, "wmts level", r->levelBox);
+        openList(out, r->levelBox, "wmts level list");
     }
     if (const TwmtsImageCtrl* m = w->wmtsCtrl; m && shown(m)) {
         control(out, "wmts image width", m->widedit);

@@ -80,6 +80,7 @@ void TukRender::fadeAndGrey(plat::gfx::Bitmap& bm, const plat::TRect& box, int32
 }
 
 void TukRender::Draw(TpredefinedOptions& po, Tview& view) {
+    notDrawn.clear();
     plat::gfx::DC* dc = view.canvas ? view.canvas->handle() : nullptr;
     const int saved = dc ? dc->saveDC() : 0;
     if (dc)
@@ -172,23 +173,29 @@ void TukRender::Draw(TpredefinedOptions& po, Tview& view) {
                         r_webRoots::worldImagery() +
                             "arcgis/rest/services/World_Imagery/MapServer/tile/{Z}/{Y}/{X}.jpg",
                         19);
-                if (world && projection && projection->LL())
+                if (world && projection && projection->LL()) {
                     world->Draw(view, *projection->LL());
+                    notDrawn = world->notDrawn;
+                }
             }
             break;
         case 31:
             if (!osm)
                 osm = webTilesMan().FindOrAdd("osm", r_webRoots::openStreetMap(), ".png",
                                               r_tiles::kPng);
-            if (osm && projection && projection->LL())
+            if (osm && projection && projection->LL()) {
                 osm->Draw(view, *projection->LL());
+                notDrawn = osm->notDrawn;
+            }
             break;
         case 32:
             if (!otm)
                 otm = webTilesMan().FindOrAdd("OpenTopo", r_webRoots::openTopoMap(), ".png",
                                               r_tiles::kPng);
-            if (otm && projection && projection->LL())
+            if (otm && projection && projection->LL()) {
                 otm->Draw(view, *projection->LL());
+                notDrawn = otm->notDrawn;
+            }
             break;
         default:
             break;

@@ -45,6 +45,10 @@ public:
     TwebTilesDb* osm = nullptr;
     TwebTilesDb* otm = nullptr;
 
+    // Why the last drawing left the view empty (a web map the view cannot place); empty when it
+    // drew.
+    std::string notDrawn;
+
     // Draws the basemap of the options into the view. For code 16 the options keep the zoom
     // level of a draw at magnification 1, and other magnifications (page output) use it.
     void Draw(TpredefinedOptions& po, Tview& view);

@@ -1,5 +1,8 @@
 #include "web/HttpTransfer_p.h"
 
+#include "foundation/Tos.h"
+#include "platform/ui/Application.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +27,12 @@ struct CurlFree {
 struct ListFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// How long the wait for the network lasts before the exchange asks whether to go on.
+constexpr int kWaitSliceMs = 100;
 
 struct Context {
     const Trequest* request = nullptr;
@@ -81,7 +90,65 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// Runs the transfer through a multi handle, so that the wait for the network can be cut into
+// slices between which the caller's onWait (or Escape) is asked.
+CURLcode run(CURL* c, const Trequest& request, Treply& reply) {
+    std::unique_ptr<CURLM, MultiFree> m(curl_multi_init());
+    if (!m || curl_multi_add_handle(m.get(), c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    TescapeWatch escape;
+    CURLcode rc = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(m.get(), &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            rc = CURLE_GOT_NOTHING;
+            while (CURLMsg* msg = curl_multi_info_read(m.get(), &left))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                    rc = msg->data.result;
+            done = true;
+            break;
+        }
+        const bool goOn = request.onWait ? request.onWait() : !escape.pressed();
+        if (!goOn) {
+            reply.stopped = true;
+            reply.aborted = true;
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(m.get(), nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(m.get(), c);
+    return rc;
+}
+
 } // namespace
+
+TescapeWatch::TescapeWatch() {
+    // A press before the watch began is the flag's business, not this exchange's.
+    stale_ = os && os->getabort();
+}
+
+bool TescapeWatch::pressed() {
+    if (seen_ || !os)
+        return seen_;
+    if (!stale_) {
+        seen_ = os->getabort();
+    } else if (plat::ui::hasApplication() &&
+               plat::ui::application().getAsyncKeyState(plat::ui::VK_ESCAPE) != 0) {
+        // The flag is up already: a new press or a key held down is read from the key itself.
+        seen_ = true;
+    }
+    return seen_;
+}
 
 std::string errorText(int code) {
     if (code < 0 || code >= CURL_LAST)
@@ -179,8 +246,10 @@ Treply perform(const Trequest& request) {
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &ctx);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimit);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.lowSpeedTime);
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = run(c, request, reply);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
     if (rc == CURLE_OK && !start(ctx))
         rc = CURLE_WRITE_ERROR;
@@ -201,6 +270,8 @@ Treply perform(const Trequest& request) {
         if (reply.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             reply.error = "the reply is longer than " + std::to_string(request.maxBytes) +
                           " bytes: " + request.url;
+        else if (reply.aborted)
+            reply.error = "stopped by the user: " + request.url;
         else if (reply.stopped)
             reply.error = "stopped: " + request.url;
         else

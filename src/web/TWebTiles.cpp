@@ -129,13 +129,13 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
     double lat[4];
     const bool valid = viewCorners(view, target, lon, lat);
     log(valid ? "yes" : "no");
+    if (valid && cachedir.empty())
+        notDrawn = "The web map's name cannot name a folder for its tiles";
     if (!valid || cachedir.empty()) {
         log("webtiles not valid");
         return;
     }
     const Trange range = tileRange(view, lon, lat);
-    log("b0");
-    log("b1");
     fileList.clear();
     failedCnt = 0;
     log("TwebTiles.draw b");

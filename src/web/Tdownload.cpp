@@ -44,6 +44,7 @@ bool Tdownload::getfile(const std::string& url, const std::string& target) {
     r.maxBytes = maxBytes;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
 
     // The network delivers what it has; the body is cut into the pieces the progress reports
     // count, so that the events do not depend on how the server's packets fall.
@@ -84,6 +85,9 @@ bool Tdownload::getfile(const std::string& url, const std::string& target) {
         return true;
     };
     const web::Treply reply = web::perform(r);
+    // Escape while nothing arrived stops the download as the progress handler's abort does.
+    if (reply.aborted)
+        abort = true;
     bool whole = reply.ok();
     if (whole) {
         // The rest of the body, then the read that finds its end.
@@ -115,6 +119,7 @@ int64_t Tdownload::getFileSize(const std::string& url) {
     r.failOnError = true;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     const web::Treply reply = web::perform(r);
     return reply.ok() ? reply.contentLength : -1;
 }
@@ -127,6 +132,7 @@ bool Tdownload::URLexists(const std::string& url) {
     r.failOnError = true;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     const web::Treply reply = web::perform(r);
     if (!reply.ok())
         lastError = reply.status >= 400 ? "URL does not exist" : "Failed to open URL";
@@ -137,6 +143,7 @@ double Tdownload::URLdate(const std::string& url) {
     ThttpDownload http;
     http.connectTimeout = connectTimeout;
     http.totalTimeout = totalTimeout;
+    http.lowSpeedTime = lowSpeedTime;
     const double d = http.URLdate(url);
     if (d == 0)
         lastError = http.lasterror.empty() ? "Failed to read date" : http.lasterror;

@@ -39,6 +39,8 @@ public:
     int64_t maxBytes = int64_t{16} * 1024 * 1024;
     long connectTimeout = 15;
     long totalTimeout = 600;
+    // Seconds of next to no data after which a request is given up (see web::Trequest).
+    long lowSpeedTime = 30;
 
     [[nodiscard]] int32_t filesize() const { return fsize; }
     [[nodiscard]] int32_t percent() const { return fpercent; }

@@ -31,6 +31,7 @@ void Thttp::beforeRead(int64_t received) {
 bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     lastError.clear();
     abort = false;
+    stoppedByUser = false;
     web::TpartFile out(filename);
     if (!out.open()) {
         lastError = out.error;
@@ -42,6 +43,7 @@ bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     r.maxBytes = maxBytes;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     r.headers = std::move(headers);
     headers.clear();
     int64_t received = 0;
@@ -59,6 +61,7 @@ bool Thttp::storeBody(const std::string& url, const std::string& filename) {
     };
     const web::Treply reply = web::perform(r);
     lastStatus = reply.status > 0 ? reply.status : -1;
+    stoppedByUser = reply.aborted;
     if (abort) {
         lastError = "stopped";
         return false;
@@ -174,6 +177,7 @@ bool Thttp::send(const std::string& verb, const std::string& path, const std::st
     r.maxBytes = maxBytes;
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     r.headers = std::move(headers);
     headers.clear();
     r.onData = [this](const char* data, std::size_t size) {
@@ -186,6 +190,7 @@ bool Thttp::send(const std::string& verb, const std::string& path, const std::st
     };
     const web::Treply reply = web::perform(r);
     lastStatus = reply.status > 0 ? reply.status : -1;
+    stoppedByUser = reply.aborted;
     if (!reply.ok()) {
         lastError = reply.error;
         replyBody.clear();

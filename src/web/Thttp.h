@@ -51,11 +51,15 @@ public:
     int64_t maxBytes = int64_t{64} * 1024 * 1024;
     long connectTimeout = 15;
     long totalTimeout = 600;
+    // Seconds of next to no data after which a request is given up (see web::Trequest).
+    long lowSpeedTime = 30;
     // What the last failure was (empty after a success).
     std::string lastError;
     // Set while a body arrives (by an onWait handler) to stop the transfer at its next read: the
     // download then fails with "stopped" and leaves no file. Cleared as each download starts.
     bool abort = false;
+    // The last exchange was stopped by the person (Escape) while it waited.
+    bool stoppedByUser = false;
 
     [[nodiscard]] int32_t percent() const { return fpercent; }
 

@@ -22,6 +22,7 @@ web::Trequest ThttpDownload::request(const std::string& address) const {
     r.agent = "InetURL/1.0";
     r.connectTimeout = connectTimeout;
     r.totalTimeout = totalTimeout;
+    r.lowSpeedTime = lowSpeedTime;
     r.maxRedirects = maxRedirects;
     r.maxBytes = maxBytes;
     r.failOnError = true;

@@ -45,6 +45,8 @@ public:
 
     long connectTimeout = 15;
     long totalTimeout = 600;
+    // Seconds of next to no data after which a request is given up (see web::Trequest).
+    long lowSpeedTime = 30;
     long maxRedirects = 5;
     // The longest body taken; a longer one fails the download.
     int64_t maxBytes = int64_t{64} * 1024 * 1024;

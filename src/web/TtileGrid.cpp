@@ -7,6 +7,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Bitmap.h"
+#include "web/Tdownload.h"
 #include "web/Tdownloader.h"
 #include "web/r_webRoots.h"
 
@@ -102,12 +103,18 @@ void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
         window = std::make_unique<Tdownloader>();
         window->fileStr = "basemap tile";
     }
+    int32_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
         // The window clears the abort flag when the series starts; Escape after that stops it.
         if (i > 0 && os && os->getabort())
             break;
         fetch(*window, i);
+        ++done;
     }
+    // The last download of a series clears the flag itself; its own abort tells.
+    if ((os && os->getabort()) || (window->dw && window->dw->abort))
+        r_base::log("basemap tiles: stopped by Escape after " + std::to_string(done) + " of " +
+                    std::to_string(count));
     if (os)
         os->setabort(false);
     window->hide();
@@ -204,10 +211,16 @@ bool TtileGrid::viewCorners(Tview& view, TlatLong2& target, double lon[4], doubl
     view.bounds(x1, y1, x2, y2);
     const double xs[4] = {x1, x2, x2, x1};
     const double ys[4] = {y2, y2, y1, y1};
-    for (int i = 0; i < 4; ++i)
-        if (!target.getLL(lon[i], lat[i], xs[i], ys[i]))
-            return false;
-    return true;
+    const bool before = target.acceptNonOSTN;
+    target.acceptNonOSTN = true;
+    bool all = true;
+    for (int i = 0; i < 4 && all; ++i)
+        all = target.getLL(lon[i], lat[i], xs[i], ys[i]);
+    target.acceptNonOSTN = before;
+    notDrawn = all ? std::string()
+                   : "The web map cannot be drawn here: a corner of the view has no latitude and "
+                     "longitude in the map's coordinate system";
+    return all;
 }
 
 TtileGrid::Trange TtileGrid::cornerRange(const double lon[4], const double lat[4]) {

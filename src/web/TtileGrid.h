@@ -119,8 +119,13 @@ public:
         }
     };
     // The view's four corners in longitude and latitude (top-left, top-right, bottom-right,
-    // bottom-left); false at the first that fails.
+    // bottom-left). A corner past the cover of the British grid transformation (west of Ireland,
+    // out in the Channel, a view zoomed out far) takes the table's definition of the grid, which
+    // is within metres of it there. False at the first corner that still does not convert;
+    // `notDrawn` then says why, for the person looking at the view.
     bool viewCorners(Tview& view, TlatLong2& target, double lon[4], double lat[4]);
+    // Why the last drawing drew nothing; empty when it drew.
+    std::string notDrawn;
     // Chooses the zoom for the view (unless locked) and answers the tiles of the four corners,
     // clipped to the tiling; a range of more than kMaxTiles tiles takes the zoom down a level
     // until it fits.

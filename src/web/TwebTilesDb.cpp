@@ -142,13 +142,7 @@ void TwebTilesDb::Draw(Tview& view, TlatLong2& target) {
         return;
     double lon[4];
     double lat[4];
-    // The view may reach past the cover of the British grid transformation: its corners are
-    // still taken, so that a view along the coast draws.
-    const bool before = target.acceptNonOSTN;
-    target.acceptNonOSTN = true;
-    const bool valid = viewCorners(view, target, lon, lat);
-    target.acceptNonOSTN = before;
-    if (!valid) {
+    if (!viewCorners(view, target, lon, lat)) {
         log("webtiles not valid");
         return;
     }

@@ -1,5 +1,6 @@
 #include "web/Twms2.h"
 
+#include "coords/TlatLong2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -192,12 +194,27 @@ void layerEmpty(TwmsLayer2& l, TxmlLite& xml) {
         std::string key = xml.getAttValue("CRS");
         if (key.empty())
             key = xml.getAttValue("SRS");
+        TwmsProj box;
+        box.minx = xml.getAttValueD("minx");
+        box.maxx = xml.getAttValueD("maxx");
+        box.miny = xml.getAttValueD("miny");
+        box.maxy = xml.getAttValueD("maxy");
         TwmsProj* p = l.rootLayer().projections.empty() ? nullptr : l.findProjection(key);
         if (p && p->minx == p->maxx) {
-            p->minx = xml.getAttValueD("minx");
-            p->maxx = xml.getAttValueD("maxx");
-            p->miny = xml.getAttValueD("miny");
-            p->maxy = xml.getAttValueD("maxy");
+            p->minx = box.minx;
+            p->maxx = box.maxx;
+            p->miny = box.miny;
+            p->maxy = box.maxy;
+        }
+        // The layer's own box for its code, kept for the extent to zoom to.
+        const std::size_t colon = key.find(':');
+        int32_t code = 0;
+        if (colon != std::string::npos && Tos::StrToInt(key.substr(colon + 1), code) &&
+            std::none_of(l.ownBoxes.begin(), l.ownBoxes.end(),
+                         [code](const TwmsProj& b) { return b.code == code; }) &&
+            l.ownBoxes.size() < 64) {
+            box.code = code;
+            l.ownBoxes.push_back(box);
         }
     } else if (tag == "LatLonBoundingBox" || tag == "LatLongBoundingBox") {
         l.minLong = xml.getAttValueD("minx");
@@ -501,6 +518,85 @@ bool TwmsImage2::InView(const Tview& view, const TwmsProj& proj, const TwmsLayer
     return x1 <= view.rightx() && view.leftx() <= x2 && y1 <= view.topy() && view.bottomy() <= y2;
 }
 
+bool TwmsImage2::extent(int32_t epsg, double& x1, double& y1, double& x2, double& y2) const {
+    if (!wms->root)
+        return false;
+    TlatLong2 target;
+    target.setEpsg(epsg);
+    target.acceptNonOSTN = true;
+    bool any = false;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    const auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!any) {
+            bx1 = bx2 = x;
+            by1 = by2 = y;
+            any = true;
+        }
+        bx1 = std::min(bx1, x);
+        bx2 = std::max(bx2, x);
+        by1 = std::min(by1, y);
+        by2 = std::max(by2, y);
+    };
+    for (const std::string& n : list) {
+        const int32_t i = wms->indexOfName(n);
+        if (i < 0)
+            continue;
+        const TwmsLayer2* l = wms->getItem(i);
+        // The layer's own box in the system when the capabilities give one (a projected
+        // system: a geographic one's box may be written latitude first), its parent's
+        // otherwise.
+        const TwmsProj* own = nullptr;
+        for (const TwmsLayer2* a = l; a && !own && !(epsg > 4000 && epsg < 5000); a = a->fparent)
+            for (const TwmsProj& b : a->ownBoxes)
+                if (b.code == epsg && b.maxx > b.minx && b.maxy > b.miny)
+                    own = &b;
+        if (own) {
+            take(own->minx, own->miny);
+            take(own->maxx, own->maxy);
+            continue;
+        }
+        // A layer without a geographic box of its own lies in its parent's.
+        while (l && !(l->maxLong > l->minLong && l->maxLat > l->minLat))
+            l = l->fparent;
+        if (!l)
+            continue;
+        // The edges are walked, not just the corners: a grid's box of a curved outline.
+        constexpr int kSteps = 16;
+        for (int k = 0; k <= kSteps; ++k) {
+            const double t = static_cast<double>(k) / kSteps;
+            const double lon = l->minLong + (l->maxLong - l->minLong) * t;
+            const double lat = l->minLat + (l->maxLat - l->minLat) * t;
+            const double lonEdges[2] = {l->minLong, l->maxLong};
+            const double latEdges[2] = {l->minLat, l->maxLat};
+            double x = 0, y = 0;
+            for (double le : latEdges)
+                if (target.getXY(lon, std::clamp(le, -89.9, 89.9), x, y))
+                    take(x, y);
+            for (double le : lonEdges)
+                if (target.getXY(le, std::clamp(lat, -89.9, 89.9), x, y))
+                    take(x, y);
+        }
+    }
+    if (!any) {
+        // The capabilities' box for the system, as written (x before y for a projected grid).
+        const std::string* key = wms->root->keyOfCode(epsg);
+        double a = 0, b = 0, c = 0, d = 0;
+        if (key && wms->root->bounds(*key, a, b, c, d) && c > a && d > b) {
+            take(a, b);
+            take(c, d);
+        }
+    }
+    if (!any || !(bx2 > bx1) || !(by2 > by1))
+        return false;
+    x1 = bx1;
+    y1 = by1;
+    x2 = bx2;
+    y2 = by2;
+    return true;
+}
+
 std::string TwmsImage2::requestedNames(const Tview& view, int32_t epsg, bool forHit,
                                        std::string& crs) const {
     const std::string* key = wms->root ? wms->root->keyOfCode(epsg) : nullptr;
@@ -565,6 +661,7 @@ void fillWhite(Tview& view) {
 } // namespace
 
 bool TwmsImage2::Draw(Tview& view, int32_t epsg) {
+    stoppedByUser = false;
     if (!wms->http)
         wms->http = std::make_unique<Thttp>();
     bool any = false;
@@ -578,8 +675,15 @@ bool TwmsImage2::Draw(Tview& view, int32_t epsg) {
         return false;
     RemoveFile remove{temp};
     wms->http->maxBytes = Twms2::kMapLimit;
-    if (!wms->http->saveimage(url, temp))
+    if (!wms->http->saveimage(url, temp)) {
+        if (wms->http->stoppedByUser) {
+            // The Escape that stopped this request is spent: it must not stop the next.
+            stoppedByUser = true;
+            if (os)
+                os->setabort(false);
+        }
         return false;
+    }
     const std::string bytes = readFile(temp);
     if (plat::gfx::imageFormatFromSignature(bytes) != plat::gfx::ImageFormat::Jpeg)
         return false;

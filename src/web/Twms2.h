@@ -37,8 +37,16 @@ public:
 
     // Requests and draws the map of the listed layers that the view shows; true when an image
     // was drawn. With no layer to request the view's box turns white and the result is false;
-    // a reply that is not a JPEG image draws nothing and gives false.
+    // a reply that is not a JPEG image draws nothing and gives false. Escape while the server
+    // keeps the reply waiting stops the request (stoppedByUser tells).
     bool Draw(Tview& view, int32_t epsg);
+    // The last Draw was stopped by Escape.
+    bool stoppedByUser = false;
+    // The ground box in the system of `epsg` of the listed layers: the union of their boxes,
+    // each the layer's own BoundingBox in that (projected) system, else its geographic box
+    // converted to that system (a layer without either takes its nearest ancestor's); with no
+    // layer listed, the capabilities' first box for that system. False when there is none.
+    bool extent(int32_t epsg, double& x1, double& y1, double& x2, double& y2) const;
     // Requests one layer as an image file of `width` x `height` pixels around a centre; true
     // when the file was stored. The format follows the file's type (TIFF, JPEG, else none).
     bool saveImage(const std::string& layerName, int32_t epsg, double cx, double cy, double mpp,

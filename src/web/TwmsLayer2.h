@@ -53,6 +53,8 @@ public:
     double maxLong = 0;
     // The root's CRS keys in document order.
     std::vector<std::pair<std::string, TwmsProj>> projections;
+    // The layer's own BoundingBox elements, the first for each CRS code, as written.
+    std::vector<TwmsProj> ownBoxes;
 
     [[nodiscard]] int32_t childCount() const { return static_cast<int32_t>(items.size()); }
     [[nodiscard]] TwmsLayer2* getChild(int32_t index) const;

@@ -129,7 +129,8 @@ TEST_F(TwicTest, BitmapToBoxFitsKeepingTheAspect) {
 
 TEST_F(TwicTest, DrawIntoAGeoreferencedView) {
     const std::string name = savePng("geo.png", pattern(40, 30));
-    home->writeFile("geo.pgw", "1\n0\n0\n-1\n5000\n7030\n");
+    // The top-left pixel's centre: the image's outer corner is (5000, 7030).
+    home->writeFile("geo.pgw", "1\n0\n0\n-1\n5000.5\n7029.5\n");
     Twic w(name);
     ASSERT_TRUE(w.fcalibrated);
     EXPECT_DOUBLE_EQ(w.fy1, 7000);
@@ -156,11 +157,86 @@ TEST_F(TwicTest, DrawIntoAGeoreferencedView) {
     EXPECT_FALSE(w.Draw(view));
 }
 
+// A zoomed-out view of a TIFF with overviews, inside the file or in an ".ovr" file beside it, is
+// drawn from the coarsest overview still as fine as the view: the full image is red, every
+// overview holds its own pattern, and the view shows the pattern of the level GDAL reads for the
+// same output size, pixel for pixel where the level maps one to one onto the view.
+TEST_F(TwicTest, AZoomedOutViewIsDrawnFromTheOverviewThatSuitsIt) {
+    const std::string dir = home->path();
+    std::ofstream(dir + "make.py") << R"(import sys
+from osgeo import gdal
+import numpy as np
+gdal.UseExceptions()
+name, external = sys.argv[1], sys.argv[2] == 'external'
+d = gdal.GetDriverByName('GTiff').Create(name, 2048, 1536, 3, gdal.GDT_Byte,
+                                         ['TILED=YES', 'COMPRESS=DEFLATE'])
+d.SetGeoTransform((100000, 2, 0, 300000, 0, -2))
+for b in range(1, 4):
+    d.GetRasterBand(b).Fill(255 if b == 1 else 0)
+if external:
+    d = None
+    d = gdal.Open(name)
+d.BuildOverviews('NEAREST', [2, 4, 8, 16])
+d = None
+d = gdal.Open(name + '.ovr' if external else name, gdal.GA_Update)
+for b in range(1, 4):
+    band = d.GetRasterBand(b)
+    levels = [band] if external else []
+    levels += [band.GetOverview(k) for k in range(band.GetOverviewCount())]
+    for k, o in enumerate(levels):
+        y, x = np.mgrid[0:o.YSize, 0:o.XSize]
+        o.WriteArray(((x * (3 + b) + y * (5 + k) + 40 * k) % 200).astype(np.uint8))
+d = None
+d = gdal.Open(name)
+raw = d.ReadRaster(0, 0, 2048, 1536, 128, 96, band_list=[1, 2, 3], buf_pixel_space=3,
+                   buf_line_space=3 * 128, buf_band_space=1,
+                   resample_alg=gdal.GRIORA_NearestNeighbour)
+open(name + '.raw', 'wb').write(raw)
+)";
+    for (const char* kind : {"internal", "external"}) {
+        SCOPED_TRACE(kind);
+        const std::string tif = dir + kind + ".tif";
+        ASSERT_EQ(run("/usr/bin/python3 " + dir + "make.py " + tif + " " + kind), "");
+        const std::string raw = run("cat " + tif + ".raw");
+        ASSERT_EQ(raw.size(), 128u * 96 * 3);
+        Twic w(tif);
+        ASSERT_TRUE(w.fcalibrated);
+        Tbm24 bm24;
+        bm24.setsize(128, 96);
+        Tview view;
+        view.setppmm(1);
+        view.box = TRect{0, 0, 128, 96};
+        view.centrex = 100000 + 2048;
+        view.centrey = 300000 - 1536;
+        view.setmp(32); // 1:16 of the image's 2 m
+        view.fbm24 = &bm24;
+        ASSERT_TRUE(w.Draw(view));
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 96; ++y)
+            for (int32_t x = 0; x < 128; ++x) {
+                Tbgr c;
+                bm24.getPixel(x, y, c);
+                const auto* p = reinterpret_cast<const uint8_t*>(raw.data()) + (y * 128 + x) * 3;
+                differing += c.r != p[0] || c.g != p[1] || c.b != p[2];
+            }
+        EXPECT_EQ(differing, 0);
+        // A view at the image's own resolution shows the image itself.
+        bm24.setsize(64, 48);
+        view.box = TRect{0, 0, 64, 48};
+        view.setmp(2);
+        ASSERT_TRUE(w.Draw(view));
+        Tbgr c;
+        bm24.getPixel(30, 20, c);
+        EXPECT_EQ(plat::gfx::RGB(c.r, c.g, c.b), 0x0000FF);
+    }
+}
+
 // Each format with its world file; ImageMagick and gdalinfo are the peers.
 TEST_F(TwicTest, SavingInEachFormatWithItsWorldFile) {
     const std::string dir = home->path();
     const std::string name = savePng("src.png", pattern(40, 30));
-    home->writeFile("src.pgw", "2\n0\n0\n-2\n100\n260\n");
+    // The image's outer corner is (100, 260).
+    home->writeFile("src.pgw", "2\n0\n0\n-2\n101\n259\n");
     Twic w(name);
     ASSERT_TRUE(w.fcalibrated);
     struct Row {
@@ -189,9 +265,9 @@ TEST_F(TwicTest, SavingInEachFormatWithItsWorldFile) {
             EXPECT_FALSE(exists(dir + "out.pgw"));
         }
     }
-    // gdalinfo takes lines 5 and 6 as a pixel centre: half a pixel further out.
+    // gdalinfo places the saved image where the program does.
     const std::string info = run("gdalinfo " + dir + "out.tif");
-    EXPECT_NE(info.find("Origin = (99.000000000000000,261.000000000000000)"), std::string::npos)
+    EXPECT_NE(info.find("Origin = (100.000000000000000,260.000000000000000)"), std::string::npos)
         << info;
     EXPECT_NE(info.find("Pixel Size = (2.000000000000000,-2.000000000000000)"), std::string::npos);
 

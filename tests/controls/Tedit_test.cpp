@@ -221,8 +221,8 @@ TEST_F(TeditTest, KeysRaiseArrowAndReturnEvents) {
     other->setFocus();
     EXPECT_EQ(trail.size(), 1u);
 
-    // Enter in a changed box whose parent takes the focus: the focus move delivers the leave
-    // rule's onReturn, then the key's own.
+    // Enter in a changed box whose parent takes the focus: one onReturn, the key's, and none
+    // from the focus leaving the box (a handler that fetches would fetch twice).
     auto* host = new qv::TCustomControl(form.get());
     host->setBounds(0, 150, 300, 60);
     host->tabStop = true;
@@ -231,7 +231,7 @@ TEST_F(TeditTest, KeysRaiseArrowAndReturnEvents) {
     e->setFocus();
     hb->typeText("x");
     press(VK_RETURN, 0, "\r");
-    EXPECT_EQ(trail, (std::vector<std::string>{"return", "return"}));
+    EXPECT_EQ(trail, (std::vector<std::string>{"return"}));
     EXPECT_FALSE(e->focused());
     EXPECT_EQ(e->text().find('\r'), std::string::npos);
 }

@@ -482,5 +482,37 @@ TEST_F(TvalueEditTest, ExecuteAtThePointerShowsTheValueAndReturnsOk) {
     EXPECT_DOUBLE_EQ(v.value, 7);
 }
 
+// Enter in the box confirms a value within the range, as OK does; out of the range it does
+// nothing and the pop-up stays.
+TEST_F(TvalueEditTest, EnterConfirmsAValidValue) {
+    TvalueEdit v;
+    v.min = 0;
+    v.max = 1000000;
+    v.value = 27700;
+    hb->script([&] {
+        v.edit->setFocus();
+        v.edit->setText("2157");
+        hb->pressKey(plat::ui::VK_RETURN, "\r");
+    });
+    EXPECT_EQ(v.execute(), 1);
+    EXPECT_DOUBLE_EQ(v.value, 2157);
+
+    bool stillShown = false;
+    hb->script([&] {
+        v.edit->setFocus();
+        v.edit->setText("2000000");
+        hb->pressKey(plat::ui::VK_RETURN, "\r");
+    });
+    hb->script([&] {
+        stillShown = v.visible();
+        const TPoint p =
+            v.cancelBut->clientToScreen({v.cancelBut->width() / 2, v.cancelBut->height() / 2});
+        hb->click(p.x, p.y);
+    });
+    EXPECT_NE(v.execute(), 1);
+    EXPECT_TRUE(stillShown);
+    EXPECT_DOUBLE_EQ(v.value, 2157);
+}
+
 } // namespace
 } // namespace qv::test::Tslider_test

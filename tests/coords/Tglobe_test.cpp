@@ -15,6 +15,7 @@ namespace qv::test::Tglobe_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 class GlobePeer : public ::testing::Test {
 protected:
@@ -171,7 +172,10 @@ TEST(Tglobe, FailuresLeaveTheOutputs) {
         double x, y;
     } reverse[] = {{"beyond the azimuthal disc", 3007, 13000000, 0},
                    {"no reverse", 3001, 1000, 1000},
-                   {"NaN", 69, nan, 0}};
+                   {"NaN", 69, nan, 0},
+                   {"web Mercator at y = -infinity", 69, 0, -inf},
+                   {"web Mercator at y = +infinity", 69, 0, inf},
+                   {"Mercator at x = infinity", 64, inf, 0}};
     for (const auto& c : reverse) {
         g.fcode = c.code;
         double lon = 7, lat = 8;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -236,6 +237,31 @@ TEST_F(TlatLong2Test, BritishGridFallsBackWithoutOstn15) {
     ll.acceptNonOSTN = true;
     test::TprojPeer peer(home.path());
     expectAsPeer(ll, peer, 27700, around(-2, 54, 6), 0.01);
+}
+
+// Off the OSTN15 grid, grid-to-degrees answers false and leaves the outputs as they were unless
+// the caller accepts the table's definition, which then answers within metres of the Perl
+// module's own off-grid conversion.
+TEST_F(TlatLong2Test, OffTheGridTheOutputsStayUnlessTheCallerAccepts) {
+    TlatLong2 ll;
+    double lon = 7, lat = 8;
+    EXPECT_FALSE(ll.getLL(lon, lat, -150000, 400000));
+    EXPECT_EQ(lon, 7);
+    EXPECT_EQ(lat, 8);
+    ll.acceptNonOSTN = true;
+    ASSERT_TRUE(ll.getLL(lon, lat, -150000, 400000));
+    // Back through the Perl module (which falls back the same way off its grid).
+    test::TestHome home;
+    const std::string out = home.path() + "perl.txt";
+    ASSERT_EQ(test::runProgramSplit({"perl", "-MGeo::Coordinates::OSGB=ll_to_grid", "-e",
+                                     "printf qq{%.3f %.3f}, ll_to_grid(" + std::to_string(lat) +
+                                         ", " + std::to_string(lon) + ");"},
+                                    out, home.path() + "perl.err"),
+              0);
+    double e = 0, n = 0;
+    ASSERT_EQ(std::sscanf(test::slurp(out).c_str(), "%lf %lf", &e, &n), 2) << test::slurp(out);
+    EXPECT_NEAR(e, -150000, 10);
+    EXPECT_NEAR(n, 400000, 10);
 }
 
 } // namespace

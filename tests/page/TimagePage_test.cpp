@@ -104,13 +104,13 @@ TEST_F(TimagePageTest, CalibratedImageCarriesTrailerWorldFileAndBritishProjectio
     EXPECT_NEAR(gotMp, mp, 1e-9);
     std::string world = slurp(dir + "v.jgw");
     std::erase(world, '\r');
+    // Lines 5 and 6 centre the top-left pixel, half a pixel in from the corner.
     EXPECT_EQ(world, "          0.80000000\n          0.00000000\n          0.00000000\n"
-                     "         -0.80000000\n     449000.00000000\n     200600.00000000\n");
+                     "         -0.80000000\n     449000.40000000\n     200599.60000000\n");
     EXPECT_EQ(slurp(dir + "v.prj"), slurp(os->resourcedir + "uk.prj"));
-    // GDAL takes a world file's corner as the centre of the top-left pixel: it places the image
-    // half a pixel up and to the left of the corner the program's own reader uses.
+    // GDAL places the image where the program's own reader and the trailer do.
     const std::string info = peer({"gdalinfo", dir + "v.jpg"}, dir);
-    EXPECT_NE(info.find("Origin = (448999.599999999976717,200600.399999999994179)"),
+    EXPECT_NE(info.find("Origin = (449000.000000000000000,200600.000000000000000)"),
               std::string::npos)
         << info;
     EXPECT_NE(info.find("Pixel Size = (0.800000000000000,-0.800000000000000)"), std::string::npos)

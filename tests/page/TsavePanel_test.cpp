@@ -130,12 +130,13 @@ TEST_F(TsavePanelTest, StoredWidthOfFiftyOrLessReadsAsTheDefault) {
 
 // The six lines worked by hand: 2970 pixels on 297 mm are 10 a mm, at 1:25000 2.5 m a pixel;
 // the map's centre (148.5 mm across, 105 mm up) lies on (450000, 200000), so the image's left
-// edge is 450000 - 148.5 x 25 = 446287.5 and its top 200000 + (210 - 105) x 25 = 202625.
+// edge is 450000 - 148.5 x 25 = 446287.5 and its top 200000 + (210 - 105) x 25 = 202625; the
+// world file names the centre of the top-left pixel, half a pixel (1.25 m) in from that corner.
 TEST_F(TsavePanelTest, ImagesGetWorldFilesThatGdalReadsAlike) {
     makePage(297, 210, true);
     type(panel->widEdit, "2970");
     const std::string want = "          2.50000000\n          0.00000000\n          0.00000000\n"
-                             "         -2.50000000\n     446287.50000000\n     202625.00000000\n";
+                             "         -2.50000000\n     446288.75000000\n     202623.75000000\n";
     const struct {
         int32_t id;
         const char* file;
@@ -148,8 +149,8 @@ TEST_F(TsavePanelTest, ImagesGetWorldFilesThatGdalReadsAlike) {
         EXPECT_EQ(world, want) << c.world;
         const std::string info = peer({"gdalinfo", dir + c.file}, dir);
         EXPECT_NE(info.find("Size is 2970, 2100"), std::string::npos) << info;
-        // GDAL reads the corner as the centre of the top-left pixel: half a pixel out.
-        EXPECT_NE(info.find("Origin = (446286.250000000000000,202626.250000000000000)"),
+        // GDAL places the image at the page's corner.
+        EXPECT_NE(info.find("Origin = (446287.500000000000000,202625.000000000000000)"),
                   std::string::npos)
             << info;
         EXPECT_NE(info.find("Pixel Size = (2.500000000000000,-2.500000000000000)"),

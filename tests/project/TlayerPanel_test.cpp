@@ -329,7 +329,7 @@ TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesFoldersImageryAndTileServices) 
     EXPECT_EQ(ids(files), (std::vector<int32_t>{101, 107, 173, 106, 311, 98, 104, 105, 103, 114,
                                                 315, 310, 246, 266, 1001, 1002, 252}));
     EXPECT_EQ(ids(*panel->sidemenu->find(2)->menu),
-              (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 610}));
+              (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 500, 610}));
 
     // The imagery marker and two configured services add their entries; the services are
     // listed only once their entry opens, and read again each time.
@@ -576,7 +576,7 @@ TEST_F(TlayerPanelTest, refusedAddsSayWhyAndChangeNothing) {
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(layers->getcount(), 1);
     const std::vector<Asked> last(asked.end() - 5, asked.end());
-    EXPECT_EQ(last, (std::vector<Asked>{{{3, 4, 5, 14, 210, 215}, true, false},
+    EXPECT_EQ(last, (std::vector<Asked>{{{3, 4, 5, 14, 100, 210, 215}, true, false},
                                         {{211}, false, false},
                                         {{152}, false, false},
                                         {{166}, false, false},

@@ -19,6 +19,7 @@
 #include "support/BitmapInk.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
+#include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukRender.h"
 
@@ -258,6 +259,35 @@ TEST_F(TlayersTest, PredefinedBasemapsGoToTheBottomOrTheTopByCode) {
     EXPECT_EQ(layers.getLayer(0)->notDrawnYet(), "");
     EXPECT_EQ(layers.getLayer(2)->notDrawnYet(), "");
     EXPECT_EQ(layers.getLayer(1)->notDrawnYet(), "");
+}
+
+// A tile layer whose view has no latitude and longitude in the project's system (one whose
+// projection the program cannot convert) draws nothing and says why on the map, at the view's
+// top left; a layer that draws leaves no note.
+TEST_F(TlayersTest, ATileLayerTheViewCannotPlaceSaysSoOnTheMap) {
+    const int32_t i = layers.add(33);
+    ASSERT_GE(i, 0);
+    Tlayer& tiles = *layers.getLayer(i);
+    if (!tiles.preDefinedOptions)
+        tiles.preDefinedOptions = std::make_unique<TpredefinedOptions>(33);
+    tiles.name = "Local tiles";
+    tiles.preDefinedOptions->dataset = "local tiles";
+    tiles.preDefinedOptions->url = "http://127.0.0.1:9/{z}/{x}/{y}.png";
+    layers.epsgCode = 3035;
+    makeView(300, 4000000, 3000000, 1000);
+    layers.Draw(view);
+    EXPECT_NE(tiles.drawNote.find("cannot be drawn here"), std::string::npos) << tiles.drawNote;
+    // Dark blue text on a pale ground in the view's top-left corner, nothing elsewhere.
+    int32_t ink = 0;
+    int32_t elsewhere = 0;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const Tbgr c = pixel(x, y);
+            const bool blue = c.r < 110 && c.g < 110 && c.b > c.r;
+            (y < 40 ? ink : elsewhere) += blue;
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(TlayersTest, ABasemapLayerIsFadedAndGreyedAsTheLayerSays) {

@@ -168,7 +168,8 @@ TEST_F(TecwCompressTest, SmallPicturesAreEnlargedWithinTheTries) {
 }
 
 // The in-process converter reads the source with its georeference (here a world file, whose
-// corner is the outer corner of the top-left pixel) and raises onFinish.
+// lines 5 and 6 centre the top-left pixel) and raises onFinish; gdalinfo places the result where
+// it places the source.
 TEST_F(TecwCompressTest, ConvertKeepsTheWorldFileGeoreference) {
     Bitmap bm = pattern(40, 36);
     ASSERT_TRUE(TecwDraw::NewFile(at("seed.jp2"), bm));
@@ -186,10 +187,16 @@ TEST_F(TecwCompressTest, ConvertKeepsTheWorldFileGeoreference) {
     Tecw r;
     r.setname(at("out.jp2"));
     ASSERT_TRUE(r.isOpen()) << r.lastError;
-    EXPECT_DOUBLE_EQ(r.x1(), 300);
-    EXPECT_DOUBLE_EQ(r.y2(), 900);
+    EXPECT_DOUBLE_EQ(r.x1(), 298.75);
+    EXPECT_DOUBLE_EQ(r.y2(), 901.25);
     EXPECT_DOUBLE_EQ(r.mp(), 2.5);
     EXPECT_EQ(readBack(r), pixelsOf(bm));
+    const test::GdalInfo source = test::gdalinfo(at("src.bmp"));
+    const test::GdalInfo converted = test::gdalinfo(at("out.jp2"));
+    ASSERT_TRUE(source.corners && converted.corners) << source.text << converted.text;
+    EXPECT_NEAR(converted.left, source.left, 1e-6);
+    EXPECT_NEAR(converted.top, source.top, 1e-6);
+    EXPECT_NEAR(converted.left, 298.75, 1e-6);
 
     w.convert(at("missing.bmp"), at("none.jp2")); // nothing runs
     EXPECT_EQ(finished, 1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,7 +38,16 @@ protected:
                    " -b 1 -b 2 -b 3 -b 1 -co ALPHA=YES src.tif rgba.jp2"
                    " && gdal_translate -q -of JP2OpenJPEG " +
                    kLossless + " -b 2 src.tif grey.jp2" + " && gdal_translate -q -of JP2OpenJPEG " +
-                   kLossless + " wide.tif wide.jp2");
+                   kLossless + " wide.tif wide.jp2" +
+                   // GMLJP2 files without a GeoJP2 box, in the national grid and in latitude
+                   // and longitude (whose GML names latitude first).
+                   " && GDAL_PAM_ENABLED=NO gdal_translate -q -of JP2OpenJPEG " + kLossless +
+                   " -co GMLJP2=YES -co GeoJP2=NO -a_srs EPSG:27700"
+                   " -a_ullr 412345.5 812345.25 413545.5 811545.25 src.tif gml.jp2"
+                   " && GDAL_PAM_ENABLED=NO gdal_translate -q -of JP2OpenJPEG " +
+                   kLossless +
+                   " -co GMLJP2=YES -co GeoJP2=NO -a_srs EPSG:4326"
+                   " -a_ullr -7.5 58.25 -4.5 56.25 src.tif gmlll.jp2");
     }
     static void TearDownTestSuite() { files.drop(); }
     void SetUp() override {
@@ -152,6 +162,49 @@ TEST_F(TecwTest, BoundsFromGeoJp2AndTileNames) {
     EXPECT_FALSE(reader.isOpen());
     EXPECT_TRUE(reader.filename().empty());
     EXPECT_FALSE(reader.lastError.empty());
+}
+
+// A GMLJP2 file's grid places it as gdalinfo does (the GML origin is the first pixel's centre),
+// in a projected system and in latitude and longitude; a grid that is turned is not taken, and
+// the reader says why.
+TEST_F(TecwTest, GmlJp2GridsAsGdalinfoPlacesThem) {
+    for (const char* file : {"gml.jp2", "gmlll.jp2"}) {
+        SCOPED_TRACE(file);
+        const test::GdalInfo g = gdalinfo(dir + file);
+        ASSERT_TRUE(g.corners) << g.text;
+        Tecw reader;
+        reader.setname(dir + file);
+        ASSERT_TRUE(reader.isOpen()) << reader.lastError;
+        EXPECT_TRUE(reader.calibrated);
+        EXPECT_EQ(reader.header()->szProjection, "GMLJP2");
+        EXPECT_NEAR(reader.x1(), g.left, 1e-9 * std::max(1.0, std::fabs(g.left)));
+        EXPECT_NEAR(reader.y2(), g.top, 1e-9 * std::max(1.0, std::fabs(g.top)));
+        EXPECT_NEAR(reader.x2(), g.right, 1e-9 * std::max(1.0, std::fabs(g.right)));
+        EXPECT_NEAR(reader.y1(), g.bottom, 1e-9 * std::max(1.0, std::fabs(g.bottom)));
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0, mp = 0;
+        ASSERT_TRUE(r_ecw::getBounds(dir + file, x1, y1, x2, y2, mp));
+        EXPECT_NEAR(x1, g.left, 1e-6);
+    }
+    Tecw reader;
+    reader.setname(dir + "gml.jp2");
+    EXPECT_DOUBLE_EQ(reader.x1(), 412345.5);
+    EXPECT_DOUBLE_EQ(reader.y2(), 812345.25);
+    EXPECT_DOUBLE_EQ(reader.mp(), 4);
+
+    // A turned grid (GDAL writes the geotransform's rotation into the offset vectors).
+    ASSERT_EQ(sh("cd " + home->path() + " && GDAL_PAM_ENABLED=NO /usr/bin/python3 -c \"" +
+                 "from osgeo import gdal\n"
+                 "d = gdal.Translate('turned.tif', '" +
+                 dir +
+                 "src.tif', outputSRS='EPSG:27700')\n"
+                 "d.SetGeoTransform((1000, 2, 0.5, 5000, 0.5, -2))\n"
+                 "d = None\n\" && GDAL_PAM_ENABLED=NO gdal_translate -q -of JP2OpenJPEG"
+                 " -co GMLJP2=YES -co GeoJP2=NO turned.tif turned.jp2"),
+              "");
+    reader.setname(home->path() + "turned.jp2");
+    ASSERT_TRUE(reader.isOpen()) << reader.lastError;
+    EXPECT_FALSE(reader.calibrated);
+    EXPECT_EQ(reader.header()->georefNote, "its GML grid is turned or its pixels are not square");
 }
 
 // The GeoJP2 box's one-pixel GeoTIFF in feet (its GeoKey directory's linear unit the foot): the

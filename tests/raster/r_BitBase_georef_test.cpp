@@ -4,10 +4,12 @@
 
 #include "foundation/FoundationFixture.h"
 #include "raster/RasterTestSupport.h"
+#include "raster/TgeoTiff.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 namespace qv {
@@ -106,15 +108,30 @@ TEST_F(RBitBaseGeoref, LookupOrder) {
     }
 }
 
-// GeoTIFF boxes are gdalinfo's outer corners, whatever the byte order and the tie point.
+// GeoTIFF boxes are gdalinfo's outer corners, whatever the byte order, the tie point and the
+// raster type: a pixel-is-point file's tie point names a pixel's centre.
 TEST_F(RBitBaseGeoref, GeoTiffBoxesEqualGdalinfo) {
     const std::string dir = home->path();
     ASSERT_EQ(sh("cd " + dir + " && convert -size 33x21 gradient: -depth 8 src.tif" +
                  " && gdal_translate -q -a_srs EPSG:27700 -a_ullr 530000.5 180210.25 530066.5"
                  " 180168.25 -co ENDIANNESS=LITTLE src.tif little.tif" +
                  " && gdal_translate -q -a_srs EPSG:27700 -a_ullr 412.125 990 445.125 969"
-                 " -co ENDIANNESS=BIG src.tif big.tif"),
+                 " -co ENDIANNESS=BIG src.tif big.tif" +
+                 " && gdal_translate -q -a_srs EPSG:27700 -a_ullr 250000 700063 250066 700021"
+                 " -mo AREA_OR_POINT=Point src.tif point.tif" +
+                 " && gdal_translate -q -a_srs EPSG:27700 -a_ullr 250000 700063 250066 700021"
+                 " -mo AREA_OR_POINT=Area src.tif area.tif"),
               "");
+    // GDAL keeps the box it was given: the point file's tie point is the first pixel's centre.
+    EXPECT_NE(gdalinfo(dir + "point.tif").text.find("AREA_OR_POINT=Point"), std::string::npos);
+    // A pixel-is-point file written field by field: the tie point (0, 0) -> (100, 500) is the
+    // centre of the top-left pixel of 4 m.
+    test::writeBytes(dir + "pointhand.tif",
+                     TiffBuilder::image(
+                         false, 30, 10, true,
+                         {TiffBuilder::doubles(33550, {4, 4, 0}),
+                          TiffBuilder::doubles(33922, {0, 0, 0, 100, 500, 0}),
+                          TiffBuilder::shorts(34735, {1, 1, 0, 2, 1024, 0, 1, 1, 1025, 0, 1, 2})}));
     // A tie point at raster (0.5, 0.5), with a description, written field by field.
     test::writeBytes(dir + "half.tif",
                      TiffBuilder::image(false, 30, 10, true,
@@ -125,7 +142,8 @@ TEST_F(RBitBaseGeoref, GeoTiffBoxesEqualGdalinfo) {
                      TiffBuilder::image(true, 30, 10, true,
                                         {TiffBuilder::doubles(33550, {4, 4, 0}),
                                          TiffBuilder::doubles(33922, {0.5, 0.5, 0, 100, 500, 0})}));
-    for (const char* file : {"little.tif", "big.tif", "half.tif", "halfbig.tif"}) {
+    for (const char* file : {"little.tif", "big.tif", "half.tif", "halfbig.tif", "point.tif",
+                             "area.tif", "pointhand.tif"}) {
         SCOPED_TRACE(file);
         const test::GdalInfo g = gdalinfo(dir + file);
         ASSERT_TRUE(g.corners) << g.text;
@@ -140,7 +158,16 @@ TEST_F(RBitBaseGeoref, GeoTiffBoxesEqualGdalinfo) {
         EXPECT_NEAR(y1, g.bottom, 1e-3);
         EXPECT_EQ(w, g.width);
         EXPECT_EQ(h, g.height);
+        // The chain reader of the raster manager places it the same way.
+        TgeoTiff chain;
+        double cmp = 0, cx1 = 0, cy2 = 0;
+        ASSERT_TRUE(chain.getcalibration(dir + file, cmp, cx1, cy2));
+        EXPECT_NEAR(cx1, g.left, 1e-3);
+        EXPECT_NEAR(cy2, g.top, 1e-3);
     }
+    const test::GdalInfo point = gdalinfo(dir + "pointhand.tif");
+    EXPECT_NEAR(point.left, 98, 1e-9);
+    EXPECT_NEAR(point.top, 502, 1e-9);
     // The tie point at (0.5, 0.5) puts the left edge half a pixel left of X.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0, mp = 0;
     int32_t w = 0, h = 0;
@@ -157,6 +184,53 @@ TEST_F(RBitBaseGeoref, GeoTiffBoxesEqualGdalinfo) {
     EXPECT_EQ(x2, 30);
     EXPECT_EQ(y2, 10);
     EXPECT_EQ(mp, 1);
+}
+
+// World files that GDAL writes beside a JPEG, a BMP and a TIFF (lines 5 and 6 the centre of the
+// top-left pixel) place the image where gdalinfo places it, to the millimetre.
+TEST_F(RBitBaseGeoref, GdalWorldFilesPlaceImagesAsGdalinfoDoes) {
+    const std::string dir = home->path();
+    ASSERT_EQ(sh("convert -size 37x23 gradient: -depth 8 -type TrueColor " + dir + "src.tif"), "");
+    const struct {
+        const char* file;
+        const char* options;
+        const char* world;
+    } cases[] = {
+        {"g.jpg", "-of JPEG -co WORLDFILE=YES", "g.jgw"},
+        {"g.bmp", "-of BMP -co WORLDFILE=YES", "g.bpw"},
+        {"g.tif", "-of GTiff -co TFW=YES -co PROFILE=BASELINE", "g.tfw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Without GDAL's own sidecar, so that gdalinfo reads the world file too.
+        ASSERT_EQ(sh("cd " + dir + " && rm -f g.* && GDAL_PAM_ENABLED=NO gdal_translate -q " +
+                     c.options + " -a_ullr 530000.125 180400.375 530009.375 180394.625 src.tif " +
+                     c.file + " && (test -f " + c.world + " || mv g.wld " + c.world + ")"),
+                  "");
+        // The world file is the image's only georeference: GDAL's own sidecar is off.
+        ASSERT_TRUE(std::ifstream(dir + c.world).good());
+        const test::GdalInfo g = gdalinfo(dir + c.file);
+        ASSERT_TRUE(g.corners) << g.text;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0, mp = 0;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(r_BitBase::getCalibration(dir + c.file, x1, y1, x2, y2, mp, w, h));
+        EXPECT_NEAR(x1, g.left, 1e-3);
+        EXPECT_NEAR(y2, g.top, 1e-3);
+        EXPECT_NEAR(x2, g.right, 1e-3);
+        EXPECT_NEAR(y1, g.bottom, 1e-3);
+        EXPECT_NEAR(x1, 530000.125, 1e-3);
+        EXPECT_NEAR(y2, 180400.375, 1e-3);
+        EXPECT_DOUBLE_EQ(mp, 0.25);
+        // And the world file the program writes for that box is the one GDAL wrote.
+        const std::string theirs = test::readBytes(dir + c.world);
+        ASSERT_TRUE(r_BitBase::MakeWorldFile(dir + c.file, w, h, x1, y1, mp));
+        double a[6], b[6];
+        test::writeBytes(dir + "theirs.wld", theirs);
+        ASSERT_TRUE(r_BitBase::readWorldValues(dir + "theirs.wld", a));
+        ASSERT_TRUE(r_BitBase::readWorldValues(dir + c.world, b));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-6) << "line " << i + 1;
+    }
 }
 
 // A projection sidecar's feet markers scale the world file; any other spelling changes nothing.
@@ -184,9 +258,10 @@ TEST_F(RBitBaseGeoref, ProjectionSidecarFeet) {
             home->writeFile("f.prj", c.prj);
         double x1 = 0, y2 = 0, mp = 0;
         ASSERT_TRUE(r_BitBase::getWorldFile(dir + "f.tfw", x1, y2, mp));
+        // Lines 5 and 6 centre the top-left pixel of 2 units: its outer corner is a unit out.
         EXPECT_EQ(mp, 2 * c.factor);
-        EXPECT_EQ(x1, 1000 * c.factor);
-        EXPECT_EQ(y2, 5000 * c.factor);
+        EXPECT_EQ(x1, 999 * c.factor);
+        EXPECT_EQ(y2, 5001 * c.factor);
     }
     double x1 = 0, y2 = 0, mp = 0;
     EXPECT_FALSE(r_BitBase::getWorldFile(dir + "missing.tfw", x1, y2, mp));

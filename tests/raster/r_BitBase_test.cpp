@@ -102,22 +102,21 @@ TEST_F(RBitBase, DamagedOrForeignHeadersSetNothing) {
     EXPECT_EQ(d, 7u);
 }
 
-// The world file keeps the outer top-left corner, and gdalinfo (the peer) reads it so.
+// The world file names the centre of the top-left pixel, and gdalinfo (the peer) places the
+// image where the program meant it.
 TEST_F(RBitBase, WorldFileRoundTripAndGdalReadsIt) {
     const std::string dir = home->path();
     ASSERT_EQ(sh("convert -size 40x30 xc:blue -type TrueColor -depth 8 " + dir + "g.tif"), "");
     ASSERT_TRUE(r_BitBase::MakeWorldFile(dir + "g.tif", 40, 30, 1000, 2000, 2.5));
     const std::string wf = readBytes(dir + "g.tfw");
     EXPECT_EQ(wf, "          2.50000000\n          0.00000000\n          0.00000000\n"
-                  "         -2.50000000\n       1000.00000000\n       2075.00000000\n");
-    const std::string info = sh("gdalinfo " + dir + "g.tif");
-    // GDAL takes lines 5 and 6 as the centre of the top-left pixel, so it puts the image's outer
-    // corner half a pixel further out than the program does; files the program wrote rely on
-    // its own reading.
-    EXPECT_NE(info.find("Origin = (998.750000000000000,2076.250000000000000)"), std::string::npos)
-        << info;
-    EXPECT_NE(info.find("Pixel Size = (2.500000000000000,-2.500000000000000)"), std::string::npos)
-        << info;
+                  "         -2.50000000\n       1001.25000000\n       2073.75000000\n");
+    const test::GdalInfo g = test::gdalinfo(dir + "g.tif");
+    ASSERT_TRUE(g.corners) << g.text;
+    EXPECT_NEAR(g.left, 1000, 1e-9);
+    EXPECT_NEAR(g.top, 2075, 1e-9);
+    EXPECT_NEAR(g.right, 1100, 1e-9);
+    EXPECT_NEAR(g.bottom, 2000, 1e-9);
 
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0, mp = 0;
     ASSERT_TRUE(r_BitBase::getCalibration(dir + "g.tif", x1, y1, x2, y2, mp));
@@ -149,7 +148,8 @@ TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
     EXPECT_EQ(mp, 1);
     home->writeFile("r.pgw", "1\n0\n0\n-1\n10\n20\n");
     EXPECT_TRUE(r_BitBase::getCalibration(dir + "r.png", x1, y1, x2, y2, mp));
-    EXPECT_DOUBLE_EQ(y1, 16);
+    // Line 6 centres the top row: the top edge is half a pixel above it.
+    EXPECT_DOUBLE_EQ(y1, 16.5);
 }
 
 // A value that is not wholly a number (a decimal comma, trailing text) makes the file unreadable,
@@ -181,8 +181,8 @@ TEST_F(RBitBase, WorldFileValuesMustBeWholeNumbers) {
         EXPECT_EQ(r_BitBase::getCalibration(dir + "n.png", x1, y1, x2, y2, mp), c.readable);
         if (c.readable) {
             EXPECT_DOUBLE_EQ(mp, 2.5);
-            EXPECT_DOUBLE_EQ(x1, 10);
-            EXPECT_DOUBLE_EQ(y1, 10);
+            EXPECT_DOUBLE_EQ(x1, 8.75);
+            EXPECT_DOUBLE_EQ(y1, 11.25);
         } else {
             EXPECT_EQ(mp, 1);
             EXPECT_EQ(x1, 0);

@@ -22,7 +22,13 @@
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace qv::test::TlayerPanel_files_test {
 namespace {
@@ -110,6 +116,57 @@ TEST_F(LayerFiles, TheFirstDrawingOfAnEmptyMapIsFittedUnlessTheLiveLayerHoldsWor
     EXPECT_EQ(project->layers->getcount(), 1);
     EXPECT_DOUBLE_EQ(v.centrex, 5);
     EXPECT_DOUBLE_EQ(v.scale(), 2500);
+}
+
+// The JPEG 2000 entry offers ".jp2" files and bare ".j2k" code streams; a GMLJP2 file is placed
+// where gdalinfo places it, and one that holds no georeference the program reads says so.
+TEST_F(LayerFiles, TheJpeg2000EntryOffersBothFormsAndPlacesOrExplains) {
+    const std::string dir = home->path();
+    ASSERT_EQ(std::system(("cd " + dir +
+                           " && convert -size 60x40 -seed 5 plasma: -depth 8 src.tif"
+                           " && GDAL_PAM_ENABLED=NO gdal_translate -q -of JP2OpenJPEG -co "
+                           "GMLJP2=YES -co GeoJP2=NO -a_srs EPSG:27700 -a_ullr 300000 600080 "
+                           "300120 600000 src.tif gml.jp2"
+                           " && GDAL_PAM_ENABLED=NO gdal_translate -q -of JP2OpenJPEG src.tif "
+                           "plain.jp2 && gdalinfo gml.jp2 > gml.txt")
+                              .c_str()),
+              0);
+    open();
+    runFor(300);
+    TlayerPanel& p = panel();
+    std::vector<int32_t> offered;
+    p.onPick = [&](const std::vector<int32_t>& types, bool, bool, std::string&) {
+        offered = types;
+        return pickAnswer;
+    };
+    const TmenuItem3* entry = nullptr;
+    for (const auto& item : p.sidemenu->find(1)->menu->items)
+        if (item->id == 310)
+            entry = item.get();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->caption, "JPEG 2000 image (*.jp2, *.j2k)");
+
+    pickAnswer = dir + "gml.jp2";
+    choose(p, 310);
+    EXPECT_EQ(offered, (std::vector<int32_t>{100, 210}));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    Tlayer& placed = *project->layers->getLayer(0);
+    placed.UpdateBounds();
+    const std::string info = slurp(dir + "gml.txt");
+    ASSERT_NE(info.find("Upper Left  (  300000.000,  600080.000)"), std::string::npos) << info;
+    EXPECT_DOUBLE_EQ(placed.fx1, 300000);
+    EXPECT_DOUBLE_EQ(placed.fy2, 600080);
+    EXPECT_DOUBLE_EQ(placed.fx2, 300120);
+    EXPECT_DOUBLE_EQ(placed.fy1, 600000);
+
+    pickAnswer = dir + "plain.jp2";
+    choose(p, 310);
+    ASSERT_EQ(project->layers->getcount(), 2);
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find("plain.jp2 has no georeference that the program reads"),
+              std::string::npos)
+        << reports[0];
 }
 
 } // namespace

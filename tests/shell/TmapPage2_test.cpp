@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qv::test::TmapPage2_test {
 namespace {
@@ -424,6 +425,21 @@ TEST_F(MapPage, MapExportsWriteWhatTheMenuChose) {
     EXPECT_NEAR(mp, v.mp(), 1e-8);
     EXPECT_NEAR(x1, 500 - pw / 2.0 * v.mp(), 1e-5);
     EXPECT_NEAR(y2, 250 + ph / 2.0 * v.mp(), 1e-5);
+
+    // GDAL places both exports of the one view, the interactive and the macro one, over the
+    // view's extent.
+    for (const std::string name : {"map.jpg", "macro.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string info = home->path() + name + ".info";
+        ASSERT_EQ(runProgramSplit({"gdalinfo", home->path() + name}, info, info + ".err"), 0);
+        const std::string text = slurp(info);
+        const std::size_t at = text.find("Origin = (");
+        ASSERT_NE(at, std::string::npos) << text;
+        double ox = 0, oy = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "Origin = (%lf,%lf)", &ox, &oy), 2) << text;
+        EXPECT_NEAR(ox, 500 - pw / 2.0 * v.mp(), 1e-5);
+        EXPECT_NEAR(oy, 250 + ph / 2.0 * v.mp(), 1e-5);
+    }
 }
 
 TEST_F(MapPage, SavingTheLiveLayerAsALayerClearsItOnlyOnceSaved) {

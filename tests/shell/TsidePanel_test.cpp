@@ -15,8 +15,10 @@
 #include "project/Tlivelayer.h"
 #include "project/Trecent.h"
 #include "shell/TsidePanel.h"
+#include "ukdata/TpredefinedOptions.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
+#include "web/TtileGrid.h"
 
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,8 @@ TEST_F(TsidePanelTest, TheNoticeNamesEachProviderOnceInItsOrder) {
         int32_t predefined;
         int32_t ftype;
         std::string file;
+        // The address of a tile service layer (library code 33); empty for the others.
+        std::string url = {};
     };
     struct Case {
         const char* name;
@@ -289,6 +293,12 @@ TEST_F(TsidePanelTest, TheNoticeNamesEachProviderOnceInItsOrder) {
         {"zoomstack package, arcgis and northern ireland",
          {{0, 211, "OS_Zoomstack.gpkg"}, {24, 0, ""}, {30, 0, ""}, {5, 0, ""}},
          "ArcGIS online, Ordnance Survey and Ordnance Survey Northern Ireland"},
+        {"the national agency's own tile service",
+         {{33, 0, "", r_tiles::roadTemplate() + "key"}},
+         "Ordnance Survey"},
+        {"any other tile service",
+         {{33, 0, "", "https://tiles.example.org/{z}/{x}/{y}.png"}},
+         "web mapping services"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +311,10 @@ TEST_F(TsidePanelTest, TheNoticeNamesEachProviderOnceInItsOrder) {
             layer->ftype = l.ftype;
             if (!l.file.empty())
                 layer->a.push_back(std::make_unique<TlayerFile>(home->path() + l.file));
+            if (!l.url.empty()) {
+                layer->preDefinedOptions = std::make_unique<TpredefinedOptions>();
+                layer->preDefinedOptions->url = l.url;
+            }
             layers.a.push_back(std::move(layer));
         }
         EXPECT_EQ(notice.refresh(&layers), !c.providers.empty());

@@ -493,10 +493,9 @@ TEST_F(FirstDayX11, TheViewLeavesAsAGeoreferencedJpegAndAPdf) {
     const double mp = layout.mp * view.height() / height;
     EXPECT_NEAR(px, mp, mp * 1e-6);
     EXPECT_NEAR(py, -mp, mp * 1e-6);
-    // The world file holds the view's outer top-left corner, which GDAL reads as the centre of
-    // the top-left pixel: its origin is half a pixel further out.
-    EXPECT_NEAR(ox, layout.cx - 3000 / 2.0 * mp - mp / 2, mp * 1e-3);
-    EXPECT_NEAR(oy, layout.cy + height / 2.0 * mp + mp / 2, mp * 1e-3);
+    // GDAL places the image over the view's extent.
+    EXPECT_NEAR(ox, layout.cx - 3000 / 2.0 * mp, mp * 1e-3);
+    EXPECT_NEAR(oy, layout.cy + height / 2.0 * mp, mp * 1e-3);
     // The image shows what the screen showed at the same ground points (JPEG within 16 of each
     // channel): inside squares A and B and in the gap between them; A's left outline, dark on
     // the screen, within a pixel of where the world file puts it.

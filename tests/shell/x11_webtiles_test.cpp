@@ -7,9 +7,11 @@
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
 #include "support/Programs.h"
+#include "support/SilentServer.h"
 #include "web/WebServer.h"
 
 #include "coords/TlatLong2.h"
+#include "platform/sys/System.h"
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -19,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +152,86 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
         (void)program.waitExit(10s);
     }
+}
+
+// A tile server that accepts the connection and never answers: the download window stays at
+// 0 %, and Escape over it ends the fetch at once (the connection is dropped long before the 30
+// seconds the low-speed limit would take) and the rest of the series; a drawing that follows is
+// stopped the same way, and then the program answers again.
+TEST_F(WebTilesX11, EscapeStopsAFetchThatTheServerLeavesWaiting) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    SilentServer silent;
+    ASSERT_TRUE(silent.running());
+
+    TrunHome runHome(home->path());
+    const std::string config = runHome.run + ".config/quorvane/";
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "WMTS.ini")
+        << "[silent tiles]\nurl=" << silent.base() << "/xyz/{z}/{x}/{y}.png\nlevel=19\n";
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    {
+        const std::string ownConfig = os->fconfig;
+        os->fconfig = config;
+        Tproject p(nullptr, nullptr);
+        Tlayer* layer = TlayerPanel::addTileService(*p.layers, "silent tiles");
+        os->fconfig = ownConfig;
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(saveInView(p, dir + "p.geo", 530000, 180000, 100000));
+    }
+    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return silent.accepted() > 0; }, x11::kWaitLimit))
+        << programOutput(runHome);
+    const std::optional<TPoint> window =
+        awaitColour(xvfb.display(), kDownloadBack, 200, x11::kWaitLimit);
+    (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_silent.png");
+    ASSERT_TRUE(window) << "no download window while the server keeps the tile waiting";
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(window->x), std::to_string(window->y)}));
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+    // The program's state: the connection dropped, the window gone.
+    ASSERT_TRUE(waitFor([&] { return silent.closed() > 0; }, x11::kWaitLimit));
+    const auto dropped = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(dropped - pressed).count();
+    std::cout << "[ measured ] Escape to the end of the tile fetch: " << seconds << " s\n";
+    RecordProperty("escape_to_stop_seconds", std::to_string(seconds));
+    // Far below the low-speed limit's 30 seconds, which would otherwise have ended it.
+    EXPECT_LT(seconds, 10);
+    // The drawing that follows at start-up (the window's first layout draws the map again)
+    // asks again and is stopped the same way; then the program settles.
+    auto caught = std::async(std::launch::async, [&] {
+        Tlayout settled;
+        return awaitSettled(runHome.run, runHome.layoutFile, settled);
+    });
+    int escaped = silent.accepted();
+    while (caught.wait_for(100ms) != std::future_status::ready)
+        if (silent.accepted() > escaped && silent.accepted() > silent.closed()) {
+            escaped = silent.accepted();
+            ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+        }
+    ASSERT_TRUE(caught.get()) << programOutput(runHome);
+    EXPECT_FALSE(findRun(x11::screenshot(xvfb.display()), kDownloadBack, 200))
+        << "the download window stayed up";
+    EXPECT_EQ(silent.accepted(), silent.closed());
+    const int asked = silent.accepted();
+
+    const Tlayout layout = Tlayout::read(runHome.layoutFile);
+    ASSERT_TRUE(layout.boxes.count("close"));
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    ASSERT_TRUE(program.waitExit(10s).has_value());
+    const std::string log =
+        slurp(runHome.run + ".local/state/quorvane/log/" + plat::userName() + "/log.txt");
+    // Each series stopped at its first tile: one request each, however many times the window
+    // drew the map while it settled.
+    int series = 0;
+    const std::string stopped = "basemap tiles: stopped by Escape after 1 of";
+    for (std::size_t at = log.find(stopped); at != std::string::npos;
+         at = log.find(stopped, at + 1))
+        ++series;
+    EXPECT_EQ(series, asked) << log;
+    EXPECT_EQ(log.find("basemap tiles: stopped by Escape after 2 of"), std::string::npos) << log;
 }
 
 } // namespace

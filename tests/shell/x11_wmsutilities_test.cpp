@@ -96,10 +96,10 @@ TEST_F(WmsUtilitiesX11, AServerFileAnExportByTilesAndATileServiceImage) {
     const std::string tiff = maps() + "relief.tif";
     ASSERT_TRUE(awaitFile(maps() + "relief.tfw")) << programOutput(*runHome);
     ASSERT_TRUE(awaitFile(tiff));
-    // Our world files hold the outer corner, which GDAL takes for the first pixel's centre.
+    // GDAL places the image over the box asked for.
     EXPECT_EQ(python("from osgeo import gdal\nd = gdal.Open('" + tiff +
                      "')\nprint(d.RasterXSize, d.RasterYSize, d.GetGeoTransform())\n"),
-              "800 400 (499998.75, 2.5, 0.0, 201001.25, 0.0, -2.5)\n");
+              "800 400 (500000.0, 2.5, 0.0, 201000.0, 0.0, -2.5)\n");
 
     // A service naming the local tile server, kept in "WMTS.ini" when the list closes.
     ASSERT_TRUE(click("menu wms.4"));
@@ -132,13 +132,48 @@ TEST_F(WmsUtilitiesX11, AServerFileAnExportByTilesAndATileServiceImage) {
     // 600 x 400 pixels of 10 m about the default centre 100000, 100000.
     EXPECT_EQ(python("from osgeo import gdal\nd = gdal.Open('" + jpeg +
                      "')\nprint(d.RasterXSize, d.RasterYSize, d.GetGeoTransform())\n"),
-              "600 400 (96995.0, 10.0, 0.0, 102005.0, 0.0, -10.0)\n");
+              "600 400 (97000.0, 10.0, 0.0, 102000.0, 0.0, -10.0)\n");
     EXPECT_TRUE(waitFor(
         [&] {
             return slurp(runHome->run + ".config/quorvane/settings.ini").find("width=600") !=
                    std::string::npos;
         },
         x11::kWaitLimit));
+}
+
+// The tile service list's maximum-zoom list opens at the chosen level and the wheel scrolls it
+// to its lowest and its highest levels, which a click then chooses.
+TEST_F(WmsUtilitiesX11, TheZoomListScrollsToEveryLevel) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    running =
+        std::make_unique<Program>(runHome->run + "stderr.txt", true, std::vector<std::string>{});
+    ASSERT_TRUE(running->started() && awaitBox(lf, "form tab 6").has_value())
+        << programOutput(*runHome);
+    ASSERT_TRUE(click("form tab 6"));
+    ASSERT_TRUE(click("utility side 10"));
+    ASSERT_TRUE(click("menu wms.4"));
+    ASSERT_TRUE(click("wmts new"));
+    ASSERT_TRUE(click("wmts level"));
+    const std::optional<TRect> shown = await("wmts level list 19");
+    ASSERT_TRUE(shown) << "the list opens at the chosen level";
+    (void)settledScreenshot(xvfb.display(), runHome->run, "wmts_levels_open.png");
+    const std::string x = std::to_string((shown->left + shown->right) / 2);
+    const std::string y = std::to_string((shown->top + shown->bottom) / 2);
+    ASSERT_TRUE(x11::xdotool({"mousemove", x, y}));
+    // Wheel away from the person: towards the first rows.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(x11::xdotool({"click", "4"}));
+    ASSERT_TRUE(await("wmts level list 8")) << "the lowest level is reached";
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(x11::xdotool({"click", "5"}));
+    ASSERT_TRUE(await("wmts level list 20")) << "the highest level is reached";
+    (void)settledScreenshot(xvfb.display(), runHome->run, "wmts_levels_scrolled.png");
+    ASSERT_TRUE(click("wmts level list 20"));
+    ASSERT_TRUE(waitFor([&] { return !Tlayout::read(lf).boxes.count("wmts level list 20"); },
+                        x11::kWaitLimit));
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,113 @@ TEST_F(TWebTilesTest, AViewStartingOnGreenwichDraws) {
     EXPECT_GT(expectTileColours(t, view, merc), 100);
 }
 
+// A tile layer over Great Britain and over the Hebrides at three scales: every tile lies where
+// the Perl OSGB module's OSTN15 puts its corners, also where the view reaches past the British
+// grid's west or south edge (the corners there take the grid's table definition).
+TEST_F(TWebTilesTest, TilesLieWhereOstn15PutsTheirCorners) {
+    const struct Row {
+        const char* name;
+        double cx, cy, scale;
+    } rows[] = {
+        {"England 1:500 000", 450000, 300000, 500000},
+        {"England 1:2 000 000", 450000, 300000, 2000000},
+        {"the Channel 1:2 000 000, past the south edge", 450000, 60000, 2000000},
+        {"Great Britain 1:7 000 000, past the west and south edges", 350000, 600000, 7000000},
+        {"the Hebrides 1:500 000", 100000, 850000, 500000},
+        {"the Hebrides 1:2 000 000, past the west edge", 100000, 850000, 2000000},
+        {"the Hebrides 1:7 000 000, past the west edge", 100000, 850000, 7000000},
+    };
+    constexpr int32_t kW = 480;
+    constexpr int32_t kH = 360;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // The scale on a screen of 96 pixels to the inch.
+        const double mp = r.scale * 0.0254 / 96;
+        View view(kW, kH, r.cx, r.cy, mp);
+        TWebTiles t("ostn tiles", 19, xyz("png"));
+        t.Draw(view.v, bng);
+        EXPECT_TRUE(t.notDrawn.empty()) << t.notDrawn;
+        ASSERT_FALSE(t.fileList.empty());
+        EXPECT_EQ(view.changed(), kW * kH) << "part of the view has no tile";
+
+        // Every tile's four corners through the Perl module.
+        struct Tile {
+            int32_t col, row;
+            double lon[4], lat[4];
+        };
+        std::vector<Tile> tiles;
+        std::ofstream points(work + "/corners.txt");
+        for (const auto& f : t.fileList) {
+            Tile tile{};
+            int32_t z = 0;
+            ASSERT_EQ(std::sscanf(fs::path(f.name).filename().c_str(), "%d-%d-%d", &z, &tile.col,
+                                  &tile.row),
+                      3);
+            ASSERT_TRUE(t.getTileCorners(tile.col, tile.row, tile.lon, tile.lat));
+            for (int i = 0; i < 4; ++i)
+                points << std::setprecision(12) << tile.lat[i] << " " << tile.lon[i] << "\n";
+            tiles.push_back(tile);
+        }
+        points.close();
+        ASSERT_EQ(runProgramSplit({"perl", "-MGeo::Coordinates::OSGB=ll_to_grid", "-ne",
+                                   "@p = split; printf qq{%.3f %.3f\\n}, ll_to_grid(@p);",
+                                   work + "/corners.txt"},
+                                  work + "/grid.txt", work + "/perl.err"),
+                  0)
+            << slurp(work + "/perl.err");
+        std::istringstream grid(slurp(work + "/grid.txt"));
+        int32_t checked = 0;
+        for (const Tile& tile : tiles) {
+            // The corners in view pixels: top-left, top-right, bottom-right, bottom-left.
+            double px[4], py[4];
+            for (int i = 0; i < 4; ++i) {
+                double e = 0, n = 0;
+                ASSERT_TRUE(grid >> e >> n);
+                px[i] = (e - view.v.leftx()) / mp;
+                py[i] = (view.v.topy() - n) / mp;
+            }
+            const double side = std::min(std::hypot(px[1] - px[0], py[1] - py[0]),
+                                         std::hypot(px[3] - px[0], py[3] - py[0]));
+            // Points a few pixels in from each corner, clear of the tile's one-pixel border and
+            // of the bilinear blend across it; each in the triangle the warp puts it in.
+            const double f = std::max(5.0 / 256, 3.0 / side);
+            const double in[4][2] = {{px[0] + f * (px[1] - px[0]) + f * (px[3] - px[0]),
+                                      py[0] + f * (py[1] - py[0]) + f * (py[3] - py[0])},
+                                     {px[0] + (1 - 2 * f) * (px[1] - px[0]) + f * (px[3] - px[0]),
+                                      py[0] + (1 - 2 * f) * (py[1] - py[0]) + f * (py[3] - py[0])},
+                                     {px[2] + f * (px[3] - px[2]) + f * (px[1] - px[2]),
+                                      py[2] + f * (py[3] - py[2]) + f * (py[1] - py[2])},
+                                     {px[0] + f * (px[1] - px[0]) + (1 - 2 * f) * (px[3] - px[0]),
+                                      py[0] + f * (py[1] - py[0]) + (1 - 2 * f) * (py[3] - py[0])}};
+            for (const auto& p : in) {
+                const auto x = static_cast<int32_t>(std::floor(p[0]));
+                const auto y = static_cast<int32_t>(std::floor(p[1]));
+                if (x < 1 || y < 1 || x >= kW - 1 || y >= kH - 1)
+                    continue;
+                EXPECT_LE(
+                    tileChannelDiff(view.bm.pixel(x, y), tileColour(t.zoom(), tile.col, tile.row)),
+                    6)
+                    << "tile " << tile.col << "," << tile.row << " at pixel " << x << "," << y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 8);
+    }
+}
+
+// A view the map's system cannot place says so, and draws nothing.
+TEST_F(TWebTilesTest, AViewWithoutLatitudeAndLongitudeSaysSo) {
+    TlatLong2 ortho;
+    ortho.setProj(65);
+    // An orthographic view far wider than the globe: its corners are off the Earth.
+    View view(200, 100, 0, 0, 200000);
+    TWebTiles t("ortho", 19, xyz("png"));
+    t.Draw(view.v, ortho);
+    EXPECT_FALSE(t.notDrawn.empty());
+    EXPECT_EQ(view.changed(), 0);
+    EXPECT_EQ(tileRequests(), 0);
+}
+
 TEST_F(TWebTilesTest, ExportsFollowTheFileType) {
     TWebTiles t("export", 19, xyz("png"));
     t.setZoom(12);
@@ -466,10 +575,9 @@ TEST_F(TWebTilesTest, ExportsFollowTheFileType) {
     ASSERT_EQ(std::sscanf(out.c_str() + size, "Pixel Size = (%lf,%lf)", &px, &py), 2) << out;
     EXPECT_NEAR(py, -px, 1e-9);
     EXPECT_NEAR(px, std::min((maxX - minX) / (3 * 256), (maxY - minY) / (2 * 256)), 1e-6);
-    // The world file holds the image's outer top-left corner, which GDAL reads as the centre of
-    // the top-left pixel: half a pixel apart.
-    EXPECT_NEAR(ox, minX - px / 2, 1e-3);
-    EXPECT_NEAR(oy, minY + info.height * px + px / 2, 1e-3);
+    // GDAL places the image at its corners' box.
+    EXPECT_NEAR(ox, minX, 1e-3);
+    EXPECT_NEAR(oy, minY + info.height * px, 1e-3);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "WebServer.h"
 #include "support/Programs.h"
+#include "support/SilentServer.h"
 #include "support/TestHome.h"
+#include "web/HttpTransfer_p.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -175,6 +178,49 @@ TEST_F(ThttpTest, GetRequestReadsWholeRepliesAndRaisesWhatFailed) {
     }
     EXPECT_EQ(r_Http::GetWinInetError(7), "Couldn't connect to server");
     EXPECT_EQ(r_Http::GetWinInetError(100000), "");
+}
+
+// A server that accepts the connection and never answers holds no request: the wait handler is
+// asked again and again while nothing arrives and stops the exchange when it says so, and without
+// a stop the low-speed limit ends it, each leaving no file behind.
+TEST_F(ThttpTest, ASilentServerIsStoppedByTheWaitHandlerOrTheLowSpeedLimit) {
+    SilentServer silent;
+    ASSERT_TRUE(silent.running());
+    int asked = 0;
+    web::Trequest r;
+    r.url = silent.base() + "/tile.png";
+    r.onWait = [&] { return ++asked < 20; };
+    const web::Treply stopped = web::perform(r);
+    EXPECT_FALSE(stopped.ok());
+    EXPECT_TRUE(stopped.aborted);
+    EXPECT_FALSE(stopped.started());
+    EXPECT_EQ(asked, 20);
+    EXPECT_NE(stopped.error.find("stopped by the user"), std::string::npos) << stopped.error;
+    ASSERT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(silent.requests()[0], "GET /tile.png HTTP/1.1");
+
+    // Nothing for a second at the low-speed limit: the exchange is given up on its own, the
+    // handler having been asked all along (about ten times a second).
+    asked = 0;
+    r.onWait = [&] {
+        ++asked;
+        return true;
+    };
+    r.lowSpeedTime = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const web::Treply slow = web::perform(r);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(slow.ok());
+    EXPECT_FALSE(slow.aborted);
+    EXPECT_NE(slow.error.find("too slow"), std::string::npos) << slow.error;
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_GE(asked, 5);
+
+    // The download object's file is not made.
+    Thttp http;
+    http.lowSpeedTime = 1;
+    EXPECT_FALSE(http.saveimage(silent.base() + "/map.jpg", out + "map.jpg"));
+    EXPECT_TRUE(outFiles().empty());
 }
 
 TEST_F(ThttpTest, ASelfSignedHttpsServerIsRefused) {

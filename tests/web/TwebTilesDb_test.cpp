@@ -193,13 +193,15 @@ TEST_F(TileCacheTest, ABatchFetchesEachMissingTileOnceBehindOneWindow) {
 }
 
 TEST_F(TileCacheTest, AViewReachingPastTheGridTransformationStillDraws) {
-    // West of Ireland over the sea: the British grid transformation has no cover there, so the
-    // plain corner conversion fails and a disk-cached service draws nothing.
+    // West of Ireland over the sea: the British grid transformation has no cover there; the
+    // corners take the grid's table definition, for a disk-cached service and a database alike,
+    // and the converter is left as it was.
     View plainView(200, 100, -150000, 400000, 2000);
     TWebTiles files("coast files", 19, xyz());
     files.Draw(plainView.v, bng);
-    EXPECT_TRUE(logged("webtiles not valid"));
-    EXPECT_EQ(plainView.changed(), 0);
+    EXPECT_FALSE(logged("webtiles not valid"));
+    EXPECT_EQ(plainView.changed(), 200 * 100);
+    EXPECT_FALSE(bng.acceptNonOSTN);
     View view(200, 100, -150000, 400000, 2000);
     TwebTilesDb* s = webTilesMan().FindOrAdd("coast", xyz(), 19);
     ASSERT_NE(s, nullptr);

@@ -1,5 +1,7 @@
 #include "web/Twms2.h"
 
+#include "coords/TlatLong2.h"
+
 #include "WebServer.h"
 #include "foundation/Tview.h"
 #include "foundation/UiFixture.h"
@@ -140,6 +142,39 @@ TEST_F(Twms2Test, CapabilitiesOfBothVersionsAreParsed) {
         EXPECT_EQ(wms.LayerFromTitle("Parcels"), 2);
         EXPECT_EQ(wms.LayerFromTitle("parcels"), -1) << "titles compare exactly";
     }
+}
+
+// A layer's extent to zoom to comes from the capabilities: its own box in the project's grid
+// (the fixture's relief covers 500000, 200000 to 502000, 201000 of the British grid), its
+// latitude and longitude box in latitude and longitude, and with no layer chosen the server's
+// box for the grid.
+TEST_F(Twms2Test, ALayersExtentComesFromItsCapabilities) {
+    Twms2 wms;
+    wms.setUrl(address);
+    const int32_t relief = wms.indexOfName("relief");
+    ASSERT_GE(relief, 0);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(wms.image().extent(27700, x1, y1, x2, y2));
+    EXPECT_NEAR(x1, 500000, 1e-6);
+    EXPECT_NEAR(y2, 201000, 1e-6);
+    wms.image().addLayer("relief");
+    ASSERT_TRUE(wms.image().extent(27700, x1, y1, x2, y2));
+    EXPECT_NEAR(x1, 500000, 1e-6);
+    EXPECT_NEAR(y1, 200000, 1e-6);
+    EXPECT_NEAR(x2, 502000, 1e-6);
+    EXPECT_NEAR(y2, 201000, 1e-6);
+    ASSERT_TRUE(wms.image().extent(4326, x1, y1, x2, y2));
+    EXPECT_NEAR(x1, wms.getItem(relief)->minLong, 1e-9);
+    EXPECT_NEAR(y2, wms.getItem(relief)->maxLat, 1e-9);
+    // A grid the capabilities give no box in: the geographic box, converted (within the few
+    // tens of metres that a box of corners in latitude and longitude differs from the grid's).
+    ASSERT_TRUE(wms.image().extent(3857, x1, y1, x2, y2));
+    TlatLong2 merc;
+    merc.setEpsg(3857);
+    double mx = 0, my = 0;
+    ASSERT_TRUE(merc.getXY(wms.getItem(relief)->minLong, wms.getItem(relief)->minLat, mx, my));
+    EXPECT_NEAR(x1, mx, 1e-3);
+    EXPECT_NEAR(y1, my, 1e-3);
 }
 
 TEST_F(Twms2Test, TheLayerListMatchesGdalsWmsClient) {

@@ -672,6 +672,43 @@ bool loadImage(const std::string& path, Bitmap& out, PixelFormat target, std::st
     return false;
 }
 
+bool tiffLevels(const std::string& path, std::vector<TiffLevel>& out, bool all,
+                std::string* error) {
+    codec::FileSource src;
+    std::string why;
+    std::vector<TiffLevel> levels;
+    try {
+        if (src.open(path, why) && codec::tiffLevels(src, all, levels, why)) {
+            out = std::move(levels);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+    }
+    codec::setError(error, path + ": " + why);
+    return false;
+}
+
+bool loadTiffRect(const std::string& path, int directory, const TRect& rect, Bitmap& out,
+                  PixelFormat target, std::string* error) {
+    codec::FileSource src;
+    std::string why;
+    Bitmap got;
+    bool ok = false;
+    try {
+        ok = src.open(path, why) && codec::decodeTiff(src, &rect, target, got, why, directory);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+        ok = false;
+    }
+    if (!ok) {
+        codec::setError(error, path + ": TIFF: " + why);
+        return false;
+    }
+    out = std::move(got);
+    return true;
+}
+
 bool decodeImageRect(std::string_view bytes, const TRect& rect, Bitmap& out, PixelFormat target,
                      std::string* error) {
     codec::MemorySource src(bytes);

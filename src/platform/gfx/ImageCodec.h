@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::plat::gfx {
 
@@ -102,6 +103,25 @@ inline constexpr int64_t kMaxDecodePixels = int64_t{1} << 28;
 [[nodiscard]] bool loadImageRect(const std::string& path, const TRect& rect, Bitmap& out,
                                  PixelFormat target = PixelFormat::Bgr24,
                                  std::string* error = nullptr);
+
+// A directory of a TIFF file that holds a reduced-resolution image (an overview) of its first:
+// its index in the chain of directories and its size.
+struct TiffLevel {
+    int directory = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// The overviews of a TIFF file: the directories after the first whose NewSubfileType marks a
+// reduced-resolution image (not a mask), in file order. With `all`, every directory that is not
+// a mask counts (an overview file beside the image, whose every directory is a level). False when
+// the file is no readable TIFF.
+[[nodiscard]] bool tiffLevels(const std::string& path, std::vector<TiffLevel>& out,
+                              bool all = false, std::string* error = nullptr);
+// The pixels of `rect` of directory `directory` of a TIFF file, as loadImageRect gives them of
+// the first.
+[[nodiscard]] bool loadTiffRect(const std::string& path, int directory, const TRect& rect,
+                                Bitmap& out, PixelFormat target = PixelFormat::Bgr24,
+                                std::string* error = nullptr);
 
 // The file form of a bitmap in `format` (not Unknown); an empty bitmap is refused.
 [[nodiscard]] bool encodeImage(const Bitmap& bm, ImageFormat format, std::string& out,

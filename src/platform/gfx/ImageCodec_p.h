@@ -184,7 +184,10 @@ bool encodeJpeg(const Bitmap& bm, std::string& out, std::string& error);
 
 bool probeTiff(ImageSource& src, ImageInfo& info, std::string& error);
 bool decodeTiff(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& out,
-                std::string& error);
+                std::string& error, int directory = 0);
+// The directories of a TIFF that hold reduced-resolution images of the first (overviews), or
+// with `all` every directory but masks: index and size, in file order.
+bool tiffLevels(ImageSource& src, bool all, std::vector<TiffLevel>& out, std::string& error);
 bool encodeTiff(const Bitmap& bm, std::string& out, std::string& error);
 
 bool probeGif(ImageSource& src, ImageInfo& info, std::string& error);

@@ -612,13 +612,44 @@ bool probeTiff(ImageSource& src, ImageInfo& info, std::string& error) {
     return true;
 }
 
-bool decodeTiff(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& out,
-                std::string& error) {
+bool tiffLevels(ImageSource& src, bool all, std::vector<TiffLevel>& out, std::string& error) {
     TiffIo io;
     io.src = &src;
     TiffHandle h;
     if (!openTiff(io, "rmO", h, error))
         return false;
+    // A damaged or looping chain ends the list; libtiff refuses a directory seen before.
+    constexpr int kMaxLevels = 64;
+    int index = 0;
+    do {
+        uint32_t type = 0;
+        if (!TIFFGetField(h.tif, TIFFTAG_SUBFILETYPE, &type))
+            type = 0;
+        uint32_t w = 0;
+        uint32_t hgt = 0;
+        const bool sized = TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) &&
+                           TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hgt) && w > 0 && hgt > 0 &&
+                           w <= INT32_MAX && hgt <= INT32_MAX;
+        const bool level = (type & FILETYPE_MASK) == 0 &&
+                           (all || (index > 0 && (type & FILETYPE_REDUCEDIMAGE) != 0));
+        if (sized && level)
+            out.push_back({index, static_cast<int32_t>(w), static_cast<int32_t>(hgt)});
+        ++index;
+    } while (index < kMaxLevels && TIFFReadDirectory(h.tif));
+    return true;
+}
+
+bool decodeTiff(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& out,
+                std::string& error, int directory) {
+    TiffIo io;
+    io.src = &src;
+    TiffHandle h;
+    if (!openTiff(io, "rmO", h, error))
+        return false;
+    if (directory > 0 && !TIFFSetDirectory(h.tif, static_cast<tdir_t>(directory))) {
+        error = tiffError(io, "no such directory");
+        return false;
+    }
     TiffLayout l;
     if (!readLayout(h.tif, l, error))
         return false;

@@ -74,31 +74,10 @@ const char* worldExt(int32_t type) {
     }
 }
 
-std::string trim(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return {};
-    const std::size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-bool toNumber(const std::string& text, double& out) {
-    const std::string t = trim(text);
-    if (t.empty())
-        return false;
-    std::size_t used = 0;
-    try {
-        out = std::stod(t, &used);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return used == t.size() && std::isfinite(out);
-}
-
-// A world file as the raster manager reads it: lines 1, 5 and 6 are mp (not above 0 taken as 1)
-// and the outer top-left corner; the rotation lines are not read and no unit sidecar applies.
-// A missing file, fewer than six lines or a line that is no number gives the default box and
-// false.
+// A world file as the raster manager reads it: mp (not above 0 taken as 1) and the outer top-left
+// corner of the top-left pixel that lines 5 and 6 centre; the rotation terms are not kept and no
+// unit sidecar applies. A missing file, fewer than six lines or a line that is no number gives the
+// default box and false.
 bool getworldFile(const std::string& name, int32_t width, int32_t height, double& x1, double& y1,
                   double& x2, double& y2, double& mp) {
     x1 = 0;
@@ -106,19 +85,13 @@ bool getworldFile(const std::string& name, int32_t width, int32_t height, double
     x2 = width;
     y2 = height;
     mp = 1;
-    std::ifstream f(name, std::ios::binary);
-    if (!f)
+    double v[6];
+    if (!r_BitBase::readWorldValues(name, v))
         return false;
-    std::vector<std::string> lines;
-    for (std::string line; lines.size() < 6 && std::getline(f, line);)
-        lines.push_back(line);
-    double m = 0;
     double left = 0;
     double top = 0;
-    if (lines.size() < 6 || !toNumber(lines[0], m) || !toNumber(lines[4], left) ||
-        !toNumber(lines[5], top))
-        return false;
-    mp = m > 0 ? m : 1;
+    r_BitBase::worldFileCorner(v, left, top);
+    mp = v[0] > 0 ? v[0] : 1;
     x1 = left;
     y2 = top;
     x2 = x1 + width * mp;
@@ -470,7 +443,8 @@ bool TbitMan::MakeWorldFile(const std::string& filename, int32_t /*width*/, int3
     const char* ext = worldExt(fileTypeOf(filename));
     if (!ext || !(mp > 0))
         return false;
-    const double v[6] = {mp, 0, 0, -mp, x1, y1 + height * mp};
+    double v[6];
+    r_BitBase::worldFileValues(mp, 0, 0, -mp, x1, y1 + height * mp, v);
     return writeWorldLines(worldName(filename, ext), v);
 }
 
@@ -479,22 +453,16 @@ bool TbitMan::MakeWorldFile(const std::string& filename, int32_t width, int32_t 
     const char* ext = worldExt(fileTypeOf(filename));
     if (!ext || width <= 0 || height <= 0 || !(mp > 0))
         return false;
-    if (rotation == 0) {
-        const double v[6] = {
-            mp, 0, 0, -mp, centrex - mp * width / 2.0, centrey + mp * height / 2.0};
-        return writeWorldLines(worldName(filename, ext), v);
-    }
-    // Columns run along (cos a, sin a) and rows down along (sin a, -cos a); the top-left pixel's
-    // centre lies half the image back from the centre along both, so that the transform of the
-    // middle pixel position ((width - 1) / 2, (height - 1) / 2) is the given centre.
-    const double a = -rotation * std::numbers::pi / 180.0;
-    const double A = mp * std::cos(a);
-    const double D = mp * std::sin(a);
-    const double B = mp * std::sin(a);
-    const double E = -mp * std::cos(a);
-    const double hc = (width - 1) / 2.0;
-    const double hr = (height - 1) / 2.0;
-    const double v[6] = {A, D, B, E, centrex - (hc * A + hr * B), centrey - (hc * D + hr * E)};
+    // Columns run along (cos a, sin a) and rows down along (sin a, -cos a); the outer top-left
+    // corner lies half the image back from the centre along both.
+    const double a = rotation == 0 ? 0 : -rotation * std::numbers::pi / 180.0;
+    const double A = rotation == 0 ? mp : mp * std::cos(a);
+    const double D = rotation == 0 ? 0 : mp * std::sin(a);
+    const double B = D;
+    const double E = -A;
+    double v[6];
+    r_BitBase::worldFileValues(A, D, B, E, centrex - (width * A + height * B) / 2.0,
+                               centrey - (width * D + height * E) / 2.0, v);
     return writeWorldLines(worldName(filename, ext), v);
 }
 
@@ -502,7 +470,8 @@ bool TbitMan::CalibrateAllWays(const std::string& filename, int32_t width, int32
                                double centrex, double centrey, double mp, double rotation) {
     bool ok = MakeWorldFile(filename, width, height, centrex, centrey, mp, rotation);
     if (rotation == 0) {
-        // At the outer top-left corner, as the world file.
+        // The trailer and the tie point hold the outer top-left corner (the world file the centre
+        // of the top-left pixel, as world files do).
         const double x = centrex - mp * width / 2.0;
         const double y = centrey + mp * height / 2.0;
         if (fileTypeOf(filename) == 4) {
@@ -558,9 +527,9 @@ bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, dou
     }
     if (!(mp > 0) || !isPlainImageType(type))
         return true;
-    // The trailer and the GeoTIFF tie point hold the image's outer top-left corner, where the
-    // world file puts it and where the program's own reading of both (and GDAL's of the tie
-    // point) takes it: the top-left pixel's centre there would place the image half a pixel off.
+    // The trailer and the GeoTIFF tie point (raster position (0, 0) of a pixel-is-area file) hold
+    // the image's outer top-left corner, as the program and every GIS read them back; the world
+    // file holds the centre of the top-left pixel.
     const double x = centrex - mp * width / 2.0;
     const double y = centrey + mp * height / 2.0;
     if (UseQVcalibration && type != 140)

@@ -98,20 +98,20 @@ public:
     [[nodiscard]] static bool QVcalibrate(const std::string& filename, int32_t width,
                                           int32_t height, double x1, double y2, double mp);
     // The world file of a BMP ("bpw"), TIFF ("tfw"), JPEG ("jgw") or PNG ("pgw") from its
-    // lower-left outer corner: six lines mp, 0, 0, -mp, x1, y1 + height x mp. False for other
-    // types, an mp not above 0, or a file that cannot be written.
+    // lower-left outer corner: six lines mp, 0, 0, -mp and the centre of the top-left pixel,
+    // x1 + mp / 2 and y1 + (height - 1/2) x mp. False for other types, an mp not above 0, or a
+    // file that cannot be written.
     static bool MakeWorldFile(const std::string& filename, int32_t width, int32_t height, double x1,
                               double y1, double mp);
-    // The world file from the image's centre. Unrotated, lines 5 and 6 are the outer top-left
-    // corner, as everywhere in the program. Turned clockwise by `rotation` degrees about the
-    // centre, the six lines are the affine transform of the pixel centres (lines 5 and 6 the
-    // centre of the top-left pixel), so that a reader of that transform finds the image's centre
-    // at (centrex, centrey). False for other types, a width, height or mp not above 0, or a file
+    // The world file from the image's centre, turned clockwise by `rotation` degrees about it:
+    // the six lines are the affine transform of the pixel centres (lines 5 and 6 the centre of
+    // the top-left pixel), so that a reader of that transform finds the image's centre at
+    // (centrex, centrey). False for other types, a width, height or mp not above 0, or a file
     // that cannot be written.
     static bool MakeWorldFile(const std::string& filename, int32_t width, int32_t height,
                               double centrex, double centrey, double mp, double rotation);
     // The world file; when rotation is 0 also the GeoTIFF tags (TIFF) and the calibration
-    // trailer, both at the centre of the top-left pixel. True when every part was written.
+    // trailer, both at the outer top-left corner. True when every part was written.
     static bool CalibrateAllWays(const std::string& filename, int32_t width, int32_t height,
                                  double centrex, double centrey, double mp, double rotation);
 
@@ -125,8 +125,9 @@ public:
                     double centrey, double mp, double rotation, bool UseQVcalibration);
     // Without georeference.
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename);
-    // (x1, y1) is the centre of the lower-left pixel: the world file's corner, the trailer's and
-    // the GeoTIFF tie point are the outer top-left corner (x1 - mp / 2, y1 + (height - 1/2) x mp).
+    // (x1, y1) is the centre of the lower-left pixel: the world file names the centre of the
+    // top-left pixel (x1, y1 + (height - 1) x mp), the trailer and the GeoTIFF tie point the outer
+    // top-left corner (x1 - mp / 2, y1 + (height - 1/2) x mp).
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename, double x1, double y1,
                     double mp);
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename, double x1, double y1,

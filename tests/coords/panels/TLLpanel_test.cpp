@@ -341,7 +341,8 @@ TEST_F(LLpanelTest, CalibratedImageIsShownWhereItLiesAndHandedOn) {
         for (int32_t x = 0; x < 20; ++x)
             image.setPixel(x, y, 0x0000FF);
     ASSERT_TRUE(r_wic::BMsave(image, file));
-    std::ofstream(home->path() + "red.bpw") << "100\n0\n0\n-100\n500000\n200000\n";
+    // The world file names the top-left pixel's centre.
+    std::ofstream(home->path() + "red.bpw") << "100\n0\n0\n-100\n500050\n199950\n";
     openAs = file;
     choose(TLLpanel::cmdChangeProjection, TLLpanel::cmdChangeProjection);
     ASSERT_TRUE(reports.empty()) << reports.front();

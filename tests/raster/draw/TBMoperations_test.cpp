@@ -188,10 +188,10 @@ TEST_F(TBMoperationsTest, NorthUpControlPointsGiveTheInputInsideAFivePixelFrame)
     ASSERT_EQ(info.width, 310);
     ASSERT_EQ(info.height, 210);
     ASSERT_TRUE(info.corners) << info.text;
-    // The world file holds the outer corner, which GDAL takes for the pixel's centre: half a
-    // pixel (1 m) up and left.
-    EXPECT_NEAR(info.left, 500000 - 10 - 1, 1e-6);
-    EXPECT_NEAR(info.top, 200000 + 10 + 1, 1e-6);
+    // GDAL places the image where the program meant it: the input's corner five pixels (10 m)
+    // inside the frame's.
+    EXPECT_NEAR(info.left, 500000 - 10, 1e-6);
+    EXPECT_NEAR(info.top, 200000 + 10, 1e-6);
     Tbm24 out;
     ASSERT_TRUE(out.loadfromFile(file));
     // Scaled by whole output pixels, every pixel lands where it was, seams included.
@@ -234,11 +234,10 @@ TEST_F(TBMoperationsTest, FourCornersAgreesWithGdalwarpOnTheSameControlPoints) {
     EXPECT_NEAR(ours.top - 5 * m, free.top, m);
     EXPECT_NEAR(ours.bottom + 5 * m, free.bottom, m);
 
-    // On our grid, pixel for pixel: GDAL takes the world file's outer corner for the first
-    // pixel's centre, so our grid lies half a pixel right of and below what gdalinfo reports.
+    // On our grid, pixel for pixel: the grid gdalinfo reports for our image.
     char te[200];
-    std::snprintf(te, sizeof te, " -te %.10f %.10f %.10f %.10f", ours.left + m / 2,
-                  ours.bottom - m / 2, ours.right + m / 2, ours.top - m / 2);
+    std::snprintf(te, sizeof te, " -te %.10f %.10f %.10f %.10f", ours.left, ours.bottom, ours.right,
+                  ours.top);
     sh("gdalwarp -q -order 1 -r near -tr " + res + " " + res + te + " '" + dir + "gcp.tif' '" +
        dir + "same.tif'");
     sh("gdal_translate -q -of BMP '" + dir + "same.tif' '" + dir + "same.bmp'");
@@ -253,8 +252,8 @@ TEST_F(TBMoperationsTest, FourCornersAgreesWithGdalwarpOnTheSameControlPoints) {
     const int32_t W = mine.width(), H = mine.height();
     auto nearAnEdge = [&](int32_t x, int32_t y) {
         const double a = frame.turnDegrees * std::numbers::pi / 180;
-        const double u = ours.left + m / 2 + (x + 0.5) * m - frame.east;
-        const double v = ours.top - m / 2 - (y + 0.5) * m - frame.north;
+        const double u = ours.left + (x + 0.5) * m - frame.east;
+        const double v = ours.top - (y + 0.5) * m - frame.north;
         const double px = (u * std::cos(a) + v * std::sin(a)) / frame.metresPerPixel;
         const double py = -(-u * std::sin(a) + v * std::cos(a)) / frame.metresPerPixel;
         return std::fabs(px - std::nearbyint(px)) < 1e-3 ||

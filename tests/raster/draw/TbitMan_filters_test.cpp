@@ -309,7 +309,8 @@ TEST_F(TbitManFilters, ReadingWholeImagesAndBoxes) {
         for (int x = 0; x < 60; ++x)
             b.setPixel(x, y, RGB(x * 4, y * 6, (x * y) % 256));
     const std::string png = save("a.png", b, ImageFormat::Png);
-    writeBytes(home->path() + "a.pgw", "2\n0\n0\n-2\n100\n300\n");
+    // The top-left pixel's centre: the image's outer corner is (100, 300).
+    writeBytes(home->path() + "a.pgw", "2\n0\n0\n-2\n101\n299\n");
     Bitmap got;
     double x1 = 0, y1 = 0, mp = 0;
     ASSERT_TRUE(man.GetAsBmp(got, png, x1, y1, mp));
@@ -353,7 +354,8 @@ TEST_F(TbitManFilters, ConvertedFilesKeepTheirGeoreference) {
     Bitmap b(30, 20, PixelFormat::Bgr24);
     b.fillBytes(0x40);
     const std::string png = save("a.png", b, ImageFormat::Png);
-    writeBytes(home->path() + "a.pgw", "2\n0\n0\n-2\n100\n300\n");
+    // The top-left pixel's centre: the image's outer corner is (100, 300).
+    writeBytes(home->path() + "a.pgw", "2\n0\n0\n-2\n101\n299\n");
     for (const char* target : {"c.bmp", "c.tif", "c.png"}) {
         SCOPED_TRACE(target);
         ASSERT_TRUE(man.convertFile(png, home->path() + target));

@@ -38,9 +38,12 @@ Bitmap picture(int w, int h, PixelFormat f = PixelFormat::Bgr24) {
     return b;
 }
 
+// The world file of an image of pixel size mp whose outer top-left corner is (left, top): lines
+// 5 and 6 are the centre of its top-left pixel.
 std::string worldText(double mp, double left, double top) {
     char buf[200];
-    std::snprintf(buf, sizeof buf, "%.8f\n0\n0\n%.8f\n%.8f\n%.8f\n", mp, -mp, left, top);
+    std::snprintf(buf, sizeof buf, "%.8f\n0\n0\n%.8f\n%.8f\n%.8f\n", mp, -mp, left + mp / 2,
+                  top - mp / 2);
     return buf;
 }
 
@@ -86,9 +89,9 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
         int32_t type;
         int32_t depth;
         double x1, y2, mp;
-        // gdalinfo reads the same georeference: as the outer corner (GeoTIFF, JPEG 2000), or as
-        // the centre of the top-left pixel (a world file it finds under its own name).
-        enum { none, corner, centre } gdal;
+        // gdalinfo reads the same georeference (a world file it finds under its own name, the
+        // GeoTIFF tags, the JPEG 2000 header).
+        enum { none, same } gdal;
     };
     const std::vector<Row> rows = {
         {"BMP and bpw",
@@ -96,7 +99,7 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
              writeBytes(path("a.bpw"), worldText(2, 1000, 5000));
              return save("a.bmp", rgb, ImageFormat::Bmp);
          },
-         true, 1, 24, 1000, 5000, 2, Row::centre},
+         true, 1, 24, 1000, 5000, 2, Row::same},
         {"BMP and bmw",
          [&] {
              writeBytes(path("b.bmw"), worldText(3, 100, 900));
@@ -109,7 +112,7 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
              writeBytes(path("c.jpw"), worldText(9, 90, 90));
              return save("c.jpg", rgb, ImageFormat::Jpeg);
          },
-         true, 1, 24, 10, 20, 0.5, Row::centre},
+         true, 1, 24, 10, 20, 0.5, Row::same},
         {"JPEG and jpw",
          [&] {
              writeBytes(path("d.jpw"), worldText(4, 40, 400));
@@ -121,7 +124,7 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
              writeBytes(path("e.pgw"), worldText(5, -50, 60));
              return save("e.png", rgb, ImageFormat::Png);
          },
-         true, 1, 24, -50, 60, 5, Row::centre},
+         true, 1, 24, -50, 60, 5, Row::same},
         {"TIFF with tfw and GeoTIFF tags takes tfw",
          [&] {
              const std::string f = save("f.tif", rgb, ImageFormat::Tiff);
@@ -138,7 +141,7 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
              EXPECT_TRUE(g.setcalibration(f, 2.5, 300000, 600000));
              return f;
          },
-         true, 3, 1, 300000, 600000, 2.5, Row::corner},
+         true, 3, 1, 300000, 600000, 2.5, Row::same},
         {"TIFF with the tags in the second directory of its chain",
          [&] {
              TiffBuilder t(false);
@@ -197,7 +200,7 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
              EXPECT_TRUE(man.savetofile(rgb, path("m.jp2"), 1000.5, 2000.5, 1.0));
              return path("m.jp2");
          },
-         true, 2, 24, 1000, 2036, 1, Row::corner},
+         true, 2, 24, 1000, 2036, 1, Row::same},
         {"no georeference at all", [&] { return save("n.png", rgb, ImageFormat::Png); }, false, 5,
          24, 0, 36, 1, Row::none},
     };
@@ -224,11 +227,10 @@ TEST_F(TbitManTest, CalibratedFindsEachSourceInItsOrder) {
         if (r.gdal != Row::none) {
             const GdalInfo g = gdalinfo(f);
             ASSERT_TRUE(g.corners) << g.text;
-            const double shift = r.gdal == Row::centre ? mp / 2 : 0;
-            EXPECT_NEAR(g.left, x1 - shift, 1e-6);
-            EXPECT_NEAR(g.top, y2 + shift, 1e-6);
-            EXPECT_NEAR(g.right, x2 - shift, 1e-6);
-            EXPECT_NEAR(g.bottom, y1 + shift, 1e-6);
+            EXPECT_NEAR(g.left, x1, 1e-6);
+            EXPECT_NEAR(g.top, y2, 1e-6);
+            EXPECT_NEAR(g.right, x2, 1e-6);
+            EXPECT_NEAR(g.bottom, y1, 1e-6);
         }
     }
 }
@@ -306,17 +308,13 @@ TEST_F(TbitManTest, SavedImagesArePlacedAsGdalReadsThem) {
         // Where gdalinfo puts the outer top-left corner.
         double left, top;
     };
-    // The world file holds the outer corner, which gdalinfo reads as the centre of the top-left
-    // pixel; the GeoTIFF tie point (the same outer corner) and the JPEG 2000 header are read as
-    // they are written.
-    const double worldLeft = x1 - mp / 2, worldTop = y1 + (h - 0.5) * mp;
+    // (x1, y1) is the centre of the lower-left pixel: every format puts the outer top-left
+    // corner half a pixel out from the top-left pixel's centre, which the world file holds.
+    const double left = x1 - mp / 2, top = y1 + (h - 0.5) * mp;
+    const double centreX = x1, centreY = y1 + (h - 1) * mp;
     const std::vector<Row> rows = {
-        {"a.bmp", "a.bpw", worldLeft - mp / 2, worldTop + mp / 2},
-        {"a.jpg", "a.jgw", worldLeft - mp / 2, worldTop + mp / 2},
-        {"a.png", "a.pgw", worldLeft - mp / 2, worldTop + mp / 2},
-        {"a.tif", "a.tfw", worldLeft, worldTop},
-        {"a.jp2", "", worldLeft, worldTop},
-        {"a.gif", "", 0, 0},
+        {"a.bmp", "a.bpw", left, top}, {"a.jpg", "a.jgw", left, top}, {"a.png", "a.pgw", left, top},
+        {"a.tif", "a.tfw", left, top}, {"a.jp2", "", left, top},      {"a.gif", "", 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
@@ -330,7 +328,7 @@ TEST_F(TbitManTest, SavedImagesArePlacedAsGdalReadsThem) {
             char expected[200];
             std::snprintf(expected, sizeof expected,
                           "%20.8f\r\n%20.8f\r\n%20.8f\r\n%20.8f\r\n%20.8f\r\n%20.8f\r\n", mp, 0.0,
-                          0.0, -mp, worldLeft, worldTop);
+                          0.0, -mp, centreX, centreY);
             EXPECT_EQ(text, expected);
         }
         if (std::string(r.file) == "a.gif") {
@@ -427,7 +425,8 @@ TEST_F(TbitManTest, CalibrationChoices) {
     EXPECT_FALSE(man.savetofile(b, path("z.ecw"), 1.0, 1.0, 1.0));
     EXPECT_FALSE(man.savetofile(b, path("z.dxf")));
     EXPECT_FALSE(std::filesystem::exists(path("z.ecw")));
-    // Every way at once, unrotated: world file, tags and trailer agree on the outer corner.
+    // Every way at once, unrotated: world file, tags and trailer agree on the outer corner (the
+    // world file by its top-left pixel's centre).
     const std::string t = save("all.tif", b, ImageFormat::Tiff);
     EXPECT_TRUE(TbitMan::CalibrateAllWays(t, 20, 10, 119.0, 209.0, 2.0, 0.0));
     TgeoTiff g;
@@ -437,14 +436,17 @@ TEST_F(TbitManTest, CalibrationChoices) {
     ASSERT_TRUE(r_BitBase::getQVcalibration(t, x1, y2, mp));
     EXPECT_DOUBLE_EQ(x1, 99);
     EXPECT_DOUBLE_EQ(y2, 219);
-    EXPECT_TRUE(std::filesystem::exists(path("all.tfw")));
+    double world[6];
+    ASSERT_TRUE(r_BitBase::readWorldValues(path("all.tfw"), world));
+    EXPECT_DOUBLE_EQ(world[4], 100);
+    EXPECT_DOUBLE_EQ(world[5], 218);
     // A world file needs a size and a pixel size.
     EXPECT_FALSE(TbitMan::MakeWorldFile(path("v.png"), 0, 10, 1.0, 1.0, 1.0, 0.0));
     EXPECT_FALSE(TbitMan::MakeWorldFile(path("v.png"), 10, 10, 1.0, 1.0, 0.0, 0.0));
     EXPECT_FALSE(TbitMan::MakeWorldFile(path("v.gif"), 10, 10, 1.0, 1.0, 1.0));
     EXPECT_TRUE(TbitMan::MakeWorldFile(path("v.png"), 10, 10, 1.0, 2.0, 0.5));
     EXPECT_EQ(readBytes(path("v.pgw")).substr(88),
-              "          1.00000000\r\n          7.00000000\r\n");
+              "          1.25000000\r\n          6.75000000\r\n");
 }
 
 TEST_F(TbitManTest, AFailedSaveKeepsTheOldFile) {

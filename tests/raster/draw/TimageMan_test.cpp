@@ -456,11 +456,10 @@ TEST_F(TimageManTest, SavingWithTheGeoreference) {
     ASSERT_TRUE(man.saveAs(*bm, 500, 600, 0.5, out));
     const test::GdalInfo g = test::gdalinfo(out);
     ASSERT_TRUE(g.corners) << g.text;
-    // Our world files hold the outer corner, which GDAL reads as the first pixel's centre: its
-    // box lies half a pixel up and left.
-    EXPECT_DOUBLE_EQ(g.left, 500 - 0.25);
-    EXPECT_DOUBLE_EQ(g.top, 675 + 0.25);
-    EXPECT_DOUBLE_EQ(g.right, 600 - 0.25);
+    // GDAL places the image at the box the program gave.
+    EXPECT_DOUBLE_EQ(g.left, 500);
+    EXPECT_DOUBLE_EQ(g.top, 675);
+    EXPECT_DOUBLE_EQ(g.right, 600);
     double x1 = 0, y2 = 0, mp = 0;
     ASSERT_TRUE(r_BitBase::getQVcalibration(out, x1, y2, mp));
     EXPECT_NEAR(x1, 500, 1e-6);

@@ -147,7 +147,7 @@ TEST_F(BitmapPage, TheWorldFileRouteHasThreeOutcomes) {
     answers.push_back({tif});
     choose(7, 7);
     EXPECT_EQ(dones, 1);
-    EXPECT_EQ(gdalPlace(tif), "40 20 995.0000 10.0000 0.0000 2205.0000 0.0000 -10.0000\n");
+    EXPECT_EQ(gdalPlace(tif), "40 20 1000.0000 10.0000 0.0000 2200.0000 0.0000 -10.0000\n");
     // A world file that exists is left alone.
     const std::string jpg = colourImage("cal.jpg", 40, 20, [](int32_t, int32_t) { return 0; });
     ASSERT_TRUE(r_BitBase::MakeWorldFile(jpg, 40, 20, 0, 0, 1));
@@ -277,7 +277,7 @@ TEST_F(BitmapPage, AnExtractIsRoundedHalfToEvenAndClippedToTheImage) {
     page->doSave(page->extentPanel->saveBut);
     EXPECT_EQ(dones, 1);
     // 10.5 -> 10 and 70.5 -> 70 columns; rows 19.5 -> 20 and 39.5 -> 40.
-    EXPECT_EQ(gdalPlace(out), "60 20 1019.0000 2.0000 0.0000 2061.0000 0.0000 -2.0000\n");
+    EXPECT_EQ(gdalPlace(out), "60 20 1020.0000 2.0000 0.0000 2060.0000 0.0000 -2.0000\n");
     page->extentPanel->setExtent(5000, 5000, 6000, 6000);
     reports.clear();
     page->doSave(page->extentPanel->saveBut);

@@ -58,7 +58,7 @@ protected:
 
     // Whether each mark's dark pixels in a saved image are centred within `within` output pixels
     // of its world place (and at least 4 of them are found), with the pixel size, as python prints
-    // them. The world file holds the outer corner, which GDAL takes for the first pixel's centre.
+    // them. GDAL's origin is the image's outer corner.
     std::string marksPlaced(const std::string& file, const std::vector<xyrec>& centres,
                             double within = 1.0) {
         std::ostringstream script;
@@ -66,7 +66,7 @@ protected:
                << "d = gdal.Open('" << file << "')\n"
                << "g = d.GetGeoTransform()\n"
                << "assert g[2] == 0 and g[4] == 0\n"
-               << "left, top = g[0] + g[1] / 2, g[3] + g[5] / 2\n"
+               << "left, top = g[0], g[3]\n"
                << "b = d.GetRasterBand(1).ReadAsArray()\n"
                << "worst, least = 0.0, 99\n";
         for (const xyrec& w : centres)
@@ -130,9 +130,8 @@ TEST_F(Calibration, KnownExtentWritesTheWorldFileAndTheTrailer) {
     EXPECT_EQ(finishes.n, 0) << "onFinish comes 10 ms later";
     settle(20);
     EXPECT_EQ(finishes.n, 1);
-    // The world file holds the outer corner (100, 600); GDAL reads it as the first pixel's
-    // centre, half a pixel up and left.
-    EXPECT_EQ(gdalPlace(file), "100 50 99.0000 2.0000 0.0000 601.0000 0.0000 -2.0000\n");
+    // GDAL places the image at the outer corner (100, 600) the trailer holds too.
+    EXPECT_EQ(gdalPlace(file), "100 50 100.0000 2.0000 0.0000 600.0000 0.0000 -2.0000\n");
     EXPECT_EQ(trailer(file), "100 600 2");
 
     // An image whose width cannot be read keeps the panel open and says why.
@@ -168,7 +167,7 @@ TEST_F(Calibration, KnownPointAndDistanceCalibratesTheImageInPlace) {
     settle(20);
     EXPECT_EQ(finishes.n, 1);
     EXPECT_EQ(trailer(file), "480 280 2");
-    EXPECT_EQ(gdalPlace(file), "100 80 479.0000 2.0000 0.0000 281.0000 0.0000 -2.0000\n");
+    EXPECT_EQ(gdalPlace(file), "100 80 480.0000 2.0000 0.0000 280.0000 0.0000 -2.0000\n");
     // The loaded image follows at once.
     EXPECT_DOUBLE_EQ(io->x1, 480);
     EXPECT_DOUBLE_EQ(io->y1, 120);
@@ -242,7 +241,7 @@ TEST_F(Calibration, TwoPointsOnOneRowGiveAPureRescale) {
     EXPECT_EQ(dones, 1);
     settle(20);
     EXPECT_EQ(finishes.n, 1);
-    EXPECT_EQ(gdalPlace(target), "100 80 979.0000 2.0000 0.0000 2081.0000 0.0000 -2.0000\n");
+    EXPECT_EQ(gdalPlace(target), "100 80 980.0000 2.0000 0.0000 2080.0000 0.0000 -2.0000\n");
     // A cancelled picker leaves the panel open.
     target.clear();
     p->doClick(p->finishBut);
@@ -307,7 +306,7 @@ TEST_F(Calibration, FourPointsStartAtTheCornersAndWarpTheImage) {
     script << "from osgeo import gdal\n"
            << "d = gdal.Open('" << target << "')\n"
            << "g = d.GetGeoTransform()\n"
-           << "left, top = g[0] + g[1] / 2, g[3] + g[5] / 2\n"
+           << "left, top = g[0], g[3]\n"
            << "right, bottom = left + d.RasterXSize * g[1], top + d.RasterYSize * g[5]\n"
            << "print(*(abs(v - w) <= g[1] for v, w in ((left, 985), (right, 1495), (top, 5015),"
            << " (bottom, 4697))))\n";

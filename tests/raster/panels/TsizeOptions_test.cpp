@@ -79,9 +79,9 @@ TEST_F(SizeOptions, AReductionKeepsTheBottomLeftCornerAndScalesThePixel) {
     EXPECT_EQ(dones, 1);
     settle(20);
     EXPECT_EQ(finishes.n, 1);
-    // The world file's outer corner is (300000, 101200); GDAL reads it half a pixel (4 m) out.
+    // GDAL places the reduced image at its outer corner (300000, 101200).
     EXPECT_EQ(gdalPlace(home->path() + "small.tif"),
-              "250 150 299996.0000 8.0000 0.0000 101204.0000 0.0000 -8.0000\n");
+              "250 150 300000.0000 8.0000 0.0000 101200.0000 0.0000 -8.0000\n");
     // The source itself as the target gets "(1)" before the new extension.
     p->saveBut->fname = file;
     p->formatBox->setItemID(5);
@@ -143,7 +143,7 @@ TEST_F(SizeOptions, ASetKeepsItsNamesElsewhereAndGetsOneBesideItself) {
     EXPECT_TRUE(std::filesystem::exists(home->path() + "p(1).jpg"));
     EXPECT_TRUE(std::filesystem::exists(home->path() + "q(1).jpg"));
     EXPECT_EQ(gdalPlace(home->path() + "p(1).jpg"),
-              "30 20 995.0000 10.0000 0.0000 2205.0000 0.0000 -10.0000\n");
+              "30 20 1000.0000 10.0000 0.0000 2200.0000 0.0000 -10.0000\n");
     const std::string other = home->path() + "other/";
     std::filesystem::create_directory(other);
     p->dirBut->fname = other;

@@ -327,10 +327,9 @@ TEST_F(TerProductsTest, PicturesGetTheirWorldFilesAndGdalReadsTheExtent) {
         const double mp = (page->ter->maxx - page->ter->minx) / 200;
         std::ostringstream want;
         want.precision(6);
-        // The world file holds the outer corner, which GDAL takes as the first pixel's centre:
-        // its corner lies half a pixel further out.
-        want << std::fixed << "200 100 " << page->ter->minx - mp / 2 << " " << mp << " "
-             << page->ter->miny + 100 * mp + mp / 2 << " " << -mp << "\n";
+        // GDAL places the picture over the terrain's extent.
+        want << std::fixed << "200 100 " << page->ter->minx << " " << mp << " "
+             << page->ter->miny + 100 * mp << " " << -mp << "\n";
         EXPECT_EQ(python("from osgeo import gdal\nd = gdal.Open('" + file(c.name) +
                          "')\ng = d.GetGeoTransform()\nprint(d.RasterXSize, d.RasterYSize, "
                          "'%.6f %.6f %.6f %.6f' % (g[0], g[1], g[3], g[5]))\n"),

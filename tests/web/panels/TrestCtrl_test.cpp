@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,34 @@ TEST_F(TileServiceList, NewServicesAreNamedInTurnAndATakenNameIsRefused) {
     ASSERT_TRUE(r_wmts::getUrl("Aerial", level, url));
     EXPECT_EQ(url, "https://a.example/{z}/{x}/{y}.jpg");
     EXPECT_EQ(level, 12);
+}
+
+// The maximum-zoom list opens at the chosen level and scrolls to every level, by the wheel and
+// by the keys.
+TEST_F(TileServiceList, TheZoomListScrollsToEveryLevel) {
+    make();
+    select(0);
+    TcomboBox& levels = *panel->levelBox;
+    ASSERT_TRUE(levels.enabled());
+    levels.setselid(19);
+    levels.setDroppedDown(true);
+    app->processMessages();
+    ASSERT_TRUE(levels.droppedDown());
+    auto* list = levels.listControl();
+    const int32_t shown = list->clientHeight() / levels.itemHeight();
+    std::printf("rows shown %d of %d, top %d, item %d\n", shown, levels.count(), list->topIndex(),
+                list->itemIndex());
+    const TPoint p = list->clientToScreen({list->clientWidth() / 2, list->clientHeight() / 2});
+    moveTo(p.x, p.y);
+    hb->wheel(3);
+    app->processMessages();
+    std::printf("after wheel up: top %d\n", list->topIndex());
+    EXPECT_EQ(list->topIndex(), 0) << "the wheel reaches the lowest levels";
+    hb->wheel(-5);
+    app->processMessages();
+    std::printf("after wheel down: top %d\n", list->topIndex());
+    EXPECT_EQ(list->topIndex() + shown, levels.count()) << "the wheel reaches the highest levels";
+    levels.setDroppedDown(false);
 }
 
 TEST_F(TileServiceList, AFileNotInSettingsFormIsNeverReplacedUnchanged) {

@@ -196,9 +196,8 @@ TEST_F(WmsTileExport, ASingleImageIsPlacedByItsWorldFileAndEqualsGdalsWmsClient)
 
     // The tiles are 500 pixels high and anchored at the bottom: only their lower 400 rows
     // remain. GDAL asks the whole box at once, losslessly; with 2.5 m pixels over the
-    // fixture's 10 m ones both sample the same source pixels, so every pixel must agree.
-    // Our world files hold the outer corner, which GDAL reads as the first pixel's centre: it
-    // puts the image half a pixel (1.25 m) up and left of the box.
+    // fixture's 10 m ones both sample the same source pixels, so every pixel must agree. GDAL
+    // places our image at the box it asked for.
     std::ostringstream script;
     script << "from osgeo import gdal\n"
            << "ours = gdal.Open('" << target << "')\n"
@@ -216,7 +215,7 @@ TEST_F(WmsTileExport, ASingleImageIsPlacedByItsWorldFileAndEqualsGdalsWmsClient)
            << "b = peer.ReadRaster(0, 0, 800, 400, band_list=[1, 2, 3])\n"
            << "print(len(a), len(b), sum(1 for i in range(len(a)) if abs(a[i] - b[i]) > 0))\n";
     const std::string out = python(script.str());
-    EXPECT_EQ(out, "800 400 (499998.75, 2.5, 0.0, 201001.25, 0.0, -2.5)\n960000 960000 0\n");
+    EXPECT_EQ(out, "800 400 (500000.0, 2.5, 0.0, 201000.0, 0.0, -2.5)\n960000 960000 0\n");
 }
 
 TEST_F(WmsTileExport, ATileSetHoldsItsLevelsAndFailedTilesAreReported) {

@@ -123,8 +123,7 @@ TEST_F(WebTileImage, EachImageTypeIsSavedWithItsWorldFileShownAndRemembered) {
         EXPECT_EQ(previewWidth, 500) << "a landscape image fills 500 pixels across";
         EXPECT_EQ(panel->failedTiles, 0);
         // The world file places the image where the view is: 200 x 100 pixels of 40 m around
-        // the centre, its outer corner at 526000, 182000, which GDAL reads as the first
-        // pixel's centre (half a pixel up and left).
+        // the centre, its outer corner at 526000, 182000.
         std::ostringstream script;
         script << "from osgeo import gdal\n"
                << "d = gdal.Open('" << file << "')\n"
@@ -132,7 +131,7 @@ TEST_F(WebTileImage, EachImageTypeIsSavedWithItsWorldFileShownAndRemembered) {
                << "b = d.GetRasterBand(1).ReadRaster()\n"
                << "print(sum(1 for v in b if v != 255) > 10000)\n";
         EXPECT_EQ(python(script.str()),
-                  "200 100 (525980.0, 40.0, 0.0, 182020.0, 0.0, -40.0)\nTrue\n");
+                  "200 100 (526000.0, 40.0, 0.0, 182000.0, 0.0, -40.0)\nTrue\n");
     }
     const TQVini& ini = r_base::settings();
     EXPECT_EQ(ini.readString("wmts", "last x", ""), "530000");
