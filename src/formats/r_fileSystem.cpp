@@ -4,6 +4,7 @@
 #include "formats/gpkgDb_p.h"
 #include "platform/base/Utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -191,6 +192,17 @@ bool britishGridParameters(const Tnode& projected) {
     return true;
 }
 
+// The first `most` bytes of a file (fewer for a shorter file; none for one that cannot be read).
+std::string headOf(const std::filesystem::path& file, std::size_t most) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    std::string head(ec ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, most)), '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
 } // namespace
 
 TfileSystem ofEpsg(int32_t code) {
@@ -271,11 +283,8 @@ TfileSystem ofShapefile(const std::string& shpName) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(prj, ec))
         return {};
-    std::ifstream in(prj, std::ios::binary);
-    std::string text(kLargestWkt + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return ofWkt(text);
+    // One byte more than the largest text read, so that a larger file is refused, not cut.
+    return ofWkt(headOf(prj, kLargestWkt + 1));
 }
 
 TfileSystem ofGeoPackage(const std::string& file, const std::string& table) {
@@ -317,10 +326,7 @@ TfileSystem ofGeoJson(const std::string& file) {
     // The "crs" member, where a file has one, comes before the features in the files that
     // programs write: the first part of the file is enough.
     constexpr std::size_t kHead = 1 << 20;
-    std::ifstream in(file, std::ios::binary);
-    std::string head(kHead, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string head = headOf(file, kHead);
     TfileSystem wgs84 = ofEpsg(4326);
     const std::size_t crs = head.find("\"crs\"");
     const std::size_t features = head.find("\"features\"");
