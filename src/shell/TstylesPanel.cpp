@@ -19,6 +19,7 @@
 #include "platform/gfx/GdiConst.h"
 #include "styles/TmicroStyle.h"
 #include "styles/r_fancyStyle.h"
+#include "view/TviewBm24.h"
 #include "view/TviewScroll.h"
 #include "view/r_viewEx.h"
 
@@ -308,22 +309,8 @@ void TstylesPanel::doDraw(plat::TObject* sender) {
     auto* view = dynamic_cast<Tview*>(sender);
     if (!view || !view->canvas || !g || !draPanel || !draPanel->ms)
         return;
-    // Polygons are filled on a 24-bit bitmap: a preview that draws on a plain bitmap gets one
-    // of its own for the time of the drawing, copied onto its canvas afterwards.
-    plat::gfx::Canvas* target = view->canvas;
-    const bool ownBitmap = view->bm24() == nullptr;
-    std::unique_ptr<plat::gfx::Canvas> work;
-    if (ownBitmap) {
-        const int32_t w = std::max(view->box.right - view->box.left, 1);
-        const int32_t h = std::max(view->box.bottom - view->box.top, 1);
-        if (!drawBm_)
-            drawBm_ = std::make_unique<Tbm24>();
-        drawBm_->setsize(w, h);
-        drawBm_->fillWhite();
-        work = std::make_unique<plat::gfx::Canvas>(drawBm_->getBMdc());
-        view->fbm24 = drawBm_.get();
-        view->canvas = work.get();
-    }
+    // Polygons are filled on a 24-bit bitmap, which the preview's plain one is not.
+    const TviewBm24Scope filled(*view, drawBm_);
     TmicroStyle& style = *draPanel->ms;
     view->canvas->handle()->setTextAlign(plat::gfx::TA_CENTER | plat::gfx::TA_TOP);
     const bool all = !draPanel->selectPage || draPanel->selectPage->getall();
@@ -341,11 +328,6 @@ void TstylesPanel::doDraw(plat::TObject* sender) {
     } catch (const std::exception& e) {
         style.ghost = false;
         log(std::string("preview: ") + e.what());
-    }
-    if (ownBitmap) {
-        view->fbm24 = nullptr;
-        view->canvas = target;
-        target->draw(view->box.left, view->box.top, *drawBm_->getBitmap());
     }
 }
 

@@ -151,6 +151,7 @@
 #include "utilities/terrain/TterOptions.h"
 #include "utilities/terrain/TterPanel.h"
 #include "view/TviewPanel.h"
+#include "view/TviewScroll.h"
 #include "view/r_viewEx.h"
 #include "web/panels/TpreviewImage.h"
 #include "web/panels/TrestCtrl.h"
@@ -1212,22 +1213,41 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
     // earlier versions' files ("menu legacy.<id>").
     if (const Tvecpanel* v = page->vecpanel) {
         menu(out, "vector", v);
+        bool files = false;
         if (v->savepanel && shown(v->savepanel)) {
             control(out, "vector save", v->savepanel->saveBut);
-            fileDialog(out);
+            files = true;
         }
         if (const auto* param =
                 v->util ? dynamic_cast<const TvecParam*>(v->util->paramPanel()) : nullptr;
-            param && shown(param) && param->quickBut) {
-            control(out, "vector param quick", param->quickBut);
-            quick(out, param->quickBut->qm, 0, "param quick");
+            param && shown(param)) {
+            control(out, "vector param second", param->secondBut);
+            if (param->quickBut) {
+                control(out, "vector param quick", param->quickBut);
+                quick(out, param->quickBut->qm, 0, "param quick");
+            }
+            files = true;
         }
         if (v->exportPanel && shown(v->exportPanel)) {
             control(out, "vector export save", v->exportPanel->saveBut);
-            fileDialog(out);
+            files = true;
         }
+        if (files)
+            fileDialog(out);
         if (v->popOut && shown(v->popOut))
             out << "vector popout caption=" << v->popOut->caption << "\n";
+        // The preview's view and where the box of the objects it draws lies on the screen.
+        if (const TviewPanel* pv = v->preview ? v->preview->viewPanel() : nullptr;
+            pv && shown(pv)) {
+            box(out, "vector preview", *pv, pv->clientRect());
+            if (const TgobArray* shownG = page->vecpanel->previewObjects()) {
+                int32_t l = 0, t = 0, r = 0, b = 0;
+                pv->view->screenXY(shownG->x1, shownG->y2, l, t);
+                pv->view->screenXY(shownG->x2, shownG->y1, r, b);
+                box(out, "vector objects", *pv, {l, t, r, b});
+                out << "vector objects count=" << shownG->count() << "\n";
+            }
+        }
     }
     menu(out, "legacy", page->legacyPanel);
     const TLLpanel* ll = page->LLpanel;

@@ -43,8 +43,14 @@ void TpolySquare::adjustCorner(double& x, double& y, double M1x, double M1y, dou
     }
     if (micro(t1) == micro(t2))
         return;
-    const double ny = ((M1x - M2x) - t1 * M1y + t2 * M2y) / (t2 - t1);
-    const double nx = M1x + (ny - M1y) * t1;
+    // The crossing of the two lines, worked out from M1 with the lines' direction vectors rather
+    // than their slopes: a slope near an axis is huge, and multiplied by coordinates of the
+    // national grid it would leave the corner off its lines by parts in a billion of a turn.
+    const double s1 = std::sin(A1), c1 = std::cos(A1), s2 = std::sin(A2), c2 = std::cos(A2);
+    const double wx = M2x - M1x, wy = M2y - M1y;
+    const double along = (wx * c2 - wy * s2) / (s1 * c2 - c1 * s2);
+    const double nx = M1x + along * s1;
+    const double ny = M1y + along * c1;
     if (!std::isfinite(nx) || !std::isfinite(ny)) {
         log(Tos::DoubleToStrUK(t1) + " " + Tos::DoubleToStrUK(t2));
         return;

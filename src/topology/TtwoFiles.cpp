@@ -6,7 +6,6 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
-#include "topology/ExactKey_p.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -96,31 +94,6 @@ bool interiorPoint(const TpolyXyValues& rings, double& x, double& y) {
     }
     return false;
 }
-
-// The network snaps the noded boundaries to a grid across their box before it assembles them
-// (r_nodesLinks::tidyCoordinates); the faces' vertices go back where the noded boundaries had
-// them, so that the faces measure as the drawings and their crossings do, not as the grid.
-class TgridPoints {
-public:
-    // Before the lines are snapped.
-    explicit TgridPoints(const TpolyXyValues& lines) : grid_(lines) {
-        for (const Txyvalues& l : lines)
-            for (const xyrec& p : l) {
-                const xyrec q = grid_(p);
-                points_.try_emplace(topo::exactKey(q.x, q.y), p);
-            }
-    }
-    void restore(TpolyXyValues& rings) const {
-        for (Txyvalues& r : rings)
-            for (xyrec& v : r)
-                if (const auto it = points_.find(topo::exactKey(v.x, v.y)); it != points_.end())
-                    v = it->second;
-    }
-
-private:
-    r_nodesLinks::TgridSnap grid_;
-    std::unordered_map<topo::ExactKey, xyrec, topo::ExactHash> points_;
-};
 
 int32_t columnCount(TgobArray& g) {
     return g.hasColumns() ? g.getColumns().getcount() : 0;
@@ -239,7 +212,6 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             lil = std::make_unique<TlinksLite>();
         lil->clear();
         lil->onPercent = {this, &TtwoFiles::doPercent};
-        const TgridPoints noded(lines);
         lil->MakeFromLines(lines);
         TgobArray& faces = lil->allPolys();
         // Every face is classified before any is added: adding writes boxes, after which the
@@ -260,8 +232,7 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             if (!face || face->xy.empty())
                 continue;
             const auto [ia, ib] = tags[static_cast<size_t>(f)];
-            TpolyXyValues rings = face->xy;
-            noded.restore(rings);
+            const TpolyXyValues& rings = face->xy;
             if (ia < 0 && ib < 0) {
                 if (!holes)
                     holes = std::make_unique<TgobArray>();

@@ -7,6 +7,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "topology/ExactKey_p.h"
 #include "topology/toolbox.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 
 namespace qv {
 
@@ -68,6 +70,36 @@ bool isAbort() {
     return os && os->getabort();
 }
 
+// The grid finds a network's nodes and makes vertices that belong together equal; the links then
+// take back the lines' own positions, the first that snapped to each grid point. A grid of 2^32
+// steps across a country is a tenth of a millimetre, which would otherwise move every face's
+// area by parts in a hundred million.
+class TownPositions {
+public:
+    void add(const xyrec& snapped, const xyrec& own) {
+        own_.try_emplace(topo::exactKey(snapped.x, snapped.y), own);
+    }
+    void restore(std::vector<std::unique_ptr<TlinkLite>>& links,
+                 std::vector<std::unique_ptr<TnodeLite>>& nodes) const {
+        const auto back = [&](double& x, double& y) {
+            if (const auto it = own_.find(topo::exactKey(x, y)); it != own_.end()) {
+                x = it->second.x;
+                y = it->second.y;
+            }
+        };
+        for (auto& l : links) {
+            for (xyrec& v : l->xy)
+                back(v.x, v.y);
+            toolbox().bounds(l->minx, l->miny, l->maxx, l->maxy, l->xy);
+        }
+        for (auto& n : nodes)
+            back(n->x, n->y);
+    }
+
+private:
+    std::unordered_map<topo::ExactKey, xyrec, topo::ExactHash> own_;
+};
+
 } // namespace
 
 double r_nodesLinks::tidyCoordinates(TgobArray& g) {
@@ -86,6 +118,10 @@ r_nodesLinks::TdrawingSnap::TdrawingSnap(TgobArray& drawing) : g(drawing) {
 
 double r_nodesLinks::TdrawingSnap::step() const {
     return stepOf(sx, sy);
+}
+
+xyrec r_nodesLinks::TdrawingSnap::operator()(const xyrec& p) const {
+    return {snap(p.x, x1, sx), snap(p.y, y1, sy)};
 }
 
 void r_nodesLinks::TdrawingSnap::run(const std::function<void(Tgob&)>& each) {
@@ -342,7 +378,14 @@ TlinkLite& TlinksLite::makeLink(const Txyvalues& xy) {
 
 void TlinksLite::MakeFromLines(TgobArray& g) {
     clear();
-    const TequalityScope scope(r_nodesLinks::tidyCoordinates(g));
+    r_nodesLinks::TdrawingSnap snap(g);
+    TownPositions own;
+    for (int32_t i = 0; i < g.getcount(); ++i)
+        if (const Tgob* gob = g.getItem(i); gob && gob->obType() == obLine && !gob->xy.empty())
+            for (const xyrec& p : gob->xy[0])
+                own.add(snap(p), p);
+    snap.run();
+    const TequalityScope scope(snap.step());
     for (int32_t i = 0; i < g.getcount(); ++i) {
         Tgob* gob = g.getItem(i);
         if (!gob || gob->obType() != obLine || gob->xy.empty() || gob->xy[0].size() < 2)
@@ -356,16 +399,27 @@ void TlinksLite::MakeFromLines(TgobArray& g) {
             link.leftIndex = Tos::StrToInt(Tos::Trim(rest));
         }
     }
+    own.restore(links, nodes);
+    // The nodes have moved: the index of their positions is made again when next asked.
+    gridValid_ = false;
 }
 
 void TlinksLite::MakeFromLines(TpolyXyValues& lines) {
     clear();
+    const r_nodesLinks::TgridSnap grid(lines);
+    TownPositions own;
+    for (const Txyvalues& line : lines)
+        for (const xyrec& p : line)
+            own.add(grid(p), p);
     const TequalityScope scope(r_nodesLinks::tidyCoordinates(lines));
     for (Txyvalues& line : lines) {
         toolbox().eliminateDuplicates(line);
         if (line.size() > 1)
             makeLink(line);
     }
+    own.restore(links, nodes);
+    // The nodes have moved: the index of their positions is made again when next asked.
+    gridValid_ = false;
 }
 
 namespace {

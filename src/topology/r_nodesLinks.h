@@ -79,6 +79,8 @@ public:
     explicit TdrawingSnap(TgobArray& g);
     // The grid step, as tidyCoordinates answers it.
     [[nodiscard]] double step() const;
+    // Where run puts a vertex.
+    [[nodiscard]] xyrec operator()(const xyrec& p) const;
     void run(const std::function<void(Tgob&)>& each = {});
     // After a run whose `each` changed no box: the box g.updateBounds would now find, gathered
     // on the way. False when run could not tell it (it met an empty slot or a side that is not a

@@ -321,7 +321,9 @@ void TlinksLite::makepolys(int32_t level) {
             double x = 0, y = 0;
             if (!toolbox().seedPoint(x, y, hole.xy[0]))
                 continue;
-            double best = 2147483647.0;
+            // No upper limit: a county, a national park or a whole country takes the islands it
+            // encloses however large it is.
+            double best = HUGE_VAL;
             faceGrid.query(x, y, near);
             for (const int32_t p : near) {
                 Tgob& face = *result.getItem(p);

@@ -396,5 +396,55 @@ TEST_F(BitmapUtilitiesX11, ATemporaryLineClosesAGapBeforeTheEdgesAreSaved) {
     EXPECT_EQ(closed, 1) << "the inside of the ring is not a polygon of its own";
 }
 
+// The flood tool on a one-bit scan at national scale: 500 m a pixel over 250 km by 200 km of
+// land with three black lakes. A click on the land fills it, and the polygon kept is the land
+// with the three lakes as its holes, its area the land's pixels exactly.
+TEST_F(BitmapUtilitiesX11, AFloodOfANationalScanKeepsItsLakesAsHoles) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    start();
+    constexpr int32_t kW = 500, kH = 400;
+    constexpr double kMp = 500, kLeft = 200000, kBottom = 500000;
+    const struct { int32_t x, y, r; } lakes[] = {{120, 100, 18}, {300, 250, 30}, {400, 90, 12}};
+    plat::gfx::Bitmap bm(kW, kH, plat::gfx::PixelFormat::Mono1);
+    bm.palette() = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    int64_t land = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            bool lake = false;
+            for (const auto& l : lakes)
+                lake = lake || (x - l.x) * (x - l.x) + (y - l.y) * (y - l.y) <= l.r * l.r;
+            bm.setRawPixel(x, y, lake ? 0U : 1U);
+            land += lake ? 0 : 1;
+        }
+    const std::string scan = maps() + "lakes.bmp";
+    ASSERT_TRUE(plat::gfx::saveImage(scan, bm, plat::gfx::ImageFormat::Bmp));
+    ASSERT_TRUE(r_BitBase::MakeWorldFile(scan, kW, kH, kLeft, kBottom, kMp));
+    run();
+
+    ASSERT_TRUE(openRoute(4, 3));
+    ASSERT_TRUE(pickFile("lakes.bmp"));
+    const std::optional<TRect> picture = await("bitmap r2v picture");
+    ASSERT_TRUE(picture.has_value());
+    // A click on the land, between the lakes.
+    ASSERT_TRUE(clickAt(
+        {picture->left + 30 * picture->width() / kW, picture->top + 300 * picture->height() / kH}));
+    EXPECT_EQ(settledValue("bitmap r2v results"), 1) << programOutput(*runHome);
+    (void)settledScreenshot(xvfb.display(), runHome->run, "bitmap_r2v_flood_national.png");
+    ASSERT_TRUE(click("bitmap r2v save"));
+    ASSERT_TRUE(saveAs("flood"));
+    const std::string out = maps() + "flood.dra";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    ASSERT_TRUE(programCaughtUp(runHome->run));
+    TgobArray g;
+    ASSERT_TRUE(r_Dra::ReadDra(g, out));
+    ASSERT_EQ(g.count(), 1);
+    Tgob* flood = g.getItem(0);
+    ASSERT_NE(flood, nullptr);
+    EXPECT_EQ(flood->xy.size(), 4U) << "the lakes are not holes of the land";
+    EXPECT_DOUBLE_EQ(flood->getarea(), static_cast<double>(land) * kMp * kMp);
+}
+
 } // namespace
 } // namespace qv::test::x11_bitmaputilities_test

@@ -13,6 +13,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "support/AsUser.h"
+#include "support/NationalShapes.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 // Last: the X11 headers define macros of common names.
@@ -221,6 +223,112 @@ TEST_F(VectorUtilitiesX11, AShapefileIsImportedExportedAndAnOldProjectConverted)
          "print('Project' in c, 'version 4 project' in c)\n",
          geo});
     EXPECT_EQ(r.out, "True False\n") << r.out;
+}
+
+// A country at national scale as a shapefile that ogr2ogr made (nine counties with lakes, an
+// island in a lake and islands offshore), the same as a drawing, and two zones that hold it.
+void writeCountry(const std::string& folder, const std::string& work) {
+    const TnationalShapes country;
+    const TpolyPolyXYvalues land = country.land();
+    std::ostringstream json;
+    json.precision(17);
+    json << R"({"type":"FeatureCollection","features":[)";
+    for (size_t k = 0; k < land.size(); ++k) {
+        json << (k ? "," : "") << R"({"type":"Feature","properties":{"n":)" << k
+             << R"(},"geometry":{"type":"Polygon","coordinates":[)";
+        for (size_t r = 0; r < land[k].size(); ++r) {
+            json << (r ? ",[" : "[");
+            for (size_t i = 0; i < land[k][r].size(); ++i)
+                json << (i ? ",[" : "[") << land[k][r][i].x << "," << land[k][r][i].y << "]";
+            json << "]";
+        }
+        json << "]}}";
+    }
+    json << "]}";
+    std::ofstream(work + "country.geojson") << json.str();
+    const x11::RunResult made = x11::run({"/usr/bin/ogr2ogr", "-f", "ESRI Shapefile",
+                                          folder + "country.shp", work + "country.geojson"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    const TpolyPolyXYvalues zones = TnationalShapes::zones();
+    for (const auto& [name, polys] : {std::pair{"land.dra", land}, std::pair{"zones.dra", zones}}) {
+        TgobArray g;
+        for (const TpolyXyValues& p : polys)
+            g.add(6, p)->updateBounds();
+        g.updateBounds();
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, folder + name));
+    }
+}
+
+// The vector page's preview draws what the route shows, in the program as a person runs it: a
+// shapefile just imported, then the overlay of two drawings. Each time the screen's pixels where
+// the objects lie hold the polygons' fill and their black outlines.
+TEST_F(VectorUtilitiesX11, ThePreviewDrawsAnImportAndAnOverlay) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    lf = runHome->layoutFile;
+    std::filesystem::create_directories(maps());
+    writeCountry(maps(), runHome->run);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(startAtVector());
+    const auto expectDrawn = [&](const std::string& shot, int32_t atLeast, bool fitted) {
+        double count = 0;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(lf);
+                const auto c = l.values.find("vector objects count");
+                count = c == l.values.end() ? 0 : c->second;
+                return l.boxes.count("vector preview") && l.boxes.count("vector objects") &&
+                       count >= atLeast;
+            },
+            x11::kWaitLimit))
+            << programOutput(*runHome);
+        const plat::gfx::Bitmap screen = settledScreenshot(xvfb.display(), runHome->run, shot);
+        const Tlayout l = Tlayout::read(lf);
+        const TRect view = l.boxes.at("vector preview"), objects = l.boxes.at("vector objects");
+        // Fitted: the objects lie inside the preview and fill most of it across or down.
+        if (fitted) {
+            EXPECT_TRUE(objects.left >= view.left && objects.top >= view.top &&
+                        objects.right <= view.right && objects.bottom <= view.bottom)
+                << shot;
+            EXPECT_GT(std::max(objects.width() * 10 / view.width(),
+                               objects.height() * 10 / view.height()),
+                      7)
+                << shot;
+        }
+        const TRect box = TRect::intersect(view, objects);
+        ASSERT_FALSE(box.isEmpty());
+        // The polygons' fill (the default style's pale yellow: red and green full, blue less)
+        // and their black outlines.
+        int64_t fill = 0, black = 0;
+        for (int32_t y = std::max(box.top, 0); y < std::min(box.bottom, screen.height()); ++y)
+            for (int32_t x = std::max(box.left, 0); x < std::min(box.right, screen.width()); ++x) {
+                const int32_t c = screen.pixel(x, y) & 0xFFFFFF;
+                const int32_t r = c & 0xFF, gr = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                fill += r >= 240 && gr >= 240 && b < 245;
+                black += c == 0;
+            }
+        const int64_t area = int64_t{box.width()} * box.height();
+        // The land covers about half of the box (the option panel hides a corner of it); its
+        // outlines run round every county, lake and island.
+        EXPECT_GT(fill, area / 4) << shot;
+        EXPECT_GT(black, 2 * (box.width() + box.height())) << shot;
+    };
+    // The overlay's first drawing, in a preview that has shown nothing before: fitted to it.
+    ASSERT_TRUE(click("menu vector.7"));
+    ASSERT_TRUE(pickFile("land.dra"));
+    expectDrawn("vector_preview_first.png", 14, true);
+    ASSERT_TRUE(click("vector param second"));
+    ASSERT_TRUE(click("file dialog file zones.dra"));
+    ASSERT_TRUE(click("file dialog ok"));
+    // The overlay's faces, the land cut by the zones' border, its lakes and the sea, in the view
+    // of the first drawing (the zones reach beyond it).
+    expectDrawn("vector_preview_overlay.png", 20, false);
+
+    ASSERT_TRUE(hover("menu vector.1"));
+    ASSERT_TRUE(click("quick 6"));
+    ASSERT_TRUE(pickFile("country.shp"));
+    expectDrawn("vector_preview_import.png", 14, true);
 }
 
 // As a user who is not root whose maps folder is read-only: the import's save and the project

@@ -24,6 +24,9 @@ Every input line is one question: fields separated by tabs, the first naming the
   unionarea G               the area of the union of G's members.
   interpolate L D           the point at distance D along line L: x and y.
   contains G X Y            1 when geometry G contains the point (X, Y), else 0.
+  faces L                   the faces that GEOS's polygonize makes of the lines L once noded,
+                            in ascending order of area: their number, then for each its area
+                            and its number of holes.
 
 The depth is the Hausdorff distance between our answer and GEOS's once slivers thinner than TOL are
 set aside (the program closes up what lies within its tolerance, GEOS keeps it): the radius, to a
@@ -142,6 +145,14 @@ def answer(line):
         from shapely.geometry import Point
 
         return [1 if wkt.loads(fields[1]).contains(Point(float(fields[2]), float(fields[3]))) else 0]
+    if kind == "faces":
+        from shapely.ops import polygonize
+
+        faces = sorted(polygonize(unary_union(wkt.loads(fields[1]))), key=lambda f: f.area)
+        out = [len(faces)]
+        for f in faces:
+            out += [f.area, len(f.interiors)]
+        return out
     if kind == "interpolate":
         p = wkt.loads(fields[1]).interpolate(float(fields[2]))
         return [p.x, p.y]

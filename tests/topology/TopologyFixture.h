@@ -67,6 +67,20 @@ inline TpolyXyValues randomStar(std::mt19937& rng) {
     return {ring};
 }
 
+// The area of a polygon with its holes: outer rings run clockwise (positive), holes the other
+// way, so a wrongly turned ring shows as a wrong area. Measured from each ring's first vertex,
+// so that coordinates far from the origin lose nothing.
+inline double netArea(const TpolyXyValues& rings) {
+    double a = 0;
+    for (const Txyvalues& r : rings)
+        for (size_t i = 0; i + 1 < r.size(); ++i) {
+            const double x0 = r[i].x - r[0].x, y0 = r[i].y - r[0].y;
+            const double x1 = r[i + 1].x - r[0].x, y1 = r[i + 1].y - r[0].y;
+            a += x1 * y0 - x0 * y1;
+        }
+    return a / 2;
+}
+
 inline Txyvalues reversed(Txyvalues xy) {
     std::reverse(xy.begin(), xy.end());
     return xy;

@@ -133,15 +133,20 @@ TEST_F(PolySquareTest, OtherObjectsAreLeftAlone) {
     EXPECT_EQ(g.getItem(2)->xy, (TpolyXyValues{{{5, 5}, {6, 9}}}));
 }
 
+// Near rectangles at every angle, and at angles just off the axes (but beyond the band where
+// squaring leaves a polygon alone), on the national grid: each comes out right-angled.
 TEST_F(PolySquareTest, RandomNearRectanglesComeOutRightAngled) {
     std::mt19937 rng(1217);
-    std::uniform_real_distribution<double> angle(0.05, pi / 2 - 0.05), size(5, 500),
-        wobble(-0.02, 0.02), at(-1e5, 1e5);
-    std::uniform_int_distribution<int> extra(0, 3);
-    for (int k = 0; k < 200; ++k) {
-        const double a = angle(rng);
+    std::uniform_real_distribution<double> angle(0.05, pi / 2 - 0.05), off(2e-4, 0.05),
+        size(5, 500), wobble(-0.02, 0.02), at(-1e5, 1e5), east(0, 7e5), north(0, 1.2e6);
+    std::uniform_int_distribution<int> extra(0, 3), axis(0, 3), side(0, 1);
+    for (int k = 0; k < 500; ++k) {
+        const bool nearAxis = k >= 200;
+        const double a =
+            nearAxis ? axis(rng) * pi / 2 + (side(rng) ? off(rng) : -off(rng)) : angle(rng);
         const double w = size(rng), h = size(rng);
-        Txyvalues ring = walk(at(rng), at(rng), a, {w, h, w, h});
+        Txyvalues ring = nearAxis ? walk(east(rng), north(rng), a, {w, h, w, h})
+                                  : walk(at(rng), at(rng), a, {w, h, w, h});
         const double shortest = std::min(w, h);
         // Jitter every corner by up to a couple of degrees' worth and put vertices on sides.
         Txyvalues noisy;

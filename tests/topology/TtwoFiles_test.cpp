@@ -3,6 +3,7 @@
 // and by location.
 
 #include "TopologyFixture.h"
+#include "support/NationalShapes.h"
 #include "support/ShapelyBatch.h"
 #include "support/Wkt.h"
 
@@ -17,25 +18,12 @@
 namespace qv::TtwoFiles_test {
 namespace {
 
+using test::netArea;
 using test::randomStar;
 using test::square;
 using test::TopologyFixture;
 using test::TshapelyBatch;
 namespace wkt = test::wkt;
-
-// The area of a polygon with its holes: outer rings run clockwise (positive), holes the other
-// way, so a wrongly turned ring shows as a wrong area. Measured from each ring's first vertex,
-// so that coordinates far from the origin lose nothing.
-double netArea(const TpolyXyValues& rings) {
-    double a = 0;
-    for (const Txyvalues& r : rings)
-        for (size_t i = 0; i + 1 < r.size(); ++i) {
-            const double x0 = r[i].x - r[0].x, y0 = r[i].y - r[0].y;
-            const double x1 = r[i + 1].x - r[0].x, y1 = r[i + 1].y - r[0].y;
-            a += x1 * y0 - x0 * y1;
-        }
-    return a / 2;
-}
 
 int32_t tag(Tgob& gob, int32_t column) {
     return std::stoi(gob.getcol(column));
@@ -189,6 +177,56 @@ TEST_F(TwoFilesTest, FacesAreTaggedAndMeasuredAsShapelyOverlays) {
             EXPECT_NEAR(got, want, 1e-9 * want) << "tags " << pair.first << "," << pair.second;
         }
     }
+}
+
+// A country at national scale (nine counties of about 10^4 km² with lakes, an island in a lake,
+// islands offshore) against two large zones that hold it and its islands: every tag pair's area
+// equals shapely's to 1e-9, the faces cover the union once and are valid, and every lake and
+// island lies in a hole of the face round it.
+TEST_F(TwoFilesTest, ACountryWithLakesAndIslandsAgainstTwoZones) {
+    const test::TnationalShapes country;
+    TgobArray A, B;
+    const TpolyPolyXYvalues land = country.land();
+    for (const TpolyXyValues& p : land)
+        addPolygon(A, p);
+    const TpolyPolyXYvalues zones = test::TnationalShapes::zones();
+    for (const TpolyXyValues& p : zones)
+        addPolygon(B, p);
+    ASSERT_TRUE(two.intersect(A, B));
+    std::map<std::pair<int32_t, int32_t>, double> ours;
+    TpolyPolyXYvalues faces;
+    size_t holes = 0;
+    for (int32_t i = 0; i < two.source->getcount(); ++i) {
+        Tgob& f = *two.source->getItem(i);
+        ours[{tag(f, 0), tag(f, 1)}] += netArea(f.xy);
+        faces.push_back(f.xy);
+        holes += f.xy.size() - 1;
+    }
+    EXPECT_FALSE(two.holes) << "every face lies in a zone";
+    TshapelyBatch batch(home->path());
+    const std::string wa = wkt::collectionWkt(land), wb = wkt::collectionWkt(zones);
+    std::vector<std::pair<std::pair<int32_t, int32_t>, size_t>> questions;
+    for (int32_t i = -1; i < static_cast<int32_t>(land.size()); ++i)
+        for (int32_t j = -1; j < static_cast<int32_t>(zones.size()); ++j)
+            if (i >= 0 || j >= 0)
+                questions.push_back(
+                    {{i, j}, batch.ask({"tagarea", wa, wb, std::to_string(i), std::to_string(j)})});
+    const size_t cover = batch.overlay("union", 1e-3, wkt::multiPolygonWkt(land),
+                                       wkt::multiPolygonWkt(zones), wkt::collectionWkt(faces));
+    ASSERT_TRUE(batch.run()) << batch.error();
+    for (const auto& [pair, n] : questions) {
+        const double want = batch.number(n, 0);
+        const auto it = ours.find(pair);
+        const double got = it == ours.end() ? 0 : it->second;
+        EXPECT_NEAR(got, want, 1e-9 * want) << "tags " << pair.first << "," << pair.second;
+    }
+    const test::ToverlayAnswer a = test::overlayAnswer(batch, cover);
+    EXPECT_LT(a.symDifferenceArea, 1e-9 * a.expectedArea);
+    EXPECT_LE(a.overlapArea, 1e-12 * a.expectedArea);
+    EXPECT_EQ(a.invalid, 0) << a.reason;
+    // At least: the lakes in the counties, the island in its lake,
+    // the country's coast in each zone and the islands offshore.
+    EXPECT_GE(holes, 9 * 2 + 4 + 1 + country.islands().size());
 }
 
 TEST_F(TwoFilesTest, LinesArePiecesInsideBPolygonsAndPointsKeepTheirTags) {

@@ -2,6 +2,9 @@
 // polygons written out as map objects.
 
 #include "TopologyFixture.h"
+#include "support/NationalShapes.h"
+#include "support/ShapelyBatch.h"
+#include "support/Wkt.h"
 
 #include "geometry/TlineMan.h"
 #include "topology/TvertexTidy.h"
@@ -12,8 +15,10 @@
 namespace qv::r_nodesLinks_assemble_test {
 namespace {
 
+using test::netArea;
 using test::square;
 using test::TopologyFixture;
+namespace wkt = test::wkt;
 
 class AssemblyTest : public TopologyFixture {
 protected:
@@ -176,12 +181,83 @@ TEST_F(AssemblyTest, RegionsKeepPartsThatMeetAtPointsApart) {
     }
 }
 
-TEST_F(AssemblyTest, HugeFacesAreNeverParents) {
-    net.makeLink(square(0, 0, 50000)); // 2.5e9 square metres
-    net.makeLink(test::reversed(square(10, 10, 10)));
-    TgobArray& faces = net.allPolys();
-    for (int i = 0; i < faces.getcount(); ++i)
-        EXPECT_EQ(faces.getItem(i)->xy.size(), 1U);
+// However large the face round an island, the island is its hole: a square just above 2^31 m²
+// and squares the size of counties and of a country.
+TEST_F(AssemblyTest, IslandsAreHolesOfFacesOfAnySize) {
+    for (const double side : {46340.0, 46341.0, 100000.0, 700000.0}) {
+        SCOPED_TRACE(side);
+        net.clear();
+        net.makeLink(square(400000, 100000, side));
+        net.makeLink(test::reversed(square(400010, 100010, 10)));
+        TgobArray& faces = net.allPolys();
+        ASSERT_EQ(faces.getcount(), 2);
+        const int outer = faces.getItem(0)->xy.size() == 2 ? 0 : 1;
+        ASSERT_EQ(faces.getItem(outer)->xy.size(), 2U);
+        EXPECT_EQ(faces.getItem(1 - outer)->xy.size(), 1U);
+        EXPECT_DOUBLE_EQ(netArea(faces.getItem(outer)->xy), side * side - 100);
+        // The island's link names the face round it on its outer side.
+        const TlinkLite& l = *net.links[1];
+        EXPECT_EQ(std::max(l.leftIndex, l.rightIndex), std::max(outer, 1 - outer));
+        EXPECT_EQ(std::min(l.leftIndex, l.rightIndex), std::min(outer, 1 - outer));
+    }
+}
+
+// The line work of a country at national scale (counties of about 10^4 km² with lakes, an island
+// in a lake, islands offshore and the sea's frame round it all), given as polylines and as a
+// drawing of lines, assembles into the faces that GEOS's polygonize makes of the same lines: as
+// many, each of the same area to 1e-9 and with as many holes; together they cover the frame once.
+TEST_F(AssemblyTest, NationalLineWorkGivesTheFacesGeosPolygonizes) {
+    const test::TnationalShapes country;
+    const std::string linesWkt = wkt::multiLineWkt(country.lines());
+    test::TshapelyBatch batch(home->path());
+    const size_t theirs = batch.ask({"faces", linesWkt});
+    std::vector<size_t> covers;
+    std::vector<std::vector<std::pair<double, size_t>>> ours;
+    for (const bool asDrawing : {false, true}) {
+        TpolyXyValues lines = country.lines();
+        TgobArray drawing;
+        if (asDrawing) {
+            for (const Txyvalues& l : lines)
+                drawing.add(obLine, l);
+            drawing.updateBounds();
+            net.MakeFromLines(drawing);
+        } else {
+            net.MakeFromLines(lines);
+        }
+        TgobArray& faces = net.allPolys();
+        std::vector<std::pair<double, size_t>> areas;
+        TpolyPolyXYvalues polys;
+        for (int32_t i = 0; i < faces.getcount(); ++i) {
+            const TpolyXyValues& xy = faces.getItem(i)->xy;
+            areas.push_back({netArea(xy), xy.size() - 1});
+            polys.push_back(xy);
+        }
+        std::sort(areas.begin(), areas.end());
+        ours.push_back(std::move(areas));
+        covers.push_back(batch.overlay("a", 1e-3, wkt::polygonWkt({test::TnationalShapes::frame()}),
+                                       "GEOMETRYCOLLECTION EMPTY", wkt::collectionWkt(polys)));
+    }
+    ASSERT_TRUE(batch.run()) << batch.error();
+    const auto n = static_cast<size_t>(batch.number(theirs, 0));
+    for (size_t run = 0; run < ours.size(); ++run) {
+        SCOPED_TRACE(run == 0 ? "polylines" : "drawing");
+        ASSERT_EQ(ours[run].size(), n);
+        size_t holes = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const double area = batch.number(theirs, 1 + 2 * k);
+            EXPECT_NEAR(ours[run][k].first, area, 1e-9 * area) << k;
+            EXPECT_EQ(ours[run][k].second, static_cast<size_t>(batch.number(theirs, 2 + 2 * k)))
+                << k;
+            holes += ours[run][k].second;
+        }
+        // Every lake of every county, the island in its lake, the country and the islands
+        // offshore in the sea.
+        EXPECT_EQ(holes, 9 * 2 + 4 + 1 + 1 + country.islands().size());
+        const test::ToverlayAnswer a = test::overlayAnswer(batch, covers[run]);
+        EXPECT_LT(a.symDifferenceArea, 1e-9 * a.expectedArea);
+        EXPECT_LE(a.overlapArea, 1e-12 * a.expectedArea);
+        EXPECT_EQ(a.invalid, 0) << a.reason;
+    }
 }
 
 TEST_F(AssemblyTest, LinesAndLevelPolygonsWrittenOut) {

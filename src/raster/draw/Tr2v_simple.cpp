@@ -302,19 +302,6 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
         nal = std::make_unique<TlinksLite>();
     nal->MakeFromLines(lines);
     g.copy(nal->allPolys());
-    // The network snaps coordinates to a grid of 2^32 steps across the image, which moves them
-    // off the pixel corners by up to half a step; every vertex is a pixel corner, so put it back.
-    for (int32_t i = 0; i < g.getcount(); ++i) {
-        Tgob* p = g.getItem(i);
-        if (!p)
-            continue;
-        for (Txyvalues& ring : p->xy)
-            for (xyrec& v : ring) {
-                v.x = leftx + std::nearbyint((v.x - leftx) / mp) * mp;
-                v.y = topy - std::nearbyint((topy - v.y) / mp) * mp;
-            }
-        p->updateBounds();
-    }
     Tcolumn* column = g.getColumns().findOrAdd("colour", 3);
     const int32_t col = g.getColumns().indexOf(column);
     for (int32_t i = 0; i < g.getcount(); ++i) {

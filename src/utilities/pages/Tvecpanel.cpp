@@ -7,6 +7,7 @@
 #include "utilities/pages/TvecParam.h"
 #include "utilities/pages/pages_p.h"
 
+#include "bitmap/Tbm24.h"
 #include "controls/TQVbutton.h"
 #include "controls/TfileButton.h"
 #include "controls/TmenuItem3.h"
@@ -48,6 +49,7 @@
 #include "storage/TxlsxRead.h"
 #include "styles/TmicroStyle.h"
 #include "utilities/r_utilityVec.h"
+#include "view/TviewBm24.h"
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
 #include "view/r_viewEx.h"
@@ -512,13 +514,14 @@ void Tvecpanel::showPopOut(plat::ui::TControl* panel, const std::string& caption
 void Tvecpanel::placePreview(TviewPanel* panel, bool fit) {
     if (!panel)
         return;
+    // The objects' bounds first: the frame fits its view's scale to them when it takes it.
+    if (fit && g)
+        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     if (preview) {
         preview->setPP(panel);
         preview->setVisible(true);
         preview->bringToFront();
     }
-    if (fit && g)
-        (void)panel->initView(g->x1, g->y1, g->x2, g->y2);
     panel->setVisible(true);
     panel->redraw();
     panel->invalidate();
@@ -750,11 +753,14 @@ void Tvecpanel::doImport(plat::TObject* sender) {
     if (!accepted) {
         g.reset();
         message(uword("invalid file: ") + file);
+    } else if (!importNote.empty()) {
+        message(importNote);
     }
 }
 
 bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::string&) {
     g = std::make_unique<TgobArray>();
+    importNote.clear();
     savepanel->valid = true;
     const int32_t type = ftype;
     bool fitted = false;
@@ -775,6 +781,12 @@ bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::strin
         reader.fname = file;
         if (!reader.doImport())
             return false;
+        if (reader.insertsCut > 0)
+            importNote =
+                std::to_string(reader.insertsCut) +
+                (reader.insertsCut == 1 ? " block insert places" : " block inserts place") +
+                " more entities than can be read; the rest of " +
+                (reader.insertsCut == 1 ? "it was" : "them were") + " left out";
         if (reader.ffeature)
             for (int i = 0; i < reader.ffeature->count(); ++i)
                 features.add((*reader.ffeature)[i]);
@@ -854,9 +866,13 @@ bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::strin
             int32_t epsg = 0;
             if (!r_formats::getGpkg(*g, epsg, file, &list))
                 return false;
+            importNote = r_formats::lastwarning;
             for (int i = 0; i < list.count(); ++i) {
                 const auto obType = static_cast<int32_t>(list.tag(i));
-                features.setTag(features.add(r_Dra::ObTypeStrs(obType) + " - " + list[i]), obType);
+                // A table of any geometry has no one kind to name.
+                const std::string kind = r_Dra::ObTypeStrs(obType);
+                features.setTag(features.add(kind.empty() ? list[i] : kind + " - " + list[i]),
+                                obType);
             }
         }
         break;
@@ -1225,6 +1241,8 @@ void Tvecpanel::doDraw(plat::TObject* sender) {
         for (int32_t i = 0; i < objects->count(); ++i)
             if (Tgob* gob = objects->getItem(i))
                 gob->state = kIn;
+    // The object styles fill polygons only on a 24-bit bitmap, which the preview frame's is not.
+    const TviewBm24Scope filled(*view, drawBm_);
     plat::gfx::Canvas& c = *view->canvas;
     if (!r_microStyle::sysMs) {
         r_Dra::quickDraw(*view, *objects);

@@ -12,6 +12,7 @@
 
 namespace qv {
 
+class Tbm24;
 class TexportPanel;
 class TextractPanel;
 class TgeneratePanel;
@@ -80,6 +81,9 @@ public:
     TgeneratePanel* generatePanel = nullptr;
     int32_t ftype = 0;
     int32_t gmlType = 0;
+    // What the last import read left out and the person is told once it is shown (rows of a
+    // GeoPackage that could not be read); empty when nothing was.
+    std::string importNote;
     std::unique_ptr<TgobArray> g;
     // The feature list of the last import; each line's tag is the id it carries.
     plat::TStringList features;
@@ -123,6 +127,11 @@ public:
     // lookups run under the wait window and stop at Esc; a failed lookup keeps the caption; the
     // file is replaced only when complete. False with the reason when nothing was written.
     bool threeWordLabels(const std::string& file, std::string& why);
+    // The objects the preview draws on the current route; none before a route shows any.
+    [[nodiscard]] TgobArray* previewObjects() {
+        TviewPanel* panel = nullptr;
+        return shownObjects(panel);
+    }
     // The three-word entry is enabled (read once, when the menu was built).
     [[nodiscard]] bool threeWordsEnabled() const { return w3wEnabled_; }
 
@@ -147,6 +156,8 @@ private:
     void freeGenerate();
     [[nodiscard]] TgobArray* shownObjects(TviewPanel*& panel);
     bool w3wEnabled_ = false;
+    // The preview's 24-bit bitmap for the time of a drawing.
+    std::unique_ptr<Tbm24> drawBm_;
 };
 
 } // namespace qv

@@ -19,6 +19,7 @@
 #include "storage/Tcolumns.h"
 #include "topology/TopologyFixture.h"
 
+#include "support/NationalShapes.h"
 #include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
@@ -696,6 +697,20 @@ std::string colourOf(Tgob& o, TgobArray& g) {
     return o.getcol(g.getColumns().indexOf(std::string_view("colour")));
 }
 
+// The colour regions of a raster as polygons (with the image border), written one a line as the
+// colour, a space and the polygon's WKT, to the file given.
+void writeRegions(Bitmap& bm, double leftx, double topy, double mp, const std::string& file) {
+    Tr2v r;
+    r.asPolys = true;
+    r.withBounds = true;
+    TgobArray g;
+    ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
+    std::string ours;
+    for (int32_t k = 0; k < g.getcount(); ++k)
+        ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
+    writeBytes(file, ours);
+}
+
 // Per colour, the union of our polygons equals the union of gdal_polygonize's (4-connected) on
 // the same raster written as a GeoTIFF, and the polygons are as many.
 TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
@@ -742,19 +757,97 @@ TEST_F(Tr2vTest, ColourRegionsMatchGdalPolygonize) {
                 asc << "\n";
             }
             writeBytes(dir + "r" + std::to_string(n) + ".asc", asc.str());
-            Tr2v r;
-            r.asPolys = true;
-            r.withBounds = true;
-            TgobArray g;
-            ASSERT_TRUE(r.simple(bm, leftx, topy, mp, g));
-            std::string ours;
-            for (int32_t k = 0; k < g.getcount(); ++k)
-                ours += colourOf(*g.getItem(k), g) + " " + wkt(*g.getItem(k)) + "\n";
-            writeBytes(dir + "o" + std::to_string(n) + ".txt", ours);
+            writeRegions(bm, leftx, topy, mp, dir + "o" + std::to_string(n) + ".txt");
+            ASSERT_FALSE(HasFatalFailure());
         }
     }
     EXPECT_EQ(sh("/usr/bin/python3 '" + dir + "compare.py' '" + dir + "' " + std::to_string(n)),
               "");
+}
+
+// A one-bit scan of a country at national scale, 1 km a pixel on the national grid: the land
+// (about 9 × 10^4 km²) with its lakes, an island in a lake and islands offshore, in the sea.
+// Polygon for polygon our regions are gdal_polygonize's: as many, each of the same colour and
+// area and with as many holes, so that every lake and island is a hole of the region round it.
+TEST_F(Tr2vTest, ANationalScanGivesGdalPolygonizesRegions) {
+    const TnationalShapes country;
+    const double mp = 1000, leftx = TnationalShapes::x0 - TnationalShapes::sea,
+                 topy = TnationalShapes::y0 + TnationalShapes::side + TnationalShapes::sea;
+    const auto n = static_cast<int32_t>((TnationalShapes::side + 2 * TnationalShapes::sea) / mp);
+    // Land where a pixel's centre lies inside an odd number of the rings: the coast, the lakes,
+    // the island in its lake and the islands offshore.
+    TpolyXyValues rings{country.coast(), country.lakeIsland()};
+    for (int j = 0; j < TnationalShapes::cells; ++j)
+        for (int i = 0; i < TnationalShapes::cells; ++i)
+            for (const Txyvalues& lake : country.lakes(i, j))
+                rings.push_back(lake);
+    for (const Txyvalues& island : country.islands())
+        rings.push_back(island);
+    Bitmap bm(n, n, PixelFormat::Mono1);
+    bm.palette()[0] = RGBQuad{0, 0, 0, 0};
+    bm.palette()[1] = RGBQuad{255, 255, 255, 0};
+    bm.fillBytes(0);
+    std::ostringstream asc;
+    asc << "ncols " << n << "\nnrows " << n << "\nxllcorner " << leftx << "\nyllcorner "
+        << topy - n * mp << "\ncellsize " << mp << "\n";
+    std::vector<double> xs;
+    for (int32_t y = 0; y < n; ++y) {
+        const double cy = topy - (y + 0.5) * mp;
+        xs.clear();
+        for (const Txyvalues& r : rings)
+            for (size_t k = 0; k + 1 < r.size(); ++k)
+                if ((r[k].y < cy) != (r[k + 1].y < cy))
+                    xs.push_back(r[k].x +
+                                 (cy - r[k].y) * (r[k + 1].x - r[k].x) / (r[k + 1].y - r[k].y));
+        std::sort(xs.begin(), xs.end());
+        for (int32_t x = 0; x < n; ++x) {
+            const double cx = leftx + (x + 0.5) * mp;
+            const auto left = std::lower_bound(xs.begin(), xs.end(), cx) - xs.begin();
+            const bool land = left % 2 == 1;
+            if (land)
+                bm.scanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            asc << (land ? 16777215 : 0) << (x + 1 < n ? " " : "\n");
+        }
+    }
+    const std::string dir = home->path();
+    writeBytes(dir + "scan.asc", asc.str());
+    writeRegions(bm, leftx, topy, mp, dir + "ours.txt");
+    ASSERT_FALSE(HasFatalFailure());
+    writeBytes(dir + "compare.py",
+               "import sys, json, subprocess\n"
+               "from osgeo import gdal\n"
+               "from shapely import wkt\n"
+               "from shapely.geometry import shape\n"
+               "from shapely.ops import unary_union\n"
+               "d = sys.argv[1]\n"
+               "gdal.Translate(d + 'scan.tif', d + 'scan.asc', outputType=gdal.GDT_Int32)\n"
+               "subprocess.run(['gdal_polygonize.py', '-q', d + 'scan.tif', '-f', 'GeoJSON',\n"
+               "                d + 'scan.json', 'out', 'DN'], check=True)\n"
+               "theirs = [(int(f['properties']['DN']), shape(f['geometry'])) for f in\n"
+               "          json.load(open(d + 'scan.json'))['features']]\n"
+               "ours = []\n"
+               "for row in open(d + 'ours.txt'):\n"
+               "    c, w = row.split(' ', 1)\n"
+               "    ours.append((int(c), wkt.loads(w)))\n"
+               "key = lambda p: (p[0], p[1].area, len(p[1].interiors))\n"
+               "a, b = sorted(map(key, theirs)), sorted(map(key, ours))\n"
+               "print(len(a), len(b), sum(h for _, _, h in a))\n"
+               "for t, o in zip(a, b):\n"
+               "    if t[0] != o[0] or abs(t[1] - o[1]) > 1e-9 * t[1] or t[2] != o[2]:\n"
+               "        print('theirs', t, 'ours', o)\n"
+               "u = [p for _, p in ours]\n"
+               "print('overlap', sum(p.area for p in u) - unary_union(u).area,\n"
+               "      'invalid', sum(not p.is_valid for p in u))\n");
+    const std::string out = sh("/usr/bin/python3 '" + dir + "compare.py' '" + dir + "'");
+    std::istringstream lines(out);
+    size_t theirs = 0, count = 0, holes = 0;
+    lines >> theirs >> count >> holes;
+    EXPECT_EQ(count, theirs) << out;
+    // The sea holds the country and the islands offshore; the land holds the lakes, and the
+    // lake its island.
+    EXPECT_GE(holes, 1 + country.islands().size() + 9 * 2 + 4 + 1) << out;
+    std::string rest((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, "\noverlap 0.0 invalid 0\n") << out;
 }
 
 // A 1-bit image from text with the colour table black, white: '#' is black (bit 0).
