@@ -132,6 +132,8 @@ fuzz dxf 5
 for reader in kml osm geojson; do
   fuzz "$reader" 5
 done
+# The coordinate system a data file names (projection files, GeoJSON, GeoPackage rows).
+fuzz filesystem 5
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10

@@ -160,13 +160,22 @@ void TPickLatLong::expand() {
         setParent(home);
         throw;
     }
-    if (result == mrCancel)
+    if (result == mrCancel) {
         setangle(original);
+    } else {
+        // OK (a click or Enter) takes what was typed last, even within the degrees edit's pause.
+        for (Tedit* e : {degEdit, minedit, secEdit})
+            e->flushChange();
+    }
     dlg = nullptr;
     delete d;
     setParent(home);
     setBounds(homeLeft, homeTop, homeWidth, gp(std::round(18 * magnify)));
     show();
+    // The keyboard comes back to the window that holds the field (Enter there accepts it), not
+    // to an edit of the expanded field that no longer shows.
+    if (canFocus())
+        setFocus();
     minusBox->setColour(fcolour);
     if (onResult)
         onResult(this);

@@ -116,6 +116,15 @@ void Tedit::ForceChange() {
     doChange(this);
 }
 
+void Tedit::flushChange() {
+    if (!de)
+        return;
+    de->cancel();
+    de = nullptr;
+    if (onChange)
+        onChange(this);
+}
+
 bool Tedit::dochar(char32_t key) const {
     if (key == 8 || clipboardChar(key))
         return true;

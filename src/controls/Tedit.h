@@ -67,6 +67,9 @@ public:
     void setMag(double value);
     // Runs the change handling as if the text had changed.
     void ForceChange();
+    // A change still waiting for its `delay` is raised now, so that a dialog closing at once
+    // takes the text just typed. Nothing happens when no change waits.
+    void flushChange();
 
     // Whether the typed character may reach the box (Tedit.dochar).
     [[nodiscard]] bool dochar(char32_t key) const;

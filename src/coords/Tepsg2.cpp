@@ -186,8 +186,9 @@ std::string Tepsg2::WKTofRow(const TepsgRow& row) {
     const std::string authority = "AUTHORITY[\"EPSG\",\"" + std::to_string(row.code) + "\"]";
     const std::string geogcsName = value("geogcs", row.projection.empty() ? row.name : "unknown");
     std::string geogcs = "GEOGCS[" + quoted(geogcsName) + ",DATUM[" +
-                         quoted(value("datum", "unknown")) + ",SPHEROID[\"unnamed\"," + spheroid +
-                         "]" + (towgs84.empty() ? "" : ",TOWGS84[" + towgs84 + "]") + "],PRIMEM[" +
+                         quoted(value("datum", "unknown")) + ",SPHEROID[" +
+                         quoted(value("ellipsoid", "unnamed")) + "," + spheroid + "]" +
+                         (towgs84.empty() ? "" : ",TOWGS84[" + towgs84 + "]") + "],PRIMEM[" +
                          (primem == "0" ? "\"Greenwich\"" : "\"unnamed\"") + "," + primem +
                          "],UNIT[\"degree\"," + radiansPer(angle) + "]";
     if (row.projection.empty())
@@ -200,8 +201,8 @@ std::string Tepsg2::WKTofRow(const TepsgRow& row) {
         return {};
     geogcs += "]";
     static const char* const kNotParameters[] = {
-        "spheroid", "towgs84",     "datum",      "primem", "geogcs",
-        "unit",     "angle units", "projection", "projcs", "extension"};
+        "spheroid",  "towgs84",     "datum",      "primem", "geogcs",   "unit",
+        "ellipsoid", "angle units", "projection", "projcs", "extension"};
     // A system that the method and parameters do not describe (the web's spherical Mercator)
     // carries its definition in an extension node, as the table has it.
     const std::string extensionText = value("extension", "");

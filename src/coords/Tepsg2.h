@@ -26,7 +26,8 @@ class Ttm;
 // One row of the EPSG table "epsg.db": table `epsg` with the columns code, name, projection (the
 // method's name as WKT writes it, "Transverse_Mercator"; empty for a geographic system) and the
 // parameter list, one "key=value" line per parameter (the lines WKTtoList writes, plus
-// "towgs84=" with the datum's shift to WGS84 where EPSG gives one).
+// "ellipsoid=" with the ellipsoid's name and "towgs84=" with the datum's shift to WGS84 where
+// EPSG gives one).
 struct TepsgRow {
     int32_t code = 0;
     std::string name;

@@ -185,14 +185,14 @@ void TQVstrTable::addCol(int32_t index) {
     default:
         break;
     }
-    const bool readOnly = c->readOnly || type == 15;
+    const Tcolumns* own = c->columns ? c->columns : columns;
+    const bool readOnly = c->readOnly || type == 15 || (sourceReadOnly && own->setIndex <= 0);
     const int32_t i =
         g->addCol(std::max(gp(c->width), 40), back,
                   readOnly ? TNotifyEvent{} : TNotifyEvent{g, &TQVgrid::doStringClick});
     TgridCol& gc = *g->col(i);
     gc.columns = columns;
     gc.colIndex = index;
-    const Tcolumns* own = c->columns ? c->columns : columns;
     gc.setIndex = own->setIndex;
     gc.ftType = type;
     gc.decplaces = c->decplaces;
@@ -227,7 +227,7 @@ void TQVstrTable::addCol(int32_t index) {
     };
     const auto columnEntries = [&] {
         const uint32_t ft = own->fileType;
-        if (own->setIndex > 0 || ft == 16 || ft == 24 || ft == 162 || ft == 163)
+        if (own->setIndex > 0 || ft == 16 || ft == 24 || ft == 162 || ft == 163 || sourceReadOnly)
             return;
         if (pickAdded)
             gc.addMenu("-", 0);
@@ -267,7 +267,7 @@ void TQVstrTable::addCol(int32_t index) {
             own->setIndex == -1 && (index == columns->count() - 1 ||
                                     (columns->getitem(index + 1)->columns &&
                                      columns->getitem(index + 1)->columns->setIndex != -1));
-        if (lastProperty) {
+        if (lastProperty && !sourceReadOnly) {
             if (withPickLists)
                 gc.addMenu("-", 0);
             gc.addMenu(word("data", "Add new column"), 3);

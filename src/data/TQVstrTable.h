@@ -35,6 +35,9 @@ public:
     bool withFilter = false;
     bool withColumnEdit = true;
     bool withPickLists = false;
+    // The source's own columns and the objects' properties take no edits and no changes of
+    // structure (the source keeps none); a linked table's columns still do.
+    bool sourceReadOnly = false;
     Tcolumns* columns = nullptr;
     int32_t rows = 0;
     TQVgrid* g = nullptr;

@@ -217,7 +217,7 @@ void TdataTable::settable(const std::string& value) {
                               });
     fdata->filter = ffilter.get();
     tb->g->filtered = false;
-    const bool edits = tb->withEditing;
+    const bool edits = tb->withEditing && !tb->sourceReadOnly;
     tb->setWithRowNew(edits && (ftype == Tdata::typeDbase || ftype == Tdata::typeCsv ||
                                 ftype == Tdata::typeSqlite));
     tb->setWithRowDelete(edits && (ftype == 1 || ftype == Tdata::typeDbase ||
@@ -235,6 +235,18 @@ void TdataTable::settable(const std::string& value) {
 void TdataTable::setLink(TdataLinkLite* value) {
     fLink = value;
     settable(ftable);
+}
+
+void TdataTable::setSourceReadOnly(bool value) {
+    if (tb->sourceReadOnly == value)
+        return;
+    tb->g->closeEdit();
+    tb->sourceReadOnly = value;
+    settable(ftable);
+}
+
+bool TdataTable::sourceReadOnly() const {
+    return tb->sourceReadOnly;
 }
 
 void TdataTable::setGroup(const std::string& value) {
@@ -494,6 +506,8 @@ void TdataTable::writeCell(int32_t viscol, int32_t row, const std::string& value
     if (raw < 0)
         return;
     TQVgrid& g = *tb->g;
+    if (v->set <= 0 && tb->sourceReadOnly)
+        return;
     if (v->set > 0) {
         if (!fLink || !fLink->hasTable())
             return;
@@ -808,6 +822,14 @@ void TdataTable::doCommand(plat::TObject* /*sender*/) {
     }
     const Tvis v = found ? *found : Tvis{};
     const int32_t c = v.code;
+    // A source that keeps no edits takes no change of its rows, columns or cells from a menu.
+    const bool changesSource =
+        rowCommand ||
+        (v.set <= 0 && (command <= 5 || command == 9 || command == 15 || command == 23));
+    if (tb->sourceReadOnly && changesSource) {
+        g.pendingcol = -1;
+        return;
+    }
     auto& sel = ffilter->selected;
     const int32_t over = g.rowOver;
     const bool onRow = over >= 0 && over < static_cast<int32_t>(sel.size());
@@ -959,7 +981,7 @@ void TdataTable::doClick(plat::TObject* sender) {
         root.add(word("data", "Clear filters"), 22)->enabled = tb->g->filtered;
         if (ftype == 1)
             root.add(word("data", "Clear user-defined columns"), 42)->enabled =
-                fg && fg->hasColumns() && fg->columns().count() > 0;
+                !tb->sourceReadOnly && fg && fg->hasColumns() && fg->columns().count() > 0;
         return;
     }
     const auto* item = dynamic_cast<TmenuItem3*>(sender);
@@ -968,7 +990,7 @@ void TdataTable::doClick(plat::TObject* sender) {
     if (item->id == 22) {
         list.closeMenu();
         clearFilters();
-    } else if (item->id == 42 && fg) {
+    } else if (item->id == 42 && fg && !tb->sourceReadOnly) {
         list.closeMenu();
         fg->DeleteAllColumns();
         fdata->setg(fg);

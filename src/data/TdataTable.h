@@ -77,6 +77,10 @@ public:
     void settable(const std::string& value);
     void setLink(TdataLinkLite* value);
     void setGroup(const std::string& value);
+    // Makes the source's own cells and the objects' properties read-only (their file keeps no
+    // edits) or editable again; the columns of a linked table stay editable.
+    void setSourceReadOnly(bool value);
+    [[nodiscard]] bool sourceReadOnly() const;
     void refreshColumns();
     void reenter();
     void clearFilters();

@@ -102,6 +102,13 @@ void TDelayedEvent::restart() {
     timer->setEnabled(true);
 }
 
+void TDelayedEvent::cancel() {
+    const std::lock_guard lock(pending().mu);
+    cancelled_ = true;
+    sender = nullptr;
+    fevent.clear();
+}
+
 void TDelayedEvent::doTimer(TObject* /*timerSender*/) {
     setproc("doTimer");
     // Unhooked before the timer goes, so that nothing can call back into this object; the timer

@@ -37,6 +37,8 @@ public:
 
     // The interval starts over.
     void restart();
+    // Drops the call: the event frees itself when its time comes, calling nothing.
+    void cancel();
     // Whether the call was dropped because its sender or its handler's object was freed.
     [[nodiscard]] bool cancelled() const;
 

@@ -626,10 +626,35 @@ void TgazDlg::doLatLong(plat::TObject*) {
     lon = lo;
     xedit->settext(whole(x));
     yedit->settext(whole(y));
+    // settext raises no change: the grid reference follows here.
+    if (NGedit)
+        NGedit->settext(Tunits::OrdnanceSurveyStr(x, y, 81));
 }
 
 void TgazDlg::doOk(plat::TObject*) {
     setModalResult(mrOk);
+}
+
+void TgazDlg::wndProc(TMessage& message) {
+    if (message.msg != CM_DIALOGKEY) {
+        TqvForm::wndProc(message);
+        return;
+    }
+    TqvForm::wndProc(message);
+    if (message.result != 0 || !modal())
+        return;
+    const bool listFace = option == 3 || option == 6 || option == 8;
+    if (message.wParam == VK_RETURN && !listFace) {
+        // What is typed in the coordinate boxes counts before the dialog closes.
+        for (Tedit* e : {xedit, yedit, NGedit})
+            if (e)
+                e->flushChange();
+        doOk(this);
+        message.result = 1;
+    } else if (message.wParam == VK_ESCAPE) {
+        doCancel(this);
+        message.result = 1;
+    }
 }
 
 void TgazDlg::doCancel(plat::TObject*) {

@@ -124,6 +124,10 @@ public:
     void doDrawResult(plat::ui::TWinControl* control, int32_t index, TRect rect,
                       plat::ui::TOwnerDrawState state);
 
+    // Enter accepts the faces that have an OK button to press (the list faces are accepted by
+    // choosing a row), Esc cancels every face.
+    void wndProc(plat::ui::TMessage& message) override;
+
 protected:
     void paint() override;
 

@@ -1,6 +1,7 @@
 #include "page/TgeoPdf.h"
 
 #include "coords/TProjParams.h"
+#include "coords/Tepsg2.h"
 #include "page/TPDF.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -39,6 +40,19 @@ void TpdfCanvas::stretchDraw(const TRect& dest, const plat::gfx::Bitmap& bm) {
 TgeoPdf::TgeoPdf() = default;
 TgeoPdf::~TgeoPdf() = default;
 
+int32_t TgeoPdf::gridEpsg(int32_t code) {
+    switch (code) {
+    case 0:
+        return 27700;
+    case 66:
+        return 29902;
+    case 67:
+        return 2157;
+    default:
+        return 0;
+    }
+}
+
 std::string TgeoPdf::projectionEntries(const TProjParams& p) {
     std::vector<std::string> e;
     const int32_t code = p.projection;
@@ -76,6 +90,15 @@ std::string TgeoPdf::projectionEntries(const TProjParams& p) {
              "FalseNorthing=750000"};
     } else if (code == -1) {
         e = {"ProjectionType=NONE", "Units=M"};
+    }
+    // The national grids also carry their system whole, datum shift included, as WKT: readers
+    // know no LGIDict datum code of the British grid ("OGB-M" falls back to WGS 84 in GDAL) and
+    // the Irish grid has no LGIDict form at all. A reader that knows the key takes the system
+    // from it; the entries above stay for the others.
+    if (const int32_t epsg = gridEpsg(code); epsg > 0) {
+        Tepsg2 table;
+        if (const std::string wkt = table.definitionWKT(epsg); !wkt.empty())
+            e.push_back("WKT=" + wkt);
     }
     if (e.empty())
         return {};

@@ -70,8 +70,13 @@ public:
     std::string lasterror;
 
     // The /Projection dictionary of a projection, or an empty text for the codes that have no
-    // LGIDict form (the Irish grid, web Mercator and others).
+    // LGIDict form (web Mercator and others). The national grids (the British, the Irish and
+    // Irish Transverse Mercator) add a /WKT entry with their EPSG system whole, which GIS readers
+    // take in place of the LGIDict datum code; the Irish grid has that entry alone.
     [[nodiscard]] static std::string projectionEntries(const TProjParams& proj);
+    // The EPSG code of a national grid's projection code (0 British, 66 Irish, 67 Irish
+    // Transverse Mercator); 0 for the other codes.
+    [[nodiscard]] static int32_t gridEpsg(int32_t code);
 
 private:
     std::unique_ptr<TPDF> lPdf;

@@ -1,6 +1,7 @@
 #include "project/TdataTablePage.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TwordWrapLite.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "data/TdataOptions.h"
@@ -68,7 +69,7 @@ bool TdataTablePage::writeBack() {
     if (flayer && flayer->dataLink && flayer->dataLink->data && flayer->dataLink->data->fchanged)
         ok = flayer->dataLink->data->updateOriginal();
     TlayerFile* file = firstFile(flayer);
-    if (!file || file->isLive || !file->changed)
+    if (!file || file->isLive || !file->changed || !file->editsNotKept().empty())
         return ok;
     if (file->updatefile())
         return ok;
@@ -92,6 +93,12 @@ void TdataTablePage::setLayer(Tlayer* layer) {
     if (layer->dataLink)
         table.fieldOptions = layer->dataLink->ffieldOptions;
     TlayerFile* file = firstFile(layer);
+    // A file that keeps no edits shows its attributes read-only from the start, and says why.
+    readOnlyWhy = file && !live ? file->editsNotKept() : std::string();
+    table.setSourceReadOnly(!readOnlyWhy.empty());
+    setHint(readOnlyWhy);
+    setShowHint(!readOnlyWhy.empty());
+    doResize(this);
     table.setg(file ? file->getg() : nullptr);
     if (live || !file) {
         table.setGroup("data options");
@@ -108,7 +115,8 @@ void TdataTablePage::doClick(plat::TObject* sender) {
     if (!flayer)
         return;
     if (sender == dataPage->table) {
-        if (TlayerFile* file = firstFile(flayer))
+        // Sorting and column widths report too: only a file that keeps edits is marked.
+        if (TlayerFile* file = firstFile(flayer); file && file->editsNotKept().empty())
             file->changed = true;
         if (onChange)
             onChange(this);
@@ -130,9 +138,14 @@ void TdataTablePage::doExtClick(plat::TObject*) {
         flayer->dataLink->data->setchanged(true);
 }
 
+int32_t TdataTablePage::headerHeight() const {
+    return gp(22) + (readOnlyWhy.empty() ? 0 : gp(34));
+}
+
 void TdataTablePage::doResize(plat::TObject*) {
     optBut->setBounds(gp(4), gp(2), gp(20), gp(17));
-    dataPage->setBounds(0, gp(22), std::max(width(), 1), std::max(height() - gp(22), 1));
+    const int32_t top = headerHeight();
+    dataPage->setBounds(0, top, std::max(width(), 1), std::max(height() - top, 1));
 }
 
 std::string TdataTablePage::headerText() const {
@@ -154,6 +167,19 @@ void TdataTablePage::paint() {
     r_layers::captionFont(c);
     c.font().setColor(plat::gfx::RGB(0, 0, 255));
     c.textOut(gp(28), (strip - c.textHeight("Ag")) / 2, headerText());
+    if (!readOnlyWhy.empty()) {
+        // The reason under the header, in dark red, wrapped to the page's width.
+        c.brush().setColor(0xE6F0FF);
+        c.fillRect({0, strip + 1, width(), headerHeight()});
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        TwordWrapLite wrap;
+        wrap.canvas = &c;
+        wrap.fwidth = std::max(width() - gp(8), gp(40));
+        wrap.fontColour = plat::gfx::RGB(128, 0, 0);
+        c.font().setColor(wrap.fontColour);
+        wrap.setvalue(readOnlyWhy);
+        wrap.draw(gp(4), strip + gp(2));
+    }
 }
 
 } // namespace qv

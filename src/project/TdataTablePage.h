@@ -40,6 +40,11 @@ public:
 
     // The text of the header strip.
     [[nodiscard]] std::string headerText() const;
+    // Why the layer's own attributes are read-only here (its file keeps no edits); empty when
+    // they take edits. Shown under the header.
+    std::string readOnlyWhy;
+    // The height of the header strip and, for a read-only file, of the reason under it.
+    [[nodiscard]] int32_t headerHeight() const;
 
 protected:
     void paint() override;

@@ -190,8 +190,10 @@ void Tlayer::prepareVector() {
     }
     if (!dataLink)
         dataLink = std::make_unique<TdataLinkLite>();
-    if (!a.empty() && a.front() && a.front()->fg) {
-        styleChoice->objects = a.front()->fg;
+    // A shapefile's objects live in its reader, not in the file's own collection: the labels
+    // and styles by field find their columns through getg either way.
+    if (TgobArray* objects = !a.empty() && a.front() ? a.front()->getg() : nullptr) {
+        styleChoice->objects = objects;
         styleChoice->columns = a.front()->fcolumns;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/r_fileSystem.h"
 #include "foundation/TqvObject.h"
 #include "platform/base/Delegate.h"
 
@@ -142,6 +143,10 @@ public:
     bool moveUp(int32_t index);
     bool moveDown(int32_t index);
     void UpdateBounds();
+    // Why "zoom to extent" cannot go anywhere, as a sentence for the person who asked (a web
+    // map server's or basemap's layer has no extent of its own, a layer may hold nothing or
+    // have no usable box); empty when the bounds last worked out are a place to go.
+    [[nodiscard]] std::string noExtentReason() const;
     // 0 not drawn, 1 drawn, 2 only the labels.
     [[nodiscard]] int32_t visible(const Tview& view);
     void Draw(Tview& view);
@@ -150,6 +155,14 @@ public:
     // What of this layer cannot be drawn yet, as a sentence for the person who added it; empty
     // when the layer draws.
     [[nodiscard]] std::string notDrawnYet() const;
+    // The coordinate system the layer's first file names (a shapefile's projection file, a
+    // GeoPackage table's spatial reference); unknown for the other kinds.
+    [[nodiscard]] r_fileSystem::TfileSystem fileSystem() const;
+    // What to tell the person who added the layer when its file names another coordinate system
+    // than the project's (a projection code and its EPSG code): the system's name and the
+    // conversion that puts the file in the project's grid. Empty when the systems agree or
+    // cannot be compared.
+    [[nodiscard]] std::string foreignSystemNotice(int32_t projType, int32_t epsg) const;
     // A border line as sender: its style number becomes the network's border level of the
     // border field's values of the polygons on its two sides. Any other sender: the same for the
     // network's pending sides, into its pending style.

@@ -400,6 +400,27 @@ bool TlayerFile::updatefile() {
     return true;
 }
 
+std::string TlayerFile::editsNotKept() const {
+    if (isLive)
+        return {};
+    const std::string shown = std::filesystem::path(fname).filename().string();
+    if (ftype != kDrawing || !fg) {
+        std::string kind = ftype == kShapefile    ? word("layers", "a shapefile")
+                           : ftype == kGeoPackage ? word("layers", "a GeoPackage")
+                           : ftype == kGpx        ? word("layers", "a GPX file")
+                                                  : word("layers", "this kind of file");
+        return "\"" + shown + "\" " + word("layers", "is") + " " + kind + ", " +
+               word("layers", "which this program reads but never writes back, so its attributes "
+                              "are read-only here. To edit them, import the file as a drawing on "
+                              "the Utilities tab's Vector page and add that drawing as a layer.");
+    }
+    if (readFailed)
+        return "\"" + shown + "\" " +
+               word("layers", "could not be read whole, so it is never written over and its "
+                              "attributes are read-only here.");
+    return {};
+}
+
 void TlayerFile::updateBounds() {
     if (image) {
         x1 = image->x1;

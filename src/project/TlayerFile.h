@@ -125,6 +125,11 @@ public:
     // go to a file beside it, the user is told, and the result is false (`changed` cleared once
     // the edits are saved there).
     bool updatefile();
+    // Why edits of the objects' attributes would not be kept, as a sentence for the person about
+    // to edit them: a file of another kind than a drawing (shapefiles, GeoPackages and GPX files
+    // are read, never written back), or a drawing that could not be read whole. Empty when the
+    // file takes edits (the live layer's, a drawing's, the drawing made beside a DXF or GML file).
+    [[nodiscard]] std::string editsNotKept() const;
     void updateBounds();
 
 private:

@@ -361,30 +361,39 @@ void TlayerItem::hoverStep() {
     }
 }
 
+bool TlayerItem::onArrow() const {
+    return box.contains({x, y});
+}
+
+void TlayerItem::showMenu() {
+    freeTimer();
+    if (editorOnThisLayer())
+        return;
+    if (!qm) {
+        buildMenu();
+        try {
+            qm = new TquickMenu(this, root.get());
+            qm->tag = reinterpret_cast<intptr_t>(this);
+            qm->onMenuClick = onMenu;
+            qm->onMouseleave2 = {this, &TlayerItem::doLeaveMenu};
+            const TPoint p = clientToScreen({width(), 0});
+            qm->show(p.x, p.y);
+        } catch (const std::exception&) {
+            freeMenu();
+        }
+    }
+    menuPoint = clientToScreen({width() - 2, height() - gp(18)});
+    if (onMenuPoint)
+        onMenuPoint(menuPoint);
+    invalidate();
+}
+
 void TlayerItem::doTimer(plat::TObject*) {
     try {
         if (ticks_ == 0) {
             ticks_ = 1;
         } else if (x == lastx && y == lasty) {
-            freeTimer();
-            if (editorOnThisLayer())
-                return;
-            if (!qm) {
-                try {
-                    qm = new TquickMenu(this, root.get());
-                    qm->tag = reinterpret_cast<intptr_t>(this);
-                    qm->onMenuClick = onMenu;
-                    qm->onMouseleave2 = {this, &TlayerItem::doLeaveMenu};
-                    const TPoint p = clientToScreen({width(), 0});
-                    qm->show(p.x, p.y);
-                } catch (const std::exception&) {
-                    freeMenu();
-                }
-            }
-            menuPoint = clientToScreen({width() - 2, height() - gp(18)});
-            if (onMenuPoint)
-                onMenuPoint(menuPoint);
-            invalidate();
+            showMenu();
         }
         lastx = x;
         lasty = y;

@@ -82,6 +82,11 @@ public:
     void buildMenu();
     // The user closed the layer editor from this row now.
     void markHidden();
+    // Whether the pointer's last position over the row lies on the arrow.
+    [[nodiscard]] bool onArrow() const;
+    // Opens the row's menu at once (as resting on the arrow does); nothing while the layer
+    // editor shows this row's layer or the menu is open.
+    void showMenu();
 
     void doMouseMove(plat::TObject* sender, plat::ui::TShiftState shift, int32_t ax, int32_t ay);
     void doMouseDown(plat::TObject* sender, plat::ui::TMouseButton button,

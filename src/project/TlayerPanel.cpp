@@ -407,6 +407,7 @@ void TlayerPanel::added(int32_t index, const std::string& file) {
     r_base::setChanged();
     redraw();
     tellNotDrawn(index);
+    tellForeignSystem(index);
 }
 
 void TlayerPanel::menuClick() {
@@ -517,6 +518,18 @@ void TlayerPanel::tellNotDrawn(int32_t index) {
         r_base::yo(missing);
 }
 
+void TlayerPanel::tellForeignSystem(int32_t index) {
+    Tlayers* l = list();
+    const Tlayer* layer = l && index >= 0 && index < l->getcount() ? l->getLayer(index) : nullptr;
+    if (!layer)
+        return;
+    // Without a project the list's EPSG code alone names the system.
+    const int32_t projType = project ? project->projType : (l->epsgCode == 27700 ? 0 : 10000);
+    const std::string notice = layer->foreignSystemNotice(projType, l->epsgCode);
+    if (!notice.empty())
+        r_base::yo(notice);
+}
+
 void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
     Tlayers* l = list();
     sidepanel::WaitCursor wait;
@@ -561,6 +574,13 @@ void TlayerPanel::doClick(plat::TObject* sender) {
     auto* row = dynamic_cast<TlayerItem*>(sender);
     if (!row)
         return;
+    // The arrow is the menu's: a click on it opens the menu at once and never the editor, as
+    // resting on it does; while the editor shows the row's layer ("◄") the click closes it as a
+    // click on the name does.
+    if (row->hit == 2 && row->onArrow() && !(editorLayer && editorLayer() == row->flayer)) {
+        row->showMenu();
+        return;
+    }
     for (TlayerItem* other : a)
         if (other != row)
             other->setsel(false);
@@ -594,10 +614,24 @@ void TlayerPanel::doDrop(plat::TObject* sender) {
     if (p < 0 || s < 0)
         return;
     sidepanel::WaitCursor wait;
+    // The highlight stays with its layer, not with its row: the rows show other layers after
+    // the move.
+    const Tlayer* highlighted = nullptr;
+    for (const TlayerItem* row : a)
+        if (row->selected())
+            highlighted = row->flayer;
     const int32_t t = std::min(target->overTopHalf && s != p + 1 ? p + 1 : p, l->getcount() - 1);
     l->moveLayer(s, t);
     for (size_t i = 0; i < a.size(); ++i)
         a[i]->setLayer(l->getLayer(static_cast<int32_t>(i)));
+    // The open editor keeps its layer; its row is the one that shows that layer now.
+    const Tlayer* edited = editorLayer ? editorLayer() : nullptr;
+    for (TlayerItem* row : a) {
+        row->setsel(row->flayer &&
+                    (row->flayer == edited || (!edited && row->flayer == highlighted)));
+        if (edited && row->flayer == edited && onEditorRow)
+            onEditorRow(row);
+    }
     RefreshVisibility();
     r_base::setChanged();
     if (project)

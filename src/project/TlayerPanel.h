@@ -165,6 +165,9 @@ private:
     void addBasemap(int32_t code);
     // A layer just added that cannot be drawn yet is named to the person who added it.
     void tellNotDrawn(int32_t index);
+    // A layer just added whose file names another coordinate system than the project's is
+    // named to the person who added it, with the conversion to use.
+    void tellForeignSystem(int32_t index);
     void notice();
     bool updating_ = false;
     // The row command helpers (TlayerPanel_commands.cpp).

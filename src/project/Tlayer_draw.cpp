@@ -251,6 +251,76 @@ std::string Tlayer::notDrawnYet() const {
     return {};
 }
 
+std::string Tlayer::noExtentReason() const {
+    const std::string shown = "\"" + name + "\" ";
+    if (ftype == 166)
+        return shown + word("layers", "is a web map server's layer: the server draws whatever "
+                                      "part of the map is shown, so the layer has no extent of "
+                                      "its own to zoom to.");
+    if (predefined > 0)
+        return shown + word("layers", "is a basemap that covers the whole of its area: it has no "
+                                      "extent of its own to zoom to.");
+    if (!valid)
+        return shown + word("layers", "has no file that could be read, so it has no extent to "
+                                      "zoom to.");
+    if (!std::isfinite(fx1) || !std::isfinite(fy1) || !std::isfinite(fx2) || !std::isfinite(fy2) ||
+        fx1 > fx2 || fy1 > fy2)
+        return shown + word("layers", "has no usable extent to zoom to.");
+    // A GeoPackage layer holds only the objects of the view read last: its box is the table's.
+    if (!imageDir && (ftype == 1 || ftype == 6 || ftype == 146)) {
+        int32_t objects = 0;
+        for (const auto& f : a)
+            if (f)
+                objects += f->count();
+        if (objects == 0)
+            return shown + word("layers", "holds no objects to zoom to.");
+    }
+    return {};
+}
+
+r_fileSystem::TfileSystem Tlayer::fileSystem() const {
+    const TlayerFile* f = !a.empty() ? a.front().get() : nullptr;
+    if (!f || !f->fvalid)
+        return {};
+    if (ftype == 6)
+        return r_fileSystem::ofShapefile(f->fname);
+    if (ftype == 211)
+        return r_fileSystem::ofGeoPackage(f->fname, f->ftable);
+    return {};
+}
+
+std::string Tlayer::foreignSystemNotice(int32_t projType, int32_t epsg) const {
+    using Kind = r_fileSystem::TfileSystem::Kind;
+    const r_fileSystem::TfileSystem file = fileSystem();
+    if (!r_fileSystem::differs(file, projType, epsg))
+        return {};
+    const TlayerFile* f = a.front().get();
+    const std::string shown = std::filesystem::path(f->fname).filename().string();
+    const r_fileSystem::TfileSystem own = r_fileSystem::ofEpsg(projType == 0 ? 27700 : epsg);
+    std::string text = "\"" + shown + "\" " + word("layers", "is in") + " " + file.describe();
+    if (file.kind == Kind::geographic)
+        text += ", " + word("layers", "latitude and longitude in degrees");
+    text +=
+        "; " + word("layers", "the project's map is in") + " " +
+        (own.kind == Kind::unknown && projType != 0 ? word("layers", "another coordinate system")
+                                                    : own.describe()) +
+        ". " +
+        word("layers", "The layer draws its coordinates as if they were the project's, in the "
+                       "wrong place, until the file is converted") +
+        ": ";
+    if (file.kind == Kind::geographic)
+        text += word("layers", "import it on the Utilities tab's Vector page (\"Import vector "
+                               "file\"), which converts latitude and longitude into the "
+                               "project's grid and saves a drawing, then add that drawing as a "
+                               "layer.");
+    else
+        text += word("layers", "import it as a drawing on the Utilities tab's Vector page "
+                               "(\"Import vector file\"), change that drawing's projection on "
+                               "the Latitude and Longitude page (\"Change projection of "
+                               "file\"), then add the converted drawing as a layer.");
+    return text;
+}
+
 void Tlayer::drawWebTiles(Tview& view) {
     if (!preDefinedOptions)
         return;

@@ -1055,11 +1055,19 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         if (const auto* d = dynamic_cast<const TgazDlg*>(plat::ui::screen().forms(i));
             d && d->visible()) {
             const std::pair<const char*, const plat::ui::TControl*> fields[] = {
-                {"xedit", d->xedit}, {"yedit", d->yedit},     {"edit", d->edit},
-                {"okBut", d->okBut}, {"latEdit", d->latEdit}, {"longEdit", d->longEdit}};
+                {"xedit", d->xedit},      {"yedit", d->yedit}, {"NGedit", d->NGedit},
+                {"edit", d->edit},        {"okBut", d->okBut}, {"latEdit", d->latEdit},
+                {"longEdit", d->longEdit}};
             for (const auto& [field, c] : fields)
                 if (c && c->visible())
                     box(std::string("gazdlg ") + field, *c, c->clientRect());
+            for (const auto& [field, e] :
+                 {std::pair{"xedit", d->xedit}, std::pair{"yedit", d->yedit},
+                  std::pair{"NGedit", d->NGedit}})
+                if (e && e->visible())
+                    out << "gazdlg " << field << " text=" << e->gettext() << "\n";
+            // The dialog takes clicks and keys (its buttons are drawn greyed while it does not).
+            out << "gazdlg enabled=" << (d->enabled() ? 1 : 0) << "\n";
         }
     // The expanded latitude or longitude picker's dialog: its degrees, minus box, OK and angle.
     for (int i = 0; i < plat::ui::screen().formCount(); ++i)

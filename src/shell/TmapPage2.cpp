@@ -247,15 +247,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     scalePanel->onGoto = [this](int32_t code, const std::string& itemKey) {
         if (!navman)
             return;
-        TnavMan& nm = *navman;
+        TnavMan& nm = bindNavman();
         nm.screenx = scalePanel->navScreen.x;
         nm.screeny = scalePanel->navScreen.y;
-        nm.view = view;
-        nm.projectGaz = project ? &project->gaz : nullptr;
-        nm.layers = project ? project->layers.get() : nullptr;
-        nm.liveG = project && project->live ? project->live->fg : nullptr;
-        nm.viewHistory = project ? project->viewHistory.get() : nullptr;
-        nm.markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
         nm.doCommand(code, itemKey);
     };
     scalePanel->onFacts = [](TgotoFacts& f) {
@@ -377,6 +371,9 @@ void TmapPage2::doFirstNavigate(plat::TObject* sender) {
     if (!layer || !view)
         return;
     layer->UpdateBounds();
+    // A first layer with nowhere to go (an empty drawing) leaves the view as it is, silently.
+    if (layer->fileClass != 2 && !layer->noExtentReason().empty())
+        return;
     if (layer->fileClass == 2) {
         view->centrex = (layer->fx1 + layer->fx2) / 2;
         view->centrey = (layer->fy1 + layer->fy2) / 2;
@@ -461,7 +458,7 @@ void TmapPage2::firstView() {
         // drawn, so it is asked for again once the interval has passed.
         const int32_t before = drawman->toolMan->redrawsRun;
         project->redraw();
-        if (drawman->toolMan->redrawsRun == before && os)
+        if (drawman->toolMan->redrawsRun == before && !drawman->toolMan->redrawWaiting() && os)
             os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
                       {this, &TmapPage2::doRedraw});
         const TPoint p = viewpanel->screenToClient(plat::ui::getCursorPos());
@@ -505,9 +502,24 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         log("doNavigate a");
         layer->UpdateBounds();
         log("doNavigate b");
-        view->extent = {layer->fx1, layer->fy2, layer->fx2, layer->fy1};
-        log("doNavigate c");
-        view->ZoomToExtentPlus();
+        // A layer with no place of its own says so rather than leave the map where it was.
+        if (const std::string why = layer->noExtentReason(); !why.empty()) {
+            message(why);
+            return;
+        }
+        if (layer->fx1 == layer->fx2 && layer->fy1 == layer->fy2) {
+            // One point: the map centres on it at its scale.
+            view->centrex = layer->fx1;
+            view->centrey = layer->fy1;
+        } else {
+            // A box of no width (a north-south line) or no height still has a scale that fits.
+            const double pad = 1e-6 * std::max({layer->fx2 - layer->fx1, layer->fy2 - layer->fy1});
+            const double dx = layer->fx1 == layer->fx2 ? pad : 0;
+            const double dy = layer->fy1 == layer->fy2 ? pad : 0;
+            view->extent = {layer->fx1 - dx, layer->fy2 + dy, layer->fx2 + dx, layer->fy1 - dy};
+            log("doNavigate c");
+            view->ZoomToExtentPlus();
+        }
         log("doNavigate d");
         // A layer just added comes right after the redraw of its new project: the view it moves
         // to must be drawn all the same.
@@ -591,12 +603,25 @@ void TmapPage2::doShortcut(TshortMan& sm) {
     }
 }
 
+TnavMan& TmapPage2::bindNavman() {
+    TnavMan& nm = *navman;
+    nm.view = view;
+    nm.projectGaz = project ? &project->gaz : nullptr;
+    nm.layers = project ? project->layers.get() : nullptr;
+    nm.liveG = project && project->live ? project->live->fg : nullptr;
+    nm.viewHistory = project ? project->viewHistory.get() : nullptr;
+    nm.markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
+    return nm;
+}
+
 void TmapPage2::redrawSurely() {
     const int32_t before = drawman ? drawman->toolMan->redrawsRun : 0;
     doRedraw(this);
-    // The tool manager drops a redraw that comes too soon after the last one: a move must still
-    // be drawn, so it is asked for again once the interval has passed.
-    if (drawman && drawman->toolMan->redrawsRun == before && os)
+    // The tool manager drops a redraw that comes too soon after the last one and follows it
+    // with one of its own, except while redraws are suppressed: a move must still be drawn, so
+    // it is then asked for again once the interval has passed.
+    if (drawman && drawman->toolMan->redrawsRun == before && !drawman->toolMan->redrawWaiting() &&
+        os)
         (void)os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
                         {this, &TmapPage2::doRedraw});
 }
@@ -1005,9 +1030,10 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
         }
     };
     panel->onMacro = [this](int32_t command, Tlayer* layer) { runLayerMacro(command, layer); };
-    panel->onNavCommand = [](int32_t code) {
+    // The row's own commands (zoom to its layer's extent) run over the project as it is now.
+    panel->onNavCommand = [this](int32_t code) {
         if (navman)
-            navman->doCommand(code, "");
+            bindNavman().doCommand(code, "");
     };
     panel->onOpenSection = [this](int32_t code) {
         if (sidepanel)

@@ -24,6 +24,7 @@ class TshortGroup;
 class TshortMan;
 class TsideItem;
 class TmacroHub;
+class TnavMan;
 class Tnotice;
 class TscalePanel;
 class TsidePanel;
@@ -209,6 +210,9 @@ private:
     void doShortcut(TshortMan& sm);
     // Redraws the map, again after the tool manager's interval when the request was dropped.
     void redrawSurely();
+    // The navigation manager pointed at the project, view and markers as they are now (the
+    // project's layers change with every project opened); it must exist.
+    TnavMan& bindNavman();
     void doGoto();
     void placeSelPage();
     // The project panel (made when its item has not opened yet) reopens the previous project.

@@ -330,6 +330,8 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     if (!attributes || !attributes->dataPage || !attributes->dataPage->table)
         return;
     out << "layer table header=" << oneLine(attributes->headerText()) << "\n";
+    if (!attributes->readOnlyWhy.empty())
+        out << "layer table read only=" << oneLine(attributes->readOnlyWhy) << "\n";
     TdataTable& table = *attributes->dataPage->table;
     out << "layer table group=" << oneLine(table.fgroup) << "\n";
     tableCells(out, "layer", table);

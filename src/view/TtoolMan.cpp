@@ -2,6 +2,7 @@
 
 #include "bitmap/TBitOps.h"
 #include "bitmap/Tbm24.h"
+#include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/TscreenMap.h"
@@ -117,6 +118,8 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
 }
 
 TtoolMan::~TtoolMan() {
+    if (trailing)
+        trailing->cancel();
     if (os && os->onMouseMoving == TNotifyEvent{this, &TtoolMan::doMouseMoving})
         os->onMouseMoving.clear();
     if (g) {
@@ -491,7 +494,20 @@ void TtoolMan::Redraw() {
     // Unsigned, so that the tick counter's wrap is harmless.
     if ((ranOnce && plat::tickCount() - lastRedraw < redrawInterval) || supressRedraw) {
         ++redrawsDropped;
+        // The request is drawn all the same once the interval has passed: what it changed (a
+        // second zoom key right after the first) must not wait for the next pan.
+        if (!supressRedraw && !trailing && TDelayedEvent::available()) {
+            const uint32_t since = plat::tickCount() - lastRedraw;
+            const uint32_t wait = since < redrawInterval ? redrawInterval - since : 0;
+            trailing = TDelayedEvent::create(static_cast<int32_t>(wait) + 1,
+                                             {this, &TtoolMan::doTrailingRedraw});
+        }
         return;
+    }
+    // This redraw draws whatever a waiting one would have.
+    if (trailing) {
+        trailing->cancel();
+        trailing = nullptr;
     }
     setproc("doredraw");
     ++redrawsRun;
@@ -525,6 +541,11 @@ void TtoolMan::Redraw() {
     lastRedraw = plat::tickCount();
     onDrawn.raise(this);
     setproc("");
+}
+
+void TtoolMan::doTrailingRedraw(plat::TObject*) {
+    trailing = nullptr;
+    Redraw();
 }
 
 bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {

@@ -26,6 +26,7 @@ namespace qv {
 
 class TBitOps;
 class TbackUpLive;
+class TDelayedEvent;
 class Tbm24;
 class Tgob;
 class TgobArray;
@@ -60,7 +61,9 @@ using TsearchResultsEvent = plat::Delegate<void(plat::TObject* sender, TgobArray
 // overlap shading over it; top: the live bitmap plus what the tool draws, which the view shows),
 // the tool options file and one operation object per tool family, each made on first use and
 // kept. A full redraw runs at most once per 200 ms: a request inside that time after the end of
-// the last one that ran is dropped, not queued. It raises its events towards the drawing manager.
+// the last one that ran is dropped, and one redraw follows once the interval has passed, so that
+// the last request is always drawn (two quick zoom keys end with the picture at the second's
+// scale). It raises its events towards the drawing manager.
 //
 // Tool numbers: 1, 2 navigation; 5 box; 6, 7, 8, 11, 15 drawing; 12 edit; 16, 55, 56, 61 to 63
 // brush; 19 picker; 21 select; 65 flood. Every other number leaves the view without a tool.
@@ -183,6 +186,8 @@ public:
     // and so is the next pan after it.
     void Redraw();
     void doRedraw(plat::TObject* /*sender*/) { Redraw(); }
+    // A dropped request waits for its redraw.
+    [[nodiscard]] bool redrawWaiting() const { return trailing != nullptr; }
     // The live repaint and a view repaint. From the undo store (an undo or redo replaced the
     // live layer) onCloseDlgs and onUpdateReport are raised first.
     void RedrawLive(plat::TObject* sender = nullptr);
@@ -215,6 +220,9 @@ private:
     // A full redraw has run since the bitmaps were last sized: later requests are throttled.
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
+    // The redraw that follows a dropped request, while it waits.
+    TDelayedEvent* trailing = nullptr;
+    void doTrailingRedraw(plat::TObject* sender);
     // The view the base bitmap shows, and whether a pan may move what it shows.
     r_panMove::ViewState baseView;
     bool baseMovable = false;

@@ -190,5 +190,37 @@ TEST_F(PickLatLongTest, ExpandingDialog) {
     EXPECT_EQ(results, 2);
 }
 
+// OK, clicked or as Enter in the degrees edit, takes the degrees typed just before it, within the
+// edit's half-second pause; the pause ending later changes nothing, and the keyboard comes back
+// to the field.
+TEST_F(PickLatLongTest, OkTakesTheDegreesTypedJustBeforeIt) {
+    TPickLatLong* p = make(true);
+    p->setangle(53);
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "OK");
+        const std::string typed = enter ? "51.25" : "52.5";
+        hb->script([&] {
+            auto* d = dynamic_cast<TQVdlg*>(app->activeForm());
+            ASSERT_NE(d, nullptr);
+            clickOn(*p->degEdit);
+            p->degEdit->setText(typed);
+            if (enter)
+                hb->pressKey(VK_RETURN);
+            else
+                clickOn(*d->okbut);
+        });
+        const int before = changes;
+        clickOn(*p);
+        EXPECT_EQ(p->fdecdegrees, std::stod(typed));
+        EXPECT_EQ(changes, before + 1);
+        EXPECT_EQ(p->parent(), form.get());
+        EXPECT_TRUE(p->focused());
+        hb->advance(600);
+        app->processMessages();
+        EXPECT_EQ(p->fdecdegrees, std::stod(typed));
+        EXPECT_EQ(changes, before + 1) << "the pause ended with a second report";
+    }
+}
+
 } // namespace
 } // namespace qv::test::TPickLatLong_test

@@ -625,6 +625,76 @@ def zoomstack():
     c.close()
 
 
+# ---- the coordinate system a data file names -----------------------------------------------
+
+def systems():
+    """Projection files in the ESRI dialect, WKT 1 and WKT 2 (not ASCII), a GeoJSON file naming
+    its system, and a GeoPackage whose feature table refers to a spatial reference row."""
+    write("filesystem", "bng-esri.prj",
+          'PROJCS["British_National_Grid",GEOGCS["GCS_OSGB_1936",DATUM["D_OSGB_1936",SPHEROID["Airy'
+          '_1830",6377563.396,299.3249646]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.017453292519943'
+          '3]],PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",400000.0],PARAMETER["Fal'
+          'se_Northing",-100000.0],PARAMETER["Central_Meridian",-2.0],PARAMETER["Scale_Factor",0.99'
+          '96012717],PARAMETER["Latitude_Of_Origin",49.0],UNIT["Meter",1.0]]')
+    write("filesystem", "wgs84-esri.prj",
+          'GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],P'
+          'RIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]')
+    write("filesystem", "bng-wkt1.txt",
+          'PROJCS["OSGB36 / British National Grid",    GEOGCS["OSGB36",        DATUM["Ordnance_Surv'
+          'ey_of_Great_Britain_1936",            SPHEROID["Airy 1830",6377563.396,299.3249646,     '
+          '           AUTHORITY["EPSG","7001"]],            AUTHORITY["EPSG","6277"]],        PRIME'
+          'M["Greenwich",0,            AUTHORITY["EPSG","8901"]],        UNIT["degree",0.0174532925'
+          '199433,            AUTHORITY["EPSG","9122"]],        AUTHORITY["EPSG","4277"]],    PROJE'
+          'CTION["Transverse_Mercator"],    PARAMETER["latitude_of_origin",49],    PARAMETER["centr'
+          'al_meridian",-2],    PARAMETER["scale_factor",0.9996012717],    PARAMETER["false_easting'
+          '",400000],    PARAMETER["false_northing",-100000],    UNIT["metre",1,        AUTHORITY["'
+          'EPSG","9001"]],    AXIS["Easting",EAST],    AXIS["Northing",NORTH],    AUTHORITY["EPSG",'
+          '"27700"]]')
+    write("filesystem", "utm-wkt2.txt",
+          ('PROJCRS["WGS 84 / UTM zone 30N",    BASEGEOGCRS["WGS 84",        ENSEMBLE["World Geodeti'
+           'c System 1984 ensemble",            MEMBER["World Geodetic System 1984 (Transit)"],     '
+           '       MEMBER["World Geodetic System 1984 (G730)"],            MEMBER["World Geodetic Sy'
+           'stem 1984 (G873)"],            MEMBER["World Geodetic System 1984 (G1150)"],            '
+           'MEMBER["World Geodetic System 1984 (G1674)"],            MEMBER["World Geodetic System 1'
+           '984 (G1762)"],            MEMBER["World Geodetic System 1984 (G2139)"],            ELLIP'
+           'SOID["WGS 84",6378137,298.257223563,                LENGTHUNIT["metre",1]],            E'
+           'NSEMBLEACCURACY[2.0]],        PRIMEM["Greenwich",0,            ANGLEUNIT["degree",0.0174'
+           '532925199433]],        ID["EPSG",4326]],    CONVERSION["UTM zone 30N",        METHOD["Tr'
+           'ansverse Mercator",            ID["EPSG",9807]],        PARAMETER["Latitude of natural o'
+           'rigin",0,            ANGLEUNIT["degree",0.0174532925199433],            ID["EPSG",8801]]'
+           ',        PARAMETER["Longitude of natural origin",-3,            ANGLEUNIT["degree",0.017'
+           '4532925199433],            ID["EPSG",8802]],        PARAMETER["Scale factor at natural o'
+           'rigin",0.9996,            SCALEUNIT["unity",1],            ID["EPSG",8805]],        PARA'
+           'METER["False easting",500000,            LENGTHUNIT["metre",1],            ID["EPSG",880'
+           '6]],        PARAMETER["False northing",0,            LENGTHUNIT["metre",1],            I'
+           'D["EPSG",8807]]],    CS[Cartesian,2],        AXIS["(E)",east,            ORDER[1],      '
+           '      LENGTHUNIT["metre",1]],        AXIS["(N)",north,            ORDER[2],            L'
+           'ENGTHUNIT["metre",1]],    USAGE[        SCOPE["Engineering survey, topographic mapping."'
+           '],        AREA["Between 6°W and 0°W, northern hemisphere between equator and 84°N, onsho'
+           "re and offshore. Algeria. Burkina Faso. Côte' Ivoire (Ivory Coast). Faroe Islands - offs"
+           'hore. France. Ghana. Gibraltar. Ireland - offshore Irish Sea. Mali. Mauritania. Morocco.'
+           ' Spain. United Kingdom (UK)."],        BBOX[0,-6,84,0]],    ID["EPSG",32630]]').encode("utf-8"))
+    write("filesystem", "crs.geojson",
+          '{"type":"FeatureCollection","crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:E'
+          'PSG::27700"}},"features":[]}')
+    path = os.path.join(seeds("filesystem"), "wgs84.gpkg")
+    if os.path.exists(path):
+        os.remove(path)
+    c = sqlite3.connect(path)
+    c.execute("PRAGMA page_size = 512")
+    c.execute("CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT, srs_id INTEGER PRIMARY KEY, "
+              "organization TEXT, organization_coordsys_id INTEGER, definition TEXT)")
+    c.execute("CREATE TABLE gpkg_geometry_columns (table_name TEXT, column_name TEXT, "
+              "geometry_type_name TEXT, srs_id INTEGER, z INTEGER, m INTEGER)")
+    c.execute("INSERT INTO gpkg_spatial_ref_sys VALUES ('WGS 84', 4326, 'EPSG', 4326, ?)",
+              ('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],AUTHORITY["EP'
+               'SG","4326"]]',))
+    c.execute("INSERT INTO gpkg_geometry_columns VALUES ('places', 'geom', 'POINT', 4326, 0, 0)")
+    c.commit()
+    c.execute("VACUUM")
+    c.close()
+
+
 # ---- elevation tiles and triangulated surfaces ---------------------------------------------
 
 def surfaces():
@@ -672,6 +742,7 @@ def main():
     exchange()
     terrain()
     zoomstack()
+    systems()
     vector_indexes()
     surfaces()
 

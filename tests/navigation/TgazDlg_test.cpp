@@ -120,12 +120,12 @@ TEST_F(GazDlg, TheCoordinateFieldsFollowEachOther) {
     d.NGedit->setText("not a reference");
     EXPECT_EQ(d.xedit->gettext(), "312300");
 
-    // Degrees changed: X and Y follow, the grid reference stays.
+    // Degrees changed: X, Y and the grid reference follow.
     d.latEdit->setangle(51.5);
     d.doLatLong(d.latEdit);
     EXPECT_EQ(d.yedit->gettext(), "250000");
     EXPECT_EQ(d.xedit->gettext(), "312300");
-    EXPECT_EQ(d.NGedit->gettext(), "not a reference");
+    EXPECT_EQ(d.NGedit->gettext(), Tunits::OrdnanceSurveyStr(312300, 250000, 81));
     EXPECT_DOUBLE_EQ(d.lat, 51.5);
 }
 

@@ -3,13 +3,16 @@
 
 #include "NavFixture.h"
 
+#include "controls/TPickLatLong.h"
 #include "controls/TPopList2.h"
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "foundation/Tunits.h"
 #include "navigation/Tgaz.h"
 #include "navigation/TnavMan.h"
 #include "objects/Twhat3words.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/TStringList.h"
 #include "view/Tmarkers.h"
 #include "view/TviewHistory.h"
@@ -117,6 +120,44 @@ TEST_F(NavMan, ATypedCoordinateMovesTheCentreAndKeepsTheScale) {
     nm.doCommand(1, "");
     EXPECT_TRUE(senders.empty());
     EXPECT_FALSE(nm.asMarkers);
+}
+
+// Latitude and longitude typed in the pickers, each closed with Enter straight after the typing
+// (inside the degrees edit's pause): X, Y and the grid reference follow, the dialog keeps the
+// keyboard and its buttons, and Enter in it goes there. Esc leaves the view where it was.
+TEST_F(NavMan, ALatitudeAndLongitudeTypedAndEnterGoThere) {
+    onDialog([this](TgazDlg& d) {
+        auto pick = [this](TPickLatLong& p, const std::string& degrees) {
+            hb->script([this, &p, degrees] {
+                click(*p.degEdit);
+                p.degEdit->setText(degrees);
+                hb->pressKey(plat::ui::VK_RETURN);
+            });
+            click(p);
+            // The click opens the picker's own dialog, whose loop runs the step above.
+            app->processMessages();
+        };
+        pick(*d.latEdit, "52.5");
+        pick(*d.longEdit, "-1.5");
+        // The linear converter's grid: 100 km a degree from 2 W and 49 N.
+        EXPECT_EQ(d.xedit->gettext(), "50000");
+        EXPECT_EQ(d.yedit->gettext(), "350000");
+        EXPECT_EQ(d.NGedit->gettext(), Tunits::OrdnanceSurveyStr(50000, 350000, 81));
+        EXPECT_TRUE(d.enabled());
+        EXPECT_TRUE(d.okBut->enabled());
+        hb->pressKey(plat::ui::VK_RETURN);
+    });
+    nm.doCommand(1, "");
+    EXPECT_TRUE(movedTo(50000, 350000, 10000)) << view.centrex << " " << view.centrey;
+
+    senders.clear();
+    onDialog([this](TgazDlg& d) {
+        type(*d.xedit, "123456");
+        hb->pressKey(plat::ui::VK_ESCAPE);
+    });
+    nm.doCommand(1, "");
+    EXPECT_TRUE(senders.empty());
+    EXPECT_EQ(view.centrex, 50000);
 }
 
 TEST_F(NavMan, ANewScaleMustBeANumberAboveNought) {

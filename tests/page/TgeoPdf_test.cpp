@@ -80,8 +80,16 @@ TEST_F(TgeoPdfTest, BritishGridPageIsPlacedOnTheGround) {
     EXPECT_NE(peer({"pdfinfo", file}, dir).find("1191 x 842 pts"), std::string::npos);
 
     const std::string info = peer({"gdalinfo", file}, dir);
-    // Transverse Mercator with the British grid's parameters (the datum name is not one GDAL
-    // knows, so the datum itself is not checked).
+    // The British National Grid on OSGB36: its EPSG code, the datum, the Airy ellipsoid and the
+    // datum's shift to WGS 84, from the WKT that stands beside the LGIDict entries.
+    EXPECT_NE(info.find("PROJCRS[\"OSGB36 / British National Grid\""), std::string::npos) << info;
+    EXPECT_NE(info.find("DATUM[\"Ordnance Survey of Great Britain 1936\""), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("ELLIPSOID[\"Airy 1830\",6377563.396,299.3249646"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("ID[\"EPSG\",27700]"), std::string::npos) << info;
+    EXPECT_NE(info.find("PARAMETER[\"X-axis translation\",446.448"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Defaulting to WGS84"), std::string::npos) << info;
     EXPECT_NE(info.find("METHOD[\"Transverse Mercator\""), std::string::npos) << info;
     EXPECT_NE(info.find("\"Latitude of natural origin\",49"), std::string::npos) << info;
     EXPECT_NE(info.find("\"Longitude of natural origin\",-2"), std::string::npos) << info;
@@ -142,10 +150,14 @@ TEST_F(TgeoPdfTest, ProjectionEntriesFollowTheCode) {
         {"lambert one", lcc1, "/StandardParallel (55.000000) /FalseEasting"},
         {"irish tm", projection(67),
          "/ProjectionType (TC) /Units (M) /OriginLatitude (53.5) /CentralMeridian (-8) "
-         "/ScaleFactor (0.999820) /FalseEasting (600000) /FalseNorthing (750000) >>"},
+         "/ScaleFactor (0.999820) /FalseEasting (600000) /FalseNorthing (750000) /WKT "
+         "(PROJCS[\"IRENET95 / Irish Transverse Mercator\""},
         {"british", projection(0), "<< /Type /Projection /Datum (OGB-M) /ProjectionType (TC)"},
+        {"british, its system whole", projection(0),
+         "/FalseNorthing (-100000) /WKT (PROJCS[\"OSGB36 / British National Grid\""},
         {"none", projection(-1), "/ProjectionType (NONE) /Units (M) >>"},
-        {"irish grid", projection(66), ""},
+        {"irish grid, its system alone", projection(66),
+         "<< /Type /Projection /WKT (PROJCS[\"TM65 / Irish Grid\""},
         {"web mercator", projection(69), ""},
         {"epsg", projection(10000), ""},
     };
@@ -158,10 +170,12 @@ TEST_F(TgeoPdfTest, ProjectionEntriesFollowTheCode) {
     }
 }
 
-TEST_F(TgeoPdfTest, IrishGridWritesRegistrationAndNeatlineWithoutProjection) {
+// The Irish grid has no LGIDict form of its own: its system goes whole as WKT, which GDAL reads,
+// with the registration and the neatline as for every page.
+TEST_F(TgeoPdfTest, IrishGridsAreNamedWholeWithTheirDatum) {
     const std::string file = write(projection(66), "irish.pdf");
     const std::string s = slurp(file);
-    EXPECT_EQ(s.find("/Projection"), std::string::npos);
+    EXPECT_NE(s.find("/Projection << /Type /Projection /WKT (PROJCS"), std::string::npos);
     EXPECT_NE(s.find("/Registration [ [ (0.00000) (0.00000) (444749.862496) (196287.402765) ] "
                      "[ (1191) (842) (455249.862496) (203712.402765) ] ]"),
               std::string::npos);
@@ -174,6 +188,15 @@ TEST_F(TgeoPdfTest, IrishGridWritesRegistrationAndNeatlineWithoutProjection) {
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     const std::string info = peer({"gdalinfo", file}, dir);
     EXPECT_EQ(gcpsOf(info).size(), 2u) << info;
+    EXPECT_NE(info.find("PROJCRS[\"TM65 / Irish Grid\""), std::string::npos) << info;
+    EXPECT_NE(info.find("ELLIPSOID[\"Airy Modified 1849\""), std::string::npos) << info;
+    EXPECT_NE(info.find("ID[\"EPSG\",29902]"), std::string::npos) << info;
+
+    const std::string itm = peer({"gdalinfo", write(projection(67), "itm.pdf")}, dir);
+    EXPECT_NE(itm.find("PROJCRS[\"IRENET95 / Irish Transverse Mercator\""), std::string::npos)
+        << itm;
+    EXPECT_NE(itm.find("ELLIPSOID[\"GRS 1980\""), std::string::npos) << itm;
+    EXPECT_NE(itm.find("ID[\"EPSG\",2157]"), std::string::npos) << itm;
 }
 
 // The page picture stretched onto the 600 dpi canvas is embedded at its own resolution and

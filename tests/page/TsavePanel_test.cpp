@@ -5,12 +5,15 @@
 #include "coords/TlatLong.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "page/OutputPeers.h"
 #include "page/Tfurniture.h"
+#include "page/TmapBox.h"
 #include "page/Tmapdata.h"
 #include "page/Tpageitem.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodec.h"
 #include "support/Programs.h"
 
@@ -205,6 +208,87 @@ TEST_F(TsavePanelTest, PageWithMainMapGetsAGeoreferencedPdf) {
     const std::string check = peer({"qpdf", "--check", dir + "g.pdf"}, dir);
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     EXPECT_EQ(done, 1);
+}
+
+// A point of the map measured through GDAL's georeference of the PDF: the page rasterised by
+// GDAL at the picture's own resolution, the mark's centre found in it and taken through the
+// geotransform of GDAL's registration points lies within a metre of where the map put it. GDAL
+// names the British grid's datum and ellipsoid.
+TEST_F(TsavePanelTest, APointOfTheMapLiesWhereGdalsGeoreferenceMeasuresIt) {
+    makePage(297, 210, true);
+    // The map's own centre and scale (a page without a project has no view for them to follow).
+    Tpageitem& map = *furniture->root->getItem(0);
+    map.mapData->scale = 5000;
+    map.mapData->specifyCentre = true;
+    map.mapData->specifyScale = true;
+    const double gx = 450123.4, gy = 200056.7;
+    struct Mark {
+        double x, y;
+        int drawn = 0;
+        // The map drawn as the project draws it: the view set to the box's mapping, a black
+        // square of 9 pixels about the point.
+        void draw(plat::TObject* sender) {
+            auto* box = dynamic_cast<TmapBox*>(sender);
+            Tview* v = box ? box->pendingView : nullptr;
+            if (!v || !v->canvas)
+                return;
+            const TRect keptBox = v->box;
+            const double kx = v->centrex, ky = v->centrey, kmp = v->mp();
+            v->box = box->pendingBox;
+            v->centrex = box->pendingX;
+            v->centrey = box->pendingY;
+            v->setmp(box->pendingMp);
+            int32_t sx = 0, sy = 0;
+            v->screenXY(x, y, sx, sy);
+            v->canvas->brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+            v->canvas->brush().setColor(0);
+            v->canvas->fillRect({sx - 4, sy - 4, sx + 5, sy + 5});
+            ++drawn;
+            v->box = keptBox;
+            v->centrex = kx;
+            v->centrey = ky;
+            v->setmp(kmp);
+        }
+    } mark{gx, gy};
+    furniture->onDrawMap = {&mark, &Mark::draw};
+    type(panel->widEdit, "3508"); // 300 dots an inch across 297 mm
+    ASSERT_TRUE(panel->save(33, dir + "m.pdf"));
+    ASSERT_GT(mark.drawn, 0);
+
+    const std::string info = peer({"gdalinfo", dir + "m.pdf"}, dir);
+    EXPECT_NE(info.find("DATUM[\"Ordnance Survey of Great Britain 1936\""), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("ELLIPSOID[\"Airy 1830\""), std::string::npos) << info;
+    EXPECT_NE(info.find("ID[\"EPSG\",27700]"), std::string::npos) << info;
+
+    home->writeFile("measure.py",
+                    "import sys\n"
+                    "from osgeo import gdal\n"
+                    "ds = gdal.OpenEx(sys.argv[1], open_options=['DPI=300'])\n"
+                    "gt = gdal.GCPsToGeoTransform(ds.GetGCPs())\n"
+                    "r, g, b = (ds.GetRasterBand(i).ReadAsArray() for i in (1, 2, 3))\n"
+                    "dark = (r.astype(int) + g + b) < 150\n"
+                    "# Where GDAL's georeference puts the point, and the mark near it.\n"
+                    "inv = gdal.InvGeoTransform(gt)\n"
+                    "inv = inv[1] if len(inv) == 2 else inv\n"
+                    "ex = inv[0] + float(sys.argv[2]) * inv[1] + float(sys.argv[3]) * inv[2]\n"
+                    "ey = inv[3] + float(sys.argv[2]) * inv[4] + float(sys.argv[3]) * inv[5]\n"
+                    "x0, y0 = int(ex) - 40, int(ey) - 40\n"
+                    "ys, xs = dark[y0:y0 + 80, x0:x0 + 80].nonzero()\n"
+                    "px, py = x0 + xs.mean() + 0.5, y0 + ys.mean() + 0.5\n"
+                    "print('%d %.4f %.4f' % (len(xs), gt[0] + px * gt[1] + py * gt[2],\n"
+                    "                        gt[3] + px * gt[4] + py * gt[5]))\n");
+    std::istringstream measured(
+        peer({"python3", dir + "measure.py", dir + "m.pdf", std::to_string(gx), std::to_string(gy)},
+             dir));
+    int dark = 0;
+    double mx = 0, my = 0;
+    ASSERT_TRUE(measured >> dark >> mx >> my) << measured.str();
+    // The mark and nothing else near it is dark: 9 x 9 pixels, give or take the edge pixels the
+    // PDF renderer's resampling lightens.
+    EXPECT_NEAR(dark, 81, 18);
+    EXPECT_NEAR(mx, gx, 1.0);
+    EXPECT_NEAR(my, gy, 1.0);
 }
 
 // The georeferenced PDF measured on what it shows: GDAL renders the saved file at 300 dpi and

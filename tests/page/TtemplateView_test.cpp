@@ -3,6 +3,10 @@
 
 #include "DesignViewFixture.h"
 
+#include "bitmap/Tbm24.h"
+#include "foundation/Tview.h"
+#include "page/TmapBox.h"
+
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "foundation/Tos.h"
@@ -333,6 +337,38 @@ TEST_F(TtemplateViewTest, DraggingMapContentShiftsThePreviewAndMovesTheCentreAtT
     EXPECT_NEAR(map->mapData->centrex, cx - 100 * lastmp, 1e-6);
     EXPECT_NEAR(map->mapData->centrey, cy, 1e-9);
     EXPECT_GT(renders, before) << "the map is rendered at the release";
+}
+
+// The map content on the screen is drawn as on the printed page: the layers' style drawers get
+// the 24-bit bitmap object over the view's own pixels, on which polygons are filled and symbols
+// and labels placed; without it those left the map box empty on the screen.
+TEST_F(TtemplateViewTest, MapContentDrawsOnTheTwentyFourBitBitmapOfTheView) {
+    struct Filler {
+        int calls = 0;
+        bool sameBitmap = false;
+        void draw(plat::TObject* sender) {
+            auto* mb = dynamic_cast<TmapBox*>(sender);
+            ++calls;
+            Tview* v = mb ? mb->pendingView : nullptr;
+            if (!v || !v->fbm24)
+                return;
+            sameBitmap = v->fbm24->getBitmap() == v->fbm;
+            // As a polygon's tinted fill is drawn: translucent, on the 24-bit object.
+            v->fbm24->fillRect(mb->pendingBox, 50, Tbgr{0, 0, 255});
+        }
+    } filler;
+    f->onDrawMap = {&filler, &Filler::draw};
+    map->mapData->lastmp = 0;
+    tv->drawFurniture(true);
+    ASSERT_GT(filler.calls, 0);
+    EXPECT_TRUE(filler.sameBitmap);
+    const TRect R = map->screenBox(*tv->view);
+    // Away from the drag mark at the box's centre.
+    const TColor c = static_cast<TColor>(tv->bm->pixel(R.left + 20, R.top + 20));
+    // Half red over the white of the empty map: red full, green and blue halved.
+    EXPECT_EQ(c & 0xFF, 255u);
+    EXPECT_NEAR(static_cast<double>((c >> 8) & 0xFF), 127.5, 1.5);
+    EXPECT_NEAR(static_cast<double>((c >> 16) & 0xFF), 127.5, 1.5);
 }
 
 TEST_F(TtemplateViewTest, ArrowTipDragsSetTheGroundPointWhichMovesWithTheBox) {

@@ -12,6 +12,7 @@
 #include "data/TdataLinkLite.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "formats/TwriteSHP.h"
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -192,6 +193,50 @@ TEST_F(TdataTablePageTest, ClosingThePageWritesTheEditsAtOnce) {
         layer.reset();
     }
     EXPECT_TRUE(reports.empty());
+}
+
+// A shapefile keeps no edits: its table is read-only from the start and says why, every column
+// of its own refuses a typed value, and closing the page asks nothing of the file.
+TEST_F(TdataTablePageTest, AShapefilesAttributesAreReadOnlyBeforeAnythingIsTyped) {
+    TgobArray g;
+    g.addColumn("name", "", 1);
+    Tgob* road = g.add(obLine, Txyvalues{{0, 0}, {10, 10}});
+    road->setRawValue(0, "road A");
+    TwriteSHP w;
+    const std::string shp = home->path() + "roads.shp";
+    ASSERT_TRUE(w.Write(g, shp)) << w.ferr;
+    layer = std::make_unique<Tlayer>();
+    layer->styleChoice = std::make_unique<TstyleChoice>();
+    layer->ftype = 6;
+    layer->fileClass = 1;
+    layer->a.push_back(std::make_unique<TlayerFile>(shp));
+    ASSERT_TRUE(layer->getItem(0)->fvalid);
+
+    page->setLayer(layer.get());
+    EXPECT_TRUE(table().sourceReadOnly());
+    EXPECT_NE(page->readOnlyWhy.find("\"roads.shp\" is a shapefile"), std::string::npos)
+        << page->readOnlyWhy;
+    EXPECT_EQ(page->dataPage->top(), page->headerHeight());
+    EXPECT_GT(page->headerHeight(), r_layers::pagePixels(22)) << "the reason has its room";
+    const int32_t columns = static_cast<int32_t>(table().columnCodes().size());
+    ASSERT_GT(columns, 1);
+    for (int32_t col = 0; col < columns; ++col)
+        EXPECT_FALSE(table().setCell(0, col, "typed")) << "column " << col;
+    // The file's columns as our writer makes them: ID, CAPTION, STYLE_NUM, then NAME.
+    EXPECT_EQ(table().cell(0, columnOf(3)), "road A");
+    EXPECT_FALSE(layer->getItem(0)->changed);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(page->writeBack());
+    page->setLayer(nullptr);
+    EXPECT_TRUE(reports.empty());
+
+    // Shown again after a drawing, each file has its own state.
+    Tlayer& d = drawingLayer();
+    page->setLayer(&d);
+    EXPECT_FALSE(table().sourceReadOnly());
+    EXPECT_EQ(page->readOnlyWhy, "");
+    EXPECT_TRUE(table().setCell(0, columnOf(0), "St Anne"));
+    page->setLayer(nullptr);
 }
 
 // A file the user may not write keeps what it held; the user is told, and the edits stay marked

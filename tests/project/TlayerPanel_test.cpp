@@ -13,6 +13,7 @@
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
+#include "support/Programs.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 
@@ -261,6 +262,109 @@ TEST_F(TlayerPanelTest, aClickOnTheBoxTogglesTheLayerAndOnTheNameOpensTheEditor)
     panel->doClick(&row);
     EXPECT_FALSE(row.selected());
     EXPECT_FALSE(row.flayer->fhidden);
+}
+
+// The arrow is the menu's: a click on it opens the row's menu at once and never the editor,
+// however long the pointer rested there; while the editor shows the row's layer (the arrow points
+// back) the click closes the editor as a click on the name does.
+TEST_F(TlayerPanelTest, aClickOnTheArrowOpensTheMenuAndNeverTheEditor) {
+    addLayers(2);
+    panel->update();
+    app->processMessages();
+    TlayerItem& row = *panel->a[1];
+    row.box = {row.width() - gp(16), 0, row.width(), row.height()};
+    row.hit = 2;
+    row.x = row.width() - gp(8);
+    row.y = row.height() / 2;
+    panel->doClick(&row);
+    EXPECT_TRUE(editRows.empty());
+    ASSERT_NE(row.qm, nullptr) << "the menu did not open";
+    EXPECT_FALSE(row.root->items.empty());
+    panel->doClick(&row);
+    EXPECT_TRUE(editRows.empty()) << "a second click on the open menu's arrow";
+
+    const Tlayer* shown = row.flayer;
+    panel->editorLayer = [&shown] { return shown; };
+    panel->doClick(&row);
+    EXPECT_EQ(editRows, std::vector<TlayerItem*>{&row});
+
+    // The name opens the editor as before.
+    editRows.clear();
+    panel->editorLayer = {};
+    row.x = gp(40);
+    panel->doClick(&row);
+    EXPECT_EQ(editRows, std::vector<TlayerItem*>{&row});
+}
+
+// A row dragged while the layer editor is open: the editor keeps its layer, and the highlight and
+// the editor's row go to the row that shows that layer after the move, never to the row that
+// showed it before.
+TEST_F(TlayerPanelTest, aDragWhileTheEditorIsOpenKeepsTheEditorOnItsLayersRow) {
+    addLayers(4);
+    const Tlayer* edited = layers->getLayer(1);
+    panel->editorLayer = [&edited] { return edited; };
+    std::vector<TlayerItem*> editorRows;
+    panel->onEditorRow = [&editorRows](TlayerItem* row) { editorRows.push_back(row); };
+    panel->update();
+    ASSERT_TRUE(panel->a[1]->selected());
+    editorRows.clear();
+
+    // L1 dragged onto the top row: the list is L0 L2 L3 L1.
+    panel->doStartDrop(panel->a[1]);
+    panel->doDrop(panel->a[3]);
+    ASSERT_EQ(order(), "L0 L2 L3 L1");
+    for (std::size_t i = 0; i < panel->a.size(); ++i)
+        EXPECT_EQ(panel->a[i]->selected(), panel->a[i]->flayer == edited) << "row " << i;
+    ASSERT_EQ(editorRows, std::vector<TlayerItem*>{panel->a[3]});
+
+    // Another layer dragged under it moves the editor's row again.
+    editorRows.clear();
+    panel->doStartDrop(panel->a[0]);
+    panel->doDrop(panel->a[3]);
+    ASSERT_EQ(order(), "L2 L3 L1 L0");
+    EXPECT_TRUE(panel->a[2]->selected());
+    EXPECT_FALSE(panel->a[3]->selected());
+    EXPECT_EQ(editorRows, std::vector<TlayerItem*>{panel->a[2]});
+
+    // Without an editor the highlighted layer keeps the highlight.
+    panel->editorLayer = {};
+    edited = nullptr;
+    panel->doStartDrop(panel->a[2]);
+    panel->doDrop(panel->a[0]);
+    ASSERT_EQ(order(), "L1 L2 L3 L0");
+    EXPECT_TRUE(panel->a[0]->selected());
+    EXPECT_FALSE(panel->a[2]->selected());
+    EXPECT_EQ(panel->a[0]->flayer->name, "L1");
+}
+
+// A shapefile in degrees added to a project on the British grid is named to the person who
+// added it, with the conversion to use; one on the grid says nothing more.
+TEST_F(TlayerPanelTest, aFileInAnotherSystemIsToldWhenItIsAdded) {
+    const std::string src =
+        home->writeFile("c.geojson", R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                     R"("properties":{"name":"London"},"geometry":{"type":"Point",)"
+                                     R"("coordinates":[-0.1276,51.5072]}}]})");
+    for (const char* srs : {"EPSG:4326", "EPSG:27700"})
+        ASSERT_EQ(
+            runProgram({"ogr2ogr", "-f", "ESRI Shapefile", "-a_srs", srs,
+                        home->path() + (std::string(srs) == "EPSG:4326" ? "wgs.shp" : "uk.shp"),
+                        src},
+                       home->path() + "ogr.log"),
+            0)
+            << slurp(home->path() + "ogr.log");
+    reports.clear();
+    pickAnswer = home->path() + "wgs.shp";
+    choose(1, 106);
+    ASSERT_EQ(layers->getcount(), 1);
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find("\"wgs.shp\" is in WGS 84 (EPSG:4326)"), std::string::npos)
+        << reports[0];
+    EXPECT_NE(reports[0].find("Utilities tab's Vector page"), std::string::npos) << reports[0];
+    reports.clear();
+    pickAnswer = home->path() + "uk.shp";
+    choose(1, 106);
+    EXPECT_EQ(layers->getcount(), 2);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(TlayerPanelTest, theFirstLayerSetsTheViewOnlyOnAnEmptyMap) {

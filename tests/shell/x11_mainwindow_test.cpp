@@ -5,6 +5,7 @@
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
 
+#include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
@@ -1331,25 +1332,16 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
     auto layoutWith = [&](const std::string& key) {
         return awaitShownWhileOpen(runHome.run, layoutFile, layout, key);
     };
-    // A picker opened, its degrees typed as decimal degrees and its dialog closed with OK.
+    // A picker opened, its degrees typed as decimal degrees and its dialog closed with Enter at
+    // once, inside the half second the degrees edit waits before it reports: the picker takes
+    // what was typed all the same.
     auto pick = [&](const std::string& picker, const std::string& degrees) {
         ASSERT_TRUE(clickAt(layout.centreOf("gazdlg " + picker)));
         ASSERT_TRUE(layoutWith("pickdlg degEdit")) << picker << " did not open";
         EXPECT_TRUE(clickAt(layout.centreOf("pickdlg degEdit")));
         EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
         EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", degrees}));
-        // The degrees edit reports half a second after the last key: the picker's angle then
-        // has the size typed.
-        const double want = std::atof(degrees.c_str());
-        ASSERT_TRUE(waitFor(
-            [&] {
-                (void)programCaughtUp(runHome.run);
-                layout = Tlayout::read(layoutFile);
-                return std::abs(std::abs(layout.values["pickdlg angle"]) - want) < 1e-9;
-            },
-            x11::kWaitLimit))
-            << plat::readWholeFile(layoutFile).value_or("");
-        ASSERT_TRUE(clickAt(layout.centreOf("pickdlg okbut")));
+        EXPECT_TRUE(x11::xdotool({"key", "Return"}));
         ASSERT_TRUE(layoutWith("gazdlg okBut"));
     };
 
@@ -1365,8 +1357,25 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
     // The view starts west of Greenwich, so the longitude picker's minus box is already ticked and
     // the degrees are typed as their size.
     pick("longEdit", "1.5");
+    // X, Y and the grid reference follow the degrees, and the dialog still takes keys: Enter
+    // goes there.
+    ASSERT_TRUE(programCaughtUp(runHome.run));
+    std::map<std::string, std::string> texts;
+    {
+        std::istringstream lines(plat::readWholeFile(layoutFile).value_or(""));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                texts[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    const double typedX = std::atof(texts.at("gazdlg xedit text").c_str());
+    const double typedY = std::atof(texts.at("gazdlg yedit text").c_str());
+    EXPECT_LE(std::abs(typedX - wantX), 1) << typedX;
+    EXPECT_LE(std::abs(typedY - wantY), 1) << typedY;
+    EXPECT_EQ(texts.at("gazdlg NGedit text"),
+              Tunits::OrdnanceSurveyStr(std::round(typedX), std::round(typedY), 81));
+    EXPECT_EQ(texts.at("gazdlg enabled"), "1");
     (void)x11::screenshot(xvfb.display(), "quorvane_goto_latlong_typed.png");
-    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     EXPECT_TRUE(waitFor(
         [&] {
             layout = Tlayout::read(layoutFile);

@@ -124,6 +124,37 @@ TEST_F(ToolMan, SettoolBeforeTheViewIsBoundDoesNothing) {
     EXPECT_FALSE(other.drawOps);
 }
 
+// A request the throttle drops is drawn all the same once the interval has passed, once however
+// many were dropped (two quick zoom keys end with the picture at the second's scale); suppressed
+// redraws wait for nothing.
+TEST_F(ToolMan, ADroppedRequestIsDrawnOnceTheIntervalHasPassed) {
+    int32_t drawn = 0;
+    struct Count {
+        int32_t* n;
+        void on(plat::TObject*) { ++*n; }
+    } count{&drawn};
+    tm->onRedraw = {&count, &Count::on};
+    tm->Redraw();
+    ASSERT_EQ(drawn, 1);
+    hb->advance(50);
+    tm->Redraw();
+    tm->Redraw();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(tm->redrawWaiting());
+    hb->advance(160);
+    app->processMessages();
+    EXPECT_EQ(drawn, 2) << "the dropped requests were not drawn";
+    EXPECT_FALSE(tm->redrawWaiting());
+    hb->advance(1000);
+    app->processMessages();
+    EXPECT_EQ(drawn, 2) << "one redraw for both";
+
+    tm->supressRedraw = true;
+    tm->Redraw();
+    EXPECT_FALSE(tm->redrawWaiting());
+    tm->supressRedraw = false;
+}
+
 TEST_F(ToolMan, FullRedrawsAreThrottledToOneIn200msAlsoAcrossTheTickWrap) {
     int32_t drawn = 0;
     struct Count {

@@ -2,9 +2,10 @@
 // that PROJ's proj.db carries: one row for each projected and geographic 2D system of EPSG that
 // is not deprecated. Each row holds the code, the name, the projection method as PROJ's WKT1 (GDAL
 // flavour) names it (empty for a geographic system) and the parameter list the program's own
-// WKT reader makes of that WKT, with "towgs84=" added: the Helmert transformation of the system's
-// base datum to WGS 84 (EPSG, not deprecated, whose area of use covers the system's, the most
-// accurate of them), with coordinate-frame rotations turned into the position-vector sense.
+// WKT reader makes of that WKT, with "ellipsoid=" (the ellipsoid's name) and "towgs84=" added: the
+// Helmert transformation of the system's base datum to WGS 84 (EPSG, not deprecated, whose area of
+// use covers the system's, the most accurate of them), with coordinate-frame rotations turned into
+// the position-vector sense.
 //
 // Usage: qv_epsgdb <output file>. The output is written to a temporary file in the same folder
 // and renamed over the target only when complete.
@@ -195,6 +196,13 @@ int main(int argc, char** argv) {
                 projection = text.substr(from, text.find('"', from) - from);
             }
             qv::Tepsg2::WKTtoList(text, list);
+            // The ellipsoid's name, which the reader's list leaves out (its numbers are kept).
+            if (const auto sph = text.find("SPHEROID[\""); sph != std::string::npos) {
+                const auto from = sph + 10;
+                const auto to = text.find('"', from);
+                if (to != std::string::npos && to > from)
+                    list.add("ellipsoid=" + text.substr(from, to - from));
+            }
         }
         if (!wkt || (!geographic && projection.empty()))
             projection = "unknown"; // PROJ has no WKT1 name for the method

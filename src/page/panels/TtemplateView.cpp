@@ -1,5 +1,6 @@
 #include "page/panels/TtemplateView.h"
 
+#include "bitmap/Tbm24.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
@@ -72,12 +73,8 @@ private:
 
 TtemplateView::TtemplateView(plat::ui::TComponent* aowner)
     : TQVcontrol(aowner), view(std::make_unique<Tview>()), tokenView(std::make_unique<Tview>()),
-      bm(std::make_unique<plat::gfx::Bitmap>(1, 1, plat::gfx::PixelFormat::Bgr24)),
-      ownF(std::make_unique<Tfurniture>()) {
-    bmDc = std::make_unique<plat::gfx::DC>(bm.get());
-    bmCanvas = std::make_unique<Canvas>(bmDc.get());
-    view->canvas = bmCanvas.get();
-    view->fbm = bm.get();
+      bm24(std::make_unique<Tbm24>()), ownF(std::make_unique<Tfurniture>()) {
+    sizeBitmap(1, 1);
     if (os)
         view->setppmm(os->getppmm());
     // No scale until the first resize fits the page.
@@ -153,11 +150,22 @@ void TtemplateView::dropStaleBoxes() {
         boxmenuItem = nullptr;
 }
 
+void TtemplateView::sizeBitmap(int32_t w, int32_t h) {
+    bm24->setsize(w, h);
+    bm = bm24->getBitmap();
+    bmDc = bm24->getBMdc();
+    bmCanvas = std::make_unique<Canvas>(bmDc);
+    view->canvas = bmCanvas.get();
+    view->fbm = bm;
+    view->fbm24 = bm24.get();
+}
+
 void TtemplateView::drawFurniture(bool withBoxes) {
     if (!f || !canMap())
         return;
     view->canvas = bmCanvas.get();
-    view->fbm = bm.get();
+    view->fbm = bm;
+    view->fbm24 = bm24.get();
     f->Draw(*view, withBoxes);
 }
 
@@ -172,11 +180,7 @@ void TtemplateView::doResize(plat::TObject* /*sender*/) {
     const int32_t h = height();
     if (w <= 0 || h <= 0)
         return;
-    bm->resize(w, h, plat::gfx::PixelFormat::Bgr24);
-    bmDc = std::make_unique<plat::gfx::DC>(bm.get());
-    bmCanvas = std::make_unique<Canvas>(bmDc.get());
-    view->canvas = bmCanvas.get();
-    view->fbm = bm.get();
+    sizeBitmap(w, h);
     view->box = {0, 0, w, h};
     if (!f || !f->root) {
         view->setscale(2);

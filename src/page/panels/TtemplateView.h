@@ -16,6 +16,7 @@ class DC;
 
 namespace qv {
 
+class Tbm24;
 class Tfurniture;
 class Tpageitem;
 class TpopUpMenu3;
@@ -49,7 +50,11 @@ public:
     // Lent to the token manager while a text is detokenised: the centre and scale of the map the
     // text belongs to.
     std::unique_ptr<Tview> tokenView;
-    std::unique_ptr<plat::gfx::Bitmap> bm;
+    // The page as drawn: a 24-bit bitmap with its device context, on which the map boxes' style
+    // drawers fill polygons and place symbols and labels as the printed page's drawing does;
+    // `bm` is its pixels.
+    std::unique_ptr<Tbm24> bm24;
+    plat::gfx::Bitmap* bm = nullptr;
     int32_t fHit = 0;
     // The side panel's "Arrow" tab (not owned).
     plat::ui::TControl* arrowT = nullptr;
@@ -122,8 +127,11 @@ protected:
 
 private:
     std::unique_ptr<Tfurniture> ownF;
-    std::unique_ptr<plat::gfx::DC> bmDc;
+    // bm24's device context.
+    plat::gfx::DC* bmDc = nullptr;
     std::unique_ptr<plat::gfx::Canvas> bmCanvas;
+    // Sizes bm24 and points the view's drawing at it.
+    void sizeBitmap(int32_t w, int32_t h);
 
     // Whether the view can map the page: the control and the page have an area and the scale
     // is above 0.

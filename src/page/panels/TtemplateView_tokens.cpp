@@ -122,7 +122,8 @@ void TtemplateView::updateTextBoxes() {
         } else if (it->ftype == piRichText || it->ftype == piText || it->ftype == piWord) {
             if (width() > 0 && height() > 0 && view->fscale > 0) {
                 view->canvas = bmCanvas.get();
-                view->fbm = bm.get();
+                view->fbm = bm;
+                view->fbm24 = bm24.get();
                 f->Draw(*view, *it, false);
             }
         }

@@ -538,8 +538,12 @@ std::vector<HWND> Application::disableTaskWindows(const TWinControl* except) {
 
 void Application::enableTaskWindows(const std::vector<HWND>& windows) {
     for (HWND h : windows)
-        if (TWinControl* c = findControl(h))
+        if (TWinControl* c = findControl(h)) {
             c->TControl::setEnabled(true);
+            // Controls that draw themselves greyed while their window is disabled (the
+            // program's buttons) paint again now, not at the next repaint that happens to come.
+            invalidateTree(c);
+        }
 }
 
 } // namespace qv::plat::ui

@@ -28,6 +28,7 @@
 #include "formats/Tosm.h"
 #include "formats/TreadGpKg.h"
 #include "formats/Tvml.h"
+#include "formats/r_fileSystem.h"
 #include "formats/r_tab.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -202,6 +203,20 @@ bool toGrid(TgobArray& g, TlatLong2& ll, std::string& why) {
         return false;
     }
     return true;
+}
+
+// Whether a shapefile, GeoPackage or GeoJSON file holds longitude and latitude: its saving then
+// converts them into the chosen grid, as KML and GPX files are. GeoJSON is in WGS 84 by its own
+// rule unless the file names another system.
+bool inLatLong(int32_t type, const std::string& file) {
+    r_fileSystem::TfileSystem system;
+    if (type == kShp)
+        system = r_fileSystem::ofShapefile(file);
+    else if (type == kGpkg)
+        system = r_fileSystem::ofGeoPackage(file, "");
+    else if (type == kJson)
+        system = r_fileSystem::ofGeoJson(file);
+    return system.kind == r_fileSystem::TfileSystem::Kind::geographic;
 }
 
 } // namespace
@@ -725,7 +740,7 @@ void Tvecpanel::doImport(plat::TObject* sender) {
         accepted = false;
     }
     if (accepted) {
-        savepanel->setLL(type == kKml || type == kGpx || type == kOsm);
+        savepanel->setLL(type == kKml || type == kGpx || type == kOsm || inLatLong(type, file));
         savepanel->ftype = static_cast<int32_t>(type);
         savepanel->setfeat(&features);
         savepanel->fname.clear();
