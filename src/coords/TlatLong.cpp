@@ -1066,6 +1066,12 @@ void TlatLong::setMIF(const std::string& text) {
         const double k = value(5);
         const double e = value(6);
         const double n = value(7);
+        // The British grid's own clause, as this reader's writer and other programs give it.
+        if (mif == 79 && near(lon0, -2) && near(lat0, 49) && near(k, 0.9996012717) &&
+            near(e, 400000) && near(n, -100000)) {
+            setcode(0);
+            return;
+        }
         for (const TirishClause& irish : kIrishClauses)
             if (near(lon0, -8) && near(lat0, 53.5) && near(k, irish.k) && near(e, irish.e) &&
                 near(n, irish.n)) {
