@@ -288,9 +288,7 @@ bool TlatLong::engineLL(double x, double y, double& lon, double& lat) {
     case 0:
         return getOstn().getLL(x, y, lon, lat);
     case 61:
-        // The arc settled to a millimetre: the engine's own centimetre leaves the reverse over a
-        // centimetre out at the edge of a wide zone.
-        return tm->getLLWithin(x, y, lon, lat, 0.001);
+        return tm->getLL(x, y, lon, lat);
     case 62:
         return lc->getLL(x, y, lon, lat);
     case 65:
