@@ -199,10 +199,11 @@ void TPDF::DrawBitmapIn(double X, double Y, double W, double H, const plat::gfx:
     std::vector<uint8_t> row(static_cast<std::size_t>(w) * 3);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* src = ABitmap.scanLine(y);
-        for (std::size_t i = 0; i < row.size(); i += 3) {
-            row[i] = src[i + 2];
-            row[i + 1] = src[i + 1];
-            row[i + 2] = src[i];
+        uint8_t* out = row.data();
+        for (const uint8_t* end = src + row.size(); src != end; src += 3, out += 3) {
+            out[0] = src[2];
+            out[1] = src[1];
+            out[2] = src[0];
         }
         z.add(row.data(), row.size());
     }

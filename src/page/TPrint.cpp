@@ -12,6 +12,7 @@
 #include "platform/sys/Report.h"
 #include "raster/draw/TbitMan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -310,60 +311,99 @@ std::string TPrint::getSizeString() const {
 
 // ---------------------------------------------------------------- printing
 
-plat::gfx::Canvas* TPrint::start() {
+bool TPrint::openJob() {
     lasterror.clear();
-    if (fprinting)
-        return fcanvas.get();
     if (!present || fqueue.empty()) {
         lasterror = word("print", "No printer is set up");
-        return nullptr;
+        return false;
     }
-    const int32_t w = flandscape ? pixelheight : pixelwidth;
-    const int32_t h = flandscape ? pixelwidth : pixelheight;
+    fpdf = std::make_unique<TPDF>();
+    fpdf->FTITLE = "Quorvane";
+    fpdf->BeginDoc(getpaperwidth(), getpaperheight());
+    fdotsPerMM = fdpi / 25.4;
+    fprintdpmm = fdotsPerMM;
+    fprinting = true;
+    return true;
+}
+
+int32_t TPrint::sheetWidth() const {
+    return flandscape ? pixelheight : pixelwidth;
+}
+
+int32_t TPrint::sheetHeight() const {
+    return flandscape ? pixelwidth : pixelheight;
+}
+
+int32_t TPrint::bandRows() const {
+    const uint64_t stride = plat::gfx::strideFor(sheetWidth(), plat::gfx::PixelFormat::Bgr24);
+    // At most half of what is free, so that the job's own document and the rest of the program
+    // still find memory beside the band.
+    const uint64_t limit = maxBMsize > 0 ? maxBMsize : std::numeric_limits<uint64_t>::max();
+    const uint64_t bytes = std::min(limit, r_print::freeMemory() / 2);
+    if (stride == 0)
+        return 0;
+    return static_cast<int32_t>(
+        std::min<uint64_t>(bytes / stride, static_cast<uint64_t>(sheetHeight())));
+}
+
+bool TPrint::beginBand(int32_t y0, int32_t rows) {
+    const int32_t w = sheetWidth();
     try {
-        fpage = std::make_unique<plat::gfx::Bitmap>(w, h, plat::gfx::PixelFormat::Bgr24);
+        fpage = std::make_unique<plat::gfx::Bitmap>(w, rows, plat::gfx::PixelFormat::Bgr24);
     } catch (const std::exception& e) {
-        lasterror = "The paper of " + std::to_string(w) + " x " + std::to_string(h) +
+        lasterror = "The paper's band of " + std::to_string(w) + " x " + std::to_string(rows) +
                     " dots cannot be held: " + e.what();
-        return nullptr;
+        return false;
     }
+    fbandTop = y0;
     fdc = std::make_unique<plat::gfx::DC>(fpage.get());
     plat::gfx::DeviceCaps caps;
     caps.logPixelsX = fdpi;
     caps.logPixelsY = fdpi;
     caps.technology = plat::gfx::DT_RASPRINTER;
     fdc->setDeviceCaps(caps);
-    fdc->patBlt(0, 0, w, h, plat::gfx::WHITENESS);
+    // White paper.
+    fpage->fillBytes(0xFF);
+    // The band's device holds the paper's rows from y0: logical (0, 0) stays the paper's
+    // physical corner, so no shift by the printable-area offsets is needed either.
+    fdc->setWindowOrg(0, y0);
     fcanvas = std::make_unique<plat::gfx::Canvas>(fdc.get());
-    // The job's device is the whole sheet, so the paper's physical corner is already logical
-    // (0, 0): no shift by the printable-area offsets is needed.
-    fdotsPerMM = fdc->getDeviceCaps(plat::gfx::LOGPIXELSX) / 25.4;
-    fprintdpmm = fdotsPerMM;
-    fprinting = true;
-    return fcanvas.get();
+    return true;
 }
 
-bool TPrint::finish() {
-    if (!fprinting)
-        return false;
+void TPrint::endBand() {
     fcanvas.reset();
     fdc.reset();
+    const std::unique_ptr<plat::gfx::Bitmap> band = std::move(fpage);
+    if (!band || !fpdf)
+        return;
+    // The band's dots at the printer's resolution, so that the printer takes each dot as it was
+    // drawn.
+    const double pointsPerDot = 72.0 / fdpi;
+    fpdf->DrawBitmapIn(0, fbandTop * pointsPerDot, band->width() * pointsPerDot,
+                       band->height() * pointsPerDot, *band);
+}
+
+void TPrint::dropJob() {
+    fcanvas.reset();
+    fdc.reset();
+    fpage.reset();
+    fpdf.reset();
     fprinting = false;
-    const std::unique_ptr<plat::gfx::Bitmap> page = std::move(fpage);
+}
+
+bool TPrint::closeJob() {
+    const std::unique_ptr<TPDF> pdf = std::move(fpdf);
+    fprinting = false;
+    if (!pdf)
+        return false;
     std::string file;
     try {
         file = os ? os->tempfilename("pdf") : std::string();
         if (file.empty())
             throw EPdfError("no temporary folder for the print job");
-        TPDF pdf;
-        pdf.FTITLE = "Quorvane";
-        pdf.FFileName = file;
-        pdf.BeginDoc(getpaperwidth(), getpaperheight());
-        // The sheet's dots at the printer's resolution, so that the printer takes each dot as
-        // it was drawn.
-        const double pointsPerDot = 72.0 / fdpi;
-        pdf.DrawBitmapIn(0, 0, page->width() * pointsPerDot, page->height() * pointsPerDot, *page);
-        pdf.EndDoc();
+        pdf->FFileName = file;
+        pdf->EndDoc();
     } catch (const std::exception& e) {
         lasterror = e.what();
         if (!file.empty())
@@ -376,6 +416,75 @@ bool TPrint::finish() {
     if (!lasterror.empty())
         log("print job refused: " + lasterror);
     return lasterror.empty();
+}
+
+plat::gfx::Canvas* TPrint::start() {
+    if (fprinting)
+        return fcanvas.get();
+    if (!openJob())
+        return nullptr;
+    const int32_t w = sheetWidth();
+    const int32_t h = sheetHeight();
+    if (bandRows() < h) {
+        const double mb =
+            static_cast<double>(plat::gfx::strideFor(w, plat::gfx::PixelFormat::Bgr24)) * h /
+            1048576;
+        dropJob();
+        lasterror = "The paper of " + std::to_string(w) + " x " + std::to_string(h) + " dots (" +
+                    Tos::DoubleToStrUK(0, mb) +
+                    " MB) is larger than a print may hold at once; it is printed in bands";
+        return nullptr;
+    }
+    if (!beginBand(0, h)) {
+        dropJob();
+        return nullptr;
+    }
+    return fcanvas.get();
+}
+
+bool TPrint::finish() {
+    if (!fprinting)
+        return false;
+    try {
+        endBand();
+    } catch (const std::exception& e) {
+        dropJob();
+        lasterror = e.what();
+        return false;
+    }
+    return closeJob();
+}
+
+bool TPrint::printSheet(const std::function<void(plat::gfx::Canvas&)>& draw) {
+    if (fprinting) {
+        lasterror = "a print job is open already";
+        return false;
+    }
+    if (!openJob())
+        return false;
+    const int32_t h = sheetHeight();
+    const int32_t rows = bandRows();
+    if (rows < 1) {
+        dropJob();
+        lasterror = "Not even one row of the paper's " + std::to_string(sheetWidth()) +
+                    " dots can be held for printing";
+        return false;
+    }
+    try {
+        for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            if (!beginBand(y0, std::min(rows, h - y0))) {
+                dropJob();
+                return false;
+            }
+            draw(*fcanvas);
+            endBand();
+        }
+    } catch (const std::exception& e) {
+        dropJob();
+        lasterror = e.what();
+        return false;
+    }
+    return closeJob();
 }
 
 void TPrint::PrintBitmap(const TRect& DestRect, const plat::gfx::Bitmap& Bitmap) {
@@ -393,6 +502,16 @@ void TPrint::PrintPageBitmap(const plat::gfx::Bitmap& Bitmap, double widthmm, do
 }
 
 // ---------------------------------------------------------------- the one printer
+
+uint64_t r_print::freeMemory() {
+    int32_t totalMb = 0;
+    int32_t usedMb = 0;
+    if (os)
+        os->MemoryStatus(totalMb, usedMb);
+    if (totalMb <= 0 || usedMb < 0 || usedMb > totalMb)
+        return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(totalMb - usedMb) * 1048576;
+}
 
 TPrint& r_print::ensurePrint() {
     if (!print) {

@@ -18,6 +18,7 @@ class DC;
 
 namespace qv {
 
+class TPDF;
 class TPrint;
 
 // One row of the paper table. Sizes in metres; the margins are kept for the table's own sake.
@@ -154,13 +155,22 @@ public:
     // ---- printing
     // Opens a job: a white canvas over the whole paper in its current orientation, logical
     // (0, 0) at the paper's top-left corner, one unit per printer dot. Null, with lasterror set,
-    // when there is no printer or the paper's bitmap cannot be held.
+    // when there is no printer, or when the paper's bitmap at the printer's resolution is larger
+    // than a bitmap for output may be (maxBMsize) or than the memory the machine has free: it is
+    // refused before anything is allocated. printSheet prints such a paper in bands.
     plat::gfx::Canvas* start();
     [[nodiscard]] plat::gfx::Canvas* canvas() const { return fcanvas.get(); }
     // Ends the job and sends it to the queue titled "Quorvane", on the chosen paper, and waits
     // for the queue to print it. False, with lasterror saying why, when it could not be written,
     // the queue did not take it, or the queue took it and then failed it.
     [[nodiscard]] bool finish();
+    // Prints one paper as one job, as start, drawing and finish do, but holding no more of the
+    // paper's bitmap at a time than maxBMsize allows (and the machine has free): the paper is
+    // drawn in bands of whole rows, top to bottom. `draw` draws the whole paper on the canvas
+    // it is given, as on the canvas of start, and is called once for each band; what it draws
+    // outside the band falls away. False, with lasterror saying why, when there is no printer,
+    // not even a band of one row can be held, or the job is not printed.
+    [[nodiscard]] bool printSheet(const std::function<void(plat::gfx::Canvas&)>& draw);
     // Stretches the whole bitmap into a rectangle of the job's canvas.
     void PrintBitmap(const TRect& DestRect, const plat::gfx::Bitmap& Bitmap);
     // The page bitmap at the page's physical size from the paper's top-left corner, at the
@@ -171,11 +181,31 @@ public:
 private:
     void noPrinter();
     void readSettings();
+    // The job's document on the paper; false, with lasterror, without a printer.
+    bool openJob();
+    // The paper's size in dots in its current orientation.
+    [[nodiscard]] int32_t sheetWidth() const;
+    [[nodiscard]] int32_t sheetHeight() const;
+    // The most rows of the paper's bitmap that may be held at once: by maxBMsize and the memory
+    // the machine has free; 0 when not even one row may.
+    [[nodiscard]] int32_t bandRows() const;
+    // A white band of `rows` rows from row y0 of the paper, its canvas the job's; false, with
+    // lasterror, when its bitmap cannot be made.
+    bool beginBand(int32_t y0, int32_t rows);
+    // The band drawn onto the job's page.
+    void endBand();
+    // Writes the job's document and sends it to the queue.
+    bool closeJob();
+    // Ends a job that is not sent; lasterror stays.
+    void dropJob();
 
     // The selected queue; empty for none.
     std::string fqueue;
     // The paper chosen for the selected queue; empty for its default paper.
     std::string fmedia;
+    std::unique_ptr<TPDF> fpdf;
+    // The band being drawn: its first row on the paper, its bitmap, DC and canvas.
+    int32_t fbandTop = 0;
     std::unique_ptr<plat::gfx::Bitmap> fpage;
     std::unique_ptr<plat::gfx::DC> fdc;
     std::unique_ptr<plat::gfx::Canvas> fcanvas;
@@ -187,6 +217,10 @@ extern TPrint* print;
 namespace r_print {
 // Makes `print` when it does not exist yet.
 TPrint& ensurePrint();
+// The memory the machine has free for new allocations, in bytes; the largest value when it
+// cannot be told. Output bitmaps are checked against it before they are allocated: the system
+// may grant more than it has and end the program when the pages are first written.
+[[nodiscard]] uint64_t freeMemory();
 } // namespace r_print
 
 } // namespace qv

@@ -130,13 +130,13 @@ void Tfurniture::renumber() {
     preOrder(*root, [&n](Tpageitem& it) { it.id = n++; });
 }
 
-void Tfurniture::refreshRecord(TboxRecPlus& rec, Tpageitem& item) {
+void Tfurniture::refreshRecord(TboxRecPlus& rec, Tpageitem& item, double x, double y) {
     Tmapdata& md = *item.mapData;
     md.getExtent(item.fwidth, item.fheight, rec.left, rec.bottom, rec.right, rec.top);
     rec.widthmm = item.fwidth;
     rec.heightmm = item.fheight;
-    rec.x = item.getx();
-    rec.y = item.gety();
+    rec.x = x;
+    rec.y = y;
     rec.centrex = md.centrex;
     rec.centrey = md.centrey;
     rec.scale = md.scale;
@@ -146,9 +146,10 @@ void Tfurniture::refreshRecord(TboxRecPlus& rec, Tpageitem& item) {
 void Tfurniture::UpdateMapViews() {
     mapViews.clear();
     fmainMap = nullptr;
-    preOrder(*root, [this](Tpageitem& it) {
+    for (const Tpageitem::Tplaced& placed : root->placedSubtree()) {
+        Tpageitem& it = *placed.item;
         if (it.ftype != piMap || !it.mapData)
-            return;
+            continue;
         Tmapdata& md = *it.mapData;
         if (projectView) {
             if (!md.specifyCentre) {
@@ -159,12 +160,12 @@ void Tfurniture::UpdateMapViews() {
                 md.scale = projectView->scale();
         }
         auto rec = std::make_unique<TboxRecPlus>();
-        refreshRecord(*rec, it);
+        refreshRecord(*rec, it, placed.x, placed.y);
         TboxRecPlus* r = rec.get();
         mapViews.push_back(std::move(rec));
         if (!fmainMap || r->p->fwidth > fmainMap->p->fwidth || r->p->fheight > fmainMap->p->fheight)
             fmainMap = r;
-    });
+    }
     if (fmainMap) {
         const double cx = fmainMap->centrex;
         const double cy = fmainMap->centrey;
@@ -221,7 +222,10 @@ void Tfurniture::Draw(Tview& view, bool withBoxes) {
 
 void Tfurniture::Draw(Tview& view, Tpageitem& item, bool withBoxes) {
     pageView = &view;
-    preOrder(item, [&](Tpageitem& it) { itemPass(view, it, withBoxes, &it == fselected); });
+    // Each item's position comes from its parent's, worked out once for the drawing: an item
+    // placed on its own would walk up to the root.
+    for (const Tpageitem::Tplaced& p : item.placedSubtree())
+        itemPass(view, *p.item, withBoxes, p.item == fselected, p.x, p.y);
     // The callout arrows are drawn last, above everything.
     fHasArrows = false;
     DrawArrows(view);
@@ -229,19 +233,21 @@ void Tfurniture::Draw(Tview& view, Tpageitem& item, bool withBoxes) {
 
 void Tfurniture::DrawPageOnly(Tview& view) {
     pageView = &view;
-    itemPass(view, *root, true, false);
+    itemPass(view, *root, true, false, root->getx(), root->gety());
 }
 
 void Tfurniture::DrawMapItem(Tview& view, Tpageitem& item) {
     pageView = &view;
-    itemPass(view, item, true, &item == fselected);
+    const double x = item.getx();
+    const double y = item.gety();
+    itemPass(view, item, true, &item == fselected, x, y);
     refreshingMapItem = true;
     for (auto& c : item.a)
         Draw(view, *c, true);
     refreshingMapItem = false;
     for (auto& rec : mapViews)
         if (rec->p == &item && item.mapData)
-            refreshRecord(*rec, item);
+            refreshRecord(*rec, item, x, y);
 }
 
 void Tfurniture::drawDesk(Tview& view, const TRect& box) {
@@ -279,7 +285,8 @@ private:
 
 } // namespace
 
-void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected) {
+void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected, double x,
+                          double y) {
     const TprojectStylesScope styles(projectStyles);
     if (&item == root.get()) {
         if (!fname.empty() && r_fileBase::FileExists(fname))
@@ -287,7 +294,7 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
         UpdateMapViews();
         parentScalebars();
     }
-    const TRect box = item.screenBox(view);
+    const TRect box = item.screenBox(view, x, y);
     Canvas* c = view.canvas;
     if (!c)
         return;
@@ -299,7 +306,7 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
             // The item's own arrow first, under its fill, unless the tip lies within the box.
             if (std::fabs(item.arrowxmm) > item.fwidth / 2 ||
                 std::fabs(item.arrowymm) > item.fheight / 2 || item.arrowx != 0 || item.arrowy != 0)
-                DrawArrow(view, box, false, item);
+                drawArrowAt(view, box, false, item, x, y);
             if (item.opacity >= 100) {
                 c->brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
                 c->brush().setColor(item.colour);
@@ -318,14 +325,14 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
         case piLegend:
         case piImage:
         case piWord:
-            content = item.innerBox(view);
+            content = item.innerBox(view, x, y);
             break;
         default:
             break;
         }
         switch (item.ftype) {
         case piMap:
-            drawMapContent(view, item, box);
+            drawMapContent(view, item, box, item.innerBox(view, x, y));
             break;
         case piMetafile:
         case piImage:
@@ -385,7 +392,8 @@ void Tfurniture::drawBorder(Tview& view, Tpageitem& item, const TRect& box) {
     c.pen().setColor(0);
 }
 
-void Tfurniture::drawMapContent(Tview& view, Tpageitem& item, const TRect& box) {
+void Tfurniture::drawMapContent(Tview& view, Tpageitem& item, const TRect& box,
+                                const TRect& inner) {
     if (!mapBox) {
         mapBox = std::make_unique<TmapBox>();
         refreshingMapItem = false;
@@ -394,7 +402,6 @@ void Tfurniture::drawMapContent(Tview& view, Tpageitem& item, const TRect& box) 
         return;
     Canvas& c = *view.canvas;
     if (refreshingMapItem) {
-        const TRect inner = item.innerBox(view);
         const plat::gfx::Bitmap& pv = *item.mapData->previewBm;
         if (item.mapData->showPreview && inner.width() > 200 && inner.height() > 200 &&
             !pv.empty()) {
@@ -422,7 +429,7 @@ void Tfurniture::drawMapContent(Tview& view, Tpageitem& item, const TRect& box) 
     mb.onDrawMap = onDrawMap;
     mb.furniture = this;
     mb.forceRedraw = item.mapData->forceRedraw;
-    mb.pendingInnerBox = item.innerBox(view);
+    mb.pendingInnerBox = inner;
     mb.DrawMap(view, box);
     if (mb.asLocation)
         for (auto& rec : mapViews)
@@ -787,6 +794,17 @@ bool Tfurniture::saveToBitmap(plat::gfx::Bitmap& bm, int32_t w) {
     const int32_t h = rndClamp(hd);
     if (h <= 0) {
         lasterror = "the page cannot be drawn: " + size;
+        log(lasterror);
+        return false;
+    }
+    // Refused before it is allocated when the machine has not that much memory free.
+    const uint64_t bytes =
+        static_cast<uint64_t>(plat::gfx::strideFor(w, plat::gfx::PixelFormat::Bgr24)) *
+        static_cast<uint64_t>(h);
+    if (const uint64_t available = r_print::freeMemory(); bytes > available) {
+        lasterror = "the page is too large to draw: " + size + " needs " +
+                    std::to_string(bytes / 1048576) + " MB, and this computer has " +
+                    std::to_string(available / 1048576) + " MB free";
         log(lasterror);
         return false;
     }

@@ -219,9 +219,11 @@ public:
     void drawMapBox(TmapBox& box);
 
 private:
-    void itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected);
+    // One item without its children, at its page position (x, y).
+    void itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected, double x,
+                  double y);
     void drawDesk(Tview& view, const TRect& box);
-    void drawMapContent(Tview& view, Tpageitem& item, const TRect& box);
+    void drawMapContent(Tview& view, Tpageitem& item, const TRect& box, const TRect& inner);
     void drawNorth(Tview& view, Tpageitem& item, const TRect& content);
     void drawScaleBar(Tview& view, Tpageitem& item, const TRect& content);
     void drawText(Tview& view, Tpageitem& item, const TRect& content);
@@ -237,8 +239,10 @@ private:
     void drawUnreadable(Tview& view, Tpageitem& item, const TRect& content);
     void drawBorder(Tview& view, Tpageitem& item, const TRect& box);
     void setRootPaper();
-    void refreshRecord(TboxRecPlus& rec, Tpageitem& item);
-    void preOrderArrows(std::vector<Tpageitem*>& items);
+    void refreshRecord(TboxRecPlus& rec, Tpageitem& item, double x, double y);
+    // DrawArrow for an item whose page position (x, y) is known.
+    void drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpageitem& item, double x,
+                     double y);
     // The start and end angles of a curved stem's arc, in the direction the arc runs.
     static void arcAngles(int32_t cx, int32_t cy, int32_t tx, int32_t ty, int32_t k, double& a0,
                           double& a1);

@@ -229,23 +229,19 @@ void Tfurniture::Updatesnap(Tpageitem& item) {
 // ---- callout arrows
 
 void Tfurniture::DrawArrows(Tview& view) {
-    std::vector<Tpageitem*> withArrows;
-    preOrderArrows(withArrows);
-    for (Tpageitem* it : withArrows) {
-        const TRect box = it->screenBox(view);
-        DrawArrow(view, box, false, *it);
-    }
-}
-
-void Tfurniture::preOrderArrows(std::vector<Tpageitem*>& items) {
-    root->walk([&items](Tpageitem& it) {
-        if (it.getArrow())
-            items.push_back(&it);
-        return true;
-    });
+    for (const Tpageitem::Tplaced& p : root->placedSubtree())
+        if (p.item->getArrow())
+            drawArrowAt(view, p.item->screenBox(view, p.x, p.y), false, *p.item, p.x, p.y);
 }
 
 void Tfurniture::DrawArrow(Tview& view, const TRect& box, bool dragging, Tpageitem& item) {
+    const double x = item.getx();
+    const double y = item.gety();
+    drawArrowAt(view, box, dragging, item, x, y);
+}
+
+void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpageitem& item,
+                             double x, double y) {
     if (!item.arrowUsed || !view.canvas)
         return;
     Canvas& c = *view.canvas;
@@ -267,8 +263,8 @@ void Tfurniture::DrawArrow(Tview& view, const TRect& box, bool dragging, Tpageit
         }
         const double pageX = m.widthmm * (X - m.left) / (m.right - m.left) + m.x;
         const double pageY = m.y - (1 - (Y - m.bottom) / (m.top - m.bottom)) * m.heightmm;
-        const double ax = pageX - (item.getx() + item.fwidth / 2);
-        const double ay = pageY - (item.gety() - item.fheight / 2);
+        const double ax = pageX - (x + item.fwidth / 2);
+        const double ay = pageY - (y - item.fheight / 2);
         if (!std::isfinite(ax) || !std::isfinite(ay))
             return;
         item.arrowxmm = ax;
@@ -292,7 +288,9 @@ void Tfurniture::DrawArrow(Tview& view, const TRect& box, bool dragging, Tpageit
         dc.restoreDC(first);
         c.refresh();
     };
-    if (fmainMap && fmainMap->p && !inside(fmainMap->p->screenBox(view), tx, ty)) {
+    // The main map's box where its record places it, as the tip itself was placed.
+    if (fmainMap && fmainMap->p &&
+        !inside(fmainMap->p->screenBox(view, fmainMap->x, fmainMap->y), tx, ty)) {
         restore();
         return;
     }

@@ -50,6 +50,14 @@ void keepLastFileName(TStringList& list, int first) {
     }
 }
 
+// A north point's picture is its own setting, written by it when it shows one; the file name
+// that its panel keys took from the same line when it was read is not written again.
+void dropPanelFileName(TStringList& list, int first) {
+    for (int i = list.count() - 1; i >= first; --i)
+        if (startsWith(list[i], "filename="))
+            list.remove(i);
+}
+
 // A line whose file name becomes path tokens against the folder; others as they are.
 std::string tokenised(const std::string& line, const std::string& folder) {
     std::string value;
@@ -130,6 +138,8 @@ void Tfurniture::SaveToList(Tpageitem& item, TStringList& list) {
         list.add("parent=" + std::to_string(parent == number.end() ? 0 : parent->second));
         list.add("id=" + std::to_string(n));
         it->saveToList(list);
+        if (it->ftype == piNorth)
+            dropPanelFileName(list, first);
         list.add("type=" + typeWord(it->ftype));
         switch (it->ftype) {
         case piMap:
@@ -140,6 +150,10 @@ void Tfurniture::SaveToList(Tpageitem& item, TStringList& list) {
         case piImage:
             if (it->rtfData)
                 it->rtfData->SaveToList(list, it->ftype == piImage);
+            break;
+        case piMetafile:
+            // Stored as an image item, which it reads back as: one with an empty caption.
+            list.add("caption=");
             break;
         case piNorth:
             if (it->northData)
@@ -261,6 +275,10 @@ void Tfurniture::readItem(Tpageitem& item, const std::string& section, TStringLi
     item.loadFromList(lines);
     item.onDetoken = onDetoken;
     readSettings(item, lines);
+    // A north point's picture is its own setting: its panel keys, which read the same line, keep
+    // no file name of their own.
+    if (item.ftype == piNorth)
+        item.filename.clear();
     if (item.ftype == piMap) {
         item.arrowx = item.mapData->centrex;
         item.arrowy = item.mapData->centrey;
@@ -407,12 +425,9 @@ bool Tfurniture::doMacro(TpageMacro& rec) {
         printer.setPrinterName(rec.target);
     if (rec.ppmm == 0)
         rec.ppmm = printer.dotsPermm();
-    if (!printer.start()) {
-        lasterror = printer.lasterror;
-        return false;
-    }
-    printer.PrintPageBitmap(bm, root->fwidth, root->fheight, rec.ppmm);
-    if (!printer.finish()) {
+    if (!printer.printSheet([&](plat::gfx::Canvas&) {
+            printer.PrintPageBitmap(bm, root->fwidth, root->fheight, rec.ppmm);
+        })) {
         lasterror = printer.lasterror;
         return false;
     }

@@ -39,12 +39,7 @@ std::string valueOf(const TStringList& lines, const std::string& key, const std:
     return v;
 }
 
-bool hasKey(const TStringList& lines, const std::string& key) {
-    bool found = false;
-    r_pageKeys::forEachKey(
-        lines, [&](const std::string& k, const std::string&) { found = found || k == key; });
-    return found;
-}
+using r_pageKeys::hasKey;
 
 TStringList sectionLines(const TQVini& ini, const std::string& name) {
     TStringList lines;

@@ -11,7 +11,7 @@
 
 namespace qv {
 
-// The settings of the page item kinds whose drawers come later. Each keeps only what the page
-// model itself reads or writes; their keys, defaults and drawing are not built yet.
+// The settings classes of the page item kinds other than the map, each with the drawer that
+// descends from it.
 
 } // namespace qv

@@ -29,10 +29,13 @@ std::string num(double v) {
 }
 
 // One key of the version 5 list: its text now and its default text, and how to read a value.
+// `older` is the name the key was written under before it had one of its own, read only from a
+// list without the key itself.
 struct TmapKey {
     const char* key;
     std::function<std::string(const Tmapdata&)> text;
     std::function<void(Tmapdata&, const std::string&)> read;
+    const char* older = nullptr;
 };
 
 const std::vector<TmapKey>& mapKeys() {
@@ -59,8 +62,9 @@ const std::vector<TmapKey>& mapKeys() {
         return TmapKey{nullptr, [f](const Tmapdata& m) { return m.*f; },
                        [f](Tmapdata& m, const std::string& v) { m.*f = v; }};
     };
-    auto named = [](const char* key, TmapKey k) {
+    auto named = [](const char* key, TmapKey k, const char* older = nullptr) {
         k.key = key;
+        k.older = older;
         return k;
     };
     static const std::vector<TmapKey> keys = {
@@ -79,7 +83,9 @@ const std::vector<TmapKey>& mapKeys() {
         named("specify scale", b(&Tmapdata::specifyScale)),
         named("show preview", b(&Tmapdata::showPreview)),
         named("collar type", i(&Tmapdata::collarType)),
-        named("opacity", i(&Tmapdata::opacity)),
+        // The collar's opacity and border were written as "opacity" and "border width", which
+        // the panel keys of the same section also read as the item's own.
+        named("collar opacity", i(&Tmapdata::opacity), "opacity"),
         named("colour", c(&Tmapdata::collarcolour)),
         named("grid colour", c(&Tmapdata::gridcolour)),
         named("lat/long grid colour", c(&Tmapdata::LLgridcolour)),
@@ -99,7 +105,7 @@ const std::vector<TmapKey>& mapKeys() {
         named("italic", b(&Tmapdata::marginItalic)),
         named("inner collar", d(&Tmapdata::framewidth, true)),
         named("outer collar", d(&Tmapdata::collarwidth, true)),
-        named("border width", d(&Tmapdata::linewidth, true)),
+        named("map border width", d(&Tmapdata::linewidth, true), "border width"),
         named("top left text", s(&Tmapdata::tltext)),
         named("top middle text", s(&Tmapdata::tmtext)),
         named("top right text", s(&Tmapdata::trtext)),
@@ -269,7 +275,7 @@ void Tmapdata::loadFromList(const TStringList& list) {
             continue;
         }
         for (const TmapKey& mk : mapKeys())
-            if (k == mk.key) {
+            if (k == mk.key || (mk.older && k == mk.older && !r_pageKeys::hasKey(list, mk.key))) {
                 mk.read(*this, v);
                 break;
             }

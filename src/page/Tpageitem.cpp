@@ -74,6 +74,26 @@ std::vector<Tpageitem*> Tpageitem::subtree() {
     return items;
 }
 
+std::vector<Tpageitem::Tplaced> Tpageitem::placedSubtree() {
+    std::vector<Tplaced> placed;
+    std::vector<Tplaced> stack{{this, getx(), gety()}};
+    while (!stack.empty()) {
+        const Tplaced p = stack.back();
+        stack.pop_back();
+        placed.push_back(p);
+        Tpageitem& it = *p.item;
+        for (auto c = it.a.rbegin(); c != it.a.rend(); ++c) {
+            Tpageitem& child = **c;
+            if (child.centreH)
+                child.leftmm = (it.fwidth - child.fwidth) / 2;
+            if (child.centreV)
+                child.topmm = (it.fheight - child.fheight) / 2;
+            stack.push_back({&child, p.x + child.leftmm, p.y - child.topmm});
+        }
+    }
+    return placed;
+}
+
 void Tpageitem::changed() {
     // A page being loaded is numbered once at the end.
     if (furniture && !furniture->loading)
@@ -282,6 +302,10 @@ void Tpageitem::resize(bool width, double value) {
 TRect Tpageitem::screenBox(const Tview& view) {
     const double x = getx();
     const double y = gety();
+    return screenBox(view, x, y);
+}
+
+TRect Tpageitem::screenBox(const Tview& view, double x, double y) {
     TRect r;
     view.screenXY(x / 1000, y / 1000, r.left, r.top);
     view.screenXY((x + fwidth) / 1000, (y - fheight) / 1000, r.right, r.bottom);
@@ -296,10 +320,14 @@ TRect Tpageitem::screenBox(const Tview& view) {
 }
 
 TRect Tpageitem::innerBox(const Tview& view) {
-    if (ftype == piMap && mapData)
-        marginmm = mapData->marginmm();
     const double x = getx();
     const double y = gety();
+    return innerBox(view, x, y);
+}
+
+TRect Tpageitem::innerBox(const Tview& view, double x, double y) {
+    if (ftype == piMap && mapData)
+        marginmm = mapData->marginmm();
     const double l = std::max(leftMargin4, marginmm);
     const double t = std::max(topMargin4, marginmm);
     const double r = std::max(rightMargin4, marginmm);

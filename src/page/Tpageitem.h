@@ -111,6 +111,9 @@ public:
     [[nodiscard]] TRect screenBox(const Tview& view);
     // The box inside the margins.
     [[nodiscard]] TRect innerBox(const Tview& view);
+    // The same for the item's page position (x, y) known already, as placedSubtree gives it.
+    [[nodiscard]] TRect screenBox(const Tview& view, double x, double y);
+    [[nodiscard]] TRect innerBox(const Tview& view, double x, double y);
 
     void setType(int32_t t);
     [[nodiscard]] int32_t itemType() const { return ftype; }
@@ -139,6 +142,16 @@ public:
     }
     // This item and its subtree in pre-order.
     [[nodiscard]] std::vector<Tpageitem*> subtree();
+    // An item with its page position: the left and top edges, as getx and gety give them.
+    struct Tplaced {
+        Tpageitem* item;
+        double x;
+        double y;
+    };
+    // This item and its subtree in pre-order with their page positions, worked out once from the
+    // top down (each from its parent's), so that placing a page costs its size and not its size
+    // times its depth. Centred items take their centred offsets, as getx and gety do.
+    [[nodiscard]] std::vector<Tplaced> placedSubtree();
 
 private:
     void dropContent();

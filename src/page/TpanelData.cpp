@@ -102,6 +102,12 @@ TanchorSet TpanelData::anchorFromText(std::string_view text) {
 void TpanelData::loadFromList(const TStringList& list) {
     // The panel defaults only: a page item's own clear would also free its children and content.
     TpanelData::clear();
+    // "opacity", "border width" and "border colour" are older names of the panel's keys, and a
+    // map item's section may also hold the first two as its collar's. A section that has the
+    // panel's own key keeps its value, wherever the older name stands.
+    auto older = [&list](const std::string& k, const char* name, const char* own) {
+        return k == name && !r_pageKeys::hasKey(list, own);
+    };
     TkeyValue kv;
     for (int i = 0; i < list.count(); ++i) {
         if (!splitLine(list[i], kv))
@@ -150,13 +156,13 @@ void TpanelData::loadFromList(const TStringList& list) {
             realsize = yes(v);
         else if (k == "margin mm")
             readSize(v, marginmm);
-        else if (k == "line width" || k == "border width")
+        else if (k == "line width" || older(k, "border width", "line width"))
             readSize(v, linewidth);
-        else if (k == "line colour" || k == "border colour")
+        else if (k == "line colour" || older(k, "border colour", "line colour"))
             linecolour = r_colour::colourFromName(v);
         else if (k == "panel colour")
             colour = r_colour::colourFromName(v);
-        else if (k == "panel opacity" || k == "opacity")
+        else if (k == "panel opacity" || older(k, "opacity", "panel opacity"))
             readInt(v, opacity);
         else if (k == "edges") {
             int32_t e = edges;

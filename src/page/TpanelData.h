@@ -82,7 +82,8 @@ public:
     // curve and the arrow positions keep their values.
     virtual void clear();
     // clear, then the panel keys of the lines (key=value; unknown keys ignored, the last of a
-    // repeated key wins).
+    // repeated key wins). An older name of a key ("opacity", "border width", "border colour")
+    // counts only in a list without the key itself.
     void loadFromList(const TStringList& list);
     // Appends the panel keys.
     void saveToList(TStringList& list) const;

@@ -47,6 +47,13 @@ template <class List, class F> void forEachKey(const List& list, F&& f) {
     }
 }
 
+// Whether a line of the list has the key.
+template <class List> bool hasKey(const List& list, const std::string& key) {
+    bool found = false;
+    forEachKey(list, [&](const std::string& k, const std::string&) { found = found || k == key; });
+    return found;
+}
+
 } // namespace qv::r_pageKeys
 
 namespace qv::r_pageKeys {

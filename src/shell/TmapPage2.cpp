@@ -896,16 +896,9 @@ void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
             const double dpm = pr.dotsPermm();
             const auto dots = [](double v) { return static_cast<int32_t>(std::nearbyint(v)); };
             const int32_t m = dots(dpm * 10);
-            plat::gfx::Canvas* c = pr.start();
-            if (!c) {
-                message(pr.lasterror);
-                break;
-            }
-            TosDraw draw;
-            draw.BitmapToBox(
-                *c, bm,
-                TRect{m, m, dots(pr.paperWidth() * dpm) - m, dots(pr.paperHeight() * dpm) - m});
-            if (!pr.finish())
+            const TRect box{m, m, dots(pr.paperWidth() * dpm) - m,
+                            dots(pr.paperHeight() * dpm) - m};
+            if (!pr.printSheet([&](plat::gfx::Canvas& c) { TosDraw().BitmapToBox(c, bm, box); }))
                 message(word("print", "Printing failed") + ": " + pr.lasterror);
             break;
         }
@@ -1300,6 +1293,10 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
     // The layer panel refreshes its layers' visibility here once it exists.
     lastScale = view->scale();
     onDrawFinished.raise(this);
+    // Rows of a directly drawn file that could not be drawn are told once, after the draw.
+    if (project && project->layers)
+        if (const std::string notes = project->layers->takeLeftOutNotes(); !notes.empty())
+            message(notes);
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {

@@ -8,16 +8,22 @@
 #include "page/TPDF.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "raster/draw/TbitMan.h"
 #include "support/PrivateCups.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +309,207 @@ TEST_F(TPrintCupsTest, PaperChosenForTheQueueIsTheJobsPaper) {
     EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 297);
     EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 420);
     EXPECT_EQ(p.media(), a3);
+}
+
+// A driver that gives its papers in whole points (A4 as 595 x 842 points, 209.9 x 297 mm): the
+// named paper keeps its standard size, and so do new pages and the papers listed.
+TEST_F(TPrintCupsTest, ANamedPaperGivenInWholePointsIsItsStandardSize) {
+    std::string ppd = capturePpd(300, false, 0, 0);
+    for (std::size_t at = ppd.find("595.28 841.89"); at != std::string::npos;
+         at = ppd.find("595.28 841.89", at))
+        ppd.replace(at, 13, "595 842");
+    ASSERT_TRUE(cups->addQueue("points", ppd, false)) << cups->error();
+    TPrint p;
+    p.setPrinterName("points");
+    ASSERT_EQ(p.getPrinterName(), "points");
+    EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 210);
+    EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 297);
+    EXPECT_EQ(p.pixelwidth, 2480);
+    EXPECT_EQ(p.pixelheight, 3508);
+    const auto list = p.mediaList();
+    const auto a4 = std::find_if(list.begin(), list.end(),
+                                 [](const auto& m) { return m.name.rfind("iso_a4", 0) == 0; });
+    ASSERT_NE(a4, list.end());
+    EXPECT_DOUBLE_EQ(a4->widthMM, 210);
+    EXPECT_DOUBLE_EQ(a4->heightMM, 297);
+}
+
+// A paper drawn in bands is the paper drawn whole: the same dots, with no band held larger than
+// the limit.
+TEST_F(TPrintCupsTest, APaperDrawnInBandsIsThePaperDrawnWhole) {
+    TPrint p;
+    ASSERT_EQ(p.getPrinterName(), "qa4");
+    // 100 x 60 mm at 300 dpi, and a frame of lines across it.
+    const Bitmap page = printPattern(1181, 709);
+    auto draw = [&](plat::gfx::Canvas& c) {
+        p.PrintPageBitmap(page, 100, 60);
+        c.pen().setColor(0x0000FF);
+        c.moveTo(100, 20);
+        c.lineTo(2300, 3400);
+        c.moveTo(20, 3000);
+        c.lineTo(2400, 3000);
+    };
+    ASSERT_TRUE(p.printSheet(draw)) << p.lasterror;
+    // A limit of 1 MB: bands of 140 rows of the 2480-dot paper.
+    p.maxBMsize = 1048576;
+    int bands = 0;
+    ASSERT_TRUE(p.printSheet([&](plat::gfx::Canvas& c) {
+        ++bands;
+        const Bitmap* band = c.handle()->bitmap();
+        ASSERT_NE(band, nullptr);
+        EXPECT_LE(band->sizeBytes(), p.maxBMsize);
+        draw(c);
+    })) << p.lasterror;
+    EXPECT_EQ(bands, (3508 + 139) / 140);
+    // The whole paper cannot be had at once under that limit: refused, and said why.
+    EXPECT_EQ(p.start(), nullptr);
+    EXPECT_NE(p.lasterror.find("2480 x 3508 dots"), std::string::npos) << p.lasterror;
+    EXPECT_FALSE(p.isPrinting());
+
+    const std::vector<std::string> jobs = cups->waitJobs("qa4", 2);
+    ASSERT_EQ(jobs.size(), 2u);
+    const std::string dir = home->path();
+    const Bitmap whole = renderPdf(jobs[0], 300, dir);
+    const Bitmap banded = renderPdf(jobs[1], 300, dir);
+    ASSERT_EQ(whole.width(), banded.width());
+    ASSERT_EQ(whole.height(), banded.height());
+    int32_t differ = 0;
+    for (int32_t y = 0; y < whole.height(); ++y)
+        for (int32_t x = 0; x < whole.width(); ++x)
+            differ += whole.pixel(x, y) != banded.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(banded.pixel(1200, 3000), 0x0000FF) << "the line across the bands";
+}
+
+// A0 at 600 dpi is 19866 x 28087 dots, 1.6 GB as one bitmap: the whole sheet is refused before
+// anything is allocated, and the sheet is printed in bands that the print limit allows.
+TEST_F(TPrintCupsTest, AnA0PaperAt600DpiPrintsInBands) {
+    std::string ppd = capturePpd(600, false, 0, 0);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"595.28 841.89", "2383.94 3370.39"}, {"A4", "A0"}})
+        for (std::size_t at = ppd.find(from); at != std::string::npos; at = ppd.find(from, at))
+            ppd.replace(at, from.size(), to);
+    ASSERT_TRUE(cups->addQueue("qa0", ppd, false)) << cups->error();
+    TPrint p;
+    p.setPrinterName("qa0");
+    ASSERT_EQ(p.getPrinterName(), "qa0");
+    ASSERT_EQ(p.dpi(), 600);
+    ASSERT_EQ(p.pixelwidth, 19866);
+    ASSERT_EQ(p.pixelheight, 28087);
+    EXPECT_EQ(p.start(), nullptr);
+    EXPECT_NE(p.lasterror.find("19866 x 28087 dots"), std::string::npos) << p.lasterror;
+
+    // A 20 x 20 mm picture at the paper's corner.
+    const Bitmap page = printPattern(472, 472);
+    int bands = 0;
+    ASSERT_TRUE(p.printSheet([&](plat::gfx::Canvas& c) {
+        ++bands;
+        EXPECT_LE(c.handle()->bitmap()->sizeBytes(), p.maxBMsize);
+        p.PrintPageBitmap(page, 20, 20);
+    })) << p.lasterror;
+    // Bands of at most 200 MB: 3518 rows of 59600 bytes.
+    EXPECT_GE(bands, 8);
+    const std::vector<std::string> jobs = cups->waitJobs("qa0", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string dir = home->path();
+    EXPECT_NE(peer({"pdfinfo", jobs[0]}, dir).find("2384 x 3370 pts (A0)"), std::string::npos);
+    // The bands are the page's pictures, top to bottom, the paper's width and its whole height.
+    std::istringstream list(peer({"pdfimages", "-list", jobs[0]}, dir));
+    std::string line;
+    int32_t rows = 0;
+    int images = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string pageNo, num, type;
+        int32_t width = 0, height = 0;
+        if (fields >> pageNo >> num >> type >> width >> height && type == "image") {
+            ++images;
+            EXPECT_EQ(width, 19866);
+            rows += height;
+        }
+    }
+    EXPECT_EQ(images, bands);
+    EXPECT_EQ(rows, 28087);
+}
+
+// The cups-pdf driver (a PostScript printer whose PPD names A4 as 595 x 842 points) prints the page
+// through CUPS' own filters and Ghostscript: the new page is A4 and the printed PDF shows the
+// page at its true size.
+TEST_F(TPrintCupsTest, ThePagePrintedThroughTheCupsPdfDriverIsAtTrueScale) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the cups-pdf driver prints only for a print server run as root";
+    ASSERT_TRUE(cups->addPdfQueue("pdf")) << cups->error();
+    TPrint& p = r_print::ensurePrint();
+    p.setPrinterName("pdf");
+    ASSERT_EQ(p.getPrinterName(), "pdf");
+    EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 210);
+    EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 297);
+    const auto media = p.mediaList();
+    const auto a4 = std::find_if(media.begin(), media.end(),
+                                 [](const auto& m) { return m.name.rfind("iso_a4", 0) == 0; });
+    ASSERT_NE(a4, media.end());
+    EXPECT_DOUBLE_EQ(a4->widthMM, 210);
+    // A new page is the paper turned to landscape.
+    Tfurniture f;
+    EXPECT_DOUBLE_EQ(f.root->fwidth, 297);
+    EXPECT_DOUBLE_EQ(f.root->fheight, 210);
+
+    // A portrait page with a black frame 100 mm wide and 150 mm high, 20 mm in from its corner.
+    f.root->fwidth = 180;
+    f.root->fheight = 250;
+    Tpageitem& frame = *f.root->getItem(f.root->add(piPanel));
+    frame.leftmm = 20;
+    frame.topmm = 20;
+    frame.fwidth = 100;
+    frame.fheight = 150;
+    frame.linecolour = 0;
+    frame.linewidth = 0.3;
+    TpageMacro print;
+    print.command = 101;
+    print.target = "pdf";
+    ASSERT_TRUE(f.doMacro(print)) << f.lasterror;
+    // The driver writes its file as it goes: read it once the server has nothing left to do.
+    cups->waitIdle();
+    const std::vector<std::string> jobs = cups->waitJobs("pdf", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string dir = home->path();
+    EXPECT_NE(peer({"pdfinfo", jobs[0]}, dir).find("595 x 842 pts (A4)"), std::string::npos);
+
+    // The frame's edges on the printed paper, at 600 dpi: the centres of the dark runs along a
+    // row and a column through the frame.
+    const Bitmap paper = renderPdf(jobs[0], 600, dir);
+    const double dots = 600 / 25.4;
+    auto edges = [&](bool across, double atMM) {
+        std::vector<double> centres;
+        double sum = 0;
+        double weighted = 0;
+        const auto fixed = static_cast<int32_t>(std::lround(atMM * dots));
+        const int32_t n = across ? paper.width() : paper.height();
+        for (int32_t i = 0; i <= n; ++i) {
+            int ink = 0;
+            if (i < n) {
+                const int32_t c = across ? paper.pixel(i, fixed) : paper.pixel(fixed, i);
+                ink = 255 - std::max({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF});
+            }
+            if (ink >= 96) {
+                sum += ink;
+                weighted += ink * static_cast<double>(i);
+            } else if (sum > 0) {
+                centres.push_back(weighted / sum / dots);
+                sum = weighted = 0;
+            }
+        }
+        return centres;
+    };
+    const std::vector<double> columns = edges(true, 95);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_NEAR(columns[1] - columns[0], 100, 0.1 + 0.1);
+    const std::vector<double> rows = edges(false, 70);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[1] - rows[0], 150, 0.15 + 0.1);
+    // From the paper's corner, as the page was laid out.
+    EXPECT_NEAR(columns[0], 20, 0.3);
+    EXPECT_NEAR(rows[0], 20, 0.3);
 }
 
 // A queue that takes a job and then fails it in its backend: the job was not printed, and the

@@ -14,9 +14,13 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/PrivateCups.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,8 +191,7 @@ TEST_F(TfurnitureFile, EveryKindRoundTripsThroughAFileThatPythonReads) {
                    "furniture-10 0 blank \n"
                    "page 297.000000 2.50 yes\n");
 
-    // Read back and written again: the same bytes, but for the empty caption that the metafile
-    // item has once it reads back as an image item. Once more: the same bytes exactly.
+    // Read back and written again: the same bytes. Once more: the same bytes.
     Tfurniture g;
     {
         const TQVini ini(first, true);
@@ -204,12 +207,7 @@ TEST_F(TfurnitureFile, EveryKindRoundTripsThroughAFileThatPythonReads) {
         return slurp(file);
     };
     const std::string second = saveAgain(g, "second.geo");
-    std::string expected = slurp(first);
-    const std::string emfType =
-        "filename=<root>pictures/red.emf\r\nanchor=top left\r\ntype=image\r\n";
-    ASSERT_NE(expected.find(emfType), std::string::npos);
-    expected.insert(expected.find(emfType) + emfType.size(), "caption=\r\n");
-    EXPECT_EQ(second, expected);
+    EXPECT_EQ(second, slurp(first));
     Tfurniture h;
     {
         const TQVini ini(home->path() + "second.geo", true);
@@ -232,6 +230,301 @@ TEST_F(TfurnitureFile, EveryKindRoundTripsThroughAFileThatPythonReads) {
     EXPECT_EQ(g.root->item(1)->arrowCurve, 50);
     EXPECT_EQ(g.root->item(6)->uid, 1234);
     EXPECT_EQ(g.root->item(0)->item(0)->colour, 255);
+}
+
+// Every setting of a page, as "name=value" texts, numbers with six decimals. A metafile item is
+// stored as the image item it reads back as.
+std::vector<std::string> settingsOf(Tfurniture& f) {
+    std::vector<std::string> out;
+    auto put = [&out](const std::string& name, const std::string& value) {
+        out.push_back(name + "=" + value);
+    };
+    auto num = [](double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.6f", v);
+        return std::string(b);
+    };
+    auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+    auto n = [](int64_t v) { return std::to_string(v); };
+    const Tpapers& papers = r_print::ensurePrint().papers();
+    put("page", num(f.root->fwidth) + " " + num(f.root->fheight) + " " + num(f.snapGrid) + " " +
+                    num(papers.trimMM) + " " + num(papers.overlapMM));
+    for (Tpageitem* it : f.root->subtree()) {
+        if (it == f.root.get())
+            continue;
+        const std::string k = std::to_string(it->id) + ".";
+        put(k + "type", n(it->ftype == piMetafile ? piImage : it->ftype));
+        put(k + "parent", n(it->parent->id));
+        put(k + "box", num(it->leftmm) + " " + num(it->topmm) + " " + num(it->fwidth) + " " +
+                           num(it->fheight));
+        put(k + "fill", n(it->colour) + " " + n(it->opacity) + " " + n(it->linecolour) + " " +
+                            num(it->linewidth) + " " + n(it->edges));
+        put(k + "margins", num(it->marginmm) + " " + num(it->leftMargin4) + " " +
+                               num(it->topMargin4) + " " + num(it->rightMargin4) + " " +
+                               num(it->bottomMargin4));
+        put(k + "arrow", yes(it->arrowUsed) + " " + num(it->arrowx) + " " + num(it->arrowy) + " " +
+                             num(it->arrowxmm) + " " + num(it->arrowymm) + " " +
+                             num(it->arrowSizemm) + " " + num(it->arrowLineMM) + " " +
+                             n(it->arrowCurve) + " " + n(it->arrowType));
+        put(k + "flags", yes(it->fixedwidth) + " " + yes(it->centreH) + " " + yes(it->centreV) +
+                             " " + n(it->uid) + " " + yes(it->realsize) + " " + n(it->fanchor));
+        put(k + "filename", it->filename);
+        if (const Tmapdata* m = it->mapData.get()) {
+            put(k + "map view", yes(m->useCurrent) + " " + yes(m->asLocation) + " " +
+                                    yes(m->specifyCentre) + " " + yes(m->specifyScale) + " " +
+                                    yes(m->showPreview) + " " + num(m->scale) + " " +
+                                    num(m->centrex) + " " + num(m->centrey));
+            put(k + "collar", n(m->collarType) + " " + n(m->opacity) + " " + n(m->collarcolour) +
+                                  " " + num(m->framewidth) + " " + num(m->collarwidth) + " " +
+                                  num(m->linewidth));
+            put(k + "grid", yes(m->withGrid) + " " + n(m->gridcolour) + " " + n(m->LLgridcolour) +
+                                " " + m->gridfontname + " " + num(m->gridfontht) + " " +
+                                yes(m->gridbold) + " " + yes(m->griditalic) + " " + n(m->gridStep) +
+                                " " + n(m->gridOpacity));
+            put(k + "location", n(m->locColour) + " " + num(m->locWidth));
+            put(k + "margin texts", m->marginFont + " " + num(m->marginTextSize) + " " +
+                                        n(m->marginTextColour) + " " + yes(m->marginBold) + " " +
+                                        yes(m->marginItalic) + " " + m->tltext + "|" + m->tmtext +
+                                        "|" + m->trtext + "|" + m->bltext + "|" + m->bmtext + "|" +
+                                        m->brtext);
+        }
+        if (const TscaleData* s = it->scaledata.get())
+            put(k + "scale bar", n(s->option) + " " + n(s->colour) + " " + s->fontname + " " +
+                                     num(s->fontsizeMM) + " " + yes(s->bold) + " " +
+                                     yes(s->italic) + " " + yes(s->showNumericScale) + " " +
+                                     num(s->max) + " " + num(s->step) + " " + n(s->justify));
+        if (const Tnorthdata* d = it->northData.get())
+            put(k + "north", n(d->option) + " " + n(d->colour) + " " + d->fontname + " " +
+                                 d->symbolfont + " " + n(d->ch) + " " + d->filename + " " +
+                                 yes(d->bold) + " " + yes(d->italic) + " " + num(d->trueNorth) +
+                                 " " + yes(d->showTrueNorth) + " " + yes(d->fbm != nullptr));
+        if (const Ttextdata* t = it->textData.get())
+            put(k + "text", n(t->colour) + " " + t->fontname + " " + num(t->size) + " " +
+                                yes(t->bold) + " " + yes(t->italic) + " " + num(t->linespacing) +
+                                " " + n(t->charSpacing) + " " + n(t->hjustify) + " " +
+                                n(t->vjustify) + " " + t->text);
+        if (const TrtfData* r = it->rtfData.get())
+            put(k + "rich text", yes(r->embed) + " " + r->fname + " " + r->data);
+        else if (it->ftype == piMetafile)
+            put(k + "rich text", "yes  "); // the empty caption of the image item it reads back as
+    }
+    return out;
+}
+
+// The settings that differ, one failure each.
+void expectSameSettings(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    for (const std::string& g : got)
+        EXPECT_TRUE(has(want, g)) << "read back but not saved: " << g;
+    for (const std::string& w : want)
+        EXPECT_TRUE(has(got, w)) << "saved but not read back: " << w;
+    EXPECT_EQ(got.size(), want.size());
+}
+
+TEST_F(TfurnitureFile, EveryKindWithEverySettingChangedComesBackAsItWas) {
+    const std::string emf = redPicture("pictures/red.emf");
+    const std::string photo = home->path() + "pictures/photo.png";
+    const std::string arrowBmp = home->path() + "pictures/arrow.bmp";
+    {
+        plat::gfx::Bitmap px(4, 4, plat::gfx::PixelFormat::Bgr24);
+        px.fillBytes(0x80);
+        ASSERT_TRUE(plat::gfx::saveImage(photo, px, plat::gfx::ImageFormat::Png));
+        ASSERT_TRUE(plat::gfx::saveImage(arrowBmp, px, plat::gfx::ImageFormat::Bmp));
+    }
+    const std::string note = write("note.rtf", "{\\rtf1 Linked}");
+    const std::string legendFile = write("key.legend", "");
+    const std::string letter = write("letter.docx", "");
+    const std::string other = write("other.geo", "[Project]\n");
+    Tpapers& papers = r_print::ensurePrint().papers();
+    const double keptTrim = papers.trimMM;
+    const double keptOverlap = papers.overlapMM;
+
+    Tfurniture f;
+    f.root->fwidth = 420;
+    f.root->fheight = 297;
+    f.snapGrid = 2.5;
+    papers.trimMM = 4.25;
+    papers.overlapMM = 12.5;
+    int serial = 0;
+    // The panel settings of every item, each away from its default; a centred item's offsets are
+    // those its centring gives.
+    auto item = [&](int32_t type, Tpageitem* parent, const std::string& file) -> Tpageitem& {
+        Tpageitem& p = parent ? *parent : *f.root;
+        Tpageitem& it = *p.getItem(p.add(type));
+        const int k = ++serial;
+        it.fwidth = 60 + k;
+        it.fheight = 40 + k;
+        it.centreH = k % 2 == 0;
+        it.centreV = k % 3 == 0;
+        it.leftmm = it.centreH ? (p.fwidth - it.fwidth) / 2 : 5.5 + k;
+        it.topmm = it.centreV ? (p.fheight - it.fheight) / 2 : 7.25 + k;
+        it.colour = 0x102030 + k;
+        it.opacity = 40;
+        it.linecolour = 0x00FF00;
+        it.linewidth = 0.7;
+        it.edges = edLeft | edBottom;
+        it.marginmm = 1.25;
+        it.leftMargin4 = 1.5;
+        it.topMargin4 = 2.5;
+        it.rightMargin4 = 3.5;
+        it.bottomMargin4 = 4.5;
+        it.arrowUsed = true;
+        it.arrowx = 451000.5;
+        it.arrowy = 201000.25;
+        it.arrowxmm = -30.5;
+        it.arrowymm = 12.25;
+        it.arrowSizemm = 5.5;
+        it.arrowLineMM = 0.9;
+        it.arrowCurve = -30;
+        it.arrowType = 5;
+        it.fixedwidth = true;
+        it.uid = 100 + k;
+        it.realsize = true;
+        it.fanchor = anTopRight | anBottomLeft;
+        it.filename = file;
+        return it;
+    };
+
+    Tpageitem& map = item(piMap, nullptr, other);
+    Tmapdata& m = *map.mapData;
+    m.useCurrent = false;
+    m.asLocation = true;
+    m.specifyCentre = true;
+    m.specifyScale = true;
+    m.showPreview = true;
+    m.scale = 25000;
+    m.centrex = 451234.5;
+    m.centrey = 201234.25;
+    // A map item's arrow tip is its centre, taken again whenever the item is read.
+    map.arrowx = m.centrex;
+    map.arrowy = m.centrey;
+    m.collarType = 5;
+    m.opacity = 30;
+    m.collarcolour = 0x123456;
+    m.framewidth = 4.5;
+    m.collarwidth = 12.5;
+    m.linewidth = 0.8;
+    m.withGrid = true;
+    m.gridcolour = 0x00AA00;
+    m.LLgridcolour = 0xAA0000;
+    m.gridfontname = "DejaVu Serif";
+    m.gridfontht = 2.75;
+    m.gridbold = true;
+    m.griditalic = true;
+    m.gridStep = 500;
+    m.gridOpacity = 70;
+    m.locColour = 0x0000AA;
+    m.locWidth = 0.75;
+    m.marginFont = "DejaVu Sans Mono";
+    m.marginTextSize = 3.25;
+    m.marginTextColour = 0x555555;
+    m.marginBold = true;
+    m.marginItalic = true;
+    m.tltext = "Top left <scale>";
+    m.tmtext = "Top middle";
+    m.trtext = "Top right";
+    m.bltext = "Bottom left";
+    m.bmtext = "Bottom middle";
+    m.brtext = "Bottom right";
+
+    TscaleData& sb = *item(piScaleBar, &map, "").scaledata;
+    sb.option = 2;
+    sb.colour = 0x0000FF;
+    sb.fontname = "DejaVu Serif";
+    sb.fontsizeMM = 2.5;
+    sb.bold = true;
+    sb.italic = true;
+    sb.showNumericScale = false;
+    sb.max = 3000;
+    sb.step = 500;
+    sb.justify = 6;
+
+    Tnorthdata& picture = *item(piNorth, &map, "").northData;
+    picture.loadImage(arrowBmp);
+    ASSERT_EQ(picture.option, 15);
+    picture.colour = 0x0000FF;
+    picture.fontname = "DejaVu Serif";
+    picture.bold = true;
+    picture.italic = true;
+    picture.showTrueNorth = true;
+    Tnorthdata& symbol = *item(piNorth, nullptr, "").northData;
+    symbol.option = 14;
+    symbol.symbolfont = "DejaVu Sans";
+    symbol.ch = 78;
+
+    Ttextdata& text = *item(piText, nullptr, "").textData;
+    text.colour = 0x0000AA;
+    text.fontname = "DejaVu Serif";
+    text.size = 3.5;
+    text.bold = true;
+    text.italic = true;
+    text.linespacing = 1.75;
+    text.charSpacing = 15;
+    text.hjustify = 32;
+    text.vjustify = 8;
+    text.text = "First line|second = line <scale>";
+
+    item(piRichText, nullptr, "").rtfData->settext("{\\rtf1 Embedded}");
+    Tpageitem& linked = item(piRichText, nullptr, note);
+    ASSERT_TRUE(linked.rtfData->setname(note));
+    (void)item(piMetafile, nullptr, emf);
+    (void)item(piLegend, nullptr, legendFile);
+    item(piImage, nullptr, photo).rtfData->settext("{\\rtf1 Caption}");
+    (void)item(piWord, nullptr, letter);
+    (void)item(piPanel, nullptr, "");
+    // The north points take the main map's true north, as when the page is drawn.
+    f.UpdateMapViews();
+    ASSERT_NE(picture.trueNorth, 0);
+    f.renumber();
+    const std::vector<std::string> before = settingsOf(f);
+
+    auto save = [this](Tfurniture& page, const std::string& name) {
+        const std::string file = home->path() + name;
+        TQVini ini(file);
+        page.saveToIni(ini);
+        EXPECT_TRUE(ini.save());
+        return slurp(file);
+    };
+    auto open = [this](Tfurniture& page, const std::string& name) {
+        const TQVini ini(home->path() + name, true);
+        page.LoadFromIni(ini);
+    };
+    const std::string first = save(f, "first.geo");
+    // The map's collar keeps keys of its own, apart from the panel's opacity and border.
+    EXPECT_NE(first.find("panel opacity=40\r\n"), std::string::npos);
+    EXPECT_NE(first.find("collar opacity=30\r\n"), std::string::npos);
+    EXPECT_NE(first.find("line width=0.700000\r\n"), std::string::npos);
+    EXPECT_NE(first.find("map border width=0.800000\r\n"), std::string::npos);
+
+    Tfurniture g;
+    open(g, "first.geo");
+    expectSameSettings(settingsOf(g), before);
+    EXPECT_EQ(save(g, "second.geo"), first);
+    Tfurniture h;
+    open(h, "second.geo");
+    expectSameSettings(settingsOf(h), before);
+
+    // A file written when the collar's opacity and border went by the older names: each value
+    // stays where it belongs, whichever key comes last.
+    std::string older = first;
+    for (const auto& [now, was] :
+         {std::pair<std::string, std::string>{"collar opacity=", "opacity="},
+          {"map border width=", "border width="}})
+        older.replace(older.find(now), now.size(), was);
+    write("older.geo", older);
+    Tfurniture o;
+    open(o, "older.geo");
+    expectSameSettings(settingsOf(o), before);
+    EXPECT_EQ(save(o, "third.geo"), first);
+    // Without the panel's own keys the older names are the panel's, as in pages of version 4.
+    TStringList lines;
+    lines.add("opacity=30");
+    lines.add("border width=0.8");
+    r_furniture::TpanelData panel;
+    panel.loadFromList(lines);
+    EXPECT_EQ(panel.opacity, 30);
+    EXPECT_DOUBLE_EQ(panel.linewidth, 0.8);
+    papers.trimMM = keptTrim;
+    papers.overlapMM = keptOverlap;
 }
 
 TEST_F(TfurnitureFile, FileNamesInTheProjectFolderAreTokensAndMissingFilesKeepTheirNames) {
@@ -399,6 +692,62 @@ TEST_F(TfurnitureFile, AHundredThousandLevelsLoadSaveAndFree) {
         view.cursorx = -5000;
         EXPECT_EQ(f.over(view, hit), 0);
     }
+}
+
+// A page file of `depth` boxes, each inside the one before, 1 mm square with its fill and border.
+std::string nestedPage(int depth) {
+    std::string text = "[page]\npaper width=297\npaper height=210\n";
+    for (int n = 1; n <= depth; ++n)
+        text += "[furniture-" + std::to_string(n) + "]\nparent=" + std::to_string(n - 1) +
+                "\nid=" + std::to_string(n) +
+                "\nleft mm=0\ntop mm=0\nwidth mm=1\nheight mm=1\nline colour=0\n";
+    return text;
+}
+
+// A deep page is placed once per drawing, each box from its parent's: drawing, loading and saving
+// grow with the number of boxes, not with boxes times depth.
+TEST_F(TfurnitureFile, DeepPagesDrawLoadAndSaveInTimeLinearInTheirSize) {
+    const std::string small = write("small.template", nestedPage(10000));
+    const std::string large = write("large.template", nestedPage(100000));
+    // The processor seconds of loading, drawing and saving a page file.
+    struct Tseconds {
+        double load = 0, draw = 0, save = 0;
+    };
+    plat::gfx::Bitmap bm;
+    auto measure = [&](const std::string& file) {
+        Tseconds t;
+        Tfurniture f;
+        t.load = cpuSeconds([&] { EXPECT_TRUE(f.LoadFromFile(file)); });
+        t.draw = cpuSeconds([&] { EXPECT_TRUE(f.saveToBitmap(bm, 297)); });
+        t.save = cpuSeconds([&] {
+            TQVini ini(home->path() + "saved.geo");
+            f.saveToIni(ini);
+            EXPECT_TRUE(ini.save());
+        });
+        return t;
+    };
+    // Ten times the boxes: about ten times the time, where boxes times depth would give a
+    // hundred. A ratio past the bound is measured once more: a burst of other work on the
+    // machine seldom strikes twice.
+    constexpr double bound = 30;
+    auto ratios = [&] {
+        const Tseconds s = measure(small);
+        const Tseconds l = measure(large);
+        auto r = [](double a, double b) { return b / std::max(a, 1e-4); };
+        return std::array<double, 3>{r(s.load, l.load), r(s.draw, l.draw), r(s.save, l.save)};
+    };
+    std::array<double, 3> got = ratios();
+    if (*std::max_element(got.begin(), got.end()) >= bound)
+        got = ratios();
+    EXPECT_LT(got[0], bound) << "loading 100000 boxes against 10000";
+    EXPECT_LT(got[1], bound) << "drawing 100000 boxes against 10000";
+    EXPECT_LT(got[2], bound) << "saving 100000 boxes against 10000";
+
+    // The deepest box of the large page is drawn where its parents place it: on the page's
+    // corner, 1 mm square with its border.
+    ASSERT_EQ(bm.width(), 297);
+    EXPECT_EQ(bm.pixel(0, 0), 0);
+    EXPECT_EQ(bm.pixel(5, 5), 0xFFFFFF);
 }
 
 // ---- page files and macros

@@ -285,7 +285,12 @@ TEST(PanelData, ReadingKeys) {
     EXPECT_DOUBLE_EQ(read("border width=0.7")->linewidth, 0.7);
     EXPECT_EQ(read("border colour=255")->linecolour, 255);
     EXPECT_EQ(read("opacity=30")->opacity, 30);
-    EXPECT_EQ(read("panel opacity=30\nopacity=60")->opacity, 60) << "the last wins";
+    EXPECT_EQ(read("panel opacity=30\npanel opacity=60")->opacity, 60) << "the last wins";
+    // A map item's section holds its collar's opacity and border under the older names too:
+    // the panel's own keys win wherever those stand.
+    EXPECT_EQ(read("panel opacity=30\nopacity=60")->opacity, 30);
+    EXPECT_DOUBLE_EQ(read("border width=0.8\nline width=0.3")->linewidth, 0.3);
+    EXPECT_EQ(read("line colour=0\nborder colour=255")->linecolour, 0);
     EXPECT_EQ(read("panel colour=none")->colour, -1);
     EXPECT_EQ(read("Panel colour=0")->colour, 16777215) << "keys are matched exactly";
     const std::pair<const char*, TanchorSet> anchors[] = {

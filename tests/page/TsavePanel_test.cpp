@@ -10,12 +10,18 @@
 #include "page/Tfurniture.h"
 #include "page/Tmapdata.h"
 #include "page/Tpageitem.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +204,151 @@ TEST_F(TsavePanelTest, PageWithMainMapGetsAGeoreferencedPdf) {
     const std::string check = peer({"qpdf", "--check", dir + "g.pdf"}, dir);
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     EXPECT_EQ(done, 1);
+}
+
+// The georeferenced PDF measured on what it shows: GDAL renders the saved file at 300 dpi and
+// places its pixels through the file's own georeference; the grid lines, the collar's ticks and
+// the scale bar found in those pixels lie where the ground says, within 0.1 % and a pixel.
+TEST_F(TsavePanelTest, GeoreferencedPdfPlacesWhatItDrawsOnTheGround) {
+    makePage(297, 210, true);
+    Tpageitem& map = *furniture->root->getItem(0);
+    Tmapdata& m = *map.mapData;
+    // Without a map window to follow, the map shows its own centre and scale only when it fixes
+    // them.
+    m.specifyCentre = true;
+    m.specifyScale = true;
+    m.collarType = 3;
+    m.withGrid = true;
+    m.gridStep = 1000;
+    m.gridOpacity = 100;
+    m.gridcolour = 0xFF0000; // blue
+    // A 1 km bracket (style 4) on the map, 40 mm long at 1:25000.
+    Tpageitem& bar = *furniture->root->getItem(furniture->root->add(piScaleBar));
+    bar.leftmm = 30;
+    bar.topmm = 160;
+    bar.fwidth = 60;
+    bar.fheight = 15;
+    bar.scaledata->max = 1000;
+    type(panel->widEdit, "3508");
+    const std::string pdf = dir + "measured.pdf";
+    ASSERT_TRUE(panel->save(33, pdf));
+
+    const std::string script = "import sys\n"
+                               "from osgeo import gdal\n"
+                               "gdal.UseExceptions()\n"
+                               "ds=gdal.OpenEx(sys.argv[1],open_options=['DPI=300'])\n"
+                               "gt=ds.GetGeoTransform(can_return_null=True)\n"
+                               "if gt is None: gt=gdal.GCPsToGeoTransform(ds.GetGCPs())\n"
+                               "gdal.Translate(sys.argv[2],ds,format='PNG',bandList=[1,2,3])\n"
+                               "print(' '.join(repr(v) for v in gt))\n";
+    const std::string png = dir + "measured.png";
+    std::istringstream said(peer({"python3", "-c", script, pdf, png}, dir));
+    double gt[6] = {};
+    for (double& v : gt)
+        said >> v;
+    ASSERT_TRUE(said) << said.str();
+    ASSERT_EQ(gt[2], 0);
+    ASSERT_EQ(gt[4], 0);
+    plat::gfx::Bitmap page;
+    ASSERT_TRUE(plat::gfx::loadImage(png, page));
+    // The ground point of a pixel centre (fractional pixels from the top left).
+    auto groundX = [&](double col) { return gt[0] + (col + 0.5) * gt[1]; };
+    auto groundY = [&](double row) { return gt[3] + (row + 0.5) * gt[5]; };
+    // 25 m on the ground a page mm; up the page the whole points of the PDF's height round the
+    // pixel a little otherwise.
+    const double pixel = std::fabs(gt[1]);
+    const double pixelUp = std::fabs(gt[5]);
+    ASSERT_NEAR(pixel / (25.4 / 300 * 25), 1, 0.001);
+    ASSERT_NEAR(pixelUp / (25.4 / 300 * 25), 1, 0.001);
+    const double dots = 300 / 25.4; // page mm to pixels
+
+    // The centres of the runs of pixels along a row or a column, between two page positions in
+    // mm, whose ink (0 none, 255 full) is at least half; each weighted by its ink.
+    struct Tline {
+        bool across;
+        double at, from, to;
+    };
+    auto runs = [&](const Tline& l, const std::function<int(int32_t)>& ink) {
+        std::vector<double> centres;
+        double sum = 0, weighted = 0;
+        const auto first = static_cast<int32_t>(l.from * dots);
+        const auto last = static_cast<int32_t>(l.to * dots);
+        const auto fixed = static_cast<int32_t>(std::lround(l.at * dots));
+        for (int32_t i = first; i <= last + 1; ++i) {
+            const int v =
+                i > last ? 0 : ink(l.across ? page.pixel(i, fixed) : page.pixel(fixed, i));
+            if (v >= 128) {
+                sum += v;
+                weighted += v * static_cast<double>(i);
+            } else if (sum > 0) {
+                centres.push_back(weighted / sum);
+                sum = weighted = 0;
+            }
+        }
+        return centres;
+    };
+    auto blue = [](int32_t c) {
+        const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        return std::max(0, b - std::max(r, g));
+    };
+    auto black = [](int32_t c) {
+        return 255 - std::max({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF});
+    };
+    auto anyInk = [](int32_t c) {
+        return 255 - std::min({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF});
+    };
+    // On a multiple of 1000 m within a pixel.
+    auto onKilometre = [&](double v, double within) {
+        const double km = std::nearbyint(v / 1000) * 1000;
+        EXPECT_NEAR(v, km, within) << std::fixed << v;
+        return km;
+    };
+
+    // The map shows 450000 +- 3137.5 m across and 200000 +- 2050 m up: 7 vertical grid lines
+    // (447 to 453 km) and 5 horizontal ones (198 to 202 km). The map inside its 3 mm collar runs
+    // from 23 to 274 mm across and from 23 to 187 mm down the page.
+    const std::vector<double> across = runs({true, 100, 24, 273}, blue);
+    ASSERT_EQ(across.size(), 7u);
+    for (std::size_t i = 0; i < across.size(); ++i)
+        EXPECT_EQ(onKilometre(groundX(across[i]), pixel), 447000 + 1000.0 * static_cast<double>(i));
+    const std::vector<double> up = runs({false, 150, 24, 186}, blue);
+    ASSERT_EQ(up.size(), 5u);
+    for (std::size_t i = 0; i < up.size(); ++i)
+        EXPECT_EQ(onKilometre(groundY(up[i]), pixelUp), 202000 - 1000.0 * static_cast<double>(i));
+
+    // The main ticks in the collar above the map, 2.2 mm over its edge where the sub-ticks do
+    // not reach: on the same kilometres; the first and the fourth 3000 m apart.
+    const std::vector<double> ticks = runs({true, 23 - 2.2, 24, 273}, anyInk);
+    ASSERT_EQ(ticks.size(), 7u);
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(onKilometre(groundX(ticks[i]), pixel), 447000 + 1000.0 * static_cast<double>(i));
+    EXPECT_NEAR(groundX(ticks[3]) - groundX(ticks[0]), 3000, 3 + pixel);
+
+    // The scale bar's line: the longest black run of the rows under its box's top.
+    double barLength = 0;
+    for (double y = 160; y < 175; y += 1 / dots) {
+        const auto row = static_cast<int32_t>(std::lround(y * dots));
+        int32_t length = 0;
+        int32_t longest = 0;
+        int32_t start = 0;
+        int32_t bestStart = 0;
+        for (int32_t x = static_cast<int32_t>(30 * dots); x < static_cast<int32_t>(90 * dots);
+             ++x) {
+            if (black(page.pixel(x, row)) >= 128) {
+                if (length++ == 0)
+                    start = x;
+                if (length > longest) {
+                    longest = length;
+                    bestStart = start;
+                }
+            } else {
+                length = 0;
+            }
+        }
+        if (longest > 0)
+            barLength = std::max(barLength, groundX(bestStart + longest - 1) - groundX(bestStart));
+    }
+    EXPECT_NEAR(barLength, 1000, 1 + pixel);
 }
 
 TEST_F(TsavePanelTest, FailuresAreToldAndShowNoBadge) {

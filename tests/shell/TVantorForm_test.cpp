@@ -11,6 +11,7 @@
 #include "editors/resources/TlegendPage.h"
 #include "editors/resources/TlegendPanel.h"
 #include "editors/resources/TresourcePage.h"
+#include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qv::test::TVantorForm_test {
@@ -233,6 +235,60 @@ TEST_F(MainWindow, ALegendBoxTakesTheLegendLoadedInTheEditor) {
     EXPECT_EQ(box->filename, files[1]);
     EXPECT_TRUE(page->key.empty());
     closeWindow();
+}
+
+// "Save project" on the Page tab saves the page with the project; the title bar then shows no
+// unsaved mark and closing asks nothing.
+TEST_F(MainWindow, SavingTheProjectOnThePageTabLeavesNothingUnsaved) {
+    const std::string geo = savedProject("named.geo");
+    TVantorForm& f = open(geo);
+    runFor(300);
+    for (int32_t i = 0; i < f.tabCount(); ++i)
+        if (f.getTab(i)->id == 2)
+            f.selectTab(i);
+    runFor(200);
+    auto* pages = dynamic_cast<TpagePage*>(f.pagepage);
+    ASSERT_NE(pages, nullptr);
+    TtemplatePanel& panel = *pages->templatePanel;
+    auto choose = [&](int32_t top, int32_t id) {
+        panel.sidemenu->ftopid = top;
+        panel.sidemenu->fid = id;
+        panel.sidemenu->fvalue.clear();
+        panel.doClick(panel.sidemenu);
+        runFor(50);
+    };
+    // A text box added from the side menu: the project has unsaved changes.
+    auto texts = [](const std::vector<std::string>& types) {
+        return std::count(types.begin(), types.end(), "text");
+    };
+    std::vector<std::string> onPage;
+    choose(TtemplatePanel::idAdd, piText);
+    for (Tpageitem* it : project->furniture->root->subtree())
+        onPage.push_back(it->ftype == piText ? "text" : "");
+    ASSERT_EQ(texts(onPage), 1);
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+
+    choose(TtemplatePanel::idSave, 0);
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+    EXPECT_EQ(f.status(), geo);
+    // The file holds the page with the text box.
+    const TQVini saved(geo, true);
+    std::vector<std::string> inFile;
+    for (int n = 1; saved.sectionExists("furniture-" + std::to_string(n)); ++n)
+        inFile.push_back(saved.readString("furniture-" + std::to_string(n), "type", ""));
+    EXPECT_EQ(texts(inFile), 1);
+
+    bool asked = false;
+    hb->script([&asked] {
+        if (TcloseBox* box = shownForm<TcloseBox>()) {
+            asked = true;
+            box->setModalResult(TcloseBox::kCancel);
+        }
+    });
+    f.close();
+    app->processMessages();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(f.exitChoice, TcloseBox::kKeep);
 }
 
 // Damaged calibration values and start projects: the program still starts, at the plain scale

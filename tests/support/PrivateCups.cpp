@@ -58,9 +58,16 @@ template <typename F> bool waitFor(F&& done) {
     return true;
 }
 
+// The job id in a captured file's name: "job-<id>.pdf" of the capture backend, "...job_<id>.pdf"
+// of the cups-pdf driver; -1 for another file.
 long jobNumber(const std::string& file) {
     const std::string name = fs::path(file).filename().string();
-    return std::strtol(name.c_str() + 4, nullptr, 10);
+    if (name.rfind("job-", 0) == 0)
+        return std::strtol(name.c_str() + 4, nullptr, 10);
+    const std::size_t at = name.rfind("job_");
+    if (at == std::string::npos || !name.ends_with(".pdf") || name.front() == '.')
+        return -1;
+    return std::strtol(name.c_str() + at + 4, nullptr, 10);
 }
 
 // The capture backend: given no arguments it describes itself; otherwise it copies the job (the
@@ -229,6 +236,8 @@ PrivateCups::~PrivateCups() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
+    for (const std::string& conf : pdfConfs_)
+        std::remove(conf.c_str());
     if (hadPrevious_)
         ::setenv("CUPS_SERVER", previous_.c_str(), 1);
     else
@@ -249,6 +258,47 @@ bool PrivateCups::addQueue(const std::string& name, const std::string& ppd, bool
         return false;
     }
     return lpadmin(name, ppd, "capture:" + captureDir(name), {}, isDefault);
+}
+
+bool PrivateCups::addPdfQueue(const std::string& name) {
+    const std::string backend = "/usr/lib/cups/backend/cups-pdf";
+    const std::string ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    struct stat owner {};
+    if (::stat(dir_.c_str(), &owner) != 0 || owner.st_uid != 0) {
+        error_ = "the cups-pdf driver runs only under a daemon run as root";
+        return false;
+    }
+    if (!fs::exists(backend) || !fs::exists(ppd)) {
+        error_ = "the cups-pdf driver is not installed (printer-driver-cups-pdf)";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_symlink(backend, dir_ + "bin/backend/cups-pdf", ec);
+    // The filters before the driver run as the daemon's unprivileged user ("lp"), through the
+    // test's folder to their links and the spooled job.
+    fs::permissions(fs::path(dir_).parent_path().parent_path(),
+                    fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add, ec);
+    const std::string out = captureDir(name);
+    const std::string own = dir_ + "cups-pdf/" + name + "/";
+    for (const std::string& d : {out, own + "spool", own + "anonymous"})
+        fs::create_directories(d);
+    // The driver reads the configuration of the instance its device URI names from the system's
+    // CUPS folder, wherever the daemon's own is: a configuration of this server's own, removed
+    // with it, sends its files, spool and log into the test's folder.
+    const std::string instance = "quorvane-test-" + std::to_string(::getpid()) + "-" + name;
+    const std::string conf = "/etc/cups/cups-pdf-" + instance + ".conf";
+    std::string groupName = "root";
+    if (const ::group* gr = ::getgrgid(owner.st_gid))
+        groupName = gr->gr_name;
+    writeText(conf, "Out " + out + "\nAnonDirName " + own + "anonymous\nSpool " + own +
+                        "spool\nLog " + dir_ + "log\nGrp " + groupName +
+                        "\nLabel 2\nTitlePref 1\n");
+    if (!fs::exists(conf)) {
+        error_ = "the cups-pdf configuration " + conf + " cannot be written";
+        return false;
+    }
+    pdfConfs_.push_back(conf);
+    return lpadmin(name, slurp(ppd), "cups-pdf:/" + instance, {}, false);
 }
 
 bool PrivateCups::addFailingQueue(const std::string& name, const std::string& ppd,
@@ -284,7 +334,7 @@ std::vector<std::string> PrivateCups::jobs(const std::string& name) const {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(captureDir(name), ec)) {
         const std::string f = e.path().filename().string();
-        if (f.rfind("job-", 0) == 0)
+        if (jobNumber(f) >= 0)
             files.push_back(e.path().string());
     }
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {

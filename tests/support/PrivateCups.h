@@ -37,6 +37,12 @@ public:
 
     // Adds an enabled queue from a PPD's text (lpadmin); the default queue when `isDefault`.
     [[nodiscard]] bool addQueue(const std::string& name, const std::string& ppd, bool isDefault);
+    // Adds an enabled queue of the cups-pdf driver (its own PPD, CUPS' filters and Ghostscript),
+    // whose PDF files land in captureDir(name) named "<title>-job_<id>.pdf". The driver reads
+    // its configuration from the system's CUPS folder only: the queue's is written there under
+    // a name of this process's own and removed with the server. The driver's backend runs only
+    // as root: false, with error() saying so, when the daemon does not.
+    [[nodiscard]] bool addPdfQueue(const std::string& name);
     // Adds an enabled queue whose backend takes each job and then fails it, as a printer that
     // jams would; `errorPolicy` is the queue's printer-error-policy ("abort-job",
     // "stop-printer").
@@ -47,7 +53,7 @@ public:
     // The folder that the queue's jobs are copied into.
     [[nodiscard]] std::string captureDir(const std::string& name) const;
     // Waits until the queue has captured `n` jobs (bounded generously); the captured files in
-    // job order.
+    // job order (for a cups-pdf queue, the files it has written).
     [[nodiscard]] std::vector<std::string> waitJobs(const std::string& name, std::size_t n) const;
     // The jobs captured so far, in job order.
     [[nodiscard]] std::vector<std::string> jobs(const std::string& name) const;
@@ -66,6 +72,8 @@ private:
     std::string previous_;
     bool hadPrevious_ = false;
     pid_t pid_ = -1;
+    // The cups-pdf configurations written for this server's queues.
+    std::vector<std::string> pdfConfs_;
 };
 
 } // namespace qv::test

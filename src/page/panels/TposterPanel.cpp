@@ -233,54 +233,53 @@ bool TposterPanel::PrintBitmap(plat::gfx::Bitmap& bm, double r) {
         const paneRec p = pd.getItem(i);
         if (!p.selected)
             continue;
-        plat::gfx::Canvas* c = pr.start();
-        if (!c) {
-            lasterror = pr.lasterror;
-            return false;
-        }
-        TRect target;
-        TRect trim;
-        sheetRects(p, target, trim);
-        // The page's rows are counted from its top here, so the printed part's top edge is H
-        // less its height above the page's bottom.
-        const int32_t xs = rnd(p.left2 * r);
-        const int32_t ys = rnd(H - p.top2 * r);
-        const int32_t xe = rnd(p.right2 * r);
-        const int32_t ye = rnd(H - p.bottom2 * r);
-        c->handle()->stretchBlt(target.left, target.top, target.width(), target.height(), &source,
-                                xs, ys, xe - xs, ye - ys, plat::gfx::SRCCOPY);
-        c->pen().setColor(markGrey);
-        c->pen().setWidth(1);
-        c->pen().setStyle(plat::gfx::TPenStyle::psSolid);
-        auto across = [&](int32_t y) {
-            c->moveTo(target.left - d10, y);
-            c->lineTo(target.left - d2, y);
-            c->moveTo(target.right + d2, y);
-            c->lineTo(target.right + d10, y);
+        // The sheet is drawn band by band: the same drawing for each, cut to its band.
+        const auto drawSheet = [&](plat::gfx::Canvas& canvas) {
+            plat::gfx::Canvas* c = &canvas;
+            TRect target;
+            TRect trim;
+            sheetRects(p, target, trim);
+            // The page's rows are counted from its top here, so the printed part's top edge is H
+            // less its height above the page's bottom.
+            const int32_t xs = rnd(p.left2 * r);
+            const int32_t ys = rnd(H - p.top2 * r);
+            const int32_t xe = rnd(p.right2 * r);
+            const int32_t ye = rnd(H - p.bottom2 * r);
+            c->handle()->stretchBlt(target.left, target.top, target.width(), target.height(),
+                                    &source, xs, ys, xe - xs, ye - ys, plat::gfx::SRCCOPY);
+            c->pen().setColor(markGrey);
+            c->pen().setWidth(1);
+            c->pen().setStyle(plat::gfx::TPenStyle::psSolid);
+            auto across = [&](int32_t y) {
+                c->moveTo(target.left - d10, y);
+                c->lineTo(target.left - d2, y);
+                c->moveTo(target.right + d2, y);
+                c->lineTo(target.right + d10, y);
+            };
+            auto down = [&](int32_t x) {
+                c->moveTo(x, target.top - d10);
+                c->lineTo(x, target.top - d2);
+                c->moveTo(x, target.bottom + d2);
+                c->lineTo(x, target.bottom + d10);
+            };
+            if (p.rownum > 0) {
+                across(target.top);
+                across(trim.top);
+            }
+            if (!p.lastRow) {
+                across(target.bottom);
+                across(trim.bottom);
+            }
+            if (p.colnum > 0) {
+                down(target.left);
+                down(trim.left);
+            }
+            if (!p.lastCol) {
+                down(target.right);
+                down(trim.right);
+            }
         };
-        auto down = [&](int32_t x) {
-            c->moveTo(x, target.top - d10);
-            c->lineTo(x, target.top - d2);
-            c->moveTo(x, target.bottom + d2);
-            c->lineTo(x, target.bottom + d10);
-        };
-        if (p.rownum > 0) {
-            across(target.top);
-            across(trim.top);
-        }
-        if (!p.lastRow) {
-            across(target.bottom);
-            across(trim.bottom);
-        }
-        if (p.colnum > 0) {
-            down(target.left);
-            down(trim.left);
-        }
-        if (!p.lastCol) {
-            down(target.right);
-            down(trim.right);
-        }
-        if (!pr.finish()) {
+        if (!pr.printSheet(drawSheet)) {
             lasterror = pr.lasterror;
             return false;
         }

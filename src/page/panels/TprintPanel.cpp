@@ -231,12 +231,9 @@ bool TprintPanel::printPage() {
             }
             continue;
         }
-        if (!p.start()) {
-            message(word("print", "Printing failed") + ": " + p.lasterror);
-            return false;
-        }
-        p.PrintPageBitmap(bm, root->widthmm(), root->heightmm());
-        if (!p.finish()) {
+        if (!p.printSheet([&](plat::gfx::Canvas&) {
+                p.PrintPageBitmap(bm, root->widthmm(), root->heightmm());
+            })) {
             message(word("print", "Printing failed") + ": " + p.lasterror);
             return false;
         }

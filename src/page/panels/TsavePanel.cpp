@@ -319,8 +319,12 @@ bool TsavePanel::savePdf(const std::string& fileName, const plat::gfx::Bitmap& b
         }
         double leftmm = 0, topmm = 0;
         getCorrection(leftmm, topmm);
-        const int32_t cx = rnd(leftmm * geo.ppmm());
-        const int32_t cy = rnd(topmm * geo.ppmm());
+        // The page is drawn with each page point in the pixel its position rounds to, so that a
+        // pixel's centre is the point it shows: the picture's corner lies half a pixel before
+        // the page's, or everything drawn would stand half a pixel right of and below the
+        // ground the registration gives it.
+        const int32_t cx = rnd(leftmm * geo.ppmm() - 0.5 * geo.pixelWidth() / bm.width());
+        const int32_t cy = rnd(topmm * geo.ppmm() - 0.5 * geo.pixelHeight() / bm.height());
         canvas->stretchDraw({cx, cy, cx + geo.pixelWidth(), cy + geo.pixelHeight()}, bm);
         geo.saveToFile(fileName);
         log("geoPdf g");

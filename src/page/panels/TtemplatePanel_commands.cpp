@@ -237,7 +237,10 @@ bool TtemplatePanel::writeTemplate(const std::string& fileName, const std::strin
 void TtemplatePanel::saveProject() {
     if (!fproject)
         return;
+    // The project as saved has nothing unsaved: the title bar loses its mark and closing asks
+    // nothing, as after a save from the map page.
     const auto done = [this] {
+        r_base::clearChanged();
         if (onDone)
             onDone();
         else

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -176,7 +177,26 @@ std::string followJob(http_t* http, const std::string& name, int job, int waitSe
     }
 }
 
-void fillMetrics(PrinterMetrics& m, const cups_size_t& size) {
+// The paper's standard size when its name is one of the standard papers' and its size is within a
+// millimetre of that paper's each way. Drivers that describe papers in whole points give A4 as
+// 595 x 842 points, which is 209.9 x 297 mm: the paper is still A4, 210 x 297 mm.
+cups_size_t standardSize(cups_size_t size) {
+    const pwg_media_t* known = pwgMediaForPWG(size.media);
+    if (!known)
+        known = pwgMediaForPPD(size.media);
+    if (!known)
+        known = pwgMediaForLegacy(size.media);
+    constexpr int mm = 100; // CUPS sizes are in hundredths of a millimetre
+    if (known && known->width > 0 && known->length > 0 &&
+        std::abs(known->width - size.width) <= mm && std::abs(known->length - size.length) <= mm) {
+        size.width = known->width;
+        size.length = known->length;
+    }
+    return size;
+}
+
+void fillMetrics(PrinterMetrics& m, const cups_size_t& given) {
+    const cups_size_t size = standardSize(given);
     // CUPS gives sizes and margins in hundredths of a millimetre.
     const double dpmm = m.dpi / 25.4;
     m.media = size.media;
@@ -232,6 +252,7 @@ std::vector<PrinterMedia> printerMedia(const std::string& name) {
                                      &size) ||
             size.width <= 0 || size.length <= 0)
             continue;
+        size = standardSize(size);
         // A paper offered again with other margins (borderless, say) is listed once.
         if (std::any_of(list.begin(), list.end(),
                         [&](const PrinterMedia& m) { return m.name == size.media; }))
