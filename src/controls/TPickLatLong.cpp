@@ -192,7 +192,9 @@ void TPickLatLong::doClick(plat::TObject* sender) {
         double v = 0;
         if (!readNumber(degEdit->gettext(), v) || std::fabs(v) > (fNS ? 90 : 180))
             return;
-        if (!setValue(negate ? -v : v))
+        // A typed minus sign and the ticked box each mean south or west; together they do not
+        // cancel out.
+        if (!setValue(negate || v < 0 ? -std::fabs(v) : v))
             return;
         minusBox->setchecked(!fpositive);
         writeTexts(false, true, true, 6, 5, 3);

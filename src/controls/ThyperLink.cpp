@@ -49,6 +49,9 @@ void ThyperLink::paint() {
     c.brush().setColor(colour);
     c.fillRect(clientRect());
     c.font().assign(font());
+    // Disabled by whoever owns it, the link is drawn grey like any other disabled text.
+    if (!enabled())
+        c.font().setColor(0x808080);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     if (fontman)
         fontman->VCentredText(c, 0, height() / 2, caption());

@@ -492,7 +492,7 @@ bool Tepsg2::getLL(double x, double y, double& lon, double& lat) {
     switch (fp.projection) {
     case 61:
         l = NAN;
-        (void)tm->getLLWithin(x, y, l, p, 1e-5);
+        (void)tm->getLL(x, y, l, p);
         ok = std::isfinite(l) && std::isfinite(p);
         break;
     case 62:

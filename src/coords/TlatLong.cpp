@@ -288,9 +288,7 @@ bool TlatLong::engineLL(double x, double y, double& lon, double& lat) {
     case 0:
         return getOstn().getLL(x, y, lon, lat);
     case 61:
-        // The arc settled to a millimetre: the engine's own centimetre leaves the reverse over a
-        // centimetre out at the edge of a wide zone.
-        return tm->getLLWithin(x, y, lon, lat, 0.001);
+        return tm->getLL(x, y, lon, lat);
     case 62:
         return lc->getLL(x, y, lon, lat);
     case 65:
@@ -1066,6 +1064,12 @@ void TlatLong::setMIF(const std::string& text) {
         const double k = value(5);
         const double e = value(6);
         const double n = value(7);
+        // The British grid's own clause, as this reader's writer and other programs give it.
+        if (mif == 79 && near(lon0, -2) && near(lat0, 49) && near(k, 0.9996012717) &&
+            near(e, 400000) && near(n, -100000)) {
+            setcode(0);
+            return;
+        }
         for (const TirishClause& irish : kIrishClauses)
             if (near(lon0, -8) && near(lat0, 53.5) && near(k, irish.k) && near(e, irish.e) &&
                 near(n, irish.n)) {

@@ -14,7 +14,8 @@ namespace {
 using projection::degToRad;
 using projection::pi;
 using projection::radToDeg;
-// The arc is settled when it is within this many metres of the northing.
+// The arc is settled when it is within this many metres of the northing (the general reverse then
+// takes the rest out against the forward series).
 constexpr double arcTolerance = 0.01;
 constexpr int32_t maxPasses = 10;
 
@@ -140,8 +141,12 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
         lat = -lat;
         lon = flong0 - (lon - flong0);
     }
-    const double phi = lat * degToRad;
-    const double dl = lon * degToRad - long0;
+    double xx = 0, yy = 0;
+    grid(lat * degToRad, lon * degToRad - long0, xx, yy);
+    return projection::answer(xx, yy, x, y) && band;
+}
+
+void Ttm::grid(double phi, double dl, double& xx, double& yy) const {
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
     const double tanPhi = sinPhi / cosPhi;
@@ -161,16 +166,56 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
     const long double VI =
         nu / 120.0 * rp(5, cosPhi) * (5.0 - 18.0 * tan2 + tan4 + 14.0 * eta2 - 58.0 * tan2 * eta2);
     const long double dl2 = static_cast<long double>(dl) * dl;
-    const double yy = static_cast<double>(I + II * dl2 + III * dl2 * dl2 + IIIA * dl2 * dl2 * dl2);
-    const double xx = static_cast<double>(e0 + IV * dl + V * dl2 * dl + VI * dl2 * dl2 * dl);
-    return projection::answer(xx, yy, x, y) && band;
+    yy = static_cast<double>(I + II * dl2 + III * dl2 * dl2 + IIIA * dl2 * dl2 * dl2);
+    xx = static_cast<double>(e0 + IV * dl + V * dl2 * dl + VI * dl2 * dl2 * dl);
+}
+
+void Ttm::refine(double x, double y, double& phi, double& dl) const {
+    // The reverse series leave some millimetres within 3 degrees of the central meridian and
+    // more beyond; a few Newton steps on the forward series take them out. The projection is
+    // conformal: its derivative along the longitude (A, B) gives the whole Jacobian in longitude
+    // and isometric latitude, [[A, -B], [B, A]].
+    constexpr double h = 1e-5; // radians of longitude for the derivative
+    for (int32_t step = 0; step < 3; ++step) {
+        double gx = 0, gy = 0;
+        grid(phi, dl, gx, gy);
+        const double dE = x - gx;
+        const double dN = y - gy;
+        if (!std::isfinite(dE) || !std::isfinite(dN) || std::hypot(dE, dN) < 1e-5)
+            return;
+        double hx = 0, hy = 0;
+        grid(phi, dl + h, hx, hy);
+        const double A = (hx - gx) / h;
+        const double B = (hy - gy) / h;
+        const double det = A * A + B * B;
+        if (!(det > 0) || !std::isfinite(det))
+            return;
+        const double dLambda = (A * dE + B * dN) / det;
+        const double dPsi = (A * dN - B * dE) / det;
+        double rho = 0, nu = 0, eta2 = 0;
+        radii(std::sin(phi), rho, nu, eta2);
+        const double nextPhi = phi + dPsi * nu * std::cos(phi) / rho;
+        const double nextDl = dl + dLambda;
+        // A step that does not bring the point nearer (far outside the band, where the series
+        // part ways) is not taken.
+        double nx = 0, ny = 0;
+        grid(nextPhi, nextDl, nx, ny);
+        if (!(std::hypot(x - nx, y - ny) < std::hypot(dE, dN)))
+            return;
+        phi = nextPhi;
+        dl = nextDl;
+    }
 }
 
 bool Ttm::getLL(double x, double y, double& lon, double& lat) {
-    return getLLWithin(x, y, lon, lat, arcTolerance);
+    return reverse(x, y, lon, lat, arcTolerance, true);
 }
 
 bool Ttm::getLLWithin(double x, double y, double& lon, double& lat, double tolerance) {
+    return reverse(x, y, lon, lat, tolerance, false);
+}
+
+bool Ttm::reverse(double x, double y, double& lon, double& lat, double tolerance, bool toForward) {
     passes_ = 0;
     // An engine that was never given an ellipsoid and scale has nothing to divide by.
     if (!(a > 0) || !(b > 0) || F0 == 0 || !std::isfinite(a * F0))
@@ -227,9 +272,12 @@ bool Ttm::getLLWithin(double x, double y, double& lon, double& lat, double toler
                         (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * rp(6, t));
     const long double dE = static_cast<long double>(x) - e0;
     const long double dE2 = dE * dE;
-    double la = static_cast<double>(phi - dE2 * (VII - dE2 * (VIII - dE2 * IX))) * radToDeg;
-    double lo =
-        static_cast<double>(long0 + dE * (X - dE2 * (XI - dE2 * (XII - dE2 * XIIA)))) * radToDeg;
+    double phiOut = static_cast<double>(phi - dE2 * (VII - dE2 * (VIII - dE2 * IX)));
+    double dl = static_cast<double>(dE * (X - dE2 * (XI - dE2 * (XII - dE2 * XIIA))));
+    if (toForward && std::fabs(phiOut) < pi / 2)
+        refine(x, y, phiOut, dl);
+    double la = phiOut * radToDeg;
+    double lo = (long0 + dl) * radToDeg;
     // A northing beyond the pole's arc gives a latitude past 90 degrees: the series have no
     // place there (the grid's far side is the opposite meridian, which they do not reach).
     if (!(std::fabs(la) <= 90.0))

@@ -64,11 +64,13 @@ public:
     void getPvn2(double lat, double& rho, double& nu, double& eta2) const;
 
     [[nodiscard]] bool getXY(double lon, double lat, double& x, double& y) const;
+    // The point whose getXY is (x, y), within a millimetre to 3 degrees from the central
+    // meridian and 2 cm to 6: the reverse series, then Newton steps on the forward series.
     // Also false for an engine without an ellipsoid and scale, and when the latitude has not
     // settled within 10 passes.
     [[nodiscard]] bool getLL(double x, double y, double& lon, double& lat);
-    // getLL with the arc settled to `tolerance` metres instead of a centimetre (which is several
-    // millimetres on the ground): the national grids' millimetre conversions ask for 0.01 mm.
+    // The Ordnance Survey's reverse alone, its arc settled to `tolerance` metres: the national
+    // grids' transformations, defined on that method, ask for 0.01 mm.
     [[nodiscard]] bool getLLWithin(double x, double y, double& lon, double& lat, double tolerance);
 
     // The passes the last getLL made to find the latitude from the arc.
@@ -86,6 +88,15 @@ protected:
     void originSinCos(double& sin0, double& cos0) const;
 
 private:
+    // The grid position (unturned) of a latitude and a longitude from the central meridian, in
+    // radians, by the forward series.
+    void grid(double phi, double dl, double& xx, double& yy) const;
+    // Moves a latitude and longitude from the central meridian (radians) to the point whose
+    // grid position is (x, y).
+    void refine(double x, double y, double& phi, double& dl) const;
+    [[nodiscard]] bool reverse(double x, double y, double& lon, double& lat, double tolerance,
+                               bool toForward);
+
     int32_t passes_ = 0;
     mutable double cachedLat0_ = 0;
     mutable double sinLat0_ = 0;

@@ -872,10 +872,10 @@ bool Tdata::saveAs(const std::string& name, const std::vector<int32_t>& rowList)
         }
         if (sqlite && sqlite->tables().indexOf(ftable) >= 0) {
             if (target == typeCsv) {
-                TiList ids;
+                std::vector<int64_t> ids;
                 for (int32_t r : rowList)
                     if (validRow(r))
-                        ids.push_back(static_cast<int32_t>(rowIds[static_cast<std::size_t>(r)]));
+                        ids.push_back(rowIds[static_cast<std::size_t>(r)]);
                 if (!rowList.empty() && ids.empty())
                     return false;
                 return sqlite->SaveAsCSV(name, ftable, "", ids);

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qv {
 
@@ -152,10 +153,25 @@ void Tlog::setName(const std::string& value) {
 void Tlog::save() {
     if (!list)
         return;
+    std::vector<std::string> targets;
     if (fname.empty())
-        saveTo(logdir + r_log::logname + ".txt");
+        targets.push_back(logdir + r_log::logname + ".txt");
     if (!fuserDir.empty())
-        saveTo(fuserDir + userName + " " + startTime + ".txt");
+        targets.push_back(fuserDir + userName + " " + startTime + ".txt");
+    const int32_t n = list->count();
+    if (savedLines > 0 && savedLines <= n) {
+        // A log saved after every line would otherwise write all its lines again each time.
+        std::string added;
+        for (int32_t i = savedLines; i < n; ++i)
+            added += (*list)[i] + '\n';
+        for (const std::string& t : targets)
+            if (!added.empty())
+                appendToFile(t, added);
+    } else {
+        for (const std::string& t : targets)
+            saveTo(t);
+    }
+    savedLines = n;
 }
 
 void Tlog::saveTo(const std::string& filename) {
@@ -180,6 +196,7 @@ void Tlog::purge() {
     for (int i = 800; i < list->count(); ++i)
         kept->add((*list)[i]);
     list = std::move(kept);
+    savedLines = 0;
 }
 
 void Tlog::takebreath() {
@@ -191,6 +208,7 @@ void Tlog::takebreath() {
 
 void Tlog::setUserDir(const std::string& value) {
     fuserDir = fb::withSlash(value);
+    savedLines = 0;
     if (fuserDir.empty())
         return;
     plat::TStringList files;

@@ -37,13 +37,18 @@ public:
     std::unique_ptr<plat::TStringList> list; // the lines while in memory; null once appending
     std::string logdir;                      // the log's folder, ending in "/"
     bool saveEachTime = false;               // an in-memory log saves after every line
+    // Lines of the list that the saved files already hold, in order: a save appends the lines
+    // after them. 0 when the files must be written whole (at first, after a purge, a new user
+    // folder).
+    int32_t savedLines = 0;
 
     // Adds one line: the milliseconds since creation, a blank and the text.
     void log(const std::string& s);
     // Switches to appending to `value`: the lines so far are written to it and the list goes.
     void setName(const std::string& value);
     // An in-memory log: the list to logdir + logname + ".txt" and, when fuserDir is set, to
-    // fuserDir + userName + " " + startTime + ".txt". Failures are swallowed.
+    // fuserDir + userName + " " + startTime + ".txt": written whole the first time, then only
+    // the lines added since are appended. Failures are swallowed.
     void save();
     // The list to `filename`; failures are swallowed; nothing when the log appends.
     void saveTo(const std::string& filename);

@@ -488,14 +488,14 @@ double Tgob::getarea() {
     if (farea > 0)
         return farea;
     TlineMan& lm = toolbox();
-    bool reversed = false;
+    // A ring running the wrong way round is turned for the program's own use; that is no change
+    // the person made, so the collection is not marked changed for it.
     auto measure = [&](TpolyXyValues& rings) {
         for (std::size_t i = 0; i < rings.size(); ++i) {
             double ringArea = lm.area(rings[i]);
             if ((i == 0 && ringArea < 0) || (i > 0 && ringArea > 0)) {
                 std::reverse(rings[i].begin(), rings[i].end());
                 ringArea = -ringArea;
-                reversed = true;
             }
             farea += ringArea;
         }
@@ -507,8 +507,6 @@ double Tgob::getarea() {
         for (TpolyXyValues& polygon : polyxy)
             measure(polygon);
     }
-    if (reversed && g)
-        g->setChanged(true);
     return farea;
 }
 

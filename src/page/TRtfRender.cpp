@@ -59,7 +59,9 @@ void TRtfRender::doLoad(std::string_view bytes) {
         // The source's own 8-bit characters are Windows-1252; the token values are UTF-8.
         rawLines.setText(plat::toUtf8(source, plat::CodePage::Cp1252));
         key = rawLines.text("\r\n");
+        richSource = plat::ui::looksLikeRtf(key);
         onTokens(this);
+        richSource = false;
         rawLines.setText(key);
         if (!rawLines.empty()) {
             source = asRtfSource(rawLines.text("\r\n"));

@@ -40,6 +40,8 @@ public:
     int32_t h = 0;
     // The last load had its tokens replaced.
     bool ftokens = false;
+    // While the token callback runs: key holds rich text source, so token values are escaped.
+    bool richSource = false;
     std::unique_ptr<plat::gfx::Bitmap> tempBm;
     // The token callback; the text goes through key.
     plat::TNotifyEvent onTokens;

@@ -276,8 +276,9 @@ void Tfurniture::drawArrowAt(Tview& view, const TRect& box, bool dragging, Tpage
     Canvas& c = *view.canvas;
     const int32_t cx = nearCentre((int64_t{box.left} + box.right) / 2);
     const int32_t cy = nearCentre((int64_t{box.top} + box.bottom) / 2);
-    if (!mapViews.empty())
-        fmainMap = mapViews.front().get();
+    // The main map is the one the map views chose (the largest), as for every other use.
+    if (!fmainMap && !mapViews.empty())
+        UpdateMapViews();
     if ((item.arrowx != 0 || item.arrowy != 0) && fmainMap) {
         const TboxRecPlus& m = *fmainMap;
         // A main map that shows no extent places nothing.

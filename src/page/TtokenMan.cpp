@@ -5,6 +5,7 @@
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_date.h"
+#include "page/TRtfRender.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
@@ -230,6 +231,20 @@ TtokenMan::replaceTokens(const std::string& text,
     return result;
 }
 
+std::string TtokenMan::valueFor(const TObject* sender, const std::string& value) {
+    const auto* rich = dynamic_cast<const TRtfRender*>(sender);
+    if (!rich || !rich->richSource)
+        return value;
+    std::string out;
+    out.reserve(value.size());
+    for (const char ch : value) {
+        if (ch == '\\' || ch == '{' || ch == '}')
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 void TtokenMan::doDetoken(TObject* sender) {
     auto* ob = dynamic_cast<TqvObject*>(sender);
     if (!ob)
@@ -237,7 +252,11 @@ void TtokenMan::doDetoken(TObject* sender) {
     log("detoken " + ob->key);
     // The sender may be this manager; the text is copied before getToken uses key.
     const std::string text = ob->key;
-    ob->key = detoken(text);
+    ob->key = replaceTokens(text, [this, sender](const std::string& name) {
+        std::string value;
+        getToken(name, value);
+        return valueFor(sender, value);
+    });
     log("end detoken " + ob->key);
 }
 

@@ -43,6 +43,9 @@ public:
     void doDetoken(TObject* sender);
     // The substitution itself.
     [[nodiscard]] std::string detoken(const std::string& text);
+    // A token's value as it goes into the sender's text: written as rich text (its "\\", "{"
+    // and "}" escaped) when the sender holds rich text source, else as it is.
+    [[nodiscard]] static std::string valueFor(const TObject* sender, const std::string& value);
     // The text with every token written between "<" and ">" replaced by resolve(name): "<<"
     // writes one "<", a ">" outside a token stays, and a token left open at the end is dropped
     // with its name.

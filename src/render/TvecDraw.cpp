@@ -793,11 +793,13 @@ TRect TvecDraw::doLabel(Tview& view, Tgob& gob) {
 }
 
 int32_t TvecDraw::GetPriority(Tgob& gob) {
-    if (!ms || !onWantStyle.assigned() || !pendingStyles || pendingStyles->empty())
+    if (!ms || !onWantStyle.assigned())
         return 0;
+    // Each object is answered afresh: neither an earlier object's answer nor its lack stands in.
     pendingGob = &gob;
+    pendingStyles = nullptr;
     onWantStyle(this);
-    return priorityOf(pendingStyles);
+    return pendingStyles ? priorityOf(pendingStyles) : 0;
 }
 
 void TvecDraw::keepLines(Tgob& gob) {

@@ -1303,6 +1303,8 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
         control(out, "ll y", c->yEdit);
         out << "ll x text=" << c->xedit->gettext() << "\n";
         out << "ll y text=" << c->yEdit->gettext() << "\n";
+        // The degrees the easting and northing were last worked out from.
+        out << "ll converted from=" << c->lat << " " << c->lon << "\n";
         control(out, "ll copy latlong", c->copyLLBut);
         control(out, "ll copy xy", c->copyXYbut);
     }

@@ -143,7 +143,8 @@ void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe
 // with "quick <id>" for an open sub-menu); the world map options ("ll land", "ll sea", "ll grid",
 // "ll long", "ll lat", "ll refresh", "ll save"); the change-of-projection panel's save button ("ll
 // convert save"); the coordinate converter's degree edits ("ll latitude", "ll longitude"), its West
-// box ("ll west"), its easting and northing ("ll x", "ll y", each with "... text=<text>") and copy
+// box ("ll west"), its easting and northing ("ll x", "ll y", each with "... text=<text>"), the
+// latitude and longitude they were worked out from ("ll converted from=<lat> <long>") and copy
 // buttons ("ll copy latlong", "ll copy xy"); the pop-out's caption ("ll popout caption=<text>").
 void writeUtilities(std::ostream& out, const TutilityPage* page);
 // The Page tab: "page side <code>" items, the side panel's menu ("menu page.<id>" with its

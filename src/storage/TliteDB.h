@@ -384,7 +384,7 @@ public:
     // break are quoted with inner quotes doubled; every line ends with CR LF. A query that
     // cannot be prepared gives an empty file. True when the file was written.
     bool SaveAsCSV(const std::string& filename, const std::string& table,
-                   const std::string& wherestr, const TiList& rowIdList);
+                   const std::string& wherestr, const std::vector<int64_t>& rowIdList);
     // An empty table of the same structure (only the wanted columns, in their order, when a
     // list is given) in place of any table of the new name; false when the source has no
     // creation statement, when the names are the same table, or when the creation failed.

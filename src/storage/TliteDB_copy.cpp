@@ -228,7 +228,7 @@ struct TliteDB::Tcopy {
 // ---- CSV ----
 
 bool TliteDB::SaveAsCSV(const std::string& filename, const std::string& table,
-                        const std::string& wherestr, const TiList& rowIdList) {
+                        const std::string& wherestr, const std::vector<int64_t>& rowIdList) {
     plat::TStringList lines;
     TstmtPtr stmt =
         prepare("SELECT ROWID,* FROM " + sqltext::tableRef(table) + optionalWhere(wherestr));

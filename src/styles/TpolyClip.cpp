@@ -863,8 +863,10 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
         return;
     const int32_t bw = bm24.width();
     const int32_t bh = bm24.height();
+    // The box is inclusive: a polygon one pixel thin has its left and right (or top and bottom)
+    // on the same pixel.
     TRect r = clipToBitmap(bounds, bw, bh);
-    if (r.left >= r.right || r.top >= r.bottom)
+    if (r.left > r.right || r.top > r.bottom)
         return;
     if (edgewidth == 0) {
         tintInside(bm24, r, colour, percent / 100.0);

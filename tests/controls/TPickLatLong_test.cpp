@@ -96,19 +96,23 @@ TEST_F(PickLatLongTest, TypedValues) {
     struct Case {
         const char* name;
         bool latitude;
+        double start;
         const char* degrees;
         double want;
     };
+    // A minus sign typed with South already ticked still means south.
     const Case cases[] = {
-        {"91 is no latitude", true, "91", 10.5},
-        {"91 is a longitude", false, "91", 91},
-        {"a minus sign and South cancel out", true, "-20", 20},
-        {"not a number", true, "2x", 10.5},
+        {"91 is no latitude", true, 10.5, "91", 10.5},
+        {"91 is a longitude", false, 10.5, "91", 91},
+        {"a minus sign with South ticked", true, -10.5, "-20", -20},
+        {"a minus sign ticks South", true, 10.5, "-20", -20},
+        {"South ticked alone", true, -10.5, "20", -20},
+        {"not a number", true, 10.5, "2x", 10.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPickLatLong* p = make(c.latitude);
-        p->setangle(c.latitude && std::string(c.degrees) == "-20" ? -10.5 : 10.5);
+        p->setangle(c.start);
         changes = 0;
         p->degEdit->setText(c.degrees);
         app->processMessages();
@@ -117,7 +121,8 @@ TEST_F(PickLatLongTest, TypedValues) {
         hb->advance(200);
         EXPECT_EQ(std::fabs(early), 10.5) << "reported before the wait";
         EXPECT_EQ(p->fdecdegrees, c.want);
-        EXPECT_EQ(changes, c.want == 10.5 ? 0 : 1);
+        EXPECT_EQ(changes, c.want == c.start ? 0 : 1);
+        EXPECT_EQ(p->minusBox->checked(), p->fdecdegrees < 0);
         delete p;
     }
     // Minutes: 60 is marked invalid and keeps the angle; 15 is taken.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,27 @@ TEST_F(LinkAndWaitTest, AddressTextAndSize) {
         }
     EXPECT_GT(blue, 10);
     EXPECT_GT(back, named->width() * named->height() / 2);
+
+    // Disabled by its owner it is drawn grey, and blue again once enabled.
+    auto countInk = [&](bool wantBlue) {
+        const plat::gfx::Bitmap b = shot();
+        int n = 0;
+        for (int32_t y = 40; y < 40 + named->height(); ++y)
+            for (int32_t x = 10; x < 10 + named->width(); ++x) {
+                const int32_t c = b.pixel(x, y);
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, bl = (c >> 16) & 0xFF;
+                n += wantBlue ? (bl > 0xC0 && r < 0x60)
+                              : (std::abs(r - g) < 16 && std::abs(g - bl) < 16 && r < 0xB0);
+            }
+        return n;
+    };
+    named->setEnabled(false);
+    app->processMessages();
+    EXPECT_EQ(countInk(true), 0);
+    EXPECT_GT(countInk(false), 10);
+    named->setEnabled(true);
+    app->processMessages();
+    EXPECT_GT(countInk(true), 10);
 }
 
 TEST_F(LinkAndWaitTest, ClickOpensTheAddressUnlessThePageTakesIt) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,33 +47,50 @@ TEST(ControlsOnX11, AMenuWithASubMenuChosenWithDownAndReturn) {
         lakes->prompt = "(2 layers)";
         pm->add("Close", 3);
 
+        // The keys go in one call; the menu takes each in turn as the program reads them. The
+        // sub-menu counts as open once the program shows it, however long the keys take on a
+        // busy machine; should they never arrive, the menu is ended after the wait's bound.
         struct Driver {
-            std::vector<std::function<void()>> steps;
-            std::size_t next = 0;
+            std::function<bool()> step;
             plat::ui::TTimer* timer = nullptr;
             void tick(plat::TObject*) {
-                if (next < steps.size())
-                    steps[next++]();
-                else
+                if (step && step())
                     timer->setEnabled(false);
             }
         } d;
         bool bothOpen = false;
         plat::gfx::Bitmap shot;
-        auto key = [](const char* k) { return [k] { (void)xdotool({"key", k}); }; };
-        d.steps = {key("Down"), key("Down"), key("Right"), key("Down"),
-                   [&] {
-                       TRect r;
-                       bothOpen =
-                           plat::ui::getMenuItemRect(pm->menu, 0, r) &&
-                           plat::ui::getMenuItemRect(plat::ui::getSubMenu(pm->menu, 3), 1, r);
-                       shot = screenshot(server.display(), "controls_x11_menu_open.png");
-                   },
-                   key("Return"),
-                   // Ends the loop should the keys never arrive.
-                   [&] { (void)plat::ui::destroyMenu(pm->menu); }};
+        const auto start = std::chrono::steady_clock::now();
+        auto overdue = [&start] { return std::chrono::steady_clock::now() - start > kWaitLimit; };
+        int phase = 0;
+        d.step = [&] {
+            TRect r;
+            switch (phase) {
+            case 0:
+                (void)xdotool({"key", "Down", "Down", "Right", "Down"});
+                phase = 1;
+                return false;
+            case 1:
+                // The menu's handles exist while it is open.
+                if (plat::ui::getMenuItemRect(plat::ui::getSubMenu(pm->menu, 3), 1, r)) {
+                    bothOpen = plat::ui::getMenuItemRect(pm->menu, 0, r);
+                    shot = screenshot(server.display(), "controls_x11_menu_open.png");
+                    (void)xdotool({"key", "Return"});
+                    phase = 2;
+                    return false;
+                }
+                break;
+            default:
+                break;
+            }
+            if (overdue()) {
+                (void)plat::ui::destroyMenu(pm->menu);
+                return true;
+            }
+            return false;
+        };
         d.timer = new plat::ui::TTimer(form.get());
-        d.timer->setInterval(300);
+        d.timer->setInterval(50);
         d.timer->setOnTimer({&d, &Driver::tick});
         EXPECT_TRUE(pm->PopUp(100, 80));
         EXPECT_TRUE(bothOpen);

@@ -171,15 +171,23 @@ TEST(TlatLong, CoordSysClauses) {
     back.setMIF(south31);
     EXPECT_EQ(back.projection(), 231);
 
-    // The British grid's clause is a Transverse Mercator of its parameters on OSGB 1936.
+    // The British grid's clause reads back as the British grid, with or without its leading
+    // word and blanks; the same parameters on another datum are a Transverse Mercator.
     ll.setcode(0);
-    back.setMIF(ll.getMIF());
+    const std::string british = ll.getMIF();
+    for (const std::string& clause :
+         {british, british.substr(std::string("CoordSys ").size()),
+          std::string("  coordsys earth projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, "
+                      "-100000  ")}) {
+        back.setcode(30);
+        back.setMIF(clause);
+        EXPECT_EQ(back.projection(), 0) << clause;
+        EXPECT_EQ(back.getdef(), "UK National Grid") << clause;
+    }
+    back.setMIF("CoordSys Earth Projection 8,104,\"m\",-2,49,0.9996012717,400000,-100000");
     EXPECT_EQ(back.projection(), 61);
-    EXPECT_EQ(back.getdef().rfind("Transverse Mercator,lat=49,long=-2,easting=400000,"
-                                  "northing=-100000,scaling=0.9996012717,datum=\"ORD",
-                                  0),
-              0u)
-        << back.getdef();
+    EXPECT_EQ(back.getdef(), "Transverse Mercator,lat=49,long=-2,easting=400000,"
+                             "northing=-100000,scaling=0.9996012717");
     // The Irish grids read back as themselves.
     for (int32_t code : {66, 67}) {
         ll.setcode(code);
@@ -249,9 +257,7 @@ TEST(TlatLong, ClausesOtherProgramsWrite) {
         std::string def; // what the system reads as, datum left out
     };
     const std::vector<Case> cases{
-        {27700, 61,
-         "Transverse Mercator,lat=49,long=-2,easting=400000,northing=-100000,"
-         "scaling=0.9996012717"},
+        {27700, 0, "UK National Grid"},
         {2157, 67, "Irish Transverse Mercator"},
         {32630, 30, "UTM,zone=N30"},
         {4326, 101, "Lat/Long (WGS84)"},

@@ -25,10 +25,10 @@ double forwardTolerance(double degreesFromMeridian) {
     return std::fabs(degreesFromMeridian) <= 3 + 1e-9 ? 0.001 : 0.02;
 }
 
-// The reverse settles the meridional arc within 1 cm, as the Ordnance Survey's method does (6 mm
-// seen within 3 degrees), and its series reach 2.7 cm at 6 degrees on the equator.
+// The reverse is held to the forward series, so it is as close: a millimetre within 3 degrees,
+// 2 cm out to 6.
 double reverseTolerance(double degreesFromMeridian) {
-    return std::fabs(degreesFromMeridian) <= 3 + 1e-9 ? 0.01 : 0.03;
+    return std::fabs(degreesFromMeridian) <= 3 + 1e-9 ? 0.001 : 0.02;
 }
 
 struct TtmCase {

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -82,6 +84,25 @@ TEST_F(TdataRowsTest, FileWithoutTheDatabaseSignatureOpensNothing) {
     EXPECT_FALSE(d.setname(file));
     EXPECT_EQ(d.filetype, 0);
     EXPECT_EQ(d.ftables(), nullptr);
+}
+
+// Exporting chosen rows of a table whose row ids pass 2^31 writes those rows and no others.
+TEST_F(TdataRowsTest, CsvOfChosenRowsWithLargeRowIds) {
+    const std::string db = folder + "large.db3";
+    ASSERT_EQ(sqliteCli(folder, db,
+                        "CREATE TABLE t (name TEXT);\n"
+                        "INSERT INTO t (rowid, name) VALUES (1, 'one'), (4294967297, 'far'), "
+                        "(2147483648, 'past');\n"),
+              "");
+    Tdata d;
+    ASSERT_TRUE(d.setname(db));
+    d.setTable("t");
+    ASSERT_EQ(d.records(), 3);
+    const std::string csv = folder + "chosen.csv";
+    ASSERT_TRUE(d.saveAs(csv, {1, 2}));
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "\"name\"\r\n\"past\"\r\n\"far\"\r\n");
 }
 
 // Row edits on a database table, checked by the sqlite3 program after each one.

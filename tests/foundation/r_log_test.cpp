@@ -107,6 +107,27 @@ TEST_F(LogTest, SaveEachTimeAndUserCopy) {
     const std::string expected = creationLine(log) + "\n0 one\n";
     EXPECT_EQ(read(dir + "log.txt"), expected);
     EXPECT_EQ(read(dir + "archive/" + log.userName + " " + log.startTime + ".txt"), expected);
+
+    // Each later line is added to the end of the same files, not written out with all the
+    // lines before it; a purge writes them whole once more.
+    auto inode = [](const std::string& f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode(dir + "log.txt");
+    std::string all = expected;
+    for (int i = 2; i <= 999; ++i) {
+        log.log(std::to_string(i));
+        all += "0 " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(inode(dir + "log.txt"), first) << "the file was replaced";
+    EXPECT_EQ(read(dir + "log.txt"), all);
+    log.log("1000");
+    log.log("1001");
+    ASSERT_EQ(log.list->count(), 205);
+    EXPECT_EQ(read(dir + "log.txt"), log.list->text("\n"));
+    EXPECT_EQ(read(dir + "archive/" + log.userName + " " + log.startTime + ".txt"),
+              log.list->text("\n"));
 }
 
 TEST_F(LogTest, EmptyFolderMeansTheLogFolder) {

@@ -140,7 +140,7 @@ TEST(TgobArray, EventsAreRaisedByExactlyTheOperationsThatChangeTheCollection) {
              g.slot(0)->xy = {back};
              g.slot(0)->getarea();
          },
-         true, 0, 0, 0},
+         false, 0, 0, 0},
         {"area without reversal",
          [](TgobArray& g, TgobArray&) {
              g.slot(0)->setType(obPolygon);

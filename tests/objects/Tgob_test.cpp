@@ -249,7 +249,7 @@ TEST(Tgob, StylePairs) {
     EXPECT_EQ(gob.styleValue(5, -1), -1);
 }
 
-TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionMarked) {
+TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionLeftUnchanged) {
     Txyvalues outer = square(0, 0, 10);
     Txyvalues hole = square(2, 2, 2);
     Txyvalues outerBack(outer.rbegin(), outer.rend());
@@ -270,7 +270,8 @@ TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionMarked) {
         Tgob* gob = g.add(obPolygon, row.rings);
         g.setChanged(false);
         EXPECT_DOUBLE_EQ(gob->getarea(), 96.0);
-        EXPECT_EQ(g.changed(), row.reversed);
+        EXPECT_FALSE(g.changed()) << "turning a ring is no change the person made";
+        EXPECT_EQ(gob->xy[0] != row.rings[0] || gob->xy[1] != row.rings[1], row.reversed);
         EXPECT_EQ(gob->xy[0], outer);
         EXPECT_EQ(gob->xy[1], holeBack);
         EXPECT_EQ(gob->getcol(gobcol::hectares), "0.01");

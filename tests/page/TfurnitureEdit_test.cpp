@@ -3,6 +3,7 @@
 
 #include "foundation/Tview.h"
 #include "page/Tfurniture.h"
+#include "page/Tmapdata.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -282,6 +283,32 @@ TEST(TfurnitureArrows, TipInsideTheBoxOrOutsideTheMainMapDrawsNothing) {
             stem = stem || s.ink(100, y);
         EXPECT_TRUE(stem) << "a stem into the map";
     }
+}
+
+// An arrow to a map position points into the page's main map, the largest, even when a smaller
+// map comes first.
+TEST(TfurnitureArrows, AMapPositionIsFoundOnTheLargestMap) {
+    Sheet s;
+    Tpageitem& small = s.add(piMap, 150, 5, 20, 20);
+    Tpageitem& large = s.add(piMap, 10, 40, 100, 50);
+    ASSERT_TRUE(small.mapData && large.mapData);
+    small.mapData->centrex = 1000;
+    small.mapData->centrey = 1000;
+    large.mapData->centrex = 5000;
+    large.mapData->centrey = 5000;
+    for (Tmapdata* md : {small.mapData.get(), large.mapData.get()}) {
+        md->specifyCentre = true;
+        md->specifyScale = true;
+        md->scale = 1000;
+    }
+    Tpageitem& p = s.bare(150, 60, 20, 20);
+    p.arrowUsed = true;
+    p.arrowx = 5000;
+    p.arrowy = 5000;
+    s.f.Draw(s.view, false);
+    // The large map's centre, (60, 65) mm, is 10 pixels in from the bitmap's corner.
+    EXPECT_NEAR(p.arrowXi, 70, 1);
+    EXPECT_NEAR(p.arrowYi, 75, 1);
 }
 
 TEST(TfurnitureArrows, HalfCircleArcsLieOnTheirCircleOnEitherSide) {

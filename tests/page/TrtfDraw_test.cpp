@@ -168,21 +168,33 @@ TEST_F(TrtfDrawTest, HeightIsTheLowestInkAndCaptionsStandAtTheBottom) {
     EXPECT_LT(lowestInk(none), 40);
 }
 
+// A value holding the rich text's own marks is shown as written, in rich text and in plain text.
 TEST_F(TrtfDrawTest, TokensShowTheirValuesWhileThePageKeepsItsBytes) {
-    TtokenMan tokens("", false);
-    tokens.projectList().add("owner=Zoë Hart");
-    TrtfDraw d;
-    const std::string source = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\fs24 By <owner>.\par})";
-    d.settext(source);
-    d.onTokens = {&tokens, &TtokenMan::doDetoken};
-    const double P = os->getppmm();
-    Bitmap bm = sheet(400, 100);
-    plat::gfx::DC dc(&bm);
-    plat::gfx::Canvas c(&dc);
-    d.Draw(c, {0, 0, 400, 100}, P);
-    EXPECT_EQ(d.rtf->layout().lineTexts(), std::vector<std::string>{"By Zoë Hart."});
-    EXPECT_TRUE(d.rtf->ftokens);
-    EXPECT_EQ(d.gettext(), source) << "the page's bytes stay as they were";
+    const std::string rich = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\fs24 By <owner>.\par})";
+    struct Case {
+        std::string source;
+        std::string owner;
+    };
+    const Case cases[] = {{rich, "Zoë Hart"},
+                          {rich, R"(Hart {and} Co\b0 \par })"},
+                          {rich, "}"},
+                          {"By <owner>.", R"(a\b {c})"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        TtokenMan tokens("", false);
+        tokens.projectList().add("owner=" + c.owner);
+        TrtfDraw d;
+        d.settext(c.source);
+        d.onTokens = {&tokens, &TtokenMan::doDetoken};
+        const double P = os->getppmm();
+        Bitmap bm = sheet(600, 100);
+        plat::gfx::DC dc(&bm);
+        plat::gfx::Canvas cv(&dc);
+        d.Draw(cv, {0, 0, 600, 100}, P);
+        EXPECT_EQ(d.rtf->layout().lineTexts(), std::vector<std::string>{"By " + c.owner + "."});
+        EXPECT_TRUE(d.rtf->ftokens);
+        EXPECT_EQ(d.gettext(), c.source) << "the page's bytes stay as they were";
+    }
 }
 
 TEST_F(TrtfDrawTest, KeysAndBadHex) {

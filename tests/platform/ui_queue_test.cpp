@@ -74,6 +74,35 @@ TEST_F(UiQueue, TakesPostedThenInputThenPaintThenTimer) {
     EXPECT_EQ(hook.msgs.back().hwnd, form.handle());
 }
 
+// A timer whose handler takes longer than its interval is due again at every turn of the loop:
+// input that has come meanwhile is read and taken before it fires again, as it would be had the
+// loop waited. (The poll hook stands for the display connection, where the key lies unread.)
+TEST_F(UiQueue, InputThatArrivedGoesBeforeATimerThatIsAlwaysDue) {
+    ASSERT_TRUE(app.setTimer(form.handle(), 7, 10));
+    int fired = 0;
+    hook.swallow = WM_TIMER;
+    app.onMessage = {&hook, &HookLog::hook};
+    bool keyArrived = false;
+    hb.onPoll = [&] {
+        if (fired >= 1 && !keyArrived) {
+            keyArrived = true;
+            hb.keyDown(VK_F1);
+        }
+    };
+    // Each firing takes 50 ms of the clock, five intervals.
+    for (int turn = 0; turn < 6; ++turn) {
+        hb.clock().advance(50);
+        ASSERT_TRUE(app.processMessage());
+        if (hook.msgs.back().message == WM_TIMER)
+            ++fired;
+    }
+    const std::vector<uint32_t> ids = hook.ids(WM_KEYDOWN, WM_TIMER);
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[0], static_cast<uint32_t>(WM_TIMER));
+    EXPECT_EQ(ids[1], static_cast<uint32_t>(WM_KEYDOWN)) << "the key waited behind the timer";
+    hb.onPoll = {};
+}
+
 TEST_F(UiQueue, HookSeesQueuedMessagesOnly) {
     std::vector<uint32_t> got;
     auto* r = new Recorder(&form, got);

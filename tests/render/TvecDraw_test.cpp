@@ -149,6 +149,20 @@ TEST_F(VecDrawTest, PrioritiesInOrderThenKindsWithinEach) {
     EXPECT_EQ(styleQueries, 7);
 }
 
+// The priority of each object as its owner answers it, after an object with no answer too.
+TEST_F(VecDrawTest, PriorityOfEachObjectIsAskedAfresh) {
+    TgobArray g;
+    Tgob* none = add(g, obPolygon, "no answer", 0, 0);
+    Tgob* five = add(g, obPolygon, "five", 1, 0);
+    Tgob* other = add(g, obPolygon, "also no answer", 2, 0);
+    priority = {{"five", 5}};
+    vd.pendingStyles = nullptr;
+    EXPECT_EQ(vd.GetPriority(*none), 0);
+    EXPECT_EQ(vd.GetPriority(*five), 5);
+    EXPECT_EQ(vd.GetPriority(*other), 0) << "the last object's answer stood in";
+    EXPECT_EQ(vd.GetPriority(*five), 5);
+}
+
 // The owner answers every object from one list that it fills again each time: each object is
 // drawn with what was answered for it, whether its answer repeats an earlier one or not.
 TEST_F(VecDrawTest, EachObjectIsDrawnWithItsOwnAnswerFromOneReusedList) {

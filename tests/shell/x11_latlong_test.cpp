@@ -48,13 +48,19 @@ protected:
                                             std::vector<std::string>{});
         return running->started() && awaitBox(lf, "form tab 6").has_value();
     }
-    [[nodiscard]] std::string text(const std::string& key) const {
+    // The layout's "key=value" lines, all from one reading of the file.
+    [[nodiscard]] std::map<std::string, std::string> values() const {
+        std::map<std::string, std::string> all;
         std::istringstream in(plat::readWholeFile(lf).value_or(""));
-        const std::string head = key + "=";
         for (std::string line; std::getline(in, line);)
-            if (line.rfind(head, 0) == 0)
-                return line.substr(head.size());
-        return {};
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                all.emplace(line.substr(0, eq), line.substr(eq + 1));
+        return all;
+    }
+    [[nodiscard]] std::string text(const std::string& key) const {
+        const std::map<std::string, std::string> all = values();
+        const auto it = all.find(key);
+        return it == all.end() ? std::string() : it->second;
     }
     // A drawing the program wrote, once it is there whole (it is renamed into place).
     bool awaitDrawing(const std::string& file, TgobArray& into) {
@@ -111,12 +117,15 @@ TEST_F(LatLongX11, WorldMapRefreshedAndSavedAndACoordinateConverted) {
     ASSERT_TRUE(typeInto("ll latitude", "52.5"));
     ASSERT_TRUE(typeInto("ll longitude", "1.5"));
     ASSERT_TRUE(click("ll west"));
+    // Each edit converts on its own once typing pauses: the easting and northing are read from
+    // the layout that says they come from 52.5 N, 1.5 W, not from a degree typed before.
     double x = 0, y = 0;
     const bool converted = waitFor(
         [&] {
-            x = std::atof(text("ll x text").c_str());
-            y = std::atof(text("ll y text").c_str());
-            return x > 400000 && y > 250000;
+            const std::map<std::string, std::string> l = values();
+            x = std::atof(l.count("ll x text") ? l.at("ll x text").c_str() : "0");
+            y = std::atof(l.count("ll y text") ? l.at("ll y text").c_str() : "0");
+            return l.count("ll converted from") && l.at("ll converted from") == "52.5 -1.5";
         },
         x11::kWaitLimit);
     (void)settledScreenshot(xvfb.display(), runHome->run, "latlong_converter.png");

@@ -142,6 +142,8 @@ std::vector<MaskCase> maskCases() {
              return p;
          }()},
         {"open ring is closed", {{{2, -2}, {6, -2}, {6, -6}, {2, -6}}}, rect(3, 2, 6, 5)},
+        {"one pixel wide", {ring({{2, 2}, {3, 2}, {3, 6}, {2, 6}})}, rect(3, 2, 3, 5)},
+        {"one pixel high", {ring({{2, 2}, {6, 2}, {6, 3}, {2, 3}})}, rect(3, 2, 6, 2)},
         // Vertices on half pixels go to the even neighbour: 2.5 to 2, 7.5 to 8, 1.5 to 2, 6.5
         // to 6, and on the left -2.5 to -2 and -1.5 to -2.
         {"half pixels round to even",
@@ -185,6 +187,13 @@ TEST(TpolyClip, MaskAndOpaqueFillInEveryBoxPosition) {
             bm.fillWhite();
             pc.Fill(bm, 0x0000FF);
             EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(c.expected, box, kW, kH));
+            // Tinted, and tinted with an edge, the same pixels change.
+            bm.fillWhite();
+            pc.Fill(bm, 0x0000FF, 50);
+            EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(c.expected, box, kW, kH)) << "tinted";
+            bm.fillWhite();
+            pc.Fill(bm, 0x0000FF, 50, 1, 0x0000FF, 100, false, false);
+            EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(c.expected, box, kW, kH)) << "edged";
         }
 }
 

@@ -68,8 +68,9 @@ void TtemplateView::doDetoken(plat::TObject* sender) {
 }
 
 std::string TtemplateView::scanTokens(const std::string& text, plat::TObject* sender) {
-    return TtokenMan::replaceTokens(
-        text, [this, sender](const std::string& token) { return resolveToken(token, sender); });
+    return TtokenMan::replaceTokens(text, [this, sender](const std::string& token) {
+        return TtokenMan::valueFor(sender, resolveToken(token, sender));
+    });
 }
 
 std::string TtemplateView::resolveToken(const std::string& token, plat::TObject* sender) {

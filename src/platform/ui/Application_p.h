@@ -62,6 +62,8 @@ struct Application::Impl {
 
     std::vector<TimerRec> timers;
     uint64_t timerSeq = 0;
+    // While getMessage reads the backend before it hands out a due timer.
+    bool readingBeforeTimer = false;
 
     std::unordered_map<HWND, WindowRec> windows;
     HWND nextHandle = 0x10010;

@@ -142,6 +142,18 @@ bool Application::getMessage(TMsg& out, HWND hwnd, uint32_t first, uint32_t last
                 (t.due == best->due && t.seq < best->seq))
                 best = &t;
         }
+        if (best && !d_->readingBeforeTimer) {
+            // Input that has reached the backend goes before a timer, as it does when the loop
+            // waits for it: a timer whose handler takes longer than its interval would otherwise
+            // be due again at every turn of the loop, and the input would never be read.
+            d_->readingBeforeTimer = true;
+            struct Done {
+                bool& flag;
+                ~Done() { flag = false; }
+            } done{d_->readingBeforeTimer};
+            backend_.pollEvents();
+            return getMessage(out, hwnd, first, last, remove);
+        }
         if (best) {
             out = TMsg{best->hwnd, WM_TIMER, best->id, 0, now, d_->cursor};
             if (remove)

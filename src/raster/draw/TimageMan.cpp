@@ -131,6 +131,16 @@ bool visiblePart(const Tview& view, double x1, double y1, double x2, double y2, 
     source.top = clampRound((y2 - top) / mp, 0, height);
     source.right = clampRound((right - x1) / mp, 0, width);
     source.bottom = clampRound((y2 - bottom) / mp, 0, height);
+    // A view narrower (or lower) than one of the image's pixels lies within it: it shows that
+    // pixel, not nothing.
+    auto wholePixels = [](double from, double to, int32_t most, int32_t& lo, int32_t& hi) {
+        if (hi > lo)
+            return;
+        lo = static_cast<int32_t>(std::clamp(std::floor(from), 0.0, static_cast<double>(most)));
+        hi = static_cast<int32_t>(std::clamp(std::ceil(to), 0.0, static_cast<double>(most)));
+    };
+    wholePixels((left - x1) / mp, (right - x1) / mp, width, source.left, source.right);
+    wholePixels((y2 - top) / mp, (y2 - bottom) / mp, height, source.top, source.bottom);
     if (source.right <= source.left || source.bottom <= source.top)
         return false;
     // The ground box snapped back to those pixel edges, then to the screen, clamped to the view

@@ -329,6 +329,7 @@ TEST_F(TimageManTest, BoxesFromExtremeGeoreferencesAreClamped) {
         {"fewer pixels than its box", 0, 0, 1e6, 1e6, 1, 100, 100, false},
         {"not finite", 0, 0, std::numeric_limits<double>::quiet_NaN(), 10, 1, 10, 10, false},
         {"infinite mp", 0, 0, 10, 10, std::numeric_limits<double>::infinity(), 10, 10, false},
+        {"a view narrower than a pixel", 0, 0, 999, 999, 1, 999, 999, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -349,6 +350,13 @@ TEST_F(TimageManTest, BoxesFromExtremeGeoreferencesAreClamped) {
         EXPECT_GE(t.left, 0);
         EXPECT_LE(t.right, 101);
         EXPECT_LE(t.bottom, 81);
+        if (k.mp == 1) { // the pixels under the view (it is on their corner) fill it
+            EXPECT_EQ(s, (TRect{499, 498, 501, 500}));
+            EXPECT_EQ(t.left, 0);
+            EXPECT_EQ(t.top, 0);
+            EXPECT_GE(t.right, 100);
+            EXPECT_GE(t.bottom, 80);
+        }
     }
 
     // A world file that is not finite never reaches the image's box: the image is taken as not
