@@ -737,10 +737,6 @@ public:
     [[nodiscard]] bool getabort();
     // True sets the flag; false sets it to whether Escape is down now.
     void setabort(bool value);
-    // Whether Escape is down now or was pressed since the last query, leaving out a flag that
-    // earlier work left set; a press sets the abort flag too. For work that may start while
-    // the flag of an earlier stop is still set.
-    [[nodiscard]] bool escapePressed();
     // Down now (asynchronous key state); false without an application.
     [[nodiscard]] bool isMouseButtonDown() const;
     [[nodiscard]] bool isShiftKeyDown() const;

@@ -328,13 +328,6 @@ void Tos::setabort(bool value) {
     fabort = value || isDown(ui::VK_ESCAPE);
 }
 
-bool Tos::escapePressed() {
-    const bool pressed =
-        ui::hasApplication() && ui::application().getAsyncKeyState(ui::VK_ESCAPE) != 0;
-    fabort = fabort || pressed;
-    return pressed;
-}
-
 bool Tos::isMouseButtonDown() const {
     return isDown(ui::VK_LBUTTON);
 }

@@ -1,7 +1,9 @@
 #include "storage/TsqlGuard.h"
 
 #include "foundation/Tos.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/Clock.h"
+#include "platform/ui/Application.h"
 
 #include <sqlite3.h>
 
@@ -87,9 +89,14 @@ int TsqlGuard::check() {
                " without giving a row (the file may hold a view whose query does not end)";
         return 1;
     }
-    if (os != nullptr && now - escChecked_ >= kEscEveryMs) {
+    if (now - escChecked_ >= kEscEveryMs) {
         escChecked_ = now;
-        if (os->escapePressed()) {
+        // Down now or pressed since the last look; a flag that earlier work left set is no
+        // press of this statement's.
+        if (plat::ui::hasApplication() &&
+            plat::ui::application().getAsyncKeyState(plat::ui::VK_ESCAPE) != 0) {
+            if (os != nullptr)
+                os->setabort(true);
             why_ = "stopped with Esc";
             byEscape_ = true;
             return 1;
