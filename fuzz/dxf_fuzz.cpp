@@ -16,12 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::services();
     TgobArray g;
     TReadDxf reader(g);
-    // A few kilobytes of nested inserts can ask for billions of placements; a smaller cap keeps
-    // each run short while still reaching it.
+    // A few kilobytes of nested inserts can ask for billions of placements; smaller caps keep
+    // each run short while still reaching them.
     reader.maxResolved = 20000;
+    reader.maxResolvedTotal = 40000;
     if (!reader.importText(fuzz::bytesOf(data, size)))
         return 0;
-    fuzz::check(g.getcount() <= 20000);
+    fuzz::check(reader.placedByInserts <= 40000);
     for (int32_t i = 0; i < g.getcount(); ++i) {
         Tgob* gob = g.slot(i);
         fuzz::check(gob != nullptr);

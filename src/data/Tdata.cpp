@@ -419,9 +419,9 @@ std::string Tdata::getRawItem(int32_t col, int32_t row) {
     if (!validCell(col, row))
         return {};
     if (dbf)
-        return dbf->getString(col, row);
+        return dbf->getCellText(col, row);
     if (csv)
-        return csv->dbf()->getString(col, row);
+        return csv->dbf()->getCellText(col, row);
     if (sqlite) {
         // Names from the file are quoted identifiers; the row id is a bound value.
         sqlite3_stmt* stmt =

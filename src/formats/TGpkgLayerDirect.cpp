@@ -63,22 +63,14 @@ bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
     // Without an index or a recorded extent, the geometry of every row gives it, once.
     gpkgdb::Stmt all = gpkgdb::prepare(files.db.get(), "SELECT " + gpkgdb::ident(geomColumn) +
                                                            " FROM " + gpkgdb::ident(layerName));
-    const bool multi = raw >= obMultipoint && raw <= obMultipolygon;
-    TpolyXyValues rings;
-    TpolyPolyXYvalues parts;
+    std::vector<r_gpkg::TgpkgMember> members;
     Extent e;
     gpkgdb::Rows rows(files.db, all.get());
-    while (rows.next()) {
-        const std::span<const uint8_t> blob = gpkgdb::bytes(all.get(), 0);
-        parts.clear();
-        if (multi ? !r_gpkg::decodeMultiGeom(raw, parts, blob)
-                  : !r_gpkg::decodeGeom(raw, rings, blob))
-            continue;
-        if (!multi)
-            parts.push_back(std::move(rings));
-        for (const TpolyXyValues& part : parts)
-            e.add(part);
-    }
+    while (rows.next())
+        if (r_gpkg::decodeMembers(raw, gpkgdb::bytes(all.get(), 0), members) ==
+            r_gpkg::TrowGeometry::members)
+            for (const r_gpkg::TgpkgMember& m : members)
+                e.add(m.xy);
     if (!e.any)
         return false;
     minx = e.lx;
@@ -185,6 +177,7 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
         collection.getColumns().assign(*fcolumns);
     }
     read1 = true;
+    unreadRows = rowsWithoutGeometry = 0;
     lastx1 = x1;
     lasty1 = y1;
     lastx2 = x2;
@@ -195,35 +188,28 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
         return false;
     impl->db.clearFailure();
     impl->db1.clearFailure();
-    const bool multi = rawObType >= obMultipoint && rawObType <= obMultipolygon;
     const int32_t values = fcolumns->count();
-    TpolyXyValues rings;
-    TpolyPolyXYvalues parts;
-    // Makes the objects of one fetched row; nothing when its geometry does not decode.
+    const int32_t pointKind = obtype == obText ? obText : obPoint;
+    std::vector<r_gpkg::TgpkgMember> members;
+    // Makes the objects of one fetched row that meet the box.
     auto takeRow = [&](sqlite3_stmt* row) {
-        const std::span<const uint8_t> blob = gpkgdb::bytes(row, 0);
-        const bool ok = multi ? r_gpkg::decodeMultiGeom(rawObType, parts, blob)
-                              : r_gpkg::decodeGeom(rawObType, rings, blob);
-        if (!ok)
+        switch (r_gpkg::decodeMembers(rawObType, gpkgdb::bytes(row, 0), members)) {
+        case r_gpkg::TrowGeometry::members:
+            break;
+        case r_gpkg::TrowGeometry::none:
+            ++rowsWithoutGeometry;
             return;
-        if (!multi) {
-            parts.clear();
-            parts.push_back(std::move(rings));
+        case r_gpkg::TrowGeometry::unreadable:
+            ++unreadRows;
+            return;
         }
-        Tgob* first = nullptr;
-        for (TpolyXyValues& part : parts) {
-            if (!meets(part, x1, y1, x2, y2))
-                continue;
-            Tgob* gob = collection.add();
-            gob->setType(obtype);
-            gob->xy = std::move(part);
-            gob->updateBounds(true);
-            gob->fid = gpkgdb::text(row, 1);
+        std::erase_if(members,
+                      [&](const r_gpkg::TgpkgMember& m) { return !meets(m.xy, x1, y1, x2, y2); });
+        (void)r_gpkg::addMembers(collection, members, pointKind, [&](Tgob& gob) {
+            gob.fid = gpkgdb::text(row, 1);
             for (int32_t k = 0; k < values; ++k)
-                gob->setRawValue(k, first ? first->rawValue(k) : gpkgdb::text(row, k + 2));
-            if (!first)
-                first = gob;
-        }
+                gob.setRawValue(k, gpkgdb::text(row, k + 2));
+        });
     };
     if (impl->index.empty()) {
         // No index: every row's envelope (from its blob's header, else its geometry) decides.

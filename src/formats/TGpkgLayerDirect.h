@@ -21,6 +21,10 @@ class Tcolumns;
 // The file is opened read-only twice for the layer's life: one connection steps the index query
 // while the other fetches rows. A read with the box unchanged costs nothing. Names from the file
 // go into SQL as quoted identifiers and ids are bound.
+//
+// A row makes its objects as the whole-file reader's rows do (r_gpkg::decodeMembers and
+// addMembers): one per point, line string and polygon of its geometry, the further ones with
+// the row's id and values, in a table of one kind or of any geometry alike.
 class TGpkgLayerDirect {
 public:
     TGpkgLayerDirect();
@@ -51,6 +55,10 @@ public:
     std::unique_ptr<Tcolumns> fcolumns;
     // Whether the table has a spatial index.
     bool indexed = false;
+    // Rows of the last read's box whose geometry could not be read (damaged, or of a kind the
+    // table cannot hold), and rows met without geometry; neither made an object.
+    int64_t unreadRows = 0;
+    int64_t rowsWithoutGeometry = 0;
     // Why the last opening or read failed.
     std::string error;
     // A query of the file ran without end, or a view gave more than the file holds: the layer

@@ -475,6 +475,8 @@ bool TReadDxf::importText(std::string_view text) {
     ffeature->clear();
     fcnt = obCnt = 0;
     truncated = false;
+    insertsCut = 0;
+    placedByInserts = 0;
 
     // Lines are walked in place; the pairs never copy the file.
     const auto lineCount = std::max<int64_t>(1, std::count(text.begin(), text.end(), '\n') + 1);
@@ -566,8 +568,11 @@ void TReadDxf::resolveAll() {
         if (e.blockNo >= 0 && !e.dropped && !blocks[static_cast<std::size_t>(e.blockNo)].paperspace)
             blocks[static_cast<std::size_t>(e.blockNo)].members.push_back(static_cast<int32_t>(i));
     }
+    findYielding();
+    Twalk walk;
     std::vector<int32_t> path;
-    for (std::size_t i = 0; i < entity.size() && !truncated; ++i) {
+    int64_t totalLeft = maxResolvedTotal;
+    for (std::size_t i = 0; i < entity.size() && !walk.aborted; ++i) {
         const Tentity& e = entity[i];
         if (e.blockNo >= 0 || e.dropped)
             continue;
@@ -576,27 +581,86 @@ void TReadDxf::resolveAll() {
         start.dx = originx;
         start.dy = originy;
         start.rotation = e.kind == kInsert ? e.insertRotation : 0;
-        resolve(static_cast<int32_t>(i), start, path);
+        if (e.kind != kInsert) {
+            // The file's own entities are always placed: they are no more than its lines.
+            start.e = static_cast<int32_t>(i);
+            resolved.push_back(start);
+            continue;
+        }
+        // Each insert has a budget of its own, within what is left of the whole file's.
+        walk.left = std::min(maxResolved, totalLeft);
+        walk.cut = false;
+        const int64_t before = walk.left;
+        resolve(static_cast<int32_t>(i), start, path, walk);
+        totalLeft -= before - walk.left;
+        if (walk.cut) {
+            ++insertsCut;
+            truncated = true;
+        }
+    }
+    if (insertsCut > 0)
+        log("DXF: " + std::to_string(insertsCut) +
+            (insertsCut == 1 ? " insert places" : " inserts place") + " more than " +
+            std::to_string(maxResolved) + " entities and inserts (or the file more than " +
+            std::to_string(maxResolvedTotal) + "); the rest of " +
+            (insertsCut == 1 ? "it is" : "them are") + " left out");
+    if (walk.aborted)
+        log("DXF: the inserts were stopped by the user; the entities placed so far are kept");
+}
+
+void TReadDxf::findYielding() {
+    // A block yields when it holds an entity other than an insert, or inserts a block that
+    // yields: found once for every block by walking the inserts backwards from the blocks that
+    // hold entities, so that no insert of a block that yields nothing is ever walked into.
+    yields.assign(blocks.size(), 0);
+    std::vector<std::vector<int32_t>> insertedBy(blocks.size());
+    std::vector<int32_t> queue;
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (const int32_t m : blocks[b].members) {
+            const Tentity& e = entity[static_cast<std::size_t>(m)];
+            if (e.kind != kInsert) {
+                if (!yields[b]) {
+                    yields[b] = 1;
+                    queue.push_back(static_cast<int32_t>(b));
+                }
+            } else if (e.block >= 0) {
+                insertedBy[static_cast<std::size_t>(e.block)].push_back(static_cast<int32_t>(b));
+            }
+        }
+    while (!queue.empty()) {
+        const auto b = static_cast<std::size_t>(queue.back());
+        queue.pop_back();
+        for (const int32_t outer : insertedBy[b])
+            if (!yields[static_cast<std::size_t>(outer)]) {
+                yields[static_cast<std::size_t>(outer)] = 1;
+                queue.push_back(outer);
+            }
     }
 }
 
-void TReadDxf::resolve(int32_t index, const Tresolved& placement, std::vector<int32_t>& path) {
-    if (truncated)
+void TReadDxf::resolve(int32_t index, const Tresolved& placement, std::vector<int32_t>& path,
+                       Twalk& walk) {
+    if (walk.cut || walk.aborted)
         return;
+    // Every entity placed and every insert walked into costs one step of the budget.
+    if (walk.left <= 0) {
+        walk.cut = true;
+        return;
+    }
+    --walk.left;
+    if ((++walk.steps & 4095) == 0 && os && os->getabort()) {
+        walk.aborted = true;
+        return;
+    }
     const Tentity& e = entity[static_cast<std::size_t>(index)];
     if (e.kind != kInsert) {
-        if (static_cast<int64_t>(resolved.size()) >= maxResolved) {
-            truncated = true;
-            log("DXF: the inserts place more than " + std::to_string(maxResolved) +
-                " entities; the rest are left out");
-            return;
-        }
         Tresolved r = placement;
         r.e = index;
         resolved.push_back(r);
+        ++placedByInserts;
         return;
     }
-    if (e.block < 0 || e.xy.empty())
+    if (e.block < 0 || e.xy.empty() || !yields[static_cast<std::size_t>(e.block)])
         return;
     // A block inside its own insertion path would insert itself for ever.
     if (std::find(path.begin(), path.end(), e.block) != path.end() ||
@@ -615,8 +679,8 @@ void TReadDxf::resolve(int32_t index, const Tresolved& placement, std::vector<in
     path.push_back(e.block);
     // The member list is copied by index: resolve never changes the blocks.
     const auto& members = blocks[static_cast<std::size_t>(e.block)].members;
-    for (std::size_t m = 0; m < members.size() && !truncated; ++m)
-        resolve(members[m], inner, path);
+    for (std::size_t m = 0; m < members.size() && !walk.cut && !walk.aborted; ++m)
+        resolve(members[m], inner, path, walk);
     path.pop_back();
 }
 

@@ -68,9 +68,13 @@ struct Tresolved {
 // object.
 //
 // The file comes from outside and is never trusted: a block is not inserted again inside its own
-// insertion path, nesting stops at `maxNesting` levels and at most `maxResolved` placed entries
-// are made (with a message in the log); a vertex count is only an upper bound on the vertices
-// that follow, never an allocation.
+// insertion path, nesting stops at `maxNesting` levels, an insert of a block that places nothing
+// (found once for each block) is not walked into, and each top-level INSERT walks at most
+// `maxResolved` steps (every entity it places and every insert inside it counts one), the whole
+// file at most `maxResolvedTotal`. An insert that reaches its limit is cut short (counted in
+// `insertsCut` and logged) and reading goes on with the entities after it; the file's own
+// entities are always placed. The walk reads the abort flag (Esc) as it goes. A vertex count is
+// only an upper bound on the vertices that follow, never an allocation.
 class TReadDxf : public TqvObject {
 public:
     QV_CLASS_NAMES(TReadDxf, "r_dxf")
@@ -91,12 +95,16 @@ public:
     std::vector<Tentity> entity;
     std::vector<Tblock> blocks;
     std::vector<Tresolved> resolved;
-    // The most placed entries one import makes; a caller may lower it (the fuzz target does).
+    // The most steps one top-level INSERT walks, and all of them together; a caller may lower
+    // them (the fuzz target does).
     int64_t maxResolved = 1000000;
+    int64_t maxResolvedTotal = 4000000;
     int32_t fcnt = 0;
     int32_t obCnt = 0;
-    // True when the placed entries were cut at maxResolved.
+    // True when an insert was cut short; how many were; the entries inserts placed.
     bool truncated = false;
+    int32_t insertsCut = 0;
+    int64_t placedByInserts = 0;
 
     // Reads `fname` into the collection, replacing what it held. False, with the reason in
     // ferr, when the file could not be read or holds no DXF section; a damaged part of a file is
@@ -107,8 +115,19 @@ public:
 
 private:
     struct Reader;
+    // The state of one insert's walk: the steps left, whether it ran out, and the steps taken
+    // in all (the abort flag is read every 4096).
+    struct Twalk {
+        int64_t left = 0;
+        int64_t steps = 0;
+        bool cut = false;
+        bool aborted = false;
+    };
+    // Per block: it places something (directly or through its inserts).
+    std::vector<char> yields;
     void resolveAll();
-    void resolve(int32_t e, const Tresolved& placement, std::vector<int32_t>& path);
+    void findYielding();
+    void resolve(int32_t e, const Tresolved& placement, std::vector<int32_t>& path, Twalk& walk);
     bool getnext(std::vector<std::string>& layerOf);
 };
 

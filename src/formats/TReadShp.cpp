@@ -260,11 +260,6 @@ bool isFile(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
-void ensureTrig() {
-    if (!trig)
-        trig = new Ttrig();
-}
-
 } // namespace
 
 TReadShp::TReadShp() = default;
@@ -526,7 +521,7 @@ bool TReadShp::getnext() {
             place(obPoint, std::move(one), true);
         }
     } else if (kind == sf::Tkind::polygon) {
-        ensureTrig();
+        shp_detail::ensureTrig();
         TpolyPolyXYvalues& polys = nested;
         Tbox box;
         polygonsOf(std::move(xy), &equality, polys, box);

@@ -1,16 +1,24 @@
 #include "formats/TgenericGML.h"
 
+#include "coords/Tepsg2.h"
 #include "formats/r_osGml.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/TxmlLite.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace qv {
 
 namespace {
+
+void swapAxes(Txyvalues& ring) {
+    for (xyrec& p : ring)
+        std::swap(p.x, p.y);
+}
 
 constexpr int32_t kOpening = 1;
 constexpr int32_t kClosing = 3;
@@ -62,9 +70,22 @@ void TgenericGML::setname(const std::string& name) {
     xml->onPercent = {this, &TgenericGML::doPercent};
     xml->setname(name);
     std::string item;
+    // Elements open around the one read, and the axis order each srsName met among them gives
+    // to what it holds.
+    int32_t depth = 0;
+    srsScopes.clear();
     while (xml->readNext(item)) {
         const int32_t type = xml->xmlType();
         const std::string& tag = xml->tag();
+        if (type == kOpening) {
+            ++depth;
+            if (const std::string srs = xml->getAttValue("srsName"); !srs.empty())
+                srsScopes.push_back({depth, latitudeFirst(srs)});
+        } else if (type == kClosing) {
+            if (!srsScopes.empty() && srsScopes.back().depth == depth)
+                srsScopes.pop_back();
+            depth = std::max(0, depth - 1);
+        }
         if (type == kClosing) {
             if (geometryKind(tag) != 0)
                 endGeometry();
@@ -91,12 +112,17 @@ void TgenericGML::setname(const std::string& name) {
         }
         if (kind == 0)
             continue;
+        const bool swap = !srsScopes.empty() && srsScopes.back().latitudeFirst;
         if (tag == "gml:posList") {
             const int32_t dim = dimensionOf(*xml, dimension);
             r_osGml::readNumbers(r_osGml::followingText(*xml), rings.emplace_back(), dim);
+            if (swap)
+                swapAxes(rings.back());
             posRingOpen = false;
         } else if (tag == "gml:coordinates") {
             r_osGml::readTuples(r_osGml::followingText(*xml), rings.emplace_back());
+            if (swap)
+                swapAxes(rings.back());
             posRingOpen = false;
         } else if (tag == "gml:pos") {
             // A point's one position, or the next vertex of the line or ring being read.
@@ -106,12 +132,42 @@ void TgenericGML::setname(const std::string& name) {
                 rings.emplace_back();
             posRingOpen = true;
             if (got)
-                rings.back().push_back(v);
+                rings.back().push_back(swap ? xyrec{v.y, v.x} : v);
         } else {
             posRingOpen = false;
         }
     }
     fg->updateBounds();
+}
+
+bool TgenericGML::latitudeFirst(const std::string& srsName) {
+    const auto known = axisOrders.find(srsName);
+    if (known != axisOrders.end())
+        return known->second;
+    // Only the forms that declare the authority's axis order give latitude first: the URN and
+    // the http URI of an EPSG geographic system. "EPSG:4326" and the older forms are x, y.
+    int32_t code = 0;
+    for (const std::string_view prefix :
+         {"urn:ogc:def:crs:EPSG:", "urn:x-ogc:def:crs:EPSG:",
+          "http://www.opengis.net/def/crs/EPSG/", "https://www.opengis.net/def/crs/EPSG/"})
+        if (srsName.starts_with(prefix)) {
+            const std::size_t last = srsName.find_last_of(prefix.back() == '/' ? '/' : ':');
+            const std::string digits = srsName.substr(last + 1);
+            if (!digits.empty() && digits.size() < 9 &&
+                digits.find_first_not_of("0123456789") == std::string::npos)
+                code = std::stoi(digits);
+        }
+    bool geographic = false;
+    if (code > 0) {
+        if (!epsg)
+            epsg = std::make_unique<Tepsg2>();
+        TepsgRow row;
+        geographic = epsg->row(code, row) && row.projection.empty();
+    }
+    // A file names a handful of systems; a file that names many is not remembered whole.
+    if (axisOrders.size() < 64)
+        axisOrders.emplace(srsName, geographic);
+    return geographic;
 }
 
 bool TgenericGML::saveAs(const std::string& name) {

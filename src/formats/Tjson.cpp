@@ -6,6 +6,7 @@
 #include "platform/sys/FileIO.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace qv {
@@ -32,21 +33,18 @@ int32_t codeOf(const std::string& name) {
     return 0;
 }
 
-// A position "x,y[,z...]": x before the first comma, y up to the next; 0 for what is not a
-// number.
-xyrec position(std::string_view text) {
+// A position "x,y[,z...]": x before the first comma, y up to the next; nothing when either is
+// not a number, and the position is then skipped as the other exchange readers skip one.
+std::optional<xyrec> position(std::string_view text) {
     const std::size_t c1 = text.find(',');
+    if (c1 == std::string_view::npos)
+        return std::nullopt;
     const std::string_view xs = text.substr(0, c1);
-    std::string_view ys;
-    if (c1 != std::string_view::npos) {
-        ys = text.substr(c1 + 1);
-        ys = ys.substr(0, ys.find(','));
-    }
+    std::string_view ys = text.substr(c1 + 1);
+    ys = ys.substr(0, ys.find(','));
     xyrec p{};
-    if (!exchange::readNumber(xs, p.x))
-        p.x = 0;
-    if (!exchange::readNumber(ys, p.y))
-        p.y = 0;
+    if (!exchange::readNumber(xs, p.x) || !exchange::readNumber(ys, p.y))
+        return std::nullopt;
     return p;
 }
 
@@ -73,12 +71,12 @@ void Tjson::processGeometry(TgobArray& g, const std::string& text, int32_t code)
             pending.clear();
         } else if (c == ']') {
             if (!pending.empty()) {
-                const xyrec p = position(pending);
+                const std::optional<xyrec> p = position(pending);
                 pending.clear();
-                if (code == obPoint || code == kMultiPoint)
-                    g.addPoint(p.x, p.y);
-                else
-                    parts.back().push_back(p);
+                if (p && (code == obPoint || code == kMultiPoint))
+                    g.addPoint(p->x, p->y);
+                else if (p)
+                    parts.back().push_back(*p);
             }
             const int32_t was = depth--;
             if (lines && was == 1 && depth == 0) {

@@ -10,6 +10,7 @@
 #include "storage/Tcolumns.h"
 #include "storage/TsqlBase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -176,7 +177,11 @@ int32_t passOf(int32_t raw) {
         return 2;
     case obPoint:
     case obMultipoint:
+    case obText:
         return 3;
+    case r_gpkg::obAnyGeometry:
+        // Read once, with the polygons; its objects are put in pass order afterwards.
+        return 1;
     default:
         return -1;
     }
@@ -277,6 +282,7 @@ bool TreadGpKg::setname(const std::string& name) {
 
 bool TreadGpKg::read(TgobArray& collection, const std::set<int32_t>& tables) {
     collection.clear();
+    leftOut.clear();
     if (!fvalid || !db)
         return false;
     for (int32_t i = 0; i < fcount(); ++i) {
@@ -331,54 +337,51 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     if (!stmt)
         return;
     gpkgdb::Rows rows(db->db, stmt.get());
-    const bool multi = t.rawObtype >= obMultipoint && t.rawObtype <= obMultipolygon;
     const uint8_t group = static_cast<uint8_t>(index % 256);
-    int64_t dropped = 0;
-    TpolyXyValues rings;
-    TpolyPolyXYvalues parts;
-    while (rows.next()) {
-        const std::span<const uint8_t> blob = gpkgdb::bytes(stmt.get(), 0);
-        const bool ok = multi ? r_gpkg::decodeMultiGeom(t.rawObtype, parts, blob)
-                              : r_gpkg::decodeGeom(t.rawObtype, rings, blob);
-        if (!ok) {
-            ++dropped;
-            continue;
-        }
-        if (multi) {
-            std::erase_if(parts, [](const TpolyXyValues& p) { return p.empty(); });
-            if (parts.empty()) {
-                ++dropped;
-                continue;
-            }
-        }
-        Tgob* gob = collection.add();
-        gob->setType(t.obType);
-        gob->groupId = group;
-        gob->xy = multi ? std::move(parts.front()) : std::move(rings);
-        gob->fid = gpkgdb::text(stmt.get(), 1);
+    const int32_t first = collection.getcount();
+    TtableLeftOut left{t.name};
+    std::vector<r_gpkg::TgpkgMember> members;
+    auto fill = [&](Tgob& gob) {
+        gob.groupId = group;
+        gob.fid = gpkgdb::text(stmt.get(), 1);
         for (size_t k = 0; k < targets.size(); ++k) {
             const int col = static_cast<int>(k) + 2;
             if (targets[k].field)
-                setOwnField(*gob, targets[k].own, stmt.get(), col);
+                setOwnField(gob, targets[k].own, stmt.get(), col);
             else if (targets[k].column >= 0)
-                gob->setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
+                gob.setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
         }
-        gob->updateBounds(true);
-        for (size_t p = 1; multi && p < parts.size(); ++p) {
-            Tgob* more = collection.add();
-            more->setType(t.obType);
-            more->groupId = group;
-            more->xy = std::move(parts[p]);
-            more->fid = gob->fid;
-            for (size_t k = 0; k < targets.size(); ++k)
-                if (!targets[k].field && targets[k].column >= 0)
-                    more->setRawValue(targets[k].column, gob->rawValue(targets[k].column));
-            more->updateBounds(true);
+    };
+    while (rows.next()) {
+        switch (r_gpkg::decodeMembers(t.rawObtype, gpkgdb::bytes(stmt.get(), 0), members)) {
+        case r_gpkg::TrowGeometry::members:
+            (void)r_gpkg::addMembers(collection, members, t.obType == obText ? obText : obPoint,
+                                     fill);
+            break;
+        case r_gpkg::TrowGeometry::none:
+            ++left.withoutGeometry;
+            break;
+        case r_gpkg::TrowGeometry::unreadable:
+            ++left.unreadable;
+            break;
         }
     }
-    if (dropped > 0)
-        r_base::log("GeoPackage " + fname + ", table " + t.name + ": " + std::to_string(dropped) +
-                    " rows without a geometry of the table's kind were left out");
+    // A table of any geometry keeps the drawing order of the passes inside itself: its polygons
+    // first, then its lines, then its points, each kind in row order.
+    if (t.rawObtype == r_gpkg::obAnyGeometry) {
+        std::vector<Tgob*> made;
+        for (int32_t i = first; i < collection.getcount(); ++i)
+            made.push_back(collection.slot(i));
+        std::stable_sort(made.begin(), made.end(), [](const Tgob* a, const Tgob* b) {
+            return passOf(a->obType()) < passOf(b->obType());
+        });
+        for (size_t k = 0; k < made.size(); ++k)
+            collection.putSlot(first + static_cast<int32_t>(k), made[k]);
+    }
+    if (left.withoutGeometry + left.unreadable > 0) {
+        r_base::log("GeoPackage " + fname + ": " + left.text());
+        leftOut.push_back(left);
+    }
     if (db->db.failed() && error.empty())
         error = "the table " + t.name + " of " + fname + " was not read: " + db->db.failure();
     else if (!rows.error().empty())
@@ -394,10 +397,31 @@ bool TreadGpKg::refused(const gpkgdb::Db& file) {
     return true;
 }
 
+std::string TtableLeftOut::text() const {
+    std::string s = "table " + table + ": ";
+    if (unreadable > 0)
+        s += std::to_string(unreadable) + (unreadable == 1 ? " row" : " rows") +
+             " whose geometry cannot be read";
+    if (unreadable > 0 && withoutGeometry > 0)
+        s += " and ";
+    if (withoutGeometry > 0)
+        s += std::to_string(withoutGeometry) + (withoutGeometry == 1 ? " row" : " rows") +
+             " without geometry";
+    return s + " left out";
+}
+
+std::string TreadGpKg::leftOutText() const {
+    std::string s;
+    for (const TtableLeftOut& t : leftOut)
+        s += (s.empty() ? "" : "; ") + t.text();
+    return s;
+}
+
 namespace r_formats {
 
 bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
              plat::TStringList* list) {
+    lastwarning.clear();
     TreadGpKg reader;
     if (!reader.setname(name) || reader.fcount() == 0) {
         lasterror =
@@ -426,6 +450,7 @@ bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
             list->setTag(list->add(t->name), t->obType);
     takeOver(fresh, collection);
     lasterror.clear();
+    lastwarning = reader.leftOutText();
     return true;
 }
 

@@ -34,9 +34,10 @@ struct TtableRec {
     std::string idColumn;
     bool inView = false;
     bool visible = true;
-    // The declared geometry type's object type (0 when unknown) and the kind of object the
-    // table yields: text (20) for a point table whose name holds "Text", the single kind for a
-    // multi table.
+    // The declared geometry type's object type (0 when unknown; r_gpkg::obAnyGeometry for a
+    // table of any geometry) and the kind of object the table yields: text (20) for a point table
+    // whose name holds "Text", the single kind for a multi table, obAnyGeometry for a table whose
+    // rows each give their own kinds.
     int32_t rawObtype = 0;
     int32_t obType = 0;
     int32_t epsg = 0;
@@ -45,18 +46,30 @@ struct TtableRec {
     std::vector<TgpkgColumn> qvColumns;
 };
 
+// The rows of one table that a read left out.
+struct TtableLeftOut {
+    std::string table;
+    int64_t unreadable = 0;      // a geometry that is damaged or of a kind the table cannot hold
+    int64_t withoutGeometry = 0; // NULL or empty
+    // "table <name>: 2 rows whose geometry cannot be read and 1 row without geometry left out".
+    [[nodiscard]] std::string text() const;
+};
+
 // Reads the feature tables of a GeoPackage whole into an object collection. Files this program
 // wrote (with the `Quorvane_metadata` table) come back with their captions, ids, style numbers,
 // label and tip positions, justification and text sizes kept in the `qv_` columns; other files
 // come back with their attribute values, the `qv_` columns left out.
 //
-// Each object's id text is the row's feature id (for files this program wrote, `qv_id`); the
-// further parts of a multi-geometry row become objects of their own with the row's id and
-// attribute values. The file is opened read-only and never changed. Every table and column name
-// taken from the file goes into SQL as a quoted identifier, and every value is bound, so that no
-// name in a file can change a statement. Object bounds always come from the decoded geometry. A row
-// whose geometry is missing, damaged or of another kind than its table declares makes no object;
-// that is logged once per table.
+// Each object's id text is the row's feature id (for files this program wrote, `qv_id`). A row
+// makes one object per point, line string and polygon of its geometry (r_gpkg::decodeMembers): a
+// multi-geometry in a table of the single kind, as other writers store a row with islands, and
+// every geometry of a table declared GEOMETRY or GEOMETRYCOLLECTION by its own kind; the further
+// objects of a row take the row's id and attribute values. The file is opened read-only and never
+// changed. Every table and column name taken from the file goes into SQL as a quoted identifier,
+// and every value is bound, so that no name in a file can change a statement. Object bounds
+// always come from the decoded geometry. A row whose geometry is missing, damaged or of another
+// kind than its table declares makes no object; such rows are counted per table in `leftOut`
+// (and logged), for the caller to tell the person.
 class TreadGpKg : public TqvObject {
 public:
     QV_CLASS_NAMES(TreadGpKg, "r_gpkg")
@@ -82,12 +95,18 @@ public:
     [[nodiscard]] TtableRec* getTable(int32_t index) const;
     [[nodiscard]] int32_t getEpsg(int32_t index) const;
     // Reads the chosen tables (all when `tables` is empty) into the collection, replacing what it
-    // held: the multipolygon tables first, then polygons, lines (multilines with them) and
-    // points (multipoints and texts with them), each pass in table order. The collection's
-    // columns are the union of the chosen tables' attribute columns, in first-seen order. False
-    // when the file was not accepted, and false with the collection emptied and the reason in
-    // `error` when a query of the file was stopped.
+    // held: the multipolygon tables first, then polygons (tables of any geometry with them, their
+    // objects in the same order of kinds), lines (multilines with them) and points (multipoints
+    // and texts with them), each pass in table order. The collection's columns are the union of
+    // the chosen tables' attribute columns, in first-seen order. False when the file was not
+    // accepted, and false with the collection emptied and the reason in `error` when a query
+    // of the file was stopped.
     bool read(TgobArray& collection, const std::set<int32_t>& tables = {});
+    // The tables of the last read that left rows out, in the order read.
+    std::vector<TtableLeftOut> leftOut;
+    // The rows left out as one sentence ("table a: 2 rows ... left out; table b: ..."); empty when
+    // the last read made an object of every row.
+    [[nodiscard]] std::string leftOutText() const;
 
 private:
     struct Db;

@@ -1,8 +1,11 @@
 #include "formats/TwriteSHP.h"
 
 #include "formats/r_vectors.h"
+#include "formats/shpFormat_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "geometry/NestedPolys.h"
+#include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
@@ -99,15 +102,43 @@ bool finite(const Txyvalues& ring) {
                        [](const xyrec& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
+// A polygon's rings as the format wants them whatever order and direction the object holds
+// them in: outer rings clockwise, each followed by its holes anticlockwise. Which ring is a hole
+// is found from the nesting, as readers of the format find it: a ring inside an odd number of
+// the others. Rings are closed already.
+std::vector<Txyvalues> orientedRings(TpolyXyValues rings) {
+    shp_detail::ensureTrig();
+    TlineMan& lm = toolbox();
+    if (rings.size() == 1) {
+        if (lm.area(rings.front()) < 0)
+            std::reverse(rings.front().begin(), rings.front().end());
+        return rings;
+    }
+    TpolyPolyXYvalues polygons;
+    NestedPolys(lm, rings, polygons);
+    std::vector<Txyvalues> parts;
+    for (TpolyXyValues& polygon : polygons)
+        for (Txyvalues& ring : polygon)
+            parts.push_back(std::move(ring));
+    // Nesting that failed leaves the rings as they are rather than losing the polygon.
+    if (parts.empty())
+        return rings;
+    return parts;
+}
+
 // The geometry an object writes, or none when it has nothing usable: the first vertex of a
 // point, every part of two or more vertices of a line, every ring of three or more vertices of a
-// polygon (closed). Parts with a coordinate that is not a number are left out.
+// polygon (closed, and turned as orientedRings says). Parts with a coordinate that is not a
+// number are left out.
 std::vector<Txyvalues> partsOf(Tgob& gob, int32_t obtype) {
     std::vector<Txyvalues> parts;
     if (obtype == obPolygon) {
+        TpolyXyValues rings;
         for (const Txyvalues& ring : gob.xy)
             if (ring.size() >= 3 && finite(ring))
-                parts.push_back(closed(ring));
+                rings.push_back(closed(ring));
+        if (!rings.empty())
+            parts = orientedRings(std::move(rings));
     } else if (obtype == obLine) {
         for (const Txyvalues& part : gob.xy)
             if (part.size() >= 2 && finite(part))
@@ -299,6 +330,13 @@ bool writeTable(TgobArray& collection, const std::vector<Tgob*>& gobs, const std
         // A table needs a field: the row number stands in.
         idField = make.add("ID", "N", std::max(4, digits(static_cast<int64_t>(gobs.size()))), 0);
     }
+    // The texts choose the table's coding and widen its text fields.
+    for (Tgob* gob : gobs) {
+        for (int32_t c = 0; c < columnCount; ++c)
+            make.noteText(first + c, gob->rawValue(c));
+        if (captionField >= 0)
+            make.noteText(captionField, gob->fcaption);
+    }
     if (!make.save(path))
         return false;
     Tdbf table;
@@ -403,6 +441,7 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         ~Cleanup() {
             std::error_code ec;
             std::filesystem::remove(path, ec);
+            std::filesystem::remove(path.substr(0, path.rfind('.')) + ".cpg", ec);
         }
     } cleanup{dbfTemp};
     if (!writeTable(collection, gobs, dbfTemp, withDefaultColumns, allowLowerCase)) {
@@ -422,12 +461,11 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         ferr = "cannot replace the shapefile " + name + " (" + std::strerror(errno) + ")";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(dbfTemp, dbfName, ec);
-    if (ec) {
+    if (!TdbfMake::commit(dbfTemp, dbfName)) {
         ferr = "the table could not be written";
         return false;
     }
+    std::error_code ec;
     // A projection file left from an earlier set of the same name would describe coordinates
     // this set does not claim: without a projection of its own the set has none beside it.
     if (!prj && std::filesystem::remove(base + "prj", ec) == false && ec)

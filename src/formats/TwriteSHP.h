@@ -16,7 +16,8 @@ class TgobArray;
 // coordinate system is known, the projection file (.prj). A line writes one polyline record of
 // all its parts; a polygon one record of all its rings. Records are numbered 1, 2, ... in the
 // order written; the header box is the box of the objects written; a ring that does not end on
-// its first vertex is closed, as the format asks.
+// its first vertex is closed, and rings run as the format asks whatever way the object holds
+// them: outer rings clockwise, holes (rings inside an odd number of the others) anticlockwise.
 //
 // The table has, with `withDefaultColumns`, ID (the row number from 0), CAPTION (as wide as the
 // longest caption plus 2) and STYLE_NUM, each only when the collection has no column of that

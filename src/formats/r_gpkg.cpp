@@ -2,6 +2,7 @@
 
 #include "formats/gpkgDb_p.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 
 #include <algorithm>
@@ -333,6 +334,92 @@ bool readPart(BlobReader& r, const WkbType& t, size_t fewest, TpolyXyValues& par
     return t.base == 3 && readRings(r, t, fewest, part);
 }
 
+// Vocabulary of the member walk: a body is the WKB geometry of a row; its members are the
+// points, line strings and polygons in it, alone (a single geometry), as the parts of a
+// multi-geometry, or anywhere in a geometry collection. WKB types 1 to 3 are the single kinds, 4
+// to 6 their multi forms and 7 the collection.
+
+constexpr int kMaxCollectionDepth = 32;
+
+// The object type of a single WKB kind (1, 2, 3) or of its multi form (4, 5, 6); 0 otherwise.
+int32_t kindOfWkb(uint32_t base) {
+    switch (base) {
+    case 1:
+    case 4:
+        return obPoint;
+    case 2:
+    case 5:
+        return obLine;
+    case 3:
+    case 6:
+        return obPolygon;
+    default:
+        return 0;
+    }
+}
+
+// The one kind a table declared for points, lines or polygons (or their multi forms) holds; 0
+// for a table that holds any kind.
+int32_t kindOfTable(int32_t declared) {
+    switch (declared) {
+    case obPoint:
+    case obMultipoint:
+        return obPoint;
+    case obLine:
+    case obMultiline:
+        return obLine;
+    case obPolygon:
+    case obMultipolygon:
+        return obPolygon;
+    default:
+        return 0;
+    }
+}
+
+// A single geometry as a member, when it holds something: a polygon keeps its rings of 4 points
+// or more and needs its outer ring among them.
+void addMember(uint32_t base, TpolyXyValues&& rings, std::vector<TgpkgMember>& members) {
+    if (base == 3) {
+        if (rings.empty() || rings.front().size() < 4)
+            return;
+        std::erase_if(rings, [](const Txyvalues& ring) { return ring.size() < 4; });
+    }
+    if (rings.empty())
+        return;
+    members.push_back({kindOfWkb(base), std::move(rings)});
+}
+
+// One body whose type `t` is read, with every member in it; `want` is the one kind the table
+// holds (0: any, collections included). False when the body is damaged or holds what the table
+// does not.
+bool readMembers(BlobReader& r, const WkbType& t, int32_t want, int depth,
+                 std::vector<TgpkgMember>& members) {
+    const int32_t kind = kindOfWkb(t.base);
+    if (t.base >= 1 && t.base <= 3) {
+        if (want != 0 && kind != want)
+            return false;
+        TpolyXyValues rings;
+        if (!readPart(r, t, 1, rings))
+            return false;
+        addMember(t.base, std::move(rings), members);
+        return true;
+    }
+    const bool collection = t.base == 7;
+    if ((!collection && kind == 0) || (want != 0 && kind != want) || depth >= kMaxCollectionDepth)
+        return false;
+    uint32_t m = 0;
+    // Each part takes at least its byte order and type.
+    if (!r.u32(m, t.little) || m > r.left() / 5)
+        return false;
+    for (uint32_t i = 0; i < m; ++i) {
+        WkbType part;
+        if (!readType(r, part) || (!collection && part.base != t.base - 3) ||
+            !readMembers(r, part, want, depth + 1, members))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t geomType(std::string_view name) {
@@ -343,6 +430,8 @@ int32_t geomType(std::string_view name) {
         {"MULTIPOINT", obMultipoint},
         {"MULTILINESTRING", obMultiline},
         {"MULTIPOLYGON", obMultipolygon},
+        {"GEOMETRY", obAnyGeometry},
+        {"GEOMETRYCOLLECTION", obAnyGeometry},
     };
     for (const auto& [text, code] : kNames)
         if (name == text)
@@ -401,6 +490,49 @@ bool decodeMultiGeom(int32_t obtype, TpolyPolyXYvalues& out, std::span<const uin
     }
     out = std::move(parts);
     return true;
+}
+
+TrowGeometry decodeMembers(int32_t declared, std::span<const uint8_t> blob,
+                           std::vector<TgpkgMember>& members) {
+    members.clear();
+    const int32_t want = kindOfTable(declared);
+    if (want == 0 && declared != obAnyGeometry)
+        return TrowGeometry::unreadable;
+    if (blob.empty())
+        return TrowGeometry::none;
+    Header h;
+    if (!readHeader(blob, h))
+        return TrowGeometry::unreadable;
+    if (h.empty)
+        return TrowGeometry::none;
+    BlobReader r(blob, h.wkbStart);
+    WkbType t;
+    if (!readType(r, t) || !readMembers(r, t, want, 0, members)) {
+        members.clear();
+        return TrowGeometry::unreadable;
+    }
+    return members.empty() ? TrowGeometry::none : TrowGeometry::members;
+}
+
+Tgob* addMembers(TgobArray& collection, std::vector<TgpkgMember>& members, int32_t pointKind,
+                 const std::function<void(Tgob&)>& fill) {
+    Tgob* first = nullptr;
+    for (TgpkgMember& member : members) {
+        Tgob* gob = collection.add();
+        gob->setType(member.obtype == obPoint ? pointKind : member.obtype);
+        gob->xy = std::move(member.xy);
+        if (!first) {
+            first = gob;
+            fill(*gob);
+        } else {
+            gob->fid = first->fid;
+            gob->groupId = first->groupId;
+            gob->getDataList() = first->getDataList();
+        }
+        gob->updateBounds(true);
+    }
+    members.clear();
+    return first;
 }
 
 bool blobEnvelope(std::span<const uint8_t> blob, double& minx, double& maxx, double& miny,

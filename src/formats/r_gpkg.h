@@ -3,6 +3,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace qv {
 
 class Tgob;
+class TgobArray;
 
 namespace plat {
 class TStringList;
@@ -36,10 +38,47 @@ bool gpkgLayers(const std::string& filename, plat::TStringList& list);
 // than point (1), line (2), polygon (6) and text (20).
 [[nodiscard]] std::vector<uint8_t> geomBlob(const Tgob& gob, int32_t obtype, int32_t srsId);
 
+// The declared type of a table whose rows may hold any geometry ("GEOMETRY" and
+// "GEOMETRYCOLLECTION"): the objects of each row take their kinds from the row's own geometry.
+inline constexpr int32_t obAnyGeometry = 7;
+
 // The object type of a declared geometry type name: "POINT" 1, "LINESTRING" 2, "POLYGON" 6,
-// "MULTIPOINT" 10, "MULTILINESTRING" 11, "MULTIPOLYGON" 12; 0 for any other text. Names are
-// matched exactly, letter case included.
+// "MULTIPOINT" 10, "MULTILINESTRING" 11, "MULTIPOLYGON" 12, "GEOMETRY" and "GEOMETRYCOLLECTION"
+// obAnyGeometry; 0 for any other text. Names are matched exactly, letter case included.
 [[nodiscard]] int32_t geomType(std::string_view name);
+
+// One object a feature row's geometry makes: a point (1), line (2) or polygon (6) and its rings.
+struct TgpkgMember {
+    int32_t obtype = 0;
+    TpolyXyValues xy;
+};
+
+// What a feature row's geometry gave.
+enum class TrowGeometry {
+    members,   // one or more objects
+    none,      // no geometry: NULL, no bytes, or an empty geometry
+    unreadable // damaged, of a kind the table does not hold, or of a kind no object has (curves)
+};
+
+// Decodes a feature row's geometry blob into the objects it makes, as the table's declared type
+// (`declared`, a geomType code) allows: a point, line or polygon table, or its multi form, takes
+// that kind alone or as a multi-geometry of it, whichever the table declares (writers store a
+// row with islands as a multipolygon in a polygon table); an any-geometry table takes points,
+// lines and polygons alone, in multi-geometries and in geometry collections (nested up to 32
+// deep), each by its own kind. Each point, line string and polygon of the body is one member, in
+// body order; members with nothing in them (an empty line, a polygon whose outer ring has fewer
+// than 4 points) are left out, and so are a polygon's rings of fewer than 4 points. The checks of
+// decodeGeom hold: every count is checked against the bytes left before it is used.
+[[nodiscard]] TrowGeometry decodeMembers(int32_t declared, std::span<const uint8_t> blob,
+                                         std::vector<TgpkgMember>& members);
+
+// The objects of one feature row: one per member, appended to the collection in member order,
+// each with the member's rings and kind (points become `pointKind`, text for a text table) and
+// bounds computed from its rings. The first object is handed to `fill`, which gives it the row's
+// id and values; each further one takes the first's id, attribute values and group. The members
+// are taken. Returns the first object; nullptr when there is no member.
+Tgob* addMembers(TgobArray& collection, std::vector<TgpkgMember>& members, int32_t pointKind,
+                 const std::function<void(Tgob&)>& fill);
 
 // Decodes a GeoPackage geometry blob of a single geometry into rings. The shape comes from the
 // object type the caller knows from its table: 1 point and 20 text (one ring of one point),

@@ -6,6 +6,8 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/Report.h"
 #include "storage/Tcolumns.h"
 
 #include <algorithm>
@@ -77,6 +79,7 @@ struct Gdal {
     void (*OSRRelease)(H);
     void (*VSIFree)(void*);
     const char* (*CPLGetLastErrorMsg)();
+    int (*CPLGetLastErrorNo)();
     void (*CPLErrorReset)();
     void (*CPLPushErrorHandler)(void (*)(int, int, const char*));
     void (*CPLQuietErrorHandler)(int, int, const char*);
@@ -170,7 +173,7 @@ void load() {
         bind(g.OSRExportToMICoordSys, "OSRExportToMICoordSys") &&
         bind(g.OSRRelease, "OSRRelease") && bind(g.VSIFree, "VSIFree") &&
         bind(g.CPLGetLastErrorMsg, "CPLGetLastErrorMsg") &&
-        bind(g.CPLErrorReset, "CPLErrorReset") &&
+        bind(g.CPLGetLastErrorNo, "CPLGetLastErrorNo") && bind(g.CPLErrorReset, "CPLErrorReset") &&
         bind(g.CPLPushErrorHandler, "CPLPushErrorHandler") &&
         bind(g.CPLQuietErrorHandler, "CPLQuietErrorHandler");
     if (!ok) {
@@ -474,12 +477,16 @@ bool TrawTab::newDataset(const std::string& name, const std::string& coordSys, d
     }
     char bounds[160];
     std::snprintf(bounds, sizeof bounds, "BOUNDS=%.6f,%.6f,%.6f,%.6f", west, south, east, north);
-    std::string encoding = "ENCODING=CP1252";
-    char* layerOptions[] = {encoding.data(), nullptr, nullptr};
+    std::string encodingOption = "ENCODING=" + encoding;
+    char* layerOptions[] = {encodingOption.data(), nullptr, nullptr};
     if (north > south && east > west)
         layerOptions[1] = bounds;
     const std::string layerName = std::filesystem::path(name).stem().string();
+    gdal.CPLErrorReset();
     layer = gdal.GDALDatasetCreateLayer(w, layerName.c_str(), srs, 0, layerOptions);
+    // A library without a MapInfo character set for the encoding says so (CPLE_NotSupported)
+    // and writes the neutral one, keeping the bytes it is given.
+    encodingHeld = layer && gdal.CPLGetLastErrorNo() != 6;
     if (srs)
         gdal.OSRRelease(srs);
     if (!layer) {
@@ -493,7 +500,7 @@ bool TrawTab::newDataset(const std::string& name, const std::string& coordSys, d
         // A type without a MapInfo field of its own is written as characters.
         const int type = t == 3 ? OFTInteger : t == 6 ? OFTReal : t == 11 ? OFTDate : OFTString;
         // Names and values go to GDAL in UTF-8; the layer's encoding option has it write them in
-        // Windows-1252.
+        // the dataset's encoding.
         H fld = gdal.OGR_Fld_Create(c->name.c_str(), t == 5 ? OFTInteger : type);
         if (t == 5)
             gdal.OGR_Fld_SetSubType(fld, OFSTBoolean);
@@ -624,8 +631,31 @@ bool TreadMapInfo::read(TgobArray& collection, const std::string& name) {
     return collection.getcount() > 0;
 }
 
+namespace {
+
+// The widest character field of a MapInfo table, in bytes.
+constexpr std::size_t kMaxCharField = 254;
+
+// A field's length in the dataset's encoding: characters in Windows-1252, bytes in UTF-8.
+std::size_t encodedLength(const std::string& text, bool utf8) {
+    return utf8 ? text.size() : plat::cpLength(text);
+}
+
+// The text cut to the widest field, in whole characters.
+std::string cutToField(const std::string& text, bool utf8) {
+    if (!utf8)
+        return plat::cpSubstr(text, 0, kMaxCharField);
+    std::size_t end = kMaxCharField;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
 bool TwriteMapInfo::write(TgobArray& collection, const std::string& name,
                           const std::string& coordSys) {
+    warning.clear();
     Tcolumns& schema = *raw.columns;
     schema.clear();
     schema.Add(1, "caption");
@@ -635,22 +665,89 @@ bool TwriteMapInfo::write(TgobArray& collection, const std::string& name,
         Tcolumn* c = schema.Add(own.getitem(k)->datatype(), own.getName(k));
         c->dbfwidth = own.getitem(k)->dbfwidth;
     }
+    const int32_t n = collection.getcount();
+    // Every value as it will be written, row by row in the schema's order.
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(std::max(0, n)));
+    for (int32_t k = 0; k < n; ++k) {
+        Tgob* gob = collection.getItem(k);
+        std::vector<std::string> values;
+        if (gob) {
+            values = {gob->caption(), std::to_string(gob->styleNumber)};
+            for (int32_t c = 0; c < own.getcount(); ++c)
+                values.push_back(gob->rawValue(c));
+        }
+        rows.push_back(std::move(values));
+    }
+    // The encoding that holds every name and value: Windows-1252 when each character has a place
+    // in it, else UTF-8. Characters without one are noted for the person.
+    std::string beyond;
+    auto check = [&](const std::string& text) {
+        if (plat::fromUtf8(text, plat::CodePage::Cp1252))
+            return;
+        for (const char32_t ch : plat::toUtf32(text)) {
+            std::string one;
+            plat::appendUtf8(one, ch);
+            if (!plat::fromUtf8(one, plat::CodePage::Cp1252) &&
+                beyond.find(one) == std::string::npos && plat::cpLength(beyond) < 20)
+                beyond += one;
+        }
+    };
+    for (int32_t c = 0; c < schema.getcount(); ++c)
+        check(schema.getName(c));
+    for (const auto& values : rows)
+        for (const std::string& v : values)
+            check(v);
+    const bool utf8 = !beyond.empty();
+    raw.encoding = utf8 ? "UTF-8" : "CP1252";
+    // Character fields as wide as their longest value, up to the widest MapInfo holds; longer
+    // values are cut in whole characters and counted.
+    std::string cut;
+    for (int32_t c = 0; c < schema.getcount(); ++c) {
+        Tcolumn* column = schema.getitem(c);
+        const uint32_t t = column->datatype();
+        if (t == 3 || t == 5 || t == 6 || t == 11)
+            continue;
+        std::size_t longest = 0;
+        int64_t over = 0;
+        for (auto& values : rows) {
+            if (static_cast<std::size_t>(c) >= values.size())
+                continue;
+            std::string& v = values[static_cast<std::size_t>(c)];
+            const std::size_t length = encodedLength(v, utf8);
+            if (length > kMaxCharField) {
+                ++over;
+                v = cutToField(v, utf8);
+            }
+            longest = std::max(longest, std::min(length, kMaxCharField));
+        }
+        const int32_t width = column->dbfwidth > 0 ? column->dbfwidth : 40;
+        column->dbfwidth = std::max(width, static_cast<int32_t>(longest));
+        if (over > 0)
+            cut += std::string(cut.empty() ? "" : "; ") + schema.getName(c) + ": " +
+                   std::to_string(over) + (over == 1 ? " value" : " values");
+    }
     collection.updateBounds();
     if (!raw.newDataset(name, coordSys, collection.y2, collection.y1, collection.x2,
                         collection.x1)) {
         seterr(raw.ferr);
         return false;
     }
-    const int32_t n = collection.getcount();
+    if (utf8 && !raw.encodingHeld)
+        warning = "\"" + name +
+                  "\" holds characters that no Windows character set of MapInfo has (" + beyond +
+                  "): the text is kept in UTF-8 under MapInfo's neutral character set, which "
+                  "programs that read it in a Windows character set show wrongly";
+    if (!cut.empty())
+        warning += std::string(warning.empty() ? "" : "; ") +
+                   "text longer than a MapInfo field can hold (" + std::to_string(kMaxCharField) +
+                   (utf8 ? " bytes" : " characters") + ") is cut: " + cut;
     bool ok = true;
     for (int32_t k = 0; k < n; ++k) {
         Tgob* gob = collection.getItem(k);
         if (!gob)
             continue;
-        std::vector<std::string> values{gob->caption(), std::to_string(gob->styleNumber)};
-        for (int32_t c = 0; c < own.getcount(); ++c)
-            values.push_back(gob->rawValue(c));
-        if (!raw.writenext(gob->obType(), gob->xy, values) && ok) {
+        if (!raw.writenext(gob->obType(), gob->xy, rows[static_cast<std::size_t>(k)]) && ok) {
             ok = false;
             seterr(raw.ferr);
         }
@@ -658,6 +755,10 @@ bool TwriteMapInfo::write(TgobArray& collection, const std::string& name,
     }
     raw.writefinish();
     setpercent(100);
+    if (!warning.empty()) {
+        log(warning);
+        plat::report(plat::ReportKind::Warning, warning);
+    }
     return ok;
 }
 

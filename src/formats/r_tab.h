@@ -69,6 +69,11 @@ public:
     bool open(const std::string& name);
     // The next feature of a type the program has; false after the last (the dataset is closed).
     bool getnext();
+    // The encoding names and values are written in (a name GDAL's iconv knows), set before
+    // newDataset; whether the library has a MapInfo character set for it is `encodingHeld`
+    // afterwards (without one it writes the neutral set and the bytes as given).
+    std::string encoding = "CP1252";
+    bool encodingHeld = true;
     // Creates a dataset ("mif" form for a .mif name, else "tab") with the CoordSys clause and
     // bounds, and one field per column of `columns`. False, with the reason in ferr, when it
     // could not be created.
@@ -105,11 +110,19 @@ public:
 
 // Writes an object collection into a new MapInfo dataset: the fields "caption" and "style
 // number", then the collection's columns.
+//
+// Text is written in Windows-1252 when every name and value fits it, else in UTF-8 (under
+// MapInfo's neutral character set where the library has no UTF-8 one, which `warning` then
+// tells, with the characters that needed it). Character fields are as wide as their longest
+// value (at least the column's width, 40 when it has none), up to MapInfo's 254; a longer value
+// is cut in whole characters and counted in `warning`. A warning is also reported.
 class TwriteMapInfo : public TqvObject {
 public:
     QV_CLASS_NAMES(TwriteMapInfo, "r_tab")
 
     TrawTab raw;
+    // What the person should know of the last write; empty when nothing.
+    std::string warning;
 
     // False, with the reason in ferr, when the dataset could not be created or a feature could
     // not be written.

@@ -16,8 +16,9 @@ namespace r_formats {
 
 // Why the last read or write of an exchange format failed; empty after a success.
 extern std::string lasterror;
-// What a write that succeeded asks the user to know (a GeoPackage written without a definition
-// of its coordinate system); empty otherwise.
+// What a read or write that succeeded asks the user to know (a GeoPackage written without a
+// definition of its coordinate system, the rows of a GeoPackage left out as they could not be
+// read); empty otherwise.
 extern std::string lastwarning;
 
 // Reads a vector file into the collection by its file type: a drawing file (type 1), a
@@ -35,7 +36,8 @@ bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, d
 
 // Reads every feature table of a GeoPackage into the collection (see TreadGpKg), replacing its
 // objects, columns and bounds only when the file was accepted; false, with the reason in
-// `lasterror`, otherwise.
+// `lasterror`, otherwise. Rows left out (without geometry, or with one that cannot be read) are
+// told in `lastwarning`.
 bool getGpkg(TgobArray& collection, const std::string& name);
 // The same giving the first table's EPSG code. With a list: an empty list reads every table and
 // is filled with the table names (each with its object kind as the item's tag); a list of names

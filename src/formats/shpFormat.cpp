@@ -1,6 +1,7 @@
 #include "formats/shpFormat_p.h"
 
 #include "foundation/Streams.h"
+#include "geometry/Ttrig.h"
 #include "platform/sys/FileIO.h"
 
 #include <algorithm>
@@ -147,6 +148,11 @@ bool writeIndex(const std::string& indexFile, const std::vector<boundrecOld>& bo
         for (const double d : {b.xmin, b.ymin, b.xmax, b.ymax})
             putDouble(bytes, d);
     return plat::writeFileAtomic(indexFile, bytes, &why);
+}
+
+void ensureTrig() {
+    if (!trig)
+        trig = new Ttrig();
 }
 
 } // namespace qv::shp_detail

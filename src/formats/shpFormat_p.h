@@ -87,5 +87,9 @@ bool readFreshIndex(const std::string& indexFile, const std::string& shpName, in
 bool writeIndex(const std::string& indexFile, const std::vector<boundrecOld>& boxes,
                 std::string& why);
 
+// Nesting the rings of a polygon reads the equality tolerance of `trig`: made here when the
+// reader or the writer runs before the services made it.
+void ensureTrig();
+
 } // namespace shp_detail
 } // namespace qv

@@ -46,6 +46,7 @@ public:
         table.setfname("");
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
+        std::filesystem::remove(temp_.substr(0, temp_.size() - 4) + ".cpg", ec);
     }
     TdbfBuild(const TdbfBuild&) = delete;
     TdbfBuild& operator=(const TdbfBuild&) = delete;
@@ -59,9 +60,7 @@ public:
     }
     bool finish() {
         table.setfname("");
-        std::error_code ec;
-        std::filesystem::rename(temp_, target_, ec);
-        return !ec;
+        return TdbfMake::commit(temp_, target_);
     }
     Tdbf table;
 
@@ -135,6 +134,14 @@ bool TgobArray::SaveAttributes(const std::string& name, bool withObjectValues, c
         const int32_t first = withObjectValues ? 7 : 0;
         if (columnCount > 0)
             make.add(*fcolumns);
+        for (Tgob* gob : rows) {
+            if (withObjectValues) {
+                make.noteText(1, gob->fcaption);
+                make.noteText(2, gob->fid);
+            }
+            for (int32_t c = 0; c < columnCount; ++c)
+                make.noteText(first + c, gob->rawValue(c));
+        }
         TdbfBuild build(name);
         if (!build.create(make))
             return false;
@@ -238,6 +245,21 @@ std::string chosenValue(Tgob& gob, int32_t id) {
     return id >= 0 ? gob.rawValue(id) : r_Dra::gobValue(gob, id);
 }
 
+// The text a chosen identifier writes into a dBase table: the caption with its line breaks as
+// bars, the id, the type word, or the chosen value.
+std::string chosenText(Tgob& gob, int32_t id) {
+    switch (id) {
+    case gobcol::caption:
+        return Tos::Bartext(gob.fcaption);
+    case gobcol::id:
+        return gob.fid;
+    case gobcol::objectType:
+        return typeWord(gob.obType());
+    default:
+        return chosenValue(gob, id);
+    }
+}
+
 } // namespace
 
 bool TgobArray::SaveAttributes(const std::string& name, const TiList& columns) {
@@ -310,6 +332,10 @@ bool TgobArray::SaveAttributes(const std::string& name, const TiList& columns) {
             }
             }
         }
+        for (int32_t i = 0; i < getcount(); ++i)
+            if (Tgob* gob = getItem(i))
+                for (std::size_t k = 0; k < ids.size(); ++k)
+                    make.noteText(static_cast<int32_t>(k), chosenText(*gob, ids[k]));
         TdbfBuild build(name);
         ok = !ids.empty() && build.create(make);
         for (int32_t i = 0; ok && i < getcount(); ++i) {
@@ -323,13 +349,9 @@ bool TgobArray::SaveAttributes(const std::string& name, const TiList& columns) {
                 const auto field = static_cast<int32_t>(k);
                 switch (ids[k]) {
                 case gobcol::caption:
-                    t.setStringValue(field, row, Tos::Bartext(gob->fcaption));
-                    break;
                 case gobcol::id:
-                    t.setStringValue(field, row, gob->fid);
-                    break;
                 case gobcol::objectType:
-                    t.setStringValue(field, row, typeWord(gob->obType()));
+                    t.setStringValue(field, row, chosenText(*gob, ids[k]));
                     break;
                 case gobcol::styleNumber:
                     t.setIntegerValue(field, row, gob->styleNumber);

@@ -240,9 +240,26 @@ TgobArray* TlayerFile::getg() {
 }
 
 TgobArray* TlayerFile::viewG(double bx1, double by1, double bx2, double by2) {
-    if (gpkg && fg)
+    if (gpkg && fg) {
         (void)gpkg->read(*fg, bx1, by1, bx2, by2);
+        const int64_t unread = gpkg->unreadRows, bare = gpkg->rowsWithoutGeometry;
+        if (!leftOutTold && leftOutNote.empty() && unread + bare > 0) {
+            leftOutNote =
+                "\"" + fname + "\", table " + gpkg->layerName + ": rows not drawn in the view: " +
+                (unread > 0 ? std::to_string(unread) + " whose geometry cannot be read" : "") +
+                (unread > 0 && bare > 0 ? ", " : "") +
+                (bare > 0 ? std::to_string(bare) + " without geometry" : "");
+            r_base::log("TlayerFile: " + leftOutNote);
+        }
+    }
     return getg();
+}
+
+std::string TlayerFile::takeLeftOutNote() {
+    if (leftOutTold || leftOutNote.empty())
+        return {};
+    leftOutTold = true;
+    return leftOutNote;
 }
 
 bool TlayerFile::replace(const std::string& draFile) {

@@ -104,6 +104,10 @@ public:
     TgobArray* getg();
     // The objects to draw for a view box: a GeoPackage table reads the box's objects first.
     TgobArray* viewG(double bx1, double by1, double bx2, double by2);
+    // The first time a read of a GeoPackage table left rows out (their geometry could not be
+    // read, or they have none), the sentence that says so; empty otherwise and once it was
+    // taken, so that the person is told once per file.
+    [[nodiscard]] std::string takeLeftOutNote();
     // Reads another drawing file into this file's objects; `fname` is kept. A file that is missing
     // or cannot be read whole changes nothing and answers false (the reason in `lasterror`).
     bool replace(const std::string& draFile);
@@ -128,6 +132,8 @@ private:
     std::string readName; // the file the objects were read from (a DXF's drawing)
     // The file could not be read whole when opened: it is not written over until a read succeeds.
     bool readFailed = false;
+    std::string leftOutNote;
+    bool leftOutTold = false;
     void takeFromCollection(const std::string& layoutName);
     void noteDate();
     // Reads the GPX file into `fg` in the project's grid; false with `lasterror` when it cannot.

@@ -76,6 +76,17 @@ Tlayer* Tlayers::getLayer(int32_t index) const {
     return a[static_cast<std::size_t>(index)].get();
 }
 
+std::string Tlayers::takeLeftOutNotes() {
+    std::string notes;
+    for (const auto& layer : a)
+        if (layer)
+            for (const auto& file : layer->a)
+                if (file)
+                    if (const std::string note = file->takeLeftOutNote(); !note.empty())
+                        notes += (notes.empty() ? "" : "\n") + note;
+    return notes;
+}
+
 void Tlayers::clear() {
     if (liveReport && liveReport->fLastLayer != livelayer)
         liveReport->fLastLayer = nullptr;

@@ -80,6 +80,9 @@ public:
     [[nodiscard]] int32_t getcount() const { return static_cast<int32_t>(a.size()); }
     // The layer at an index; null out of range.
     [[nodiscard]] Tlayer* getLayer(int32_t index) const;
+    // What the last draw left out of the layers' files that the person was not told yet (see
+    // TlayerFile::takeLeftOutNote), one sentence a line; empty when there is nothing new.
+    [[nodiscard]] std::string takeLeftOutNotes();
     void clear();
     [[nodiscard]] int32_t indexOf(const Tlayer* layer) const;
     // Compared without regard to letter case.

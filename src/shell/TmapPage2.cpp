@@ -1293,6 +1293,10 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
     // The layer panel refreshes its layers' visibility here once it exists.
     lastScale = view->scale();
     onDrawFinished.raise(this);
+    // Rows of a directly drawn file that could not be drawn are told once, after the draw.
+    if (project && project->layers)
+        if (const std::string notes = project->layers->takeLeftOutNotes(); !notes.empty())
+            message(notes);
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {

@@ -333,6 +333,18 @@ std::string Tdbf::getString(int32_t field, int32_t row) {
     return displayText(field, fieldBytes(field, row), false);
 }
 
+std::string Tdbf::getCellText(int32_t field, int32_t row) {
+    validValue = true;
+    if (!rowInTable(row) || !validField(field))
+        return {};
+    const std::string raw = fieldBytes(field, row);
+    const char letter = letters[static_cast<std::size_t>(field)];
+    if ((letter == 'N' || letter == 'F') &&
+        (dd::trimBytes(raw).empty() || dd::isNullNumber(letter, dd::trimBytes(raw))))
+        return {};
+    return displayText(field, raw, false);
+}
+
 int32_t Tdbf::getInteger(int32_t field, int32_t row) {
     const std::string text = Tos::Trim(getString(field, row));
     int32_t value = 0;

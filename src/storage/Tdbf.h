@@ -83,6 +83,9 @@ public:
     // "N" for yes/no and zero with the field's decimals for reals; a date of eight digits reads as
     // "2023 July 07" unless wantRawDate is set.
     [[nodiscard]] std::string getString(int32_t field, int32_t row);
+    // The value as a table of cells shows it: as getString, except that an empty (or starred)
+    // number stays empty, as other readers of the file take it, rather than reading 0.
+    [[nodiscard]] std::string getCellText(int32_t field, int32_t row);
     [[nodiscard]] int32_t getInteger(int32_t field, int32_t row);
     [[nodiscard]] double getDouble(int32_t field, int32_t row);
     // True for a value beginning with "T" or "Y" (either case); validValue tells whether it was

@@ -12,6 +12,7 @@
 #include "storage/dbfFormat_p.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace qv {
 
@@ -104,6 +105,47 @@ void TdbfMake::add(const Tcolumns& columns) {
     }
 }
 
+void TdbfMake::noteText(int32_t field, std::string_view text) {
+    if (field < 0 || static_cast<std::size_t>(field) >= defs.size() ||
+        defs[static_cast<std::size_t>(field)].letter != 'C')
+        return;
+    if (notes.size() < defs.size())
+        notes.resize(defs.size());
+    noted = true;
+    Tnote& n = notes[static_cast<std::size_t>(field)];
+    const bool ascii = dd::isAscii(text);
+    if (!ascii) {
+        notedBeyondAscii = true;
+        if (notedAll1252 && !plat::fromUtf8(text, plat::CodePage::Cp1252))
+            notedAll1252 = false;
+    }
+    const std::size_t points = ascii ? text.size() : plat::cpLength(text);
+    const auto widest = static_cast<std::size_t>(dd::kMaxWidth);
+    n.points = std::max(n.points, points);
+    n.bytes = std::max(n.bytes, text.size());
+    n.longPoints += points > widest ? 1 : 0;
+    n.longBytes += text.size() > widest ? 1 : 0;
+}
+
+void TdbfMake::applyNotes() {
+    utf8 = !notedAll1252;
+    codePage = plat::CodePage::Cp1252;
+    std::string cut;
+    for (std::size_t i = 0; i < notes.size() && i < defs.size(); ++i) {
+        const Tnote& n = notes[i];
+        Tdef& def = defs[i];
+        const std::size_t longest = utf8 ? n.bytes : n.points;
+        def.width = std::max(def.width, static_cast<int32_t>(std::min<std::size_t>(
+                                            longest, static_cast<std::size_t>(dd::kMaxWidth))));
+        if (const int64_t over = utf8 ? n.longBytes : n.longPoints; over > 0)
+            cut += std::string(cut.empty() ? "" : "; ") + def.name + ": " + std::to_string(over) +
+                   (over == 1 ? " value" : " values");
+    }
+    if (!cut.empty())
+        problem("text longer than a dBase field can hold (" + std::to_string(dd::kMaxWidth) +
+                (utf8 ? " bytes" : " characters") + ") is cut: " + cut);
+}
+
 void TdbfMake::readDefinitionText() {
     const auto data = plat::readWholeFile(filename);
     if (!data)
@@ -147,9 +189,12 @@ bool TdbfMake::save(const std::string& target) {
         return false;
     }
 
-    // A ".cpg" already beside the target names the coding other programs will read it in.
+    // A ".cpg" already beside the target names the coding other programs will read it in, unless
+    // the texts the table will hold choose it.
     std::string cpgProblem;
-    if (const std::optional<dd::Tcoding> cpg = dd::readCpg(target, cpgProblem)) {
+    if (noted) {
+        applyNotes();
+    } else if (const std::optional<dd::Tcoding> cpg = dd::readCpg(target, cpgProblem)) {
         codePage = cpg->cp;
         utf8 = cpg->utf8;
     }
@@ -185,18 +230,35 @@ bool TdbfMake::save(const std::string& target) {
     h[32 + 32 * n] = 0x0D;
     dd::putU16(h + 8, static_cast<uint32_t>(32 * n + 33));
     dd::putU16(h + 10, record);
-    if (beyondAscii && !utf8)
+    if ((beyondAscii || notedBeyondAscii) && !utf8)
         h[dd::kLdidOffset] = dd::ldidOf(codePage);
     reclength = static_cast<uint16_t>(record);
 
     std::string error;
-    if (!plat::writeFileAtomic(target, bytes, &error)) {
+    if (!plat::writeFileAtomic(target, bytes, &error) ||
+        (noted && notedBeyondAscii &&
+         !plat::writeFileAtomic(dd::cpgNameFor(target), utf8 ? "UTF-8" : "1252", &error))) {
         problem("the dBase file cannot be written: " + error);
         setproc("");
         return false;
     }
     setproc("");
     return true;
+}
+
+bool TdbfMake::commit(const std::string& built, const std::string& target) {
+    std::error_code ec;
+    std::filesystem::rename(built, target, ec);
+    if (ec)
+        return false;
+    const std::string cpg = dd::cpgFileOf(built);
+    const std::string old = dd::cpgFileOf(target);
+    if (!old.empty() && (cpg.empty() || old != dd::cpgNameFor(target)))
+        std::filesystem::remove(old, ec);
+    if (cpg.empty())
+        return true;
+    std::filesystem::rename(cpg, dd::cpgNameFor(target), ec);
+    return !ec;
 }
 
 } // namespace qv

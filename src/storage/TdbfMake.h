@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -64,10 +65,24 @@ public:
     // other integer and real types "N" 10 and "N" 16 with the column's decimals; date-times "D" 8;
     // every other type "C" of width 254 (or the custom dbfwidth).
     void add(const Tcolumns& columns);
+    // Notes a text the field will hold, before save, for a table made for other programs: the
+    // table's coding becomes one that holds every text noted (Windows-1252 when every character
+    // has a place in it, else UTF-8) and each text ("C") field is widened to its longest value
+    // in that coding, up to the format's 254 bytes. Notes on other fields count for nothing.
+    void noteText(int32_t field, std::string_view text);
     // Writes the file beside the target under a temporary name and renames it over the target.
     // False, with a report, when no field was added, when there are more than 255 fields, when the
     // target is read-only, or when the file cannot be written; the target then stays as it was.
+    // After texts were noted, a table with text beyond ASCII gets a ".cpg" beside it that names
+    // its coding ("UTF-8" or "1252"), so that other programs read it as written (the language
+    // driver of Windows-1252 alone is read as ISO-8859-1 by some); and values longer than their
+    // field can be are reported, field by field, with how many were cut.
     [[nodiscard]] bool save(const std::string& target);
+    // Renames a table made under a temporary name (`built`) over `target`, with the ".cpg" made
+    // beside it; a ".cpg" of an earlier table beside the target goes when the new one has none,
+    // as it would tell other programs a coding the table does not use. False when the table
+    // could not be renamed.
+    [[nodiscard]] static bool commit(const std::string& built, const std::string& target);
 
     [[nodiscard]] const std::vector<Tdef>& fields() const { return defs; }
 
@@ -77,7 +92,22 @@ private:
     // be read.
     void readDefinitionText();
 
+    // What the texts noted for one field need: their longest length in characters (the bytes of
+    // Windows-1252) and in UTF-8 bytes, and how many pass the widest field in each.
+    struct Tnote {
+        std::size_t points = 0;
+        std::size_t bytes = 0;
+        int64_t longPoints = 0;
+        int64_t longBytes = 0;
+    };
+    // Chooses the coding and widens the text fields by the notes.
+    void applyNotes();
+
     std::vector<Tdef> defs;
+    std::vector<Tnote> notes;
+    bool noted = false;
+    bool notedBeyondAscii = false;
+    bool notedAll1252 = true;
     bool reported = false;
 };
 

@@ -402,6 +402,11 @@ def gpkg_blobs():
     huge[45:49] = struct.pack("<I", 2 ** 31)
     write("gpkg_blob", "huge_rings", bytes([6]) + bytes(huge))
     write("gpkg_blob", "cut", bytes([6]) + gp.blob("Polygon", square)[:60])
+    # A geometry collection of a point and a polygon, asked for as a table of any geometry (the
+    # tenth kind of the target's list), without an envelope.
+    collection = b"GP" + bytes([0, 1]) + struct.pack("<i", 27700) + struct.pack("<BII", 1, 7, 2)
+    write("gpkg_blob", "collection",
+          bytes([9]) + collection + gp.wkb("Point", (1, 2)) + gp.wkb("Polygon", square))
 
 
 def gpkg_files():

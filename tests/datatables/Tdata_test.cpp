@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -112,6 +113,40 @@ TEST_F(TdataTest, DbaseFromAnotherWriterReadsAsItsReaderListsIt) {
     }
     EXPECT_EQ(ours, listed);
     EXPECT_EQ(ours, "REF|OWNER|NOTE 3\nA1|Ann|one, two\nB2|Bob|\nC3|Caf\xC3\xA9|x\n");
+}
+
+// An empty number of a dBase table (GDAL writes a missing number as blanks or stars) shows empty,
+// as dbfread reads it, not as 0.
+TEST_F(TdataTest, AnEmptyNumberShowsEmpty) {
+    std::ofstream(folder + "sizes.csv", std::ios::binary)
+        << "REF,AREA,COUNT\r\nA1,12.5,3\r\nB2,,\r\nC3,0,0\r\n";
+    ASSERT_EQ(python("import subprocess, sys\n"
+                     "subprocess.run(['/usr/bin/ogr2ogr', '-f', 'ESRI Shapefile', '-oo', "
+                     "'AUTODETECT_TYPE=YES', sys.argv[1] + 'sizes.dbf', sys.argv[1] + "
+                     "'sizes.csv'], check=True)\n",
+                     "'" + folder + "'"),
+              "");
+    const std::string listed = python("import dbfread, sys\n"
+                                      "for r in dbfread.DBF(sys.argv[1]):\n"
+                                      "    print('|'.join('' if v is None else '%g' % v\n"
+                                      "                   for v in list(r.values())[1:]))\n",
+                                      "'" + folder + "sizes.dbf'");
+    EXPECT_EQ(listed, "12.5|3\n|\n0|0\n");
+    Tdata d;
+    ASSERT_TRUE(d.setname(folder + "sizes.dbf"));
+    ASSERT_EQ(d.records(), 3);
+    std::string ours;
+    for (int32_t r = 0; r < 3; ++r) {
+        for (int32_t c = 1; c < 3; ++c) {
+            const std::string v = d.getRawItem(c, r);
+            char buf[32] = "";
+            if (!v.empty())
+                std::snprintf(buf, sizeof buf, "%g", std::stod(v));
+            ours += std::string(c > 1 ? "|" : "") + buf;
+        }
+        ours += "\n";
+    }
+    EXPECT_EQ(ours, listed);
 }
 
 // A dBase table is edited in a working copy: its file changes only when the edits are written

@@ -134,8 +134,9 @@ TEST_F(ExchangeHostileTest, DamagedFilesEndCleanly) {
         {"a GeoJSON file cut short", "geojson", items("geojson", 50).substr(0, 1000), -1},
         {"unbalanced GeoJSON", "geojson",
          R"({"geometry":{"type":"LineString","coordinates":]]]][[[[1,2],[3,4]]]]]]}}}}}})", -1},
+        // Past the largest double: not a number, so the position is skipped.
         {"a GeoJSON number of ten million digits", "geojson",
-         R"({"geometry":{"type":"Point","coordinates":[)" + digits + ",1]}}", 1},
+         R"({"geometry":{"type":"Point","coordinates":[)" + digits + ",1]}}", 0},
         {"an open GeoJSON string", "geojson",
          R"({"geometry":{"type":"Point","coordinates":[1,2)" + repeat("\\\"", 1'000'000), 0},
     };

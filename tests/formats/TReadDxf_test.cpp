@@ -1,4 +1,5 @@
 #include "foundation/FoundationFixture.h"
+#include "foundation/UiFixture.h"
 
 #include "formats/DxfPairs.h"
 #include "formats/TReadDxf.h"
@@ -8,6 +9,7 @@
 #include "storage/Tcolumns.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace qv::test {
@@ -362,25 +364,66 @@ TEST_F(TReadDxfTest, DamagedDrawingsKeepTheRestOfTheFile) {
     EXPECT_EQ(ob(0).xy[0].size(), 2u);
 }
 
-TEST_F(TReadDxfTest, NestedInsertsStopAtTheCapAndTheNestingLimit) {
-    // Twelve levels, each inserting the next ten times: 10^12 placements without the cap.
+// Blocks L0 to L<levels - 1>, each inserting the next `width` times; the last block holds
+// `leaf` (pairs, or nothing).
+std::string nestedBlocks(int levels, int width, const std::string& leaf) {
     std::string blocks;
-    for (int level = 0; level < 12; ++level) {
+    for (int level = 0; level < levels; ++level) {
         blocks += "0 BLOCK|2 L" + std::to_string(level) + "|10 0|20 0|";
-        for (int k = 0; k < 10; ++k)
+        for (int k = 0; k < width; ++k)
             blocks +=
                 "0 INSERT|2 L" + std::to_string(level + 1) + "|10 " + std::to_string(k) + "|20 0|";
         blocks += "0 ENDBLK|";
     }
-    blocks += "0 BLOCK|2 L12|10 0|20 0|0 POINT|8 Leaf|10 0|20 0|0 ENDBLK|";
-    ASSERT_TRUE(read("0 SECTION|2 BLOCKS|" + blocks +
-                         "0 ENDSEC|0 SECTION|2 ENTITIES|0 LINE|8 Head|10 0|20 0|11 1|21 1|"
-                         "0 INSERT|2 L0|10 0|20 0|0 ENDSEC|0 EOF",
-                     20000));
-    EXPECT_TRUE(truncated);
-    EXPECT_EQ(g.getcount(), 20000);
-    EXPECT_EQ(ob(0).rawValue(0), "Head");
-    EXPECT_TRUE(logged("20000"));
+    return blocks + "0 BLOCK|2 L" + std::to_string(levels) + "|10 0|20 0|" + leaf + "0 ENDBLK|";
+}
+
+TEST_F(TReadDxfTest, EachInsertHasItsOwnCapAndTheFileIsReadOn) {
+    // Twelve levels, each inserting the next ten times: 10^12 placements without the cap.
+    const std::string blocks = nestedBlocks(12, 10, "0 POINT|8 Leaf|10 0|20 0|");
+    const std::string file = "0 SECTION|2 BLOCKS|" + blocks +
+                             "0 ENDSEC|0 SECTION|2 ENTITIES|0 LINE|8 Head|10 0|20 0|11 1|21 1|"
+                             "0 INSERT|2 L0|10 0|20 0|0 LINE|8 Mid|10 0|20 0|11 1|21 1|"
+                             "0 INSERT|2 L0|10 0|20 0|0 LINE|8 Tail|10 0|20 0|11 1|21 1|"
+                             "0 ENDSEC|0 EOF";
+    const auto count = [&](const std::string& layer) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            n += ob(i).rawValue(0) == layer ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        int64_t total;
+        std::function<void(int32_t leaves)> check;
+    };
+    const Case cases[] = {
+        // Every insert walked into counts, so the two inserts place fewer points than their
+        // caps, the same number each.
+        {"two inserts of their own cap", 4000000,
+         [](int32_t leaves) {
+             EXPECT_GT(leaves, 2 * 5000);
+             EXPECT_LT(leaves, 2 * 20000);
+             EXPECT_EQ(leaves % 2, 0);
+         }},
+        // The second insert has only what the whole file's cap leaves it.
+        {"the file's cap", 30000, [](int32_t leaves) { EXPECT_LT(leaves, 30000 * 3 / 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReadDxf reader(g);
+        reader.maxResolved = 20000;
+        reader.maxResolvedTotal = c.total;
+        reader.fname = home->writeFile("drawing.dxf", dxfPairs(file));
+        ASSERT_TRUE(reader.doImport());
+        EXPECT_TRUE(reader.truncated);
+        EXPECT_EQ(reader.insertsCut, 2);
+        EXPECT_LE(reader.placedByInserts, c.total);
+        for (const char* own : {"Head", "Mid", "Tail"})
+            EXPECT_EQ(count(own), 1) << own << ": the entities after a cut insert are read";
+        c.check(count("Leaf"));
+    }
+    EXPECT_TRUE(logged("2 inserts place more than 20000"));
 
     // A chain deeper than the nesting limit stops at it: 40 blocks, each inserting the next.
     std::string chain;
@@ -392,6 +435,37 @@ TEST_F(TReadDxfTest, NestedInsertsStopAtTheCapAndTheNestingLimit) {
                      "0 ENDSEC|0 SECTION|2 ENTITIES|0 INSERT|2 C0|10 0|20 0|0 ENDSEC|0 EOF"));
     EXPECT_FALSE(truncated);
     EXPECT_EQ(g.getcount(), TReadDxf::maxNesting);
+}
+
+TEST_F(TReadDxfTest, InsertsOfBlocksThatPlaceNothingAreNotWalked) {
+    // 24 levels of 8 inserts each (8^24 inserts in all, in some 8 KB), down to an empty block:
+    // the walk knows at once that the tree places nothing, whatever the caps.
+    const std::string text = dxfPairs("0 SECTION|2 BLOCKS|" + nestedBlocks(24, 8, "") +
+                                      "0 ENDSEC|0 SECTION|2 ENTITIES|0 INSERT|2 L0|10 0|20 0|"
+                                      "0 POINT|8 After|10 5|20 5|0 ENDSEC|0 EOF");
+    EXPECT_LT(text.size(), 12000u);
+    TReadDxf reader(g);
+    reader.maxResolved = reader.maxResolvedTotal = INT64_MAX;
+    ASSERT_TRUE(reader.importText(text));
+    EXPECT_FALSE(reader.truncated);
+    ASSERT_EQ(g.getcount(), 1);
+    EXPECT_EQ(ob(0).rawValue(0), "After");
+}
+
+// The walk reads the abort flag: Esc held down stops a walk that no cap would end soon.
+class TReadDxfAbortTest : public UiFixture {};
+
+TEST_F(TReadDxfAbortTest, EscStopsTheWalkOfNestedInserts) {
+    TgobArray g;
+    TReadDxf reader(g);
+    reader.maxResolved = reader.maxResolvedTotal = INT64_MAX;
+    hb->keyDown(plat::ui::VK_ESCAPE);
+    ASSERT_TRUE(reader.importText(
+        dxfPairs("0 SECTION|2 BLOCKS|" + nestedBlocks(24, 8, "0 POINT|8 Leaf|10 0|20 0|") +
+                 "0 ENDSEC|0 SECTION|2 ENTITIES|0 INSERT|2 L0|10 0|20 0|0 ENDSEC|0 EOF")));
+    hb->keyUp(plat::ui::VK_ESCAPE);
+    EXPECT_LE(g.getcount(), 4096);
+    EXPECT_TRUE(logged("stopped by the user"));
 }
 
 } // namespace

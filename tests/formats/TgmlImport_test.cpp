@@ -680,6 +680,60 @@ TEST_F(GmlTest, OpenMapMemberWithoutGeometryKeepsItsValuesForTheNext) {
 
 // ---- Plain GML
 
+TEST_F(GmlTest, GenericAxisOrderFollowsTheSrsNameForm) {
+    // Each member a point at latitude 52.5, longitude -1.5 written as its srsName orders the
+    // axes; every one must read as x -1.5 (the longitude), y 52.5.
+    struct Case {
+        const char* name;
+        const char* srsName;
+        const char* pos;
+    };
+    const Case cases[] = {
+        {"the URN of a geographic system is latitude first", "urn:ogc:def:crs:EPSG::4326",
+         "52.5 -1.5"},
+        {"a versioned URN", "urn:ogc:def:crs:EPSG:6.6:4258", "52.5 -1.5"},
+        {"the http URI", "http://www.opengis.net/def/crs/EPSG/0/4326", "52.5 -1.5"},
+        {"the short form is longitude first", "EPSG:4326", "-1.5 52.5"},
+        {"the older URL form is longitude first", "http://www.opengis.net/gml/srs/epsg.xml#4326",
+         "-1.5 52.5"},
+        {"CRS84 is longitude first", "urn:ogc:def:crs:OGC:1.3:CRS84", "-1.5 52.5"},
+        {"a projected system is x first", "urn:ogc:def:crs:EPSG::27700", "-1.5 52.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgenericGML gml;
+        gml.setname(write("axes.gml", std::string("<?xml version=\"1.0\"?>\n<ogr:FeatureCollection "
+                                                  "xmlns:ogr=\"http://ogr.maptools.org/\" "
+                                                  "xmlns:gml=\"http://www.opengis.net/gml\">"
+                                                  "<gml:featureMember><ogr:p><ogr:geometryProperty>"
+                                                  "<gml:Point srsName=\"") +
+                                          c.srsName + "\"><gml:pos>" + c.pos +
+                                          "</gml:pos></gml:Point></ogr:geometryProperty></ogr:p>"
+                                          "</gml:featureMember></ogr:FeatureCollection>\n"));
+        ASSERT_TRUE(gml.fg);
+        ASSERT_EQ(gml.fg->getcount(), 1);
+        EXPECT_EQ(gml.fg->getItem(0)->xy, (TpolyXyValues{{{-1.5, 52.5}}}));
+    }
+
+    // A name holds for the geometry inside the element that carries it, and no further.
+    TgenericGML gml;
+    gml.setname(write(
+        "scope.gml",
+        "<?xml version=\"1.0\"?>\n<ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\" "
+        "xmlns:gml=\"http://www.opengis.net/gml/3.2\"><gml:featureMember><ogr:a>"
+        "<ogr:geometryProperty><gml:MultiSurface srsName=\"urn:ogc:def:crs:EPSG::4326\">"
+        "<gml:surfaceMember><gml:Polygon><gml:exterior><gml:LinearRing><gml:posList>"
+        "52 -2 53 -2 53 -1 52 -2</gml:posList></gml:LinearRing></gml:exterior></gml:Polygon>"
+        "</gml:surfaceMember></gml:MultiSurface></ogr:geometryProperty></ogr:a>"
+        "</gml:featureMember><gml:featureMember><ogr:b><ogr:geometryProperty><gml:Point>"
+        "<gml:pos>7 8</gml:pos></gml:Point></ogr:geometryProperty></ogr:b></gml:featureMember>"
+        "</ogr:FeatureCollection>\n"));
+    ASSERT_TRUE(gml.fg);
+    ASSERT_EQ(gml.fg->getcount(), 2);
+    EXPECT_EQ(gml.fg->getItem(0)->xy, (TpolyXyValues{{{-2, 52}, {-2, 53}, {-1, 53}, {-2, 52}}}));
+    EXPECT_EQ(gml.fg->getItem(1)->xy, (TpolyXyValues{{{7, 8}}}));
+}
+
 TEST_F(GmlTest, GenericSurfacePolygonsAreAreasAndALabelCaptionsTheLast) {
     const std::string file = R"(<?xml version="1.0"?>
 <LR:Index xmlns:LR="http://example.org/lr" xmlns:gml="http://www.opengis.net/gml">

@@ -286,9 +286,17 @@ TEST_F(GpkgReadTest, DamagedOrMismatchedBlobsAreNoGeometry) {
 
 TEST_F(GpkgReadTest, GeometryTypeNamesAreMatchedExactly) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"POINT", 1},       {"LINESTRING", 2},       {"POLYGON", 6},
-        {"MULTIPOINT", 10}, {"MULTILINESTRING", 11}, {"MULTIPOLYGON", 12},
-        {"Polygon", 0},     {"GEOMETRY", 0},         {"", 0},
+        {"POINT", 1},
+        {"LINESTRING", 2},
+        {"POLYGON", 6},
+        {"MULTIPOINT", 10},
+        {"MULTILINESTRING", 11},
+        {"MULTIPOLYGON", 12},
+        {"GEOMETRY", 7},
+        {"GEOMETRYCOLLECTION", 7},
+        {"Polygon", 0},
+        {"Geometry", 0},
+        {"", 0},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(r_gpkg::geomType(name), code) << name;
@@ -539,7 +547,7 @@ TEST_F(GpkgReadTest, TablesSplitMultiPartsJoinSchemasAndKnowTexts) {
     ASSERT_EQ(reader.fcount(), 5);
     EXPECT_EQ(reader.getTable(2)->obType, obText);
     EXPECT_EQ(reader.getTable(3)->obType, obPoint);
-    EXPECT_EQ(reader.getTable(4)->obType, 0);
+    EXPECT_EQ(reader.getTable(4)->obType, r_gpkg::obAnyGeometry);
     TgobArray g;
     ASSERT_TRUE(reader.read(g, {0, 1}));
     std::string names;
@@ -556,7 +564,7 @@ TEST_F(GpkgReadTest, TablesSplitMultiPartsJoinSchemasAndKnowTexts) {
     EXPECT_EQ(g.getItem(1)->x1.value(), 5);
     EXPECT_EQ(g.getItem(2)->rawValue(2), "12.75");
     ASSERT_TRUE(reader.read(g));
-    EXPECT_EQ(g.getcount(), 5) << "the table of an unknown kind reads nothing";
+    EXPECT_EQ(g.getcount(), 6) << "a table of any geometry reads each row by its own kind";
 
     TgobArray kept;
     kept.addPoint(1, 1);
@@ -945,13 +953,21 @@ TEST_F(GpkgReadTest, DamagedAndHostileFilesReadWithoutHarmAndStayUnchanged) {
     for (int32_t i = 0; i < g.getcount(); ++i)
         read.push_back(g.getItem(i)->rawValue(0));
     EXPECT_EQ(read, std::vector<std::string>({"ok", "e2", "e3", "e4"}));
-    EXPECT_TRUE(logged("rows without a geometry of the table's kind"));
+    // The rows left out are counted for the person: damaged blobs and the line in a polygon
+    // table cannot be read; NULL and no bytes are no geometry.
+    EXPECT_NE(r_formats::lastwarning.find(": 5 rows whose geometry cannot be read and 2 rows "
+                                          "without geometry left out"),
+              std::string::npos)
+        << r_formats::lastwarning;
 
     TGpkgLayerDirect layer;
     ASSERT_TRUE(layer.open(file, "")) << layer.error;
     TgobArray d;
     ASSERT_TRUE(layer.read(d, -1, -1, 6, 6));
     EXPECT_EQ(idsOf(d), "1 8 9 10 ");
+    // The index lists every row with an envelope: the empty one has no geometry.
+    EXPECT_EQ(layer.unreadRows, 5);
+    EXPECT_EQ(layer.rowsWithoutGeometry, 1);
     Tvml vml;
     ASSERT_TRUE(vml.setname(file));
     EXPECT_FALSE(vml.findObjects(0, 0, 10, 10)) << "a file without the product's tables";

@@ -2,10 +2,13 @@
 // shpdump and dbfdump and our own reader see it, the split of mixed collections, the projection
 // file, files that cannot be written, and reading shapefiles through the entry points.
 
+#include "PeerPython.h"
 #include "ShpPeer.h"
 #include "foundation/FoundationFixture.h"
 
 #include "formats/TReadShp.h"
+#include "formats/Tjson.h"
+#include "formats/Tkml.h"
 #include "formats/TreadShp2.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
@@ -20,8 +23,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace qv::test {
@@ -168,6 +173,87 @@ TEST_F(ShpWrite, OgrinfoShapelibAndOurReaderSeeWhatWeWrite) {
         expectSameRecords(ogrRecords(dir(), shp), ourRecords(back), w.file);
     }
     EXPECT_FALSE(exists("mixed.prj"));
+}
+
+// Polygons read from GeoJSON, GeoPackage and KML, each ring order as the source holds it, saved
+// as shapefiles: GDAL reads back valid polygons with the source's holes and area.
+TEST_F(ShpWrite, RingsRunAsTheFormatAsksWhateverTheSourceOrder) {
+    // With 0, 1 and 2 holes, in the order RFC 7946 asks (outer ring anticlockwise, holes
+    // clockwise) and in the other.
+    const auto ring = [](double x, double y, double w, double h, bool anticlockwise) {
+        std::vector<std::string> p = {std::to_string(x) + "," + std::to_string(y),
+                                      std::to_string(x + w) + "," + std::to_string(y),
+                                      std::to_string(x + w) + "," + std::to_string(y + h),
+                                      std::to_string(x) + "," + std::to_string(y + h)};
+        if (!anticlockwise)
+            std::reverse(p.begin(), p.end());
+        std::string r = "[";
+        for (const std::string& v : p)
+            r += "[" + v + "],";
+        return r + "[" + p.front() + "]]";
+    };
+    std::string features;
+    for (int order = 0; order < 2; ++order)
+        for (int holes = 0; holes < 3; ++holes) {
+            const double x = -2 + 0.02 * (order * 3 + holes), y = 52;
+            std::string rings = ring(x, y, 0.01, 0.01, order == 0);
+            for (int h = 0; h < holes; ++h)
+                rings += "," + ring(x + 0.001 + 0.004 * h, y + 0.002, 0.002, 0.003, order != 0);
+            features += std::string(features.empty() ? "" : ",") +
+                        R"({"type":"Feature","properties":{"name":"p)" + std::to_string(order) +
+                        std::to_string(holes) +
+                        R"("},"geometry":{"type":"Polygon","coordinates":[)" + rings + "]}}";
+        }
+    const std::string src = home->writeFile(
+        "src.geojson", R"({"type":"FeatureCollection","features":[)" + features + "]}");
+    output({"ogr2ogr", "-f", "GPKG", dir() + "src.gpkg", src});
+    output({"ogr2ogr", "-f", "KML", dir() + "src.kml", src});
+    // Per feature, in order: the geometry's kind, whether GEOS finds it valid, its holes and its
+    // area, as GDAL reads them.
+    const auto judge = [&](const std::string& file) {
+        return runPython(*home, R"(
+import sys
+from osgeo import ogr
+ogr.UseExceptions()
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    g = f.GetGeometryRef()
+    polys = [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())] \
+        if g.GetGeometryType() == ogr.wkbMultiPolygon else [g]
+    print(g.GetGeometryName(), int(g.IsValid()), sum(p.GetGeometryCount() - 1 for p in polys),
+          '%.6g' % g.GetArea())
+)",
+                         {file});
+    };
+    struct Source {
+        const char* file;
+        std::function<bool(TgobArray&, const std::string&)> read;
+    };
+    const Source sources[] = {
+        {"src.geojson", [](TgobArray& g, const std::string& f) { return Tjson().doImport(g, f); }},
+        {"src.gpkg", [](TgobArray& g, const std::string& f) { return r_formats::getGpkg(g, f); }},
+        {"src.kml", [](TgobArray& g, const std::string& f) { return Tkml().doImport(g, f); }},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.file);
+        TgobArray g;
+        ASSERT_TRUE(source.read(g, dir() + source.file));
+        ASSERT_EQ(g.getcount(), 6);
+        const std::string shp = dir() + "out.shp";
+        ASSERT_TRUE(r_formats::SaveVectorFile(g, shp)) << r_formats::lasterror;
+        // The source as GDAL reads it: six valid polygons of 0, 1, 2, 0, 1 and 2 holes.
+        const std::string want = judge(dir() + source.file);
+        std::istringstream lines(want);
+        std::string kind;
+        int valid = 0, holes = 0;
+        std::string area;
+        for (int k = 0; k < 6; ++k) {
+            ASSERT_TRUE(lines >> kind >> valid >> holes >> area) << want;
+            EXPECT_EQ(kind + " " + std::to_string(valid) + " " + std::to_string(holes),
+                      "POLYGON 1 " + std::to_string(k % 3));
+        }
+        EXPECT_EQ(judge(shp), want);
+    }
 }
 
 TEST_F(ShpWrite, SplitNamesAndWhatIsWritten) {

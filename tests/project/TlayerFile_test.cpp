@@ -14,6 +14,7 @@
 #include "project/Trecent.h"
 #include "storage/Tcolumns.h"
 #include "support/AsUser.h"
+#include "support/Programs.h"
 #include "ukdata/TprojectionBase.h"
 
 #include <sys/stat.h>
@@ -258,6 +259,22 @@ TEST_F(TlayerFileTest, AGeoPackageTableReadsTheObjectsOfEachView) {
     TlayerFile none(path("cells.gpkg"), false, "Text_1");
     EXPECT_FALSE(none.fvalid);
     EXPECT_NE(none.lasterror.find("no feature table Text_1"), std::string::npos);
+
+    // A row whose geometry is damaged is not drawn, and the person is told so once.
+    EXPECT_EQ(f.takeLeftOutNote(), "");
+    ASSERT_EQ(runProgram({"sqlite3", path("cells.gpkg"),
+                          "UPDATE Polygon_1 SET geom = substr(geom, 1, 50) WHERE fid = 4"},
+                         path("sqlite3.log")),
+              0)
+        << slurp(path("sqlite3.log"));
+    TlayerFile damaged(path("cells.gpkg"), false, "Polygon_1");
+    ASSERT_TRUE(damaged.fvalid) << damaged.lasterror;
+    EXPECT_EQ(damaged.viewG(-10, 0, 960, 60)->count(), 9);
+    EXPECT_NE(damaged.takeLeftOutNote().find(
+                  "table Polygon_1: rows not drawn in the view: 1 whose geometry cannot be read"),
+              std::string::npos);
+    EXPECT_EQ(damaged.viewG(-10, 0, 970, 60)->count(), 9);
+    EXPECT_EQ(damaged.takeLeftOutNote(), "") << "told once";
 }
 
 TEST_F(TlayerFileTest, ADxfIsReadThroughTheDrawingBesideIt) {

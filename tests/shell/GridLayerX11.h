@@ -57,21 +57,23 @@ protected:
                 cell->setRawValue(0, "cell " + std::to_string(r) + "," + std::to_string(c));
             }
     }
-    // Starts the program on a project of a 1 km square in the live layer west of the grid, the
-    // view at 1:25000 centred on (10000, 12500); returns once the square is seen drawn, with
-    // `layout` read then.
-    void startOnSquare() {
+    // Starts the program on a project of a square in the live layer (1 km from (9000, 12000),
+    // west of the grid, unless given), the view at the scale and centre given (1:25000 on
+    // (10000, 12500) unless given); returns once the square is seen drawn, with `layout` read
+    // then.
+    void startOnSquare(double cx = 10000, double cy = 12500, double scale = 25000, double sx = 9000,
+                       double sy = 12000, double side = 1000) {
         std::filesystem::create_directories(maps());
         {
             Tproject p(nullptr, nullptr);
             p.live->fg
-                ->add(6, Txyvalues{{9000, 12000},
-                                   {10000, 12000},
-                                   {10000, 13000},
-                                   {9000, 13000},
-                                   {9000, 12000}})
+                ->add(6, Txyvalues{{sx, sy},
+                                   {sx + side, sy},
+                                   {sx + side, sy + side},
+                                   {sx, sy + side},
+                                   {sx, sy}})
                 ->updateBounds();
-            ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
+            ASSERT_TRUE(saveInView(p, maps() + "p.geo", cx, cy, scale));
         }
         runHome = std::make_unique<TrunHome>(home->path());
         xvfb = &x11::sharedServer();
@@ -79,8 +81,8 @@ protected:
         program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
                                             std::vector<std::string>{maps() + "p.geo"});
         ASSERT_TRUE(program->started());
-        const std::optional<Tlayout> shown =
-            awaitShown(runHome->layoutFile, {"side 1", "side 4"}, 9100, 12900);
+        const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 1", "side 4"},
+                                                        sx + side / 10, sy + side * 9 / 10);
         ASSERT_TRUE(shown) << dump();
         layout = *shown;
     }

@@ -738,11 +738,14 @@ void Tvecpanel::doImport(plat::TObject* sender) {
     if (!accepted) {
         g.reset();
         message(uword("invalid file: ") + file);
+    } else if (!importNote.empty()) {
+        message(importNote);
     }
 }
 
 bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::string&) {
     g = std::make_unique<TgobArray>();
+    importNote.clear();
     savepanel->valid = true;
     const int32_t type = ftype;
     bool fitted = false;
@@ -763,6 +766,12 @@ bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::strin
         reader.fname = file;
         if (!reader.doImport())
             return false;
+        if (reader.insertsCut > 0)
+            importNote =
+                std::to_string(reader.insertsCut) +
+                (reader.insertsCut == 1 ? " block insert places" : " block inserts place") +
+                " more entities than can be read; the rest of " +
+                (reader.insertsCut == 1 ? "it was" : "them were") + " left out";
         if (reader.ffeature)
             for (int i = 0; i < reader.ffeature->count(); ++i)
                 features.add((*reader.ffeature)[i]);
@@ -842,9 +851,13 @@ bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::strin
             int32_t epsg = 0;
             if (!r_formats::getGpkg(*g, epsg, file, &list))
                 return false;
+            importNote = r_formats::lastwarning;
             for (int i = 0; i < list.count(); ++i) {
                 const auto obType = static_cast<int32_t>(list.tag(i));
-                features.setTag(features.add(r_Dra::ObTypeStrs(obType) + " - " + list[i]), obType);
+                // A table of any geometry has no one kind to name.
+                const std::string kind = r_Dra::ObTypeStrs(obType);
+                features.setTag(features.add(kind.empty() ? list[i] : kind + " - " + list[i]),
+                                obType);
             }
         }
         break;

@@ -81,6 +81,9 @@ public:
     TgeneratePanel* generatePanel = nullptr;
     int32_t ftype = 0;
     int32_t gmlType = 0;
+    // What the last import read left out and the person is told once it is shown (rows of a
+    // GeoPackage that could not be read); empty when nothing was.
+    std::string importNote;
     std::unique_ptr<TgobArray> g;
     // The feature list of the last import; each line's tag is the id it carries.
     plat::TStringList features;
