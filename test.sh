@@ -122,6 +122,9 @@ fuzz tileset 10
 fuzz shp 10
 # The GeoPackage geometry blob decoders, single and multi, for every object type.
 fuzz gpkg_blob 5
+# GeoPackage files: schema, names, types, extents, indexes and views, read whole, through the
+# direct layer and as VectorMap Local tiles.
+fuzz gpkg 10
 # The national GML products and plain GML, the first byte picking the products accepted.
 fuzz gml 5
 # The Zoomstack renderer over mutated GeoPackages of the product's layers.

@@ -222,6 +222,7 @@ bool Tdata::sqlLiteOpen(const std::string& name) {
     auto db = std::make_unique<TliteDB>();
     // Failures are answered through the calls' results and logged here, not shown one by one.
     db->suppressErrorMessages = true;
+    db->foreign = true;
     db->setfile(name);
     if (!db->valid() || db->FailedToOpen()) {
         log("Tdata.sqlLiteOpen " + name + ": the database did not open");

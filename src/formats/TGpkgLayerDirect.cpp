@@ -9,6 +9,7 @@
 #include "storage/Tcolumns.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qv {
 
@@ -43,11 +44,12 @@ struct Extent {
     }
 };
 
-// Whether the bounds of the rings meet the box.
+// Whether the bounds of the rings meet the box, its edges included: a point or a level line
+// lying on the edge of the view is drawn.
 bool meets(const TpolyXyValues& rings, double x1, double y1, double x2, double y2) {
     Extent e;
     e.add(rings);
-    return e.any && e.lx < x2 && e.hx > x1 && e.ly < y2 && e.hy > y1;
+    return e.any && e.lx <= x2 && e.hx >= x1 && e.ly <= y2 && e.hy >= y1;
 }
 
 } // namespace
@@ -57,14 +59,15 @@ bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
         gpkgdb::Stmt e = gpkgdb::prepare(files.db.get(), "SELECT min(minx), min(miny), max(maxx), "
                                                          "max(maxy) FROM " +
                                                              files.index);
-        return gpkgdb::extentRow(e.get(), minx, miny, maxx, maxy);
+        return gpkgdb::extentRow(files.db, e.get(), minx, miny, maxx, maxy);
     }
     // Without an index or a recorded extent, the geometry of every row gives it, once.
     gpkgdb::Stmt all = gpkgdb::prepare(files.db.get(), "SELECT " + gpkgdb::ident(geomColumn) +
                                                            " FROM " + gpkgdb::ident(layerName));
     std::vector<r_gpkg::TgpkgMember> members;
     Extent e;
-    while (all && sqlite3_step(all.get()) == SQLITE_ROW)
+    gpkgdb::Rows rows(files.db, all.get());
+    while (rows.next())
         if (r_gpkg::decodeMembers(raw, gpkgdb::bytes(all.get(), 0), members) ==
             r_gpkg::TrowGeometry::members)
             for (const r_gpkg::TgpkgMember& m : members)
@@ -86,9 +89,10 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
     impl.reset();
     read1 = false;
     fcolumns->clear();
+    broken = false;
     TreadGpKg probe;
     if (!probe.setname(name)) {
-        error = "not a GeoPackage: " + name;
+        error = probe.error.empty() ? "not a GeoPackage: " + name : probe.error;
         return false;
     }
     const TtableRec* rec = nullptr;
@@ -123,14 +127,14 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
                                          "IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL");
         if (b) {
             gpkgdb::bindText(b.get(), 1, layerName);
-            hasBounds = gpkgdb::extentRow(b.get(), minx, miny, maxx, maxy);
+            hasBounds = gpkgdb::extentRow(fresh->db, b.get(), minx, miny, maxx, maxy);
         }
     }
     // Counted here, not when the file is listed: a count walks every page of the table, which
     // a whole-file read has no use for.
     if (gpkgdb::Stmt n =
             gpkgdb::prepare(fresh->db.get(), "SELECT count(*) FROM " + gpkgdb::ident(layerName));
-        n && sqlite3_step(n.get()) == SQLITE_ROW)
+        n && gpkgdb::firstRow(fresh->db, n.get()))
         fObCnt = sqlite3_column_int64(n.get(), 0);
     const std::string index = "rtree_" + layerName + "_" + geomColumn;
     indexed = gpkgdb::tableExists(fresh->db.get(), index);
@@ -138,6 +142,12 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
         fresh->index = gpkgdb::ident(index);
     if (!hasBounds)
         hasBounds = extentOf(*fresh, rawObType);
+    if (fresh->db.failed()) {
+        error = "the table " + layerName + " of the GeoPackage " + name +
+                " cannot be drawn: " + fresh->db.failure();
+        r_base::log(error);
+        return false;
+    }
     // Every name is qualified by the table's alias: the index has columns of its own (id, minx,
     // ...) that a feature table may hold too.
     const std::string key = "t." + (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol));
@@ -160,8 +170,8 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
     if (indexed)
         fresh->boxSelect = "SELECT " + selected + " FROM " + fresh->index + " AS r CROSS JOIN " +
                            gpkgdb::ident(layerName) + " AS t ON " + key +
-                           " = r.id WHERE r.minx < ?1 AND r.miny < ?2 AND r.maxx > ?3 AND "
-                           "r.maxy > ?4";
+                           " = r.id WHERE r.minx <= ?1 AND r.miny <= ?2 AND r.maxx >= ?3 AND "
+                           "r.maxy >= ?4";
     impl = std::move(fresh);
     error.clear();
     return true;
@@ -182,10 +192,12 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
     lasty1 = y1;
     lastx2 = x2;
     lasty2 = y2;
-    if (!impl || obtype <= 0)
+    if (!impl || obtype <= 0 || broken)
         return false;
     if (hasBounds && !(minx <= x2 && maxx >= x1 && miny <= y2 && maxy >= y1))
         return false;
+    impl->db.clearFailure();
+    impl->db1.clearFailure();
     const int32_t values = fcolumns->count();
     const int32_t pointKind = obtype == obText ? obText : obPoint;
     std::vector<r_gpkg::TgpkgMember> members;
@@ -212,10 +224,11 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
     if (impl->index.empty()) {
         // No index: every row's envelope (from its blob's header, else its geometry) decides.
         gpkgdb::Stmt all = gpkgdb::prepare(impl->db1.get(), impl->rowSelect);
-        while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+        gpkgdb::Rows rows(impl->db1, all.get());
+        while (rows.next()) {
             double bx1 = 0, bx2 = 0, by1 = 0, by2 = 0;
             if (r_gpkg::blobEnvelope(gpkgdb::bytes(all.get(), 0), bx1, bx2, by1, by2) &&
-                !(bx1 < x2 && bx2 > x1 && by1 < y2 && by2 > y1))
+                !(bx1 <= x2 && bx2 >= x1 && by1 <= y2 && by2 >= y1))
                 continue;
             takeRow(all.get());
         }
@@ -226,13 +239,31 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
             sqlite3_bind_double(rows.get(), 2, y2);
             sqlite3_bind_double(rows.get(), 3, x1);
             sqlite3_bind_double(rows.get(), 4, y1);
-            while (sqlite3_step(rows.get()) == SQLITE_ROW)
+            gpkgdb::Rows found(impl->db, rows.get());
+            while (found.next())
                 takeRow(rows.get());
         }
     }
+    if (stopped(collection))
+        return false;
     if (collection.getcount() == 0)
         return false;
     collection.updateBounds();
+    return true;
+}
+
+bool TGpkgLayerDirect::stopped(TgobArray& collection) {
+    const gpkgdb::Db& file = impl->db.failed() ? impl->db : impl->db1;
+    if (!file.failed())
+        return false;
+    error = "the table " + layerName + " of a GeoPackage was not drawn: " + file.failure();
+    r_base::log(error);
+    // What a stopped read found may be any part of the view: none of it is shown, and the same
+    // view is read again next time, unless the file itself stopped the read, which it would do
+    // again at every view.
+    collection.clearObjects();
+    lastx1 = lastx2 = std::numeric_limits<double>::quiet_NaN();
+    broken = !file.escaped();
     return true;
 }
 

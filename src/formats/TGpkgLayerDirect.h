@@ -15,8 +15,8 @@ class Tcolumns;
 // plain table of the same columns) for the rows whose envelopes meet the box and fetches only
 // those rows, in one statement prepared per read that joins the index to the table. A table without
 // an index is filtered row by row by the envelopes in the geometry blobs. Objects are kept only
-// when the bounds of their decoded geometry meet the box, so a coarse index (an R*Tree rounds
-// outwards) adds nothing.
+// when the bounds of their decoded geometry meet the box, edges included, so a coarse index (an
+// R*Tree rounds outwards) adds nothing and a point on the edge of the view is drawn.
 //
 // The file is opened read-only twice for the layer's life: one connection steps the index query
 // while the other fetches rows. A read with the box unchanged costs nothing. Names from the file
@@ -59,13 +59,20 @@ public:
     // table cannot hold), and rows met without geometry; neither made an object.
     int64_t unreadRows = 0;
     int64_t rowsWithoutGeometry = 0;
+    // Why the last opening or read failed.
     std::string error;
+    // A query of the file ran without end, or a view gave more than the file holds: the layer
+    // reads nothing more until it is opened again. (A read the person stopped with Esc leaves it
+    // as it was.)
+    bool broken = false;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     // The extent from the index, else from every row's geometry; false when nothing gives one.
     bool extentOf(const Impl& files, int32_t raw);
+    // Whether a query of the read was stopped; the read then gives no objects and says why.
+    bool stopped(TgobArray& collection);
     bool read1 = false; // a read happened
     double lastx1 = 0, lasty1 = 0, lastx2 = 0, lasty2 = 0;
 };

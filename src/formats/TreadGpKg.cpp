@@ -209,13 +209,14 @@ bool TreadGpKg::setname(const std::string& name) {
     fversion = 0;
     geomTables.clear();
     db.reset();
+    error.clear();
     gpkgdb::Db file = gpkgdb::openReadOnly(name);
     if (!file)
         return false;
     sqlite3* d = file.get();
     {
         gpkgdb::Stmt appId = gpkgdb::prepare(d, "PRAGMA application_id");
-        if (!appId || sqlite3_step(appId.get()) != SQLITE_ROW)
+        if (!appId || !gpkgdb::firstRow(file, appId.get()))
             return false;
         const int32_t app = sqlite3_column_int(appId.get(), 0);
         if (app != kGpkg && app != kGp10) {
@@ -228,15 +229,15 @@ bool TreadGpKg::setname(const std::string& name) {
     if (gpkgdb::tableExists(d, "Quorvane_metadata")) {
         gpkgdb::Stmt v =
             gpkgdb::prepare(d, "SELECT value FROM Quorvane_metadata WHERE key = 'version'");
-        fversion =
-            v && sqlite3_step(v.get()) == SQLITE_ROW ? toDouble(gpkgdb::text(v.get(), 0)) : 0;
+        fversion = v && gpkgdb::firstRow(file, v.get()) ? toDouble(gpkgdb::text(v.get(), 0)) : 0;
         if (!(fversion > 0))
             fversion = 1;
     }
-    (void)gpkgdb::contentsExtent(d, fminx, fminy, fmaxx, fmaxy);
+    (void)gpkgdb::contentsExtent(file, fminx, fminy, fmaxx, fmaxy);
     gpkgdb::Stmt list = gpkgdb::prepare(d, "SELECT table_name, column_name, geometry_type_name, "
                                            "srs_id FROM gpkg_geometry_columns ORDER BY rowid");
-    while (list && sqlite3_step(list.get()) == SQLITE_ROW) {
+    gpkgdb::Rows listed(file, list.get());
+    while (listed.next()) {
         auto t = std::make_unique<TtableRec>();
         t->gpkg = this;
         t->name = gpkgdb::text(list.get(), 0);
@@ -269,9 +270,11 @@ bool TreadGpKg::setname(const std::string& name) {
             d, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?1");
         if (b) {
             gpkgdb::bindText(b.get(), 1, t->name);
-            (void)gpkgdb::extentRow(b.get(), t->minx, t->miny, t->maxx, t->maxy);
+            (void)gpkgdb::extentRow(file, b.get(), t->minx, t->miny, t->maxx, t->maxy);
         }
     }
+    if (refused(file))
+        return false;
     db = std::make_unique<Db>(Db{std::move(file)});
     fvalid = true;
     return true;
@@ -305,6 +308,11 @@ bool TreadGpKg::read(TgobArray& collection, const std::set<int32_t>& tables) {
         if (began)
             (void)sqlite3_exec(db->db.get(), "COMMIT", nullptr, nullptr, nullptr);
     }
+    if (refused(db->db)) {
+        // Nothing of a read that was stopped is kept: what was read may be any part of it.
+        collection.clear();
+        return false;
+    }
     collection.updateBounds();
     return true;
 }
@@ -336,6 +344,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     gpkgdb::Stmt stmt = gpkgdb::prepare(db->db.get(), sql);
     if (!stmt)
         return;
+    gpkgdb::Rows rows(db->db, stmt.get());
     const uint8_t group = static_cast<uint8_t>(index % 256);
     const int32_t first = collection.getcount();
     TtableLeftOut left{t.name};
@@ -351,7 +360,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
                 gob.setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
         }
     };
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    while (rows.next()) {
         switch (r_gpkg::decodeMembers(t.rawObtype, gpkgdb::bytes(stmt.get(), 0), members)) {
         case r_gpkg::TrowGeometry::members:
             (void)r_gpkg::addMembers(collection, members, t.obType == obText ? obText : obPoint,
@@ -381,6 +390,19 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
         r_base::log("GeoPackage " + fname + ": " + left.text());
         leftOut.push_back(left);
     }
+    if (db->db.failed() && error.empty())
+        error = "the table " + t.name + " of " + fname + " was not read: " + db->db.failure();
+    else if (!rows.error().empty())
+        r_base::log("GeoPackage " + fname + ", table " + t.name + ": " + rows.error());
+}
+
+bool TreadGpKg::refused(const gpkgdb::Db& file) {
+    if (!file.failed())
+        return false;
+    if (error.empty())
+        error = "the GeoPackage " + fname + " was not read: " + file.failure();
+    r_base::log(error);
+    return true;
 }
 
 std::string TtableLeftOut::text() const {
@@ -410,7 +432,8 @@ bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
     lastwarning.clear();
     TreadGpKg reader;
     if (!reader.setname(name) || reader.fcount() == 0) {
-        lasterror = "not a GeoPackage with feature tables: " + name;
+        lasterror =
+            reader.error.empty() ? "not a GeoPackage with feature tables: " + name : reader.error;
         return false;
     }
     epsg = reader.getEpsg(0);
@@ -427,7 +450,7 @@ bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
     }
     TgobArray fresh;
     if (!reader.read(fresh, chosen)) {
-        lasterror = "the GeoPackage cannot be read: " + name;
+        lasterror = reader.error.empty() ? "the GeoPackage cannot be read: " + name : reader.error;
         return false;
     }
     if (list && list->empty())

@@ -12,6 +12,9 @@ namespace qv {
 
 class TgobArray;
 class TreadGpKg;
+namespace gpkgdb {
+class Db;
+}
 
 // One attribute or own (`qv_`) column of a feature table: its name, its data type code and its
 // position among the table's columns.
@@ -81,6 +84,9 @@ public:
     double fversion = 0;
     double fminx = 0, fminy = 0, fmaxx = 0, fmaxy = 0;
     std::vector<std::unique_ptr<TtableRec>> geomTables;
+    // Why the last opening or read was refused when the file itself was the cause: a query of
+    // the file ran without end or was stopped with Esc, or a view gave more than the file holds.
+    std::string error;
 
     // Opens and examines a file; false (no tables) when it is missing or not accepted.
     bool setname(const std::string& name);
@@ -93,7 +99,8 @@ public:
     // objects in the same order of kinds), lines (multilines with them) and points (multipoints
     // and texts with them), each pass in table order. The collection's columns are the union of
     // the chosen tables' attribute columns, in first-seen order. False when the file was not
-    // accepted.
+    // accepted, and false with the collection emptied and the reason in `error` when a query
+    // of the file was stopped.
     bool read(TgobArray& collection, const std::set<int32_t>& tables = {});
     // The tables of the last read that left rows out, in the order read.
     std::vector<TtableLeftOut> leftOut;
@@ -105,6 +112,8 @@ private:
     struct Db;
     std::unique_ptr<Db> db;
     void readTable(TgobArray& collection, int32_t index);
+    // Whether the file failed (a stopped query); the reason then goes to `error` and the log.
+    bool refused(const gpkgdb::Db& file);
 };
 
 } // namespace qv

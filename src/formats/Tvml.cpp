@@ -3,6 +3,7 @@
 #include "formats/gpkgDb_p.h"
 #include "formats/r_gpkg.h"
 #include "formats/r_osGml.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 
@@ -111,9 +112,10 @@ bool TVMLgpkg::search(bool boxed, double x1, double y1, double x2, double y2) {
     whole = !boxed;
     if (!db)
         return false;
+    db->db.clearFailure();
     if (!boxed)
         return true;
-    if (!(x1 < fmaxx && x2 > fminx && y1 < fmaxy && y2 > fminy))
+    if (!(x1 <= fmaxx && x2 >= fminx && y1 <= fmaxy && y2 >= fminy))
         return false;
     bool found = false;
     for (int32_t t = 0; t < kTables; ++t) {
@@ -122,8 +124,8 @@ bool TVMLgpkg::search(bool boxed, double x1, double y1, double x2, double y2) {
         const std::string index =
             std::string("rtree_") + kDefs[static_cast<size_t>(t)].name + "_geom";
         gpkgdb::Stmt q = gpkgdb::prepare(db->db.get(), "SELECT id FROM " + gpkgdb::ident(index) +
-                                                           " WHERE minx < ?1 AND miny < ?2 AND "
-                                                           "maxx > ?3 AND maxy > ?4");
+                                                           " WHERE minx <= ?1 AND miny <= ?2 AND "
+                                                           "maxx >= ?3 AND maxy >= ?4");
         if (!q)
             continue;
         sqlite3_bind_double(q.get(), 1, x2);
@@ -131,7 +133,8 @@ bool TVMLgpkg::search(bool boxed, double x1, double y1, double x2, double y2) {
         sqlite3_bind_double(q.get(), 3, x1);
         sqlite3_bind_double(q.get(), 4, y1);
         std::vector<int64_t>& list = ids[static_cast<size_t>(t)];
-        while (sqlite3_step(q.get()) == SQLITE_ROW)
+        gpkgdb::Rows rows(db->db, q.get());
+        while (rows.next())
             list.push_back(sqlite3_column_int64(q.get(), 0));
         found = found || !list.empty();
     }
@@ -144,7 +147,8 @@ void TVMLgpkg::fill(TgobArray& collection, int32_t table) {
     const std::string select = selectOf(table);
     if (whole) {
         gpkgdb::Stmt all = gpkgdb::prepare(db->db.get(), select);
-        while (all && sqlite3_step(all.get()) == SQLITE_ROW)
+        gpkgdb::Rows rows(db->db, all.get());
+        while (rows.next())
             addRow(collection, table, all.get());
         return;
     }
@@ -160,9 +164,14 @@ void TVMLgpkg::fill(TgobArray& collection, int32_t table) {
             return;
         for (size_t k = 0; k < n; ++k)
             sqlite3_bind_int64(q.get(), static_cast<int>(k + 1), list[from + k]);
-        while (sqlite3_step(q.get()) == SQLITE_ROW)
+        gpkgdb::Rows rows(db->db, q.get());
+        while (rows.next())
             addRow(collection, table, q.get());
     }
+}
+
+std::string TVMLgpkg::failure() const {
+    return db ? db->db.failure() : std::string();
 }
 
 Tvml::Tvml()
@@ -198,7 +207,7 @@ bool Tvml::find(bool boxed, double x1, double y1, double x2, double y2) {
     for (TgobArray* g :
          {polyG.get(), lineG.get(), roadG.get(), railG.get(), pointG.get(), textG.get()})
         g->clearObjects();
-    const bool found = gpkg->search(boxed, x1, y1, x2, y2);
+    bool found = gpkg->search(boxed, x1, y1, x2, y2);
     if (found) {
         gpkg->fill(*pointG, kPoint);
         gpkg->fill(*lineG, kLine);
@@ -206,6 +215,14 @@ bool Tvml::find(bool boxed, double x1, double y1, double x2, double y2) {
         gpkg->fill(*textG, kText);
         gpkg->fill(*roadG, kRoad);
         gpkg->fill(*railG, kRail);
+    }
+    if (const std::string why = gpkg->failure(); !why.empty()) {
+        // A stopped search gives nothing: what it found may be any part of the box.
+        r_base::log("VectorMap Local tile " + fname + " was not read: " + why);
+        for (TgobArray* g :
+             {polyG.get(), lineG.get(), roadG.get(), railG.get(), pointG.get(), textG.get()})
+            g->clearObjects();
+        found = false;
     }
     cntP = polyG->getcount();
     cntL = cntP + lineG->getcount();
@@ -241,6 +258,8 @@ bool Tvml::read(TgobArray& target, const std::string& name) {
     if (!setname(name))
         return false;
     (void)findObjects();
+    if (!gpkg->failure().empty())
+        return false;
     returntoStart();
     Tgob* from = nullptr;
     while (getNext(from)) {

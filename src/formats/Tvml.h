@@ -31,6 +31,9 @@ public:
     // Reads the rows of one table (all rows without a box, else the ids found) into the
     // collection as objects of the table's kind.
     void fill(TgobArray& collection, int32_t table);
+    // Why the last search or fill stopped early: a query of the file ran without end or was
+    // stopped with Esc, or gave more than the file holds. Empty when nothing stopped.
+    [[nodiscard]] std::string failure() const;
 
     std::string fname;
     double fminx = 0, fminy = 0, fmaxx = 0, fmaxy = 0;

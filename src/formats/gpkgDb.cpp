@@ -2,11 +2,29 @@
 
 #include "foundation/r_base.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace qv::gpkgdb {
+
+namespace {
+
+// Bounds of what one statement may give, per byte of the file (Rows).
+constexpr int64_t kValueBytesPerFileByte = 16;
+// A value may always be this long, however small the file.
+constexpr int64_t kLongestValueFloor = int64_t{1} << 20;
+
+int64_t sizeOf(const std::string& file) {
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(file, ec);
+    return ec ? 0 : static_cast<int64_t>(std::min<std::uintmax_t>(n, INT64_MAX / 64));
+}
+
+} // namespace
 
 Db openReadOnly(const std::string& filename) {
     std::error_code ec;
@@ -14,10 +32,64 @@ Db openReadOnly(const std::string& filename) {
         return nullptr;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(filename.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Db db(raw);
+    Db db;
+    db.handle_.reset(raw);
     if (rc != SQLITE_OK)
         return nullptr;
+    db.bytes_ = sizeOf(filename) + sizeOf(filename + "-wal");
+    // A stored value is never longer than the file that holds it; only a view's own making can
+    // be, and none that a reader wants.
+    const int64_t longest = std::max(db.bytes_, kLongestValueFloor);
+    sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<int64_t>(longest, INT_MAX)));
+    db.guard_ = std::make_unique<TsqlGuard>(raw);
     return db;
+}
+
+bool Db::stoppedBy(int rc) const {
+    if (!guard_ || !guard_->stopped(rc))
+        return false;
+    fail(guard_->why());
+    escaped_ = guard_->byEscape();
+    return true;
+}
+
+bool Rows::next() {
+    if (ended_ || !stmt_ || file_.failed())
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        ++rows_;
+        for (int c = 0, n = sqlite3_column_count(stmt_); c < n; ++c) {
+            switch (sqlite3_column_type(stmt_, c)) {
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                bytes_ += sqlite3_column_bytes(stmt_, c);
+                break;
+            case SQLITE_NULL:
+                bytes_ += 1;
+                break;
+            default:
+                bytes_ += 8;
+                break;
+            }
+        }
+        if (rows_ <= file_.bytes() &&
+            bytes_ <= kValueBytesPerFileByte * file_.bytes() + kLongestValueFloor)
+            return true;
+        ended_ = true;
+        file_.fail("a query gives more than the whole file holds (a view whose query does not "
+                   "end, or that repeats the file's rows without need)");
+        return false;
+    }
+    ended_ = true;
+    if (rc != SQLITE_DONE && !file_.stoppedBy(rc))
+        error_ = sqlite3_errmsg(sqlite3_db_handle(stmt_));
+    return false;
+}
+
+bool firstRow(const Db& file, sqlite3_stmt* stmt) {
+    Rows rows(file, stmt);
+    return rows.next();
 }
 
 Stmt prepare(sqlite3* db, const std::string& sql) {
@@ -80,8 +152,9 @@ void bindText(sqlite3_stmt* stmt, int param, const std::string& value) {
     sqlite3_bind_text(stmt, param, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
-bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, double& maxy) {
-    if (!stmt || sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+bool extentRow(const Db& file, sqlite3_stmt* stmt, double& minx, double& miny, double& maxx,
+               double& maxy) {
+    if (!firstRow(file, stmt) || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
         return false;
     minx = sqlite3_column_double(stmt, 0);
     miny = sqlite3_column_double(stmt, 1);
@@ -90,11 +163,12 @@ bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, dou
     return true;
 }
 
-bool contentsExtent(sqlite3* db, double& minx, double& miny, double& maxx, double& maxy) {
-    Stmt stmt = prepare(db, "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM "
+bool contentsExtent(const Db& file, double& minx, double& miny, double& maxx, double& maxy) {
+    Stmt stmt =
+        prepare(file.get(), "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM "
                             "gpkg_contents WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND "
                             "max_x IS NOT NULL AND max_y IS NOT NULL");
-    return extentRow(stmt.get(), minx, miny, maxx, maxy);
+    return extentRow(file, stmt.get(), minx, miny, maxx, maxy);
 }
 
 std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table) {

@@ -14,37 +14,16 @@
 namespace qv::r_gpkg {
 
 bool gpkgLayers(const std::string& filename, plat::TStringList& list) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(filename.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    const gpkgdb::Db db = gpkgdb::openReadOnly(filename);
+    gpkgdb::Stmt stmt = gpkgdb::prepare(db.get(), "SELECT table_name FROM gpkg_contents WHERE "
+                                                  "lower(data_type) = 'features' ORDER BY rowid");
+    if (!stmt)
         return false;
-    }
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close(db); }
-    } closer{db};
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT table_name FROM gpkg_contents WHERE lower(data_type) = "
-                           "'features' ORDER BY rowid",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    bool ok = true;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(stmt, 0);
-            if (t)
-                list.add(reinterpret_cast<const char*>(t));
-        } else {
-            ok = rc == SQLITE_DONE;
-            break;
-        }
-    }
-    sqlite3_finalize(stmt);
-    return ok;
+    gpkgdb::Rows rows(db, stmt.get());
+    while (rows.next())
+        if (sqlite3_column_type(stmt.get(), 0) != SQLITE_NULL)
+            list.add(gpkgdb::text(stmt.get(), 0));
+    return !db.failed() && rows.error().empty();
 }
 
 } // namespace qv::r_gpkg
@@ -570,8 +549,8 @@ bool blobEnvelope(std::span<const uint8_t> blob, double& minx, double& maxx, dou
 
 bool gpkgBounds(const std::string& filename, double& minx, double& miny, double& maxx,
                 double& maxy) {
-    gpkgdb::Db db = gpkgdb::openReadOnly(filename);
-    return db && gpkgdb::contentsExtent(db.get(), minx, miny, maxx, maxy);
+    const gpkgdb::Db db = gpkgdb::openReadOnly(filename);
+    return db && gpkgdb::contentsExtent(db, minx, miny, maxx, maxy);
 }
 
 } // namespace qv::r_gpkg

@@ -7,6 +7,7 @@
 #include "platform/sys/Report.h"
 #include "storage/Tcolumns.h"
 #include "storage/TsqlBase.h"
+#include "storage/TsqlGuard.h"
 #include "storage/r_sqlite_p.h"
 
 #include <algorithm>
@@ -82,6 +83,8 @@ void TliteDB::setfile(const std::string& value) {
     fDB = handle;
     fname = value;
     sqlite3_busy_timeout(fDB, busyTimeout);
+    if (foreign)
+        fguard = std::make_unique<TsqlGuard>(fDB);
 
     bool prepared = false;
     std::string mark = "a";
@@ -145,6 +148,7 @@ void TliteDB::close() {
             transDepth = 1;
             endUpdate();
         }
+        fguard.reset();
         if (fDB != nullptr) {
             for (int32_t i = 0; i < kCloseTries; ++i) {
                 if (r_sqlite::binding().SQLite3_Close(fDB) == SQLITE_OK)
@@ -377,6 +381,8 @@ bool TliteDB::getnext(sqlite3_stmt* stmt) {
         return false;
     }
     lastGetNext = stepBounded(stmt);
+    if (fguard && fguard->stopped(lastGetNext))
+        r_base::log(ClassName() + " " + fname + ": " + fguard->why());
     return lastGetNext == SQLITE_ROW;
 }
 

@@ -18,6 +18,7 @@ namespace qv {
 
 class Tcolumns;
 class Tnotes;
+class TsqlGuard;
 
 // One SQLite database file as the program sees it: opening with the program's pragmas, running
 // statements with bound values and blobs, nested transactions, stepping through results and
@@ -59,6 +60,10 @@ public:
     // The next files are opened read-only: nothing can be written and a missing file is not
     // created (the opening fails).
     bool openReadOnly = false;
+    // The next files were made by someone else (a tile cache, a terrain database, a person's
+    // own tables): their statements run under a guard (TsqlGuard) that stops one running
+    // without end or stopped with Esc. A stopped step answers no row (getnext logs why).
+    bool foreign = false;
     // Milliseconds the library waits for another connection's lock before a step answers busy;
     // taken when a file is opened.
     int32_t busyTimeout = 2000;
@@ -93,6 +98,8 @@ public:
     [[nodiscard]] bool is8bit() const { return f8; }
     [[nodiscard]] const plat::TStringList& tables() const { return ftables; }
     [[nodiscard]] bool inTransaction() const { return transDepth > 0; }
+    // The guard over a foreign file's statements; nullptr for the program's own files.
+    [[nodiscard]] const TsqlGuard* guard() const { return fguard.get(); }
 
     // ---- Opening and closing.
     // Closes, then opens the file (the library creates a missing one) and prepares it; an empty
@@ -495,6 +502,7 @@ private:
     bool ffailedToOpen = false;
     bool f8 = false;
     sqlite3* fDB = nullptr;
+    std::unique_ptr<TsqlGuard> fguard;
     std::vector<sqlite3_stmt*> openStmts; // given out by start and not finished yet
     plat::TStringList fcolumns;
     int32_t transDepth = 0; // owners of the open transaction; 0 when none is open

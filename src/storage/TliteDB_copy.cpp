@@ -54,6 +54,7 @@ struct TliteDB::Tcopy {
             return nullptr;
         }
         auto other = std::make_unique<TliteDB>();
+        other->foreign = true;
         other->setfile(filename);
         if (!other->valid())
             return nullptr;

@@ -1207,6 +1207,7 @@ bool TliteRead::importtable(const std::string& database, const std::string& tabl
         return false;
     }
     auto other = std::make_unique<TliteDB>();
+    other->foreign = true;
     other->setfile(database);
     if (!other->valid())
         return false;

@@ -681,7 +681,7 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
             if (trimmed(value) == "yes")
                 current->codes.push_back({20004, 1});
         } else if (code == 20012) {
-            current->name = value;
+            current->name = trimmed(value);
         } else if (code >= 1 && code <= 19999) {
             int32_t v = 0;
             const std::string t = trimmed(value);
@@ -816,10 +816,10 @@ void TmicroLibrary::loadfromCSV(const std::string& fileName) {
             continue;
         TmicroLibraryItem& e = *a[static_cast<std::size_t>(add(type))];
         if (formA) {
-            e.name = row[0];
+            e.name = trimmed(row[0]);
         } else {
             if (nameColumn >= 0)
-                e.name = row[static_cast<std::size_t>(nameColumn)];
+                e.name = trimmed(row[static_cast<std::size_t>(nameColumn)]);
             uint32_t n = 0;
             if (readCardinal(row[0], n))
                 e.UserStyleNum = static_cast<int32_t>(n % 10000);
@@ -949,7 +949,9 @@ struct Tv5Writer {
                 if (!type.empty())
                     S.push_back("type=" + type);
                 S.push_back("uid=" + std::to_string(e->uid % uidBand));
-                S.push_back("name=" + e->name);
+                // Blanks around the name would not survive the next read, which trims values:
+                // the name is written as it reads back, so that a second save is the same.
+                S.push_back("name=" + trimmed(e->name));
                 if (!e->notes.empty())
                     S.push_back("notes=" + e->notes);
                 if (!e->category.empty())

@@ -393,6 +393,7 @@ bool canWrite(const std::string& file) {
 std::unique_ptr<TliteDB> TterLite2::openDatabase(const std::string& file) {
     auto base = std::make_unique<TliteDB>();
     base->openReadOnly = !canWrite(file);
+    base->foreign = true;
     if (!file.empty())
         base->setfile(file);
     if (base->valid() && !base->readOnly())

@@ -89,6 +89,7 @@ TzoomStack::TzoomStack(const std::string& fileName)
     for (TliteDB* d : {db.get(), db1.get()}) {
         // The file is read, never written; failures are logged here, nothing is shown.
         d->openReadOnly = true;
+        d->foreign = true;
         d->suppressErrorMessages = true;
         d->setfile(fileName);
         // A view reads several megabytes of index and row pages, and the next view mostly the

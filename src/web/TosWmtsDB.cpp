@@ -64,6 +64,8 @@ TosWmtsDB::TosWmtsDB(const std::string& userKey)
       bm(std::make_unique<plat::gfx::Bitmap>(256, 256, plat::gfx::PixelFormat::Bgr24)) {
     std::error_code ec;
     fs::create_directories(fs::path(fileName()).parent_path(), ec);
+    // The cache may have come from anywhere: its queries run under the guard.
+    db->foreign = true;
     db->setfile(fileName());
     for (int32_t level = 0; level < kAllLevels; ++level)
         tables::index(*db, level);

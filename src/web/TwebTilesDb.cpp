@@ -70,6 +70,8 @@ void TwebTilesDb::open(const std::string& name) {
     fs::create_directories(folder, ec);
     file_ = folder + component + ".db";
     db = std::make_unique<TliteDB>();
+    // The cache may have come from anywhere: its queries run under the guard.
+    db->foreign = true;
     db->setfile(file_);
     TsettingsDB& s = r_settings::settings();
     if (!s.exists(*db, "tiles", "max age"))

@@ -409,6 +409,68 @@ def gpkg_blobs():
           bytes([9]) + collection + gp.wkb("Point", (1, 2)) + gp.wkb("Polygon", square))
 
 
+def gpkg_files():
+    """Small GeoPackages: tables of every kind with an R*Tree, a plain index or none, a table
+    behind a view, odd names and a NULL extent, and a VectorMap Local tile's tables."""
+    sys.path.insert(0, os.path.join(DATA, "gpkg"))
+    import gpkg_build as gp
+    square = ("Polygon", [[(0, 0), (0, 5), (5, 5), (5, 0), (0, 0)], [(1, 1), (2, 1), (1, 2),
+                                                                     (1, 1)]])
+    line = ("LineString", [(0, 0), (10, 10), (20, 0)])
+    multi = ("MultiPolygon", [square[1], [[(8, 8), (8, 9), (9, 9), (8, 8)]]])
+
+    def rows(g, *values):
+        return [(1, gp.blob(*g), gp.bbox(*g)) + values,
+                (2, gp.blob(*g, be=True, envcode=0), gp.bbox(*g)) + values]
+
+    def made(name, build):
+        path = os.path.join(seeds("gpkg"), name)
+        if os.path.exists(path):
+            os.remove(path)
+        db = gp.create(path, metadata=name == "kinds.gpkg")
+        build(db)
+        db.commit()
+        db.execute("PRAGMA page_size = 512")
+        db.execute("VACUUM")
+        db.close()
+
+    def kinds(db):
+        gp.add_table(db, "areas", "POLYGON", [("name", "TEXT"), ("n", "INTEGER")],
+                     rows(square, "a", 1))
+        gp.add_table(db, "lines", "LINESTRING", [("v", "REAL")], rows(line, 2.5), index="plain")
+        gp.add_table(db, "many", "MULTIPOLYGON", [], rows(multi), index=None, extent=None)
+        gp.add_table(db, "pts", "POINT", [("q", "BLOB")],
+                     [(i, gp.blob("Point", (i, i)), gp.bbox("Point", (i, i)), b"x")
+                      for i in range(1, 4)], layout="geom-last")
+        db.execute("CREATE VIEW seen AS SELECT fid, geom, name FROM areas WHERE n > 0")
+        db.execute("INSERT INTO gpkg_contents (table_name, data_type, srs_id) VALUES "
+                   "('seen', 'features', 27700)")
+        db.execute("INSERT INTO gpkg_geometry_columns VALUES ('seen', 'geom', 'POLYGON', 27700, "
+                   "0, 0)")
+
+    def odd(db):
+        evil = 'a"b; DROP TABLE gpkg_contents; --'
+        gp.add_table(db, evil, "POLYGON", [(evil + "x", "TEXT")], rows(square, "v"), geom=evil)
+
+    def tile(db):
+        cols = [("featureCode", "INTEGER"), ("featureDescription", "TEXT")]
+        gp.add_table(db, "Area", "POLYGON", cols, rows(square, 25999, "Building"))
+        gp.add_table(db, "Line", "LINESTRING", cols, rows(line, 25300, "Road edge"))
+        pt = ("Point", (250.0, 250.0))
+        gp.add_table(db, "VectorMapPoint", "POINT", cols + [("orientation", "INTEGER")],
+                     [(1, gp.blob(*pt, envcode=0), gp.bbox(*pt), 25801, "Spot", 1800)])
+        gp.add_table(db, "Text", "POINT", cols + [("anchorPosition", "INTEGER"),
+                                                  ("font", "INTEGER"), ("height", "INTEGER"),
+                                                  ("orientation", "INTEGER"),
+                                                  ("textString", "TEXT")],
+                     [(1, gp.blob(*pt, envcode=0), gp.bbox(*pt), 25601, "Name", 4, 2, 5, 900,
+                       "Hillside")])
+
+    made("kinds.gpkg", kinds)
+    made("odd_names.gpkg", odd)
+    made("tile.gpkg", tile)
+
+
 def gml():
     # The first byte picks the products the reader accepts (0 any); the rest is the file.
     folder = os.path.join(DATA, "gml")
@@ -737,6 +799,7 @@ def main():
     images()
     tilesets()
     gpkg_blobs()
+    gpkg_files()
     gml()
     dxf()
     exchange()

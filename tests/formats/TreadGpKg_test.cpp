@@ -10,18 +10,26 @@
 #include "formats/r_vectors.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "storage/Tcolumns.h"
+#include "storage/TsqlGuard.h"
 #include "support/Programs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace qv::test {
 namespace {
@@ -628,8 +636,8 @@ TEST_F(GpkgReadTest, TheDirectLayerReadsExactlyTheRowsWhoseEnvelopesMeetTheBox) 
         "for x1, y1, x2, y2 in " +
         boxes +
         ":\n"
-        "    ids = ' '.join(str(r[0]) for r in db.execute('SELECT id FROM env WHERE minx < ? AND "
-        "maxx > ? AND miny < ? AND maxy > ? ORDER BY id', (x2, x1, y2, y1)))\n"
+        "    ids = ' '.join(str(r[0]) for r in db.execute('SELECT id FROM env WHERE minx <= ? AND "
+        "maxx >= ? AND miny <= ? AND maxy >= ? ORDER BY id', (x2, x1, y2, y1)))\n"
         "    print(ids + ' ' if ids else '')\n");
     const double box[][4] = {{1000, 1000, 2000, 2000}, {0, 0, 10000, 10000},
                              {5000.5, 0, 5001, 10000}, {-50, -50, 0.001, 0.001},
@@ -684,6 +692,152 @@ TEST_F(GpkgReadTest, TheSameBoxReadsNothingAgainAndAnotherReadsTheFile) {
     EXPECT_FALSE(layer.read(g, 500, 0, 600, 10));
     EXPECT_EQ(g.getcount(), 0);
     EXPECT_FALSE(layer.open(path("p.gpkg"), "other"));
+}
+
+TEST_F(GpkgReadTest, PointsAndLinesOnTheEdgeOfTheViewAreDrawn) {
+    // A point on each edge, a level line along the top edge and a point just outside.
+    python("pts = [(1, ('Point', (10.0, 5.0))), (2, ('Point', (0.0, 7.0))),\n"
+           "       (3, ('Point', (4.0, 10.0))), (4, ('Point', (10.000001, 5.0)))]\n"
+           "line = ('LineString', [(2.0, 10.0), (8.0, 10.0)])\n"
+           "for name, index in (('rtree', 'rtree'), ('none', None)):\n"
+           "    db = create(name + '.gpkg')\n"
+           "    add_table(db, 'pts', 'POINT', [], [(i, blob(*g), bbox(*g)) for i, g in pts],\n"
+           "              index=index)\n"
+           "    add_table(db, 'lines', 'LINESTRING', [], [(1, blob(*line), bbox(*line))],\n"
+           "              index=index)\n"
+           "    db.commit()\n");
+    for (const char* file : {"rtree.gpkg", "none.gpkg"}) {
+        TGpkgLayerDirect points;
+        ASSERT_TRUE(points.open(path(file), "pts")) << points.error;
+        TgobArray g;
+        ASSERT_TRUE(points.read(g, 0, 0, 10, 10)) << file;
+        EXPECT_EQ(idsOf(g), "1 2 3 ") << file;
+        TGpkgLayerDirect lines;
+        ASSERT_TRUE(lines.open(path(file), "lines")) << lines.error;
+        EXPECT_TRUE(lines.read(g, 0, 0, 10, 10)) << file;
+        EXPECT_EQ(g.getcount(), 1) << file;
+    }
+}
+
+// ---- Files whose queries do not end.
+
+// A GeoPackage with a real point table and, put in by the sqlite3 shell as feature tables, views
+// over a recursive query with no end: one never gives a row, one gives rows for ever, and one
+// sorts an endless set, holding more of it in memory at every step.
+class EndlessGpkgTest : public GpkgReadTest {
+protected:
+    void SetUp() override {
+        GpkgReadTest::SetUp();
+        python("g = ('Point', (5.0, 5.0))\n"
+               "db = create('endless.gpkg')\n"
+               "add_table(db, 'pts', 'POINT', [('v','INTEGER')], [(1, blob(*g), bbox(*g), 1)])\n"
+               "db.commit()\n");
+        const std::string endless =
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS fid, "
+            "(SELECT geom FROM pts) AS geom FROM r";
+        std::string sql;
+        for (const auto& [name, tail] :
+             {std::pair{"silent", " WHERE n < 0"}, {"flood", ""}, {"sorted", " ORDER BY -n"}}) {
+            sql +=
+                std::string("CREATE VIEW ") + name + " AS " + endless + tail + ";\n" +
+                "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES ('" +
+                name + "', 'features', '" + name + "', 27700);\n" +
+                "INSERT INTO gpkg_geometry_columns VALUES ('" + name +
+                "', 'geom', 'POINT', 27700, 0, 0);\n";
+        }
+        std::ofstream(path("views.sql")) << sql;
+        int status = 0;
+        const std::string out = run({"/usr/bin/sh", "-c",
+                                     "/usr/bin/sqlite3 -batch '" + path("endless.gpkg") + "' < '" +
+                                         path("views.sql") + "'"},
+                                    &status);
+        ASSERT_EQ(status, 0) << out;
+        TsqlGuard::setBudgetMs(kBudgetMs);
+    }
+    void TearDown() override {
+        TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
+        GpkgReadTest::TearDown();
+    }
+    static constexpr uint32_t kBudgetMs = 500;
+    // Milliseconds since `from`.
+    static double since(std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+            .count();
+    }
+    static long peakKb() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    }
+};
+
+TEST_F(EndlessGpkgTest, ImportAndLayerStopWithAMessageWithinTheBudget) {
+    const std::string file = path("endless.gpkg");
+    const long peakBefore = peakKb();
+    for (const char* view : {"silent", "flood", "sorted"}) {
+        SCOPED_TRACE(view);
+        plat::TStringList chosen;
+        chosen.add(view);
+        TgobArray g;
+        int32_t epsg = 0;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(r_formats::getGpkg(g, epsg, file, &chosen));
+        const double imported = since(start);
+        EXPECT_NE(r_formats::lasterror.find(view), std::string::npos) << r_formats::lasterror;
+        EXPECT_TRUE(r_formats::lasterror.find("does not end") != std::string::npos ||
+                    r_formats::lasterror.find("more than the whole file") != std::string::npos)
+            << r_formats::lasterror;
+        EXPECT_EQ(g.getcount(), 0);
+        // The budget, and a generous allowance for a loaded, sanitized build.
+        EXPECT_LT(imported, kBudgetMs + 10000.0);
+
+        start = std::chrono::steady_clock::now();
+        TGpkgLayerDirect layer;
+        EXPECT_FALSE(layer.open(file, view));
+        const double opened = since(start);
+        EXPECT_NE(layer.error.find("does not end"), std::string::npos) << layer.error;
+        EXPECT_LT(opened, kBudgetMs + 10000.0);
+        std::printf("%s: import stopped after %.0f ms, layer after %.0f ms (budget %u ms)\n", view,
+                    imported, opened, kBudgetMs);
+    }
+    // Without the guard the sorting view alone takes tens of megabytes a second for as long as
+    // it runs.
+    EXPECT_LT(peakKb() - peakBefore, 256L * 1024);
+
+    // The real table of the same file still reads, and whole-file import names what stopped.
+    TGpkgLayerDirect layer;
+    ASSERT_TRUE(layer.open(file, "pts")) << layer.error;
+    TgobArray d;
+    EXPECT_TRUE(layer.read(d, 0, 0, 10, 10));
+    EXPECT_EQ(d.getcount(), 1);
+    TgobArray all;
+    EXPECT_FALSE(r_formats::getGpkg(all, file));
+    EXPECT_NE(r_formats::lasterror.find("silent"), std::string::npos) << r_formats::lasterror;
+}
+
+TEST_F(EndlessGpkgTest, EscStopsALongStatement) {
+    // The budget as the program has it: only the key stops the statement soon.
+    TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
+    plat::backend::HeadlessBackend hb(plat::backend::HeadlessBackend::defaultMonitors());
+    plat::ui::Application app(hb);
+    int polls = 0;
+    // The key goes down while the statement runs: the guard asks for it a few times first.
+    hb.onPoll = [&] {
+        if (++polls == 3)
+            hb.keyDown(plat::ui::VK_ESCAPE);
+    };
+    plat::TStringList chosen;
+    chosen.add("silent");
+    TgobArray g;
+    int32_t epsg = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(r_formats::getGpkg(g, epsg, path("endless.gpkg"), &chosen));
+    EXPECT_LT(since(start), TsqlGuard::defaultBudgetMs / 2.0);
+    EXPECT_GE(polls, 3);
+    EXPECT_NE(r_formats::lasterror.find("stopped with Esc"), std::string::npos)
+        << r_formats::lasterror;
+    EXPECT_TRUE(os->getabort()) << "the work around the statement stops too";
+    hb.onPoll = nullptr;
 }
 
 // ---- VectorMap Local tiles.

@@ -1,5 +1,8 @@
 #include "LiteDBTestSupport.h"
 #include "storage/TsqlBase.h"
+#include "storage/TsqlGuard.h"
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,46 @@ TEST_F(TliteDBRows, CopyingAndSwappingRowsKeepsValuesExactly) {
     EXPECT_FALSE(db->swapRows("t", 99, 1));
     EXPECT_EQ(cli("SELECT count(*) FROM t;"), "3\n");
     EXPECT_EQ(cli("PRAGMA integrity_check;"), "ok\n");
+}
+
+// A file made elsewhere may hold a view whose query does not end: its statements are stopped
+// after the step budget, while the program's own files and a long write are left to run.
+TEST_F(LiteDBFixture, AForeignFilesEndlessQueryIsStoppedAfterTheBudget) {
+    EXPECT_EQ(cli("CREATE TABLE t (v); INSERT INTO t VALUES (1);"
+                  "CREATE VIEW silent AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                  "SELECT n + 1 FROM r) SELECT n FROM r WHERE n < 0;"),
+              "");
+    TsqlGuard::setBudgetMs(300);
+    struct Restore {
+        ~Restore() { TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs); }
+    } restore;
+    auto foreign = std::make_unique<TliteDB>();
+    foreign->foreign = true;
+    foreign->setfile(path);
+    ASSERT_TRUE(foreign->valid());
+    ASSERT_NE(foreign->guard(), nullptr);
+    sqlite3_stmt* stmt = foreign->start("SELECT v FROM t");
+    EXPECT_TRUE(foreign->getnext(stmt)) << "a table reads as ever";
+    foreign->finish(stmt);
+    stmt = foreign->start("SELECT n FROM silent");
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(foreign->getnext(stmt));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - begun)
+                        .count();
+    foreign->finish(stmt);
+    EXPECT_GE(ms, 300);
+    EXPECT_LT(ms, 300 + 10000);
+    EXPECT_TRUE(foreign->guard()->stopped(foreign->lastGetNext));
+    EXPECT_TRUE(logged("does not end"));
+    // A write of a table is never stopped for its time, however long it takes.
+    TsqlGuard::setBudgetMs(50);
+    EXPECT_TRUE(foreign->ExecSQL("CREATE TABLE big AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                                 "SELECT n + 1 FROM r WHERE n < 1000000) SELECT n FROM r "
+                                 "ORDER BY -n"));
+    foreign.reset();
+    EXPECT_EQ(cli("SELECT count(*) FROM big;"), "1000000\n");
+    EXPECT_EQ(open()->guard(), nullptr) << "the program's own files have no guard";
 }
 
 } // namespace

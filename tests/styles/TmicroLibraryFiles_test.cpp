@@ -626,5 +626,39 @@ TEST_F(StyleFiles, CommaSeparatedReadingForms) {
     EXPECT_EQ(lib.a[1]->notes, "Copied");
 }
 
+// A name with blanks around it, from each way a name comes in: the file a set is saved to reads
+// back with the name it holds, so a second save is the same file.
+TEST_F(StyleFiles, ANameWithBlanksAroundItSavesTheSameTwice) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+    } rows[] = {
+        {"quoted in a list", "in.csv", "name,type\n\"  Main road \t\",line\n"},
+        {"version four", "in.QVstyles", "[styles]\n10001.name=  Main road \t\n"},
+        {"typed", "", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TmicroLibrary lib;
+        lib.clearDefaults();
+        if (r.file.empty())
+            lib.a[static_cast<std::size_t>(lib.add(obLine))]->name = "  Main road \t";
+        else
+            lib.loadfromfile(home->writeFile(r.file, r.text));
+        ASSERT_EQ(lib.getcount(), 1);
+        const std::string first = path("first.styles");
+        const std::string second = path("second.styles");
+        ASSERT_TRUE(lib.savetofile(first));
+        TmicroLibrary back;
+        back.clearDefaults();
+        back.loadfromfile(first);
+        ASSERT_EQ(back.getcount(), 1);
+        EXPECT_EQ(back.a[0]->name, "Main road");
+        ASSERT_TRUE(back.savetofile(second));
+        EXPECT_EQ(readFile(second), readFile(first));
+    }
+}
+
 } // namespace
 } // namespace qv::TmicroLibraryFiles_test

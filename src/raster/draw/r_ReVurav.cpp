@@ -227,6 +227,7 @@ TreVurav::TreVurav(const std::string& filename) : fname(filename) {
         return;
     }
     auto d = std::make_unique<TliteDB>();
+    d->foreign = true;
     d->setfile(filename);
     if (!d->valid()) {
         lasterror = "the tile set cannot be opened: " + filename;

@@ -864,8 +864,13 @@ bool Tvecpanel::readImport(int32_t id, const std::string& file, const std::strin
         } else {
             plat::TStringList list;
             int32_t epsg = 0;
-            if (!r_formats::getGpkg(*g, epsg, file, &list))
+            if (!r_formats::getGpkg(*g, epsg, file, &list)) {
+                // Why: a query of the file that did not end, or Esc, is no fault of the file's
+                // kind the person could guess.
+                if (!r_formats::lasterror.empty())
+                    message(r_formats::lasterror);
                 return false;
+            }
             importNote = r_formats::lastwarning;
             for (int i = 0; i < list.count(); ++i) {
                 const auto obType = static_cast<int32_t>(list.tag(i));

@@ -32,6 +32,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "storage/Tcolumns.h"
+#include "storage/TsqlGuard.h"
 #include "styles/TmicroStyle.h"
 #include "utilities/pages/TextractPanel.h"
 #include "utilities/pages/TsavePanel.h"
@@ -619,6 +620,36 @@ TEST_F(VecPageTest, AnUnreadableFileEndsWithItsName) {
     answers.push_back({file("one.gpx"), {}});
     choose(1, 146);
     EXPECT_EQ(messages.back(), "invalid file: " + file("one.gpx"));
+}
+
+TEST_F(VecPageTest, AGeoPackageWhoseViewDoesNotEndIsRefusedWithTheReason) {
+    // Made by the sqlite3 shell: a feature table that is a view over a recursive query with no
+    // end and no row.
+    const std::string gpkg = file("endless.gpkg");
+    std::ofstream(file("endless.sql"))
+        << "PRAGMA application_id = 1196444487;\n"
+           "CREATE TABLE gpkg_contents (table_name TEXT PRIMARY KEY, data_type TEXT, identifier "
+           "TEXT, description TEXT, last_change TEXT, min_x, min_y, max_x, max_y, srs_id);\n"
+           "CREATE TABLE gpkg_geometry_columns (table_name, column_name, geometry_type_name, "
+           "srs_id, z, m);\n"
+           "CREATE VIEW endless AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM "
+           "r) SELECT n AS fid, NULL AS geom FROM r WHERE n < 0;\n"
+           "INSERT INTO gpkg_contents (table_name, data_type, srs_id) VALUES ('endless', "
+           "'features', 27700);\n"
+           "INSERT INTO gpkg_geometry_columns VALUES ('endless', 'geom', 'POINT', 27700, 0, 0);\n";
+    ASSERT_EQ(runProgram({"/bin/sh", "-c",
+                          "/usr/bin/sqlite3 -batch '" + gpkg + "' < '" + file("endless.sql") + "'"},
+                         file("sqlite.log")),
+              0)
+        << slurp(file("sqlite.log"));
+    TsqlGuard::setBudgetMs(300);
+    answers.push_back({gpkg, {}});
+    choose(1, 500);
+    TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_NE(messages[0].find("does not end"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[1], "invalid file: " + gpkg);
+    EXPECT_EQ(page->g, nullptr);
 }
 
 TEST_F(VecPageTest, TheDirectoryImportWritesWhatItReadsAndNamesWhatItCouldNot) {
