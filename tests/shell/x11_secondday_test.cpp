@@ -9,6 +9,7 @@
 
 #include "formats/TwriteSHP.h"
 #include "objects/r_DraFile.h"
+#include "project/Tlayers.h"
 #include "support/Programs.h"
 
 #include <algorithm>
