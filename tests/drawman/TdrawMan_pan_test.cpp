@@ -72,6 +72,9 @@ protected:
         panel->setFocus();
         hb->mouseMove(100, 50);
         app->processMessages();
+        // A redraw that waited for the end of the interval may have run just now: the key comes
+        // after the interval it started.
+        hb->advance(250);
         const int32_t before = tm().redrawsRun;
         hb->keyUp(vk);
         app->processMessages();
@@ -429,23 +432,28 @@ TEST_F(Pan, AnyOtherRedrawRequestMakesTheNextPanFull) {
     key(plat::ui::VK_LEFT);
     ASSERT_EQ(tm().stripPans, 1);
 
-    // The layer is hidden and its redraw asked for inside the throttle: dropped.
+    // The layer is hidden and its redraw asked for inside the throttle: dropped, and drawn in
+    // full once the interval has passed, before the next key's pan moves what it shows.
     layers->getLayer(0)->fhidden = true;
     const int32_t dropped = tm().redrawsDropped;
+    const int32_t ran = tm().redrawsRun;
     tm().Redraw();
     ASSERT_EQ(tm().redrawsDropped, dropped + 1);
+    ASSERT_TRUE(tm().redrawWaiting());
     key(plat::ui::VK_RIGHT);
-    EXPECT_EQ(tm().stripPans, 1);
+    EXPECT_FALSE(tm().redrawWaiting());
+    EXPECT_EQ(tm().redrawsRun, ran + 2);
     EXPECT_EQ(colours(), std::set<TColor>{0xFFFFFF});
 
     layers->getLayer(0)->fhidden = false;
     redraw();
+    const int32_t strips = tm().stripPans;
     key(plat::ui::VK_RIGHT);
-    EXPECT_EQ(tm().stripPans, 2);
+    EXPECT_EQ(tm().stripPans, strips + 1);
     // The scale changed with no redraw of the pan's own: drawn in full.
     panel->view->setmp(0.25);
     key(plat::ui::VK_LEFT);
-    EXPECT_EQ(tm().stripPans, 2);
+    EXPECT_EQ(tm().stripPans, strips + 1);
     const std::vector<uint8_t> zoomed = base();
     redraw();
     EXPECT_EQ(zoomed, base());

@@ -190,7 +190,7 @@ TEST_F(BackupVersions, SavesAVersionAsADrawingAndAsShapefilesThatOgrReads) {
     EXPECT_NE(poly.find("CAPTION (String) = Wood"), std::string::npos) << poly;
     EXPECT_NE(poly.find("OWNER (String) = Smith"), std::string::npos) << poly;
     EXPECT_NE(std::regex_search(poly, std::regex("ROOMS \\(\\w+\\) = 3")), false) << poly;
-    EXPECT_NE(poly.find("POLYGON ((0 0,100 0,100 50,0 50,0 0))"), std::string::npos) << poly;
+    EXPECT_NE(poly.find("POLYGON ((0 0,0 50,100 50,100 0,0 0))"), std::string::npos) << poly;
     const std::string lines = ogrinfo(home->path() + "out/site-lines.shp");
     EXPECT_NE(lines.find("Feature Count: 1"), std::string::npos) << lines;
     EXPECT_NE(lines.find("LINESTRING (0 0,50 50,80 20)"), std::string::npos) << lines;

@@ -430,8 +430,8 @@ TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesFoldersImageryAndTileServices) 
     os->fbasedir = home->path() + "program/";
     panel->update();
     const TmenuItem3& files = *panel->sidemenu->find(1)->menu;
-    EXPECT_EQ(ids(files), (std::vector<int32_t>{101, 107, 173, 106, 311, 98, 104, 105, 103, 114,
-                                                315, 310, 246, 266, 1001, 1002, 252}));
+    EXPECT_EQ(ids(files), (std::vector<int32_t>{101, 107, 173, 106, 311, 98, 104, 105, 103, 240,
+                                                114, 315, 310, 246, 266, 1001, 1002, 252}));
     EXPECT_EQ(ids(*panel->sidemenu->find(2)->menu),
               (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 500, 610}));
 
@@ -442,9 +442,10 @@ TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesFoldersImageryAndTileServices) 
                                        "[Hills]\nurl=https://h.example/{z}/{x}/{y}.png\n");
     panel->update();
     const TmenuItem3& files2 = *panel->sidemenu->find(1)->menu;
-    EXPECT_EQ(ids(files2), (std::vector<int32_t>{101, 107, 173, 106, 311, 98, 104, 105, 103, 114,
-                                                 315, 310, 246, 266, 1000, 1001, 1002, 1003, 252}));
-    TmenuItem3& xyz = *files2.getMi(17);
+    EXPECT_EQ(ids(files2),
+              (std::vector<int32_t>{101, 107, 173, 106, 311, 98,   104,  105,  103,  240,
+                                    114, 315, 310, 246, 266, 1000, 1001, 1002, 1003, 252}));
+    TmenuItem3& xyz = *files2.getMi(18);
     EXPECT_EQ(xyz.caption, "Web Map Tile Service (XYZ)");
     ASSERT_EQ(xyz.getcount(), 1);
     EXPECT_EQ(xyz.getMi(0)->caption, "dummy");

@@ -350,7 +350,7 @@ TEST(RBitBaseTypes, FileTypeByTheExtensionAfterTheLastDot) {
         {"scan.jpeg", 5},
         {"scan.JPG", 5},
         {"a.bmp", 3},
-        {"a.png", 0},
+        {"a.png", 140},
         {"a.jp2", 100},
         {"a.J2K", 210},
         {"a.ecw", 14},

@@ -419,11 +419,15 @@ TEST_F(VecPageTest, ImportsOfOgrFilesReadBackWithTheirGeometryAndAttributes) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string source = file(r.file);
-        ogr2ogr(kGridJson, source, r.options);
+        // The source names no system, which GDAL takes as WGS 84: the files are said to be in
+        // the British grid, as their coordinates are.
+        std::vector<std::string> options = r.options;
+        options.insert(options.end(), {"-a_srs", "EPSG:27700"});
+        ogr2ogr(kGridJson, source, options);
         if (r.entry == 500) // a second table: one per object type
             ogr2ogr(kGridJson, source,
                     {"-update", "-append", "-nln", "lanes", "-nlt", "LINESTRING", "-where",
-                     "use='road'"});
+                     "use='road'", "-a_srs", "EPSG:27700"});
         popOut->setVisible(true);
         const std::string target = file(std::string(r.name) + ".dra");
         ASSERT_TRUE(importAndSave(r.entry, source, target))
