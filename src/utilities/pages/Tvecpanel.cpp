@@ -219,6 +219,16 @@ bool inLatLong(int32_t type, const std::string& file) {
     return system.kind == r_fileSystem::TfileSystem::Kind::geographic;
 }
 
+// A file labelled as longitude and latitude whose coordinates no longitude and latitude can be
+// (a grid's metres under a WGS 84 label, as tools write when the source named no system) is
+// taken as it is rather than moved across the world.
+bool fitsDegrees(TgobArray* g) {
+    if (!g || g->count() == 0)
+        return true;
+    g->updateBounds();
+    return g->x1 >= -180 && g->x2 <= 180 && g->y1 >= -90 && g->y2 <= 90;
+}
+
 } // namespace
 
 Tvecpanel::Tvecpanel(plat::ui::TComponent* aowner) : Tsidemenu(aowner) {
@@ -740,7 +750,8 @@ void Tvecpanel::doImport(plat::TObject* sender) {
         accepted = false;
     }
     if (accepted) {
-        savepanel->setLL(type == kKml || type == kGpx || type == kOsm || inLatLong(type, file));
+        savepanel->setLL(type == kKml || type == kGpx || type == kOsm ||
+                         (inLatLong(type, file) && fitsDegrees(g.get())));
         savepanel->ftype = static_cast<int32_t>(type);
         savepanel->setfeat(&features);
         savepanel->fname.clear();
