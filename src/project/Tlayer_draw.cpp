@@ -204,6 +204,9 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
                     log("web map " + f->fname + ": the request was stopped by Escape");
                     if (layers)
                         layers->fabort = true;
+                    // The map view's drawing stops with it, and is not started again by itself.
+                    if (os)
+                        os->fabort = true;
                 }
             }
             break;

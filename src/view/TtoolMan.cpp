@@ -495,8 +495,9 @@ void TtoolMan::Redraw() {
     if ((ranOnce && plat::tickCount() - lastRedraw < redrawInterval) || supressRedraw) {
         ++redrawsDropped;
         // The request is drawn all the same once the interval has passed: what it changed (a
-        // second zoom key right after the first) must not wait for the next pan.
-        if (!supressRedraw && !trailing && TDelayedEvent::available()) {
+        // second zoom key right after the first) must not wait for the next pan. After a drawing
+        // the person stopped (Esc) nothing is drawn again by itself.
+        if (!supressRedraw && !trailing && !baseStopped && TDelayedEvent::available()) {
             const uint32_t since = plat::tickCount() - lastRedraw;
             const uint32_t wait = since < redrawInterval ? redrawInterval - since : 0;
             trailing = TDelayedEvent::create(static_cast<int32_t>(wait) + 1,
@@ -511,6 +512,9 @@ void TtoolMan::Redraw() {
     }
     setproc("doredraw");
     ++redrawsRun;
+    // A drawing starts unstopped: an Esc that stopped an earlier one is spent.
+    if (os)
+        os->setabort(false);
     const r_wait2::TlongStep step(word("general", "Drawing the map"));
     Tview* v = panel ? panel->view.get() : nullptr;
     seterr("a");
@@ -525,6 +529,12 @@ void TtoolMan::Redraw() {
     if (v) {
         drawBase(*v, project, pan);
         basebm->Draw(*liveBm, 0, 0, 100.0);
+        // A drawing the person stopped (Esc) is not started again by the requests that came
+        // while it ran: a server that kept it waiting would keep the next one waiting too.
+        if (baseStopped && trailing) {
+            trailing->cancel();
+            trailing = nullptr;
+        }
     }
     seterr("d");
     liveMan->clearRedrawRect();
@@ -626,7 +636,8 @@ void TtoolMan::drawBase(Tview& v, const TtoolProject& project, bool pan) {
         }
     }
     baseView = r_panMove::ViewState::of(v);
-    baseMovable = !v.windowAnchored && !boundary && !(os && os->getabort());
+    baseStopped = os && os->getabort();
+    baseMovable = !v.windowAnchored && !boundary && !baseStopped;
 }
 
 void TtoolMan::RedrawLive(plat::TObject* sender) {

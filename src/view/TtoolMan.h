@@ -222,6 +222,8 @@ private:
     uint32_t lastRedraw = 0;
     // The redraw that follows a dropped request, while it waits.
     TDelayedEvent* trailing = nullptr;
+    // The last full drawing of the base was stopped by the person.
+    bool baseStopped = false;
     void doTrailingRedraw(plat::TObject* sender);
     // The view the base bitmap shows, and whether a pan may move what it shows.
     r_panMove::ViewState baseView;

@@ -134,8 +134,7 @@ TEST_F(BitmapUtilitiesX11, TwoKnownPointsDraggedOntoMarksGiveTheImageItsPlace) {
         x11::run({"/usr/bin/python3", "-c",
                   "from osgeo import gdal\nd = gdal.Open('" + out +
                       "')\ng = d.GetGeoTransform()\n"
-                      "left, top = g[0] + g[1] / 2, g[3] + g[5] / 2\n"
-                      "ax, ay = left + 60.5 * g[1], top + 150.5 * g[5]\n"
+                      "ax, ay = g[0] + 60.5 * g[1], g[3] + 150.5 * g[5]\n"
                       "miss = " +
                       std::to_string(miss) +
                       "\n"

@@ -144,7 +144,10 @@ TEST_F(WmsX11, EscapeStopsAMapThatTheServerLeavesWaiting) {
 
     const Tlayout layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    ASSERT_TRUE(program.waitExit(10s).has_value());
+    const bool exited = program.waitExit(10s).has_value();
+    if (!exited)
+        (void)x11::screenshot(xvfb.display(), "quorvane_wms_silent_not_closed.png");
+    ASSERT_TRUE(exited) << programOutput(runHome);
     const std::string log =
         slurp(runHome.run + ".local/state/quorvane/log/" + plat::userName() + "/log.txt");
     EXPECT_NE(log.find("the request was stopped by Escape"), std::string::npos) << log;

@@ -307,7 +307,8 @@ TEST_F(UkDataTest, StartCentresOfEachKindOfSource) {
     const Case cases[] = {
         {10, (first->x1 + first->x2) / 2, (first->y1 + first->y2) / 2},
         {13, (tx1 + tx2) / 2, (ty1 + ty2) / 2},
-        {23, 412006 + 600, 122194 - 600},
+        // The world file names the centre of the top-left pixel, half a 12 m pixel in.
+        {23, 412006 - 6 + 600, 122194 + 6 - 600},
         {21, seeded.seedx, seeded.seedy},
         {31, 400000, 500000},
     };
