@@ -69,6 +69,12 @@ void TlegendSizes::keep(TmicroLibraryItem& item, const TlegendRanges& ranges) {
 
 TlegendSizes::~TlegendSizes() {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        // Drawing may have cleared the legend's default entries: only those still held are put
+        // back.
+        const bool held = std::any_of(lib_.a.begin(), lib_.a.end(),
+                                      [&](const auto& entry) { return entry.get() == it->item; });
+        if (!held)
+            continue;
         it->item->heightmm = it->height;
         it->item->legGap = it->gap;
     }

@@ -76,9 +76,14 @@ std::string trimmed(std::string_view s) {
 }
 
 std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    // Sized to the number: a huge value keeps all its digits rather than being cut short.
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+    if (n <= 0)
+        return "0";
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), "%.*f", decimals, v);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
 
 double readReal(const std::string& text, double def) {

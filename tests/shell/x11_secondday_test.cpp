@@ -389,6 +389,10 @@ TEST_F(SecondDayX11, ThePageTabsMapBoxShowsTheVectorLayers) {
         return settledScreenshot(xvfb->display(), runHome->run, shot);
     };
     TRect box{};
+    // The design view is fitted again when the tab is shown a second time: both pictures are
+    // taken on a return to the tab, so that the box lies in the same place in each.
+    (void)page("secondday_page_mapbox_first.png", box);
+    ASSERT_TRUE(clickKey("form tab 1"));
     const plat::gfx::Bitmap before = page("secondday_page_mapbox_before.png", box);
     ASSERT_FALSE(box.isEmpty()) << dump();
 
