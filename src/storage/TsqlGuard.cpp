@@ -1,9 +1,9 @@
 #include "storage/TsqlGuard.h"
 
 #include "foundation/Tos.h"
+#include "foundation/escapeKey.h"
 #include "platform/base/Messages.h"
 #include "platform/sys/Clock.h"
-#include "platform/ui/Application.h"
 
 #include <sqlite3.h>
 
@@ -93,8 +93,7 @@ int TsqlGuard::check() {
         escChecked_ = now;
         // Down now or pressed since the last look; a flag that earlier work left set is no
         // press of this statement's.
-        if (plat::ui::hasApplication() &&
-            plat::ui::application().getAsyncKeyState(plat::ui::VK_ESCAPE) != 0) {
+        if (escapePressed()) {
             if (os != nullptr)
                 os->setabort(true);
             why_ = "stopped with Esc";
