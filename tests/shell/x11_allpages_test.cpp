@@ -137,8 +137,11 @@ TEST_F(AllPagesX11, EveryTabOfTheBoxPanelShowsItsPage) {
     for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
         Tlayout settled;
         ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, settled));
-        ASSERT_TRUE(
-            clickAt({(textBox->left + textBox->right) / 2, (textBox->top + textBox->bottom) / 2}));
+        // Where the settled page puts the box: the first showing may be fitted again.
+        const TRect box = settled.boxes.count("page box 2 type 7")
+                              ? settled.boxes.at("page box 2 type 7")
+                              : *textBox;
+        ASSERT_TRUE(clickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2}));
         chosen = awaitBox(layoutFile, "page tab 9", 10s).has_value();
     }
     ASSERT_TRUE(chosen) << plat::readWholeFile(layoutFile).value_or("");

@@ -1233,6 +1233,9 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     Tlayout layout;
     ASSERT_TRUE(awaitWindow(runHome.layoutFile, "tool 61", layout))
         << slurp(runHome.run + "stderr.txt");
+    // The window is laid out again once it is maximised: the button is clicked where the
+    // settled layout puts it.
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
     ASSERT_TRUE(waitFor(
         [&] {
