@@ -383,18 +383,21 @@ TEST_F(SecondDayX11, ThePageTabsMapBoxShowsTheVectorLayers) {
     // The page's map box as the Page tab shows it, and where it is.
     auto page = [&](const std::string& shot, TRect& box) {
         EXPECT_TRUE(clickKey("form tab 2"));
-        const std::optional<TRect> found = await("page box 1 type 3");
-        if (found)
-            box = *found;
-        return settledScreenshot(xvfb->display(), runHome->run, shot);
+        (void)await("page box 1 type 3");
+        plat::gfx::Bitmap picture = settledScreenshot(xvfb->display(), runHome->run, shot);
+        const Tlayout settled = Tlayout::read(runHome->layoutFile);
+        if (settled.boxes.count("page box 1 type 3"))
+            box = settled.boxes.at("page box 1 type 3");
+        return picture;
     };
     TRect box{};
-    // The design view is fitted again when the tab is shown a second time: both pictures are
-    // taken on a return to the tab, so that the box lies in the same place in each.
-    (void)page("secondday_page_mapbox_first.png", box);
-    ASSERT_TRUE(clickKey("form tab 1"));
+    // The page is fitted to the design view alike on its first showing and on a return.
     const plat::gfx::Bitmap before = page("secondday_page_mapbox_before.png", box);
     ASSERT_FALSE(box.isEmpty()) << dump();
+    ASSERT_TRUE(clickKey("form tab 1"));
+    TRect returned{};
+    (void)page("secondday_page_mapbox_return.png", returned);
+    EXPECT_EQ(returned, box) << dump();
 
     // The field's layer added on the Map tab: the page's map box shows it, filled, as the map
     // and the printed page do (its polygons were left out on the screen before).
