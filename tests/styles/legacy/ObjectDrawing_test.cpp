@@ -361,6 +361,23 @@ TEST_F(LegacyObjects, TextObjectForms) {
         man->TextObject(s.view, Txyvalues{}, &def);
         EXPECT_TRUE(inkBox(s.pic()).isEmpty());
     }
+    {
+        // Under half a pixel high (0.3 m at 1 m a pixel): the thin line of a text too small to
+        // read, as the point form draws at height 0.
+        Tstyledef tiny;
+        tiny.obType = 20;
+        tiny.caption = "Tower";
+        tiny.needText().height = 0.3;
+        Sheet s;
+        Sheet zero;
+        man->TextObject(s.view, Txyvalues{{0, 0}}, &tiny);
+        man->TextObject(zero.view, 150, 100, 0, "Tower");
+        const TRect t = inkBox(s.pic());
+        EXPECT_EQ(t.bottom - t.top, 1);
+        EXPECT_GT(t.right - t.left, 0);
+        EXPECT_TRUE(samePixels(s.pic(), zero.pic()));
+        man->setStyleDef(&def);
+    }
 
     // Ghosted text takes the ghost colour; a selected text is highlighted for that drawing only.
     const auto inkCount = [](const LegacySheet& s, auto keep) {
