@@ -378,6 +378,22 @@ TEST_F(LegacyObjects, TextObjectForms) {
         EXPECT_TRUE(samePixels(s.pic(), zero.pic()));
         man->setStyleDef(&def);
     }
+    {
+        // A stretched text is shared out along the world line, from end to end of its 200
+        // pixels on the screen.
+        Tstyledef along;
+        along.obType = 20;
+        along.caption = "Tower";
+        along.needText().height = 20;
+        along.needText().hJustify = 1000;
+        Sheet s;
+        man->TextObject(s.view, Txyvalues{{-100, 0}, {100, 0}}, &along);
+        const TRect t = inkBox(s.pic());
+        EXPECT_LT(std::abs(t.left - 50), 6);
+        EXPECT_LT(std::abs(t.right - 250), 6);
+        EXPECT_GT(t.right - t.left, 2 * (r.right - r.left));
+        man->setStyleDef(&def);
+    }
 
     // Ghosted text takes the ghost colour; a selected text is highlighted for that drawing only.
     const auto inkCount = [](const LegacySheet& s, auto keep) {
