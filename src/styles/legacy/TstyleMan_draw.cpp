@@ -693,7 +693,10 @@ void TstyleMan::Polygon(Tview& view, const Tpoints& a, const TiList& polys) {
             if (const std::unique_ptr<plat::gfx::Region> r = polygonRegion()) {
                 if (fill->edgeOut && fill->edgewidth > 0) {
                     mark = "poly c";
+                    // Outside the polygon and within the manager's clip, as the fill is.
                     trans->saveclip(cv);
+                    if (clipR)
+                        dc.extSelectClipRgn(clipR.get(), plat::gfx::RGN_AND);
                     dc.extSelectClipRgn(r.get(), plat::gfx::RGN_DIFF);
                     fill->DrawPerimeter(cv, a, rings, box);
                     trans->unclip();

@@ -167,6 +167,23 @@ TEST_F(LegacyObjects, PolygonClipIsTheRegionWithinTheView) {
         EXPECT_EQ(s.at(125, 100), 0xFFFFFF);
     }
     {
+        // It narrows an edge drawn outside the polygon too, on either side of the outline.
+        Tstyledef edged;
+        edged.obType = 6;
+        edged.setProperties("fill.colour=blue\nfill.opacity=50\nline.type=none\n"
+                            "fill.edge width=2\nfill.edge colour=red\nfill.edge out=yes");
+        man->setStyleDef(&edged);
+        Sheet s;
+        man->clipR = std::make_unique<plat::gfx::Region>(TRect{0, 0, 100, 200});
+        man->Polygon(s.view, kSquare, TiList{5});
+        man->clipR.reset();
+        EXPECT_NE(s.at(75, 46), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 46), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 53), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 100), 0xFFFFFF);
+        man->setStyleDef(&def);
+    }
+    {
         // A polygon beside the view has no region: nothing is drawn and nothing reported.
         Sheet s;
         man->selected = true;
