@@ -693,7 +693,10 @@ void TstyleMan::Polygon(Tview& view, const Tpoints& a, const TiList& polys) {
             if (const std::unique_ptr<plat::gfx::Region> r = polygonRegion()) {
                 if (fill->edgeOut && fill->edgewidth > 0) {
                     mark = "poly c";
+                    // Outside the polygon and within the manager's clip, as the fill is.
                     trans->saveclip(cv);
+                    if (clipR)
+                        dc.extSelectClipRgn(clipR.get(), plat::gfx::RGN_AND);
                     dc.extSelectClipRgn(r.get(), plat::gfx::RGN_DIFF);
                     fill->DrawPerimeter(cv, a, rings, box);
                     trans->unclip();
@@ -921,10 +924,13 @@ void TstyleMan::TextObject(Tview& view, const Txyvalues& xy, r_style::Tstyledef*
     setStyleDef(sd);
     const r_style::TFontData* fd =
         fstyleDef && fstyleDef->Text ? fstyleDef->Text.get() : defFont.get();
-    // A text height that gives no whole number of pixels (no scale, a height not finite) draws
-    // nothing.
-    const double h = fd && view.mp() > 0 ? std::nearbyint(fd->height / view.mp()) : 0;
-    if (a.empty() || !std::isfinite(h) || h < 1 || h > INT32_MAX)
+    // A view without a scale, or a height that is no number of pixels within 32 bits, draws
+    // nothing; a text under half a pixel high is the renderer's mini line like any text too
+    // small to read.
+    if (a.empty() || !fd || !(view.mp() > 0))
+        return;
+    const double h = std::nearbyint(fd->height / view.mp());
+    if (!std::isfinite(h) || h < -INT32_MAX || h > INT32_MAX)
         return;
     const double rotation =
         a.size() < 2 ? 0 : arcTan(double(a[1].y) - a[0].y, double(a[1].x) - a[0].x);

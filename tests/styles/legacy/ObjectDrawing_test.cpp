@@ -167,6 +167,23 @@ TEST_F(LegacyObjects, PolygonClipIsTheRegionWithinTheView) {
         EXPECT_EQ(s.at(125, 100), 0xFFFFFF);
     }
     {
+        // It narrows an edge drawn outside the polygon too, on either side of the outline.
+        Tstyledef edged;
+        edged.obType = 6;
+        edged.setProperties("fill.colour=blue\nfill.opacity=50\nline.type=none\n"
+                            "fill.edge width=2\nfill.edge colour=red\nfill.edge out=yes");
+        man->setStyleDef(&edged);
+        Sheet s;
+        man->clipR = std::make_unique<plat::gfx::Region>(TRect{0, 0, 100, 200});
+        man->Polygon(s.view, kSquare, TiList{5});
+        man->clipR.reset();
+        EXPECT_NE(s.at(75, 46), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 46), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 53), 0xFFFFFF);
+        EXPECT_EQ(s.at(125, 100), 0xFFFFFF);
+        man->setStyleDef(&def);
+    }
+    {
         // A polygon beside the view has no region: nothing is drawn and nothing reported.
         Sheet s;
         man->selected = true;
@@ -360,6 +377,39 @@ TEST_F(LegacyObjects, TextObjectForms) {
         Sheet s;
         man->TextObject(s.view, Txyvalues{}, &def);
         EXPECT_TRUE(inkBox(s.pic()).isEmpty());
+    }
+    {
+        // Under half a pixel high (0.3 m at 1 m a pixel): the thin line of a text too small to
+        // read, as the point form draws at height 0.
+        Tstyledef tiny;
+        tiny.obType = 20;
+        tiny.caption = "Tower";
+        tiny.needText().height = 0.3;
+        Sheet s;
+        Sheet zero;
+        man->TextObject(s.view, Txyvalues{{0, 0}}, &tiny);
+        man->TextObject(zero.view, 150, 100, 0, "Tower");
+        const TRect t = inkBox(s.pic());
+        EXPECT_EQ(t.bottom - t.top, 1);
+        EXPECT_GT(t.right - t.left, 0);
+        EXPECT_TRUE(samePixels(s.pic(), zero.pic()));
+        man->setStyleDef(&def);
+    }
+    {
+        // A stretched text is shared out along the world line, from end to end of its 200
+        // pixels on the screen.
+        Tstyledef along;
+        along.obType = 20;
+        along.caption = "Tower";
+        along.needText().height = 20;
+        along.needText().hJustify = 1000;
+        Sheet s;
+        man->TextObject(s.view, Txyvalues{{-100, 0}, {100, 0}}, &along);
+        const TRect t = inkBox(s.pic());
+        EXPECT_LT(std::abs(t.left - 50), 6);
+        EXPECT_LT(std::abs(t.right - 250), 6);
+        EXPECT_GT(t.right - t.left, 2 * (r.right - r.left));
+        man->setStyleDef(&def);
     }
 
     // Ghosted text takes the ghost colour; a selected text is highlighted for that drawing only.
