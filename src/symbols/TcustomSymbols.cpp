@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace qv {
@@ -176,15 +177,19 @@ bool TcustomSymbols::checkCode(int32_t& code) {
 }
 
 void TcustomSymbols::loadFromTextFile(const std::string& filename) {
-    clear();
-    if (!os || !os->FileExists(filename))
+    if (!os || !os->FileExists(filename)) {
+        clear();
         return;
+    }
     plat::TStringList file;
     int error = 0;
     if (!file.loadFromFile(filename, &error)) {
-        reportFailure("The custom symbols could not be read from " + filename);
+        // The symbols the library holds stay: they may be the user's only copy.
+        reportFailure("The custom symbols could not be read from " + filename +
+                      (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
         return;
     }
+    clear();
     // The symbols are the lines after an optional first section line, up to the next section.
     // The library's own writers give the settings form: "filename" lines at the section's head
     // and a blank line after it. Neither is a symbol, nor is any blank line, so that a file read

@@ -19,11 +19,15 @@
 #include "objects/r_Dra.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/Report.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
+#include "support/AsUser.h"
 #include "support/Golden.h"
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -393,6 +397,31 @@ TEST_F(SymbolsTest, EachCommandLeavesTheLibraryAndEditorAsItSays) {
     EXPECT_EQ(standard.name, "standard dot");
     EXPECT_EQ(lib().getItem(0)->name, "from file");
     EXPECT_EQ(lib().getItem(0)->code, 1234567);
+}
+
+TEST_F(SymbolsTest, ASymbolSetThatCannotBeReadLeavesTheLibraryAsItWas) {
+    symbols({"mine", "also mine"});
+    TsymbolPanel& p = panel();
+    TsymbolElements other;
+    other.code = 1234567;
+    other.name = "theirs";
+    answer = home->path() + "locked.symbols";
+    ASSERT_TRUE(plat::writeFileAtomic(answer, other.getdef() + "\r\n"));
+    ::chmod(answer.c_str(), 0);
+    giveTreeToUnprivileged(home->path());
+    const std::string failure = runUnprivileged([&]() -> std::string {
+        std::vector<std::string> reported;
+        plat::setReportSink(
+            [&reported](plat::ReportKind, const std::string& text) { reported.push_back(text); });
+        choose(p, TsymbolPanel::idChangeSet);
+        plat::setReportSink({});
+        if (names() != "mine,also mine")
+            return "the library now holds: " + names();
+        if (reported.size() != 1 || reported[0].find("locked.symbols") == std::string::npos)
+            return "reports: " + std::to_string(reported.size());
+        return {};
+    });
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(SymbolsTest, ACreatedSymbolGoesWhenItsEditorIsCancelled) {

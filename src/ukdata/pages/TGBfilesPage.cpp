@@ -8,6 +8,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
 #include "ukdata/TprojectionBase.h"
 #include "ukdata/TukData.h"
@@ -173,16 +174,21 @@ void TGBfilesPage::importChosen(const std::string& folder, const std::vector<std
         from += '/';
     std::error_code ec;
     const bool sameFolder = fs::equivalent(from, dir, ec);
+    std::string notCopied;
     for (const std::string& file : names) {
         if (gpkgTiles()) {
             // GeoPackages stay as they are; one already in the library folder is left alone.
-            if (!sameFolder && os)
-                (void)os->copyfile(from + file, dir + file);
+            if (!sameFolder && os && !os->copyfile(from + file, dir + file))
+                notCopied += (notCopied.empty() ? "" : ", ") + from + file;
         } else {
             (void)r_UKpage::importFile(fformat, from + file,
                                        dir + fs::path(file).stem().string() + ".dra");
         }
     }
+    if (!notCopied.empty())
+        plat::report(plat::ReportKind::Error,
+                     wd("These files could not be copied into the library folder") + " " + dir +
+                         ": " + notCopied);
     if (projection) {
         // The library reads the new tiles at the next drawing.
         TukData& uk = projection->getUk();

@@ -248,50 +248,66 @@ bool TlegacyPanel::convertProject(const std::string& source, const std::string& 
             return !ec;
         });
     }
-    {
-        // A project of its own: the open project, the instance's working copies, the settings
-        // and the recent list are left alone.
-        Tview view;
-        TmicroStyle styles(r_project::configFolder() + "styles.ini");
-        styles.readOnly = true;
-        Tproject temp(&view, &styles, Tproject::Tscratch{});
-        temp.LoadFromFile(source);
-        if (temp.projectVersion != version) {
-            why = uword("The project could not be read") + ": " + source;
-            return false;
-        }
-        if (!temp.saveAs(target)) {
+    // The converted project, its page and its buttons are written into a new file beside the
+    // target, which replaces the target only when all of it was written.
+    Tview view;
+    TmicroStyle styles(r_project::configFolder() + "styles.ini");
+    styles.readOnly = true;
+    // A project of its own: the open project, the instance's working copies, the settings and
+    // the recent list are left alone.
+    Tproject temp(&view, &styles, Tproject::Tscratch{});
+    temp.LoadFromFile(source);
+    if (temp.projectVersion != version) {
+        why = uword("The project could not be read") + ": " + source;
+        return false;
+    }
+    std::error_code ec;
+    // A project marked read only is not replaced, as saving it would not be.
+    if (fs::exists(target, ec) &&
+        TQVini(target, true).readString("Project", "read only", "") == "yes") {
+        why =
+            uword("This file has been marked as read only and cannot be saved to.") + " " + target;
+        return false;
+    }
+    // The title a project without one takes from its file's name is the target's.
+    if (temp.title.empty() && os)
+        temp.title = os->ExtractFilePrefix(os->ExtractFileName(target));
+    const bool ok = writeReplacing(target, why, [&](const std::string& file) {
+        if (!temp.saveAs(file)) {
             why = uword("The project could not be written") + ": " + target;
             return false;
         }
-    }
-    TQVini ini(target);
-    if (!ini.readError.empty()) {
-        why = ini.readError;
-        return false;
-    }
-    Tfurniture page;
-    if (version == 3 ? page.LoadFromV3(source) : page.LoadFromV4(source))
-        page.saveToIni(ini);
-    plat::TStringList lines;
-    const bool found = version == 3 ? TshortMan::getVersion3shortcuts(source, lines)
-                                    : TshortMan::getVersion4shortcuts(source, lines);
-    if (found && lines.count() > 0) {
-        for (int i = 0; i < lines.count(); ++i) {
-            const std::string button = lines.names(i);
-            std::string value = lines.valueFromIndex(i);
-            if (value.rfind("open", 0) == 0 || value.rfind("view", 0) == 0) {
-                std::string rest = value;
-                const std::string verb = Tos::getnext(rest);
-                value = (verb.rfind("open", 0) == 0 ? "open," : "view,") + ini.enToken(rest);
-            }
-            ini.writestring("shortcuts", button, value);
+        TQVini ini(file);
+        if (!ini.readError.empty()) {
+            why = ini.readError;
+            return false;
         }
-    }
-    if (!ini.save()) {
-        why = uword("The project could not be written") + ": " + target;
+        Tfurniture page;
+        if (version == 3 ? page.LoadFromV3(source) : page.LoadFromV4(source))
+            page.saveToIni(ini);
+        plat::TStringList lines;
+        const bool found = version == 3 ? TshortMan::getVersion3shortcuts(source, lines)
+                                        : TshortMan::getVersion4shortcuts(source, lines);
+        if (found && lines.count() > 0) {
+            for (int i = 0; i < lines.count(); ++i) {
+                const std::string button = lines.names(i);
+                std::string value = lines.valueFromIndex(i);
+                if (value.rfind("open", 0) == 0 || value.rfind("view", 0) == 0) {
+                    std::string rest = value;
+                    const std::string verb = Tos::getnext(rest);
+                    value = (verb.rfind("open", 0) == 0 ? "open," : "view,") + ini.enToken(rest);
+                }
+                ini.writestring("shortcuts", button, value);
+            }
+        }
+        if (!ini.save()) {
+            why = uword("The project could not be written") + ": " + target;
+            return false;
+        }
+        return true;
+    });
+    if (!ok)
         return false;
-    }
     log("convert c");
     return true;
 }

@@ -624,6 +624,15 @@ TEST_F(UkPagesTest, AGmlFileBecomesADrawingOfTheSameNameOnceAndGeoPackagesAreCop
     EXPECT_EQ(fs::last_write_time(page->dir + "SU12.gpkg"), copied);
     EXPECT_EQ(page->vecDir->ftype, 211);
     EXPECT_EQ(page->vecDir->count(), 1) << "its tile is outlined";
+    // A file that cannot be copied is named; the others are still copied.
+    gpkgTiles({path("delivered/SU15.gpkg")});
+    reports.clear();
+    page->importChosen(path("delivered"), {"gone.gpkg", "SU15.gpkg"});
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find("gone.gpkg"), std::string::npos) << reports[0];
+    EXPECT_TRUE(fs::exists(page->dir + "SU15.gpkg"));
+    EXPECT_FALSE(fs::exists(page->dir + "gone.gpkg"));
+    reports.clear();
 
     // Ticking "Use GML files" switches the library to drawing files.
     page->optionBox->setchecked(true);

@@ -20,14 +20,17 @@
 #include "symbols/TsymbolElements.h"
 #include "utilities/pages/TlegacyPanel.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -318,6 +321,61 @@ TEST_F(LegacyTest, ShortcutButtons) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "version 3 shortcut buttons not found");
     EXPECT_FALSE(exists(path("b/none.shortcuts")));
+}
+
+// While it lives, no file may grow beyond `bytes`: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        (void)::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        (void)::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        (void)::setrlimit(RLIMIT_FSIZE, &old_);
+        (void)std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(LegacyTest, AConversionThatCannotBeWrittenWholeLeavesTheOldProject) {
+    (void)home->writeFile("full/next.geo", "[Project]\r\n");
+    const std::string source = writeText("full/old.geo", kV4);
+    run(1, 1, source, path("full/probe.geo"));
+    ASSERT_EQ(done, 1) << (said.empty() ? "" : said.back());
+    const auto whole = fs::file_size(path("full/probe.geo"));
+
+    // The project's own sections fit in a file; with its page and buttons it does not.
+    const std::string target = home->writeFile("full/keep.geo", "[Project]\r\ntitle=keep\r\n");
+    const std::string before = slurp(target);
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(whole - 1));
+        run(1, 1, source, target);
+    }
+    EXPECT_EQ(slurp(target), before);
+    EXPECT_EQ(done, 1) << "no DONE for a conversion not written";
+    EXPECT_EQ(said.size(), 1U);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(path("full")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"keep.geo", "next.geo", "old.geo", "probe.geo"}));
+
+    // A project marked read only is not replaced either.
+    const std::string marked =
+        home->writeFile("full/marked.geo", "[Project]\r\nread only=yes\r\ntitle=mine\r\n");
+    const std::string markedBefore = slurp(marked);
+    run(1, 1, source, marked);
+    EXPECT_EQ(slurp(marked), markedBefore);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(said.size(), 2U);
 }
 
 TEST_F(LegacyTest, AReadOnlyFolderShowsWhyAndNoDone) {
