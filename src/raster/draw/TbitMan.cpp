@@ -398,7 +398,8 @@ std::string TbitMan::InfoStr(const std::string& filename) {
         std::to_string(w) + " x " + std::to_string(h) + " " + word("general", "pixels") + ", ";
     s += depth == 1 ? word("general", "monochrome") : std::to_string(depth) + "bit";
     if (georef)
-        s += "\r" + word("general", "calibrated") + "  " + Tos::DoubleToStringUK(4, mp) + " " +
+        s += "\r" + word("general", "calibrated") + "  " +
+             (os ? os->DoubleToString(4, mp) : Tos::DoubleToStringUK(4, mp)) + " " +
              word("units", "metres per pixel");
     return s;
 }

@@ -121,6 +121,11 @@ void TterPanel::reenter() {
     onClick = {this, &TterPanel::doClick};
 }
 
+void TterPanel::showSource(const std::string& fileName) {
+    if (si)
+        si->setStatus(fileName);
+}
+
 void TterPanel::openPopOut(const std::string& caption) {
     if (!popOut)
         return;
@@ -306,8 +311,7 @@ void TterPanel::menuClick() {
         if (f.empty())
             return;
         fname = f[0];
-        if (si)
-            si->setStatus(fname);
+        showSource(fname);
         if (os && os->getFileType(fname) == kXyz) {
             if (!importPoints(fname, "", "", ""))
                 return;
@@ -324,6 +328,7 @@ void TterPanel::menuClick() {
         const auto f = pick(TterPick::open, {kTer}, "surface");
         if (f.empty() || !openTer(f[0]))
             return;
+        showSource(f[0]);
         const double right = ter->minx + (ter->cols - 1) * ter->cellsize;
         const double top = ter->miny + (ter->rows - 1) * ter->cellsize;
         TviewPanelBox& box = boxView();
@@ -349,6 +354,7 @@ void TterPanel::menuClick() {
         g.reset();
         if (!openTer(f[0]))
             return;
+        showSource(f[0]);
         (void)vp->initView(ter->minx, ter->miny, ter->maxx, ter->maxy);
         if (item == itemContours)
             g = std::make_unique<TgobArray>();

@@ -134,7 +134,9 @@ void TterOptions::setOption(int32_t value) {
     singleBox->setVisible(value == 4);
     zeroBox->setVisible(value == 4);
     pixelEdit->setVisible(value == 5);
-    saveBut->setVisible(value != 22);
+    // The pictures of 5 and 6 are saved by the rendering options' own "Save as", which sits in
+    // the same corner; a second button there would save nothing.
+    saveBut->setVisible(value != 22 && value != 5 && value != 6);
     for (plat::ui::TControl* c :
          std::initializer_list<plat::ui::TControl*>{xBox, yBox, zBox, importBut})
         if (c)

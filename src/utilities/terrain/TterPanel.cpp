@@ -425,6 +425,8 @@ bool TterPanel::srtmExtract(const std::string& target) {
         return false;
     }
     Tsrtm& s = *options->srtm;
+    if (popOut)
+        popOut->setVisible(false);
     s.onPercent = {this, &TterPanel::doSrtmPercent};
     s.lastError.clear();
     // Heights not found stay null; only a file that was not written is a failure.
@@ -436,6 +438,9 @@ bool TterPanel::srtmExtract(const std::string& target) {
     ini.writestring("srtm", "x2", Tos::DoubleToStringUK(6, right));
     ini.writestring("srtm", "y2", Tos::DoubleToStringUK(6, top));
     waitHide();
+    // The job ends with the extract.
+    highlight(-1);
+    clearSel();
     if (!s.lastError.empty()) {
         message("The extract could not be written: " + target + "\n" + s.lastError);
         return false;

@@ -191,6 +191,8 @@ private:
                                   const std::string& group, const std::string& title = {},
                                   const std::string& proposed = {});
     void openPopOut(const std::string& caption);
+    // The chosen source file, named on the page's side item.
+    void showSource(const std::string& fileName);
     void menuClick();
     void saveAction();
     bool openTer(const std::string& fileName);

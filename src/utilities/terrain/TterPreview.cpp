@@ -184,8 +184,7 @@ void TterPanel::terraformSetUp() {
     if (picked.empty())
         return;
     const std::string file = picked[0];
-    if (si)
-        si->setStatus(file);
+    showSource(file);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0, mp = 0;
     int32_t w = 0, h = 0;
     bool calibrated = false;

@@ -292,8 +292,17 @@ TEST_F(TbitManTest, InfoStrSaysSizeDepthAndPixelSize) {
     ASSERT_TRUE(g.setcalibration(f, 2, 1000, 2000));
     EXPECT_EQ(man.InfoStr(f), "200 x 100 pixels, monochrome\rcalibrated  2 metres per pixel");
     writeBytes(path("c.pgw"), worldText(0.123456, 0, 10));
-    EXPECT_EQ(man.InfoStr(save("c.png", picture(30, 20), ImageFormat::Png)),
-              "30 x 20 pixels, 24bit\rcalibrated  0.1235 metres per pixel");
+    const std::string png = save("c.png", picture(30, 20), ImageFormat::Png);
+    EXPECT_EQ(man.InfoStr(png), "30 x 20 pixels, 24bit\rcalibrated  0.1235 metres per pixel");
+    // The pixel size is written as the user writes numbers.
+    ASSERT_NE(os, nullptr);
+    const std::string separator = os->decimalseparator;
+    const bool uk = os->UKformatDecimals;
+    os->decimalseparator = ",";
+    os->UKformatDecimals = false;
+    EXPECT_EQ(man.InfoStr(png), "30 x 20 pixels, 24bit\rcalibrated  0,1235 metres per pixel");
+    os->decimalseparator = separator;
+    os->UKformatDecimals = uk;
 }
 
 // ---- saving

@@ -4,6 +4,7 @@
 #include "../pages/PagesFixture.h"
 #include "support/Programs.h"
 
+#include "controls/TsidePage.h"
 #include "foundation/TQVini.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -237,9 +238,18 @@ TEST_F(TerImportsTest, SrtmExtractWithoutTilesLeavesNullsAndEndsDone) {
     page->options->setOption(7);
     page->options->setFile(file(""));
     page->options->extentPanel->setExtent(200000, 300000, 201000, 300500);
+    // The job's pop-out and menu entry, as the menu left them.
+    auto* popOut = new TsidePopOut(form.get());
+    popOut->freeNotification(page);
+    page->popOut = popOut;
+    popOut->setVisible(true);
+    page->highlight(TterPanel::itemSrtm);
+    ASSERT_TRUE(page->find(TterPanel::itemSrtm)->fhighlit);
     const std::string ter = file("srtm.ter");
     ASSERT_TRUE(page->srtmExtract(ter));
     EXPECT_EQ(dones, 1);
+    EXPECT_FALSE(popOut->visible());
+    EXPECT_FALSE(page->find(TterPanel::itemSrtm)->fhighlit);
     auto t = readTer(ter);
     ASSERT_GT(t->fcols, 1U);
     for (uint32_t r = 0; r < t->frows; ++r)

@@ -63,15 +63,15 @@ TEST_F(TerOptionsTest, EachCodeShowsItsControlsAndHeight) {
         {2, false, true, false, false, true, false, 60},
         {3, false, false, false, false, true, true, 28},
         {4, false, true, true, false, true, false, 104},
-        {5, false, false, false, true, true, false, 28},
-        {6, false, false, false, false, true, false, 0},
+        {5, false, false, false, true, false, false, 28},
+        {6, false, false, false, false, false, false, 0},
         {8, false, true, false, false, true, false, 90},
         {22, false, false, false, false, false, false, 120},
         {2, true, true, false, false, true, true, 60},
         {3, true, false, false, false, true, true, 28},
         {4, true, true, true, false, true, true, 104},
-        {5, true, false, false, true, true, true, 28},
-        {6, true, false, false, false, true, false, 0},
+        {5, true, false, false, true, false, true, 28},
+        {6, true, false, false, false, false, false, 0},
         {8, true, true, false, false, true, true, 90},
         {22, true, false, false, false, false, true, 120},
     };
@@ -88,6 +88,10 @@ TEST_F(TerOptionsTest, EachCodeShowsItsControlsAndHeight) {
         const bool slope = c.code == 5 || c.code == 6;
         if (opts->slopeOpt) {
             EXPECT_EQ(opts->slopeOpt->visible(), slope);
+            // The pictures have one "Save as": the rendering options' own.
+            if (slope) {
+                EXPECT_TRUE(opts->slopeOpt->saveBut->visible());
+            }
         } else {
             EXPECT_FALSE(slope);
         }

@@ -8,6 +8,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/TsideBar.h"
 #include "foundation/TQVini.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -200,9 +201,13 @@ TEST_F(TerPreviewTest, FileContoursShowInDarkRedAndFollowTheSpacing) {
     const std::string f = ter("c.ter", 41, 41, 0, 0, 10, [](int32_t c, int32_t r) {
         return std::max(0.0, 200 - std::hypot(c - 20, r - 20) * 10);
     });
+    // The page's side item names the terrain file while the job runs.
+    auto* item = new TsideItem(form.get());
+    page->si = item;
     answers = {{f}};
     click(TterPanel::itemContours, TterPanel::itemContours);
     ASSERT_EQ(shownView(), page->vp);
+    EXPECT_EQ(item->fStatus, f);
     const int32_t at50 = countAll(kMaroon);
     EXPECT_GT(at50, 100);
     // A spacing above the hill leaves no contour; a closer one draws more.
@@ -216,6 +221,8 @@ TEST_F(TerPreviewTest, FileContoursShowInDarkRedAndFollowTheSpacing) {
             EXPECT_GT(countAll(kMaroon), at50);
     }
     EXPECT_TRUE(messages.empty());
+    page->doClose();
+    EXPECT_EQ(item->fStatus, "");
 }
 
 TEST_F(TerPreviewTest, GeneratedBitmapIsRenderedAtSetUpAndFillsTheTerrainsBox) {
