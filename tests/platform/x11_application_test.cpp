@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv::plat::ui::x11_application_test {
@@ -195,6 +196,42 @@ TEST_F(X11Application, APainterThreadDrawsWhileTheMainThreadRunsTheLoop) {
     ASSERT_FALSE(shot.empty());
     EXPECT_EQ(shot.pixel(120 + 50, 90 + 30), RGB(20, 90, 200));
     EXPECT_EQ(backend::X11Backend::unexpectedErrors(), errorsBefore);
+}
+
+// Long work asks for Esc once for every object it draws, while other events wait in the queue
+// for the message loop: the asks read the connection once each interval at most, and a press
+// still stops the loop.
+TEST_F(X11Application, EscStopsALongLoopThatAsksForEveryObject) {
+    // A click gives the form the keyboard; then a move of it waits in the queue.
+    ASSERT_TRUE(xdotool({"mousemove", "300", "250", "click", "1"}));
+    ASSERT_TRUE(pump([&] { return !messages(WM_LBUTTONUP, WM_LBUTTONUP).empty(); }));
+    ASSERT_TRUE(xdotool({"windowmove", std::to_string(form->nativeWindow()), "150", "120"}));
+    b->sync();
+    (void)app->getAsyncKeyState(VK_ESCAPE);
+    seen.clear();
+
+    const uint64_t readsBefore = b->keyReads();
+    std::atomic<bool> pressed{false};
+    std::thread presser([&] { pressed = xdotool({"key", "Escape"}); });
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(30);
+    uint64_t asks = 0;
+    bool stopped = false;
+    while (!stopped && std::chrono::steady_clock::now() < deadline) {
+        ++asks;
+        stopped = (app->getAsyncKeyState(VK_ESCAPE) & 0x8001) != 0;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    presser.join();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(stopped);
+    const uint64_t reads = b->keyReads() - readsBefore;
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(reads, 1 + static_cast<uint64_t>(elapsed / backend::X11Backend::keyReadInterval))
+        << asks << " asks";
+    // The loop took only the key: the move reaches the form through the message loop.
+    EXPECT_NE(form->left(), 150);
+    EXPECT_TRUE(pump([&] { return form->left() == 150 && form->top() == 120; }));
 }
 
 } // namespace

@@ -335,19 +335,24 @@ TEST_F(X11Input, KeyPollLeavesOtherEventsQueued) {
     EXPECT_TRUE(pumpUntil(*b, [&] { return rec.has(Report::Moved); }));
 }
 
-TEST_F(X11Input, KeyPollReadsTheConnectionOnlyEveryFewMilliseconds) {
-    // A drawing loop asks for Esc once for every object: the connection is read once each
-    // interval at most, however often it asks.
+TEST_F(X11Input, KeyPollReadsTheConnectionOnlyOnceEachInterval) {
+    // A drawing loop asks for Esc once for every object, with other events waiting for the
+    // message loop (here a move): the connection is read once each interval at most, however
+    // often it asks.
+    ASSERT_TRUE(xdotool({"windowmove", std::to_string(w), "150", "120"}));
+    b->sync();
+    rec.reports.clear();
     const uint64_t before = b->keyReads();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20000; ++i)
-        b->pollKeyEvents();
+    while (std::chrono::steady_clock::now() - start < 3 * X11Backend::keyReadInterval)
+        for (int i = 0; i < 1000; ++i)
+            b->pollKeyEvents();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const uint64_t reads = b->keyReads() - before;
     EXPECT_GE(reads, 1u);
     EXPECT_LE(reads, 1 + static_cast<uint64_t>(elapsed / X11Backend::keyReadInterval));
+    EXPECT_FALSE(rec.has(Report::Moved));
     // A key pressed meanwhile still reaches the poll.
-    rec.reports.clear();
     ASSERT_TRUE(xdotool({"key", "--window", std::to_string(w), "Escape"}));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!rec.has(Report::Key) && std::chrono::steady_clock::now() < deadline)

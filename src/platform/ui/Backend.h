@@ -236,8 +236,8 @@ public:
     // Reports the key presses and releases that have arrived, without waiting, and leaves every
     // other event for the message loop: a key-state query in the middle of drawing must not
     // move, resize or repaint windows under the drawing. It is asked for every object drawn, so
-    // a backend may read its connection only every few milliseconds and otherwise report what
-    // it has already read.
+    // a backend whose reads cost system calls reads its connection only every few tens of
+    // milliseconds and otherwise reports nothing new.
     virtual void pollKeyEvents() { pollEvents(); }
     // Waits until an event arrives or `timeoutMs` passes (negative: no time limit), then reports
     // what arrived. The headless backend runs scripted input or advances its virtual clock here.

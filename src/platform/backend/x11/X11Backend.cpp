@@ -347,13 +347,16 @@ void X11Backend::pollEvents() {
 
 void X11Backend::pollKeyEvents() {
     d_->checkLost();
+    // Long work asks for Esc once for every object it draws. Reading the connection costs system
+    // calls, and with other events queued (an expose, a move) a miss scans the queue, reads and
+    // flushes: so the connection is read once each interval at most, and in between the keys
+    // already read answer. A clock read is all an ask costs then.
     const auto now = std::chrono::steady_clock::now();
-    if (now - d_->lastKeyRead >= keyReadInterval) {
-        d_->lastKeyRead = now;
-        ++d_->keyReads;
-        (void)XPending(d_->dpy);
-    }
-    if (XEventsQueued(d_->dpy, QueuedAlready) == 0)
+    if (now - d_->lastKeyRead < keyReadInterval)
+        return;
+    d_->lastKeyRead = now;
+    ++d_->keyReads;
+    if (XPending(d_->dpy) == 0)
         return;
     auto isKey = [](Display*, XEvent* ev, XPointer) -> Bool {
         return ev->type == KeyPress || ev->type == KeyRelease ? True : False;

@@ -113,9 +113,9 @@ public:
     [[nodiscard]] static uint32_t unexpectedErrors();
 
     // The key poll reads the connection at most once in this time; in between it answers from
-    // the events already read. Esc is seen this much later at worst, and a drawing loop that asks
-    // for every object does not make a system call for each.
-    static constexpr std::chrono::milliseconds keyReadInterval{5};
+    // the events already read. Esc is seen this much later at worst (well under what a person
+    // notices), and a drawing loop that asks for every object pays a clock read for each.
+    static constexpr std::chrono::milliseconds keyReadInterval{50};
     // How many times the key poll has read the connection.
     [[nodiscard]] uint64_t keyReads() const;
 
