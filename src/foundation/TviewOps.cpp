@@ -12,6 +12,17 @@ void TviewOps::doMouseDown1(TObject* Sender) {
     doMouseDown2(Sender);
 }
 
+TPoint TviewOps::pressPixel() const {
+    return fview ? TPoint{fview->downx, fview->downy} : TPoint{};
+}
+
+xyrec TviewOps::pressWorld() const {
+    xyrec w{};
+    if (fview)
+        fview->worldXY(w.x, w.y, fview->downx, fview->downy);
+    return w;
+}
+
 void TviewOps::doMouseUp1(TObject* Sender) {
     struct Release {
         TviewOps& ops;

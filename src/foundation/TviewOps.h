@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Messages.h"
 
 #include <cstdint>
@@ -67,6 +69,12 @@ public:
     [[nodiscard]] plat::gfx::Canvas* canvas() const { return fcanvas; }
     [[nodiscard]] bool dragging() const { return fdragging; }
     void setDragging(bool value) { fdragging = value; }
+    // Where the button of the current press went down (the view's downx, downy), and the world
+    // point shown there. A press handler that needs no snapped point reads these, not the
+    // cursor: a redraw since the last move sets the cursor to where the pointer is by then,
+    // which on a busy machine is already past the press.
+    [[nodiscard]] TPoint pressPixel() const;
+    [[nodiscard]] xyrec pressWorld() const;
 
     // Sets dragging and the button flags from the view's shift state, then doMouseDown2.
     void doMouseDown1(TObject* Sender);

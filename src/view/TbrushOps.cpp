@@ -322,7 +322,8 @@ void TbrushOps::doMouseDown2(TObject*) {
         if (snapper && snapper->onFinishEdit) {
             snapper->onFinishEdit.raise(this);
         } else if (snapper) {
-            const int32_t hit = g && g->getcount() > 0 ? g->hitPoly(v.worldx, v.worldy) : -1;
+            const xyrec at = pressWorld();
+            const int32_t hit = g && g->getcount() > 0 ? g->hitPoly(at.x, at.y) : -1;
             if (hit >= 0) {
                 snapper->snapIndex = hit;
                 snapper->snapType = 8;
@@ -341,10 +342,14 @@ void TbrushOps::doMouseDown2(TObject*) {
         return;
     }
     rd->setView(&v);
-    startx = v.worldx;
-    starty = v.worldy;
-    startxi = v.cursorx;
-    startyi = v.cursory;
+    // The brush starts where the button went down: a redraw since the last move may have moved
+    // the cursor on. (The cutter's points are its own, snapped as the pointer moved.)
+    const xyrec at = pressWorld();
+    const TPoint pixel = pressPixel();
+    startx = at.x;
+    starty = at.y;
+    startxi = pixel.x;
+    startyi = pixel.y;
     hasMoved = false;
     // An index from an earlier press may no longer name the same polygon.
     startIndex = -1;
@@ -410,7 +415,7 @@ void TbrushOps::brushDown() {
     if (fmetaClip && fmetaClip->isActive())
         if (TbitmapMono* m = fmetaClip->getBm())
             maskOp->metaClipBM = m->getBitmap();
-    rd->MouseDown(v.cursorx, v.cursory);
+    rd->MouseDown(startxi, startyi);
     restoreTop();
     TQVini& settings = r_base::settings();
     brushColour = settings.readInteger("tools", "brush colour", 255) & 0xFFFFFF;

@@ -747,6 +747,10 @@ void TeditOps::doMouseUp2(TObject*) {
     if (lm)
         lm->edgeG().clear();
     if (hits->count() > 0 || snapper->inEditMode) {
+        // An object that goes into edit mode or out of it is drawn otherwise by the live layer
+        // (which leaves the object in edit mode to this tool's halo): the live layer is drawn
+        // again, so that the map shows what any later redraw or pan shows.
+        bool editChanged = false;
         restoreSnapped();
         if (snapper->inEditMode && hits->count() > 0) {
             bool onEdited = false;
@@ -757,6 +761,7 @@ void TeditOps::doMouseUp2(TObject*) {
                     gob->state = 0;
                 editIndex = -1;
                 snapper->inEditMode = false;
+                editChanged = true;
             }
         }
         busyPointer(true);
@@ -829,8 +834,10 @@ void TeditOps::doMouseUp2(TObject*) {
                     snapper->inEditMode = false;
                     eg->clear();
                     editIndex = -1;
+                    editChanged = true;
                 } else if (eg->count() == 0 && (gob->obType() != obPolygon || h.hittype == 1)) {
                     startEditMode(*gob, h.index);
+                    editChanged = true;
                 }
             }
             for (int32_t i = 0; i < eg->count(); ++i)
@@ -839,9 +846,14 @@ void TeditOps::doMouseUp2(TObject*) {
             edgeEditing = false;
             snapper->snapType = 0;
             hits->clear();
+            if (editChanged)
+                redrawLive();
+            editChanged = false;
             refresh();
             busyPointer(false);
         }
+        if (editChanged)
+            redrawLive();
         hits->clear();
         busyPointer(false);
     }

@@ -323,16 +323,18 @@ void TfloodOps::doMouseDown2(TObject*) {
             g->hits().clear();
         return;
     }
-    // The area under the cursor now, on the raster of the view as it is now: a pan or zoom since
-    // the last move must not flood the area of the earlier view.
-    preview(v.cursorx, v.cursory);
+    // The area where the button went down, on the raster of the view as it is now: a pan or
+    // zoom since the last move must not flood the area of the earlier view, and a redraw may
+    // have moved the cursor on from the press.
+    const TPoint press = pressPixel();
+    preview(press.x, press.y);
     if (!found || !g)
         return;
     setproc("flood");
     if (bul)
         bul->applyPending();
     double cx = 0, cy = 0;
-    v.worldXY(cx, cy, v.cursorx, v.cursory);
+    v.worldXY(cx, cy, press.x, press.y);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     v.worldXY(x1, y2, extent.left - 4, extent.top - 4);
     v.worldXY(x2, y1, extent.right + 1 + 4, extent.bottom + 1 + 4);

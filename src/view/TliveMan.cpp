@@ -8,6 +8,7 @@
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TgobValues.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -20,7 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace qv {
@@ -208,7 +211,7 @@ void TliveMan::basePanned(int32_t dx, int32_t dy, const std::vector<TRect>& wind
 
 bool TliveMan::canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const {
     if (!pan.set || keptVersion == 0 || pan.from != keptVersion || keptLabelled ||
-        !exclude.empty() || !view || !basebm || !livebm)
+        currentPrint != keptPrint || !exclude.empty() || !view || !basebm || !livebm)
         return false;
     const int32_t w = basebm->width();
     const int32_t h = basebm->height();
@@ -231,11 +234,67 @@ void TliveMan::keepPicture(bool labelled) {
     keptVersion = baseVersion;
     keptView = r_panMove::ViewState::of(*view);
     keptLabelled = labelled;
+    keptPrint = currentPrint;
+}
+
+namespace {
+
+// One step of a 64-bit digest.
+void mixInto(uint64_t& h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+}
+
+void mixDouble(uint64_t& h, double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    mixInto(h, bits);
+}
+
+} // namespace
+
+uint64_t TliveMan::contentPrint() const {
+    uint64_t h = 0xCBF29CE484222325ull;
+    if (!liveG)
+        return h;
+    const int32_t n = liveG->count();
+    mixInto(h, static_cast<uint64_t>(n));
+    const std::hash<std::string> text;
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* g = liveG->getItem(i);
+        mixInto(h, reinterpret_cast<std::uintptr_t>(g));
+        if (!g)
+            continue;
+        mixInto(h, static_cast<uint32_t>(g->obType()));
+        mixInto(h, static_cast<uint32_t>(g->state));
+        mixInto(h, static_cast<uint32_t>(g->styleNumber));
+        mixInto(h, static_cast<uint32_t>(g->symbolMultiply));
+        mixInto(h, g->microstyle.size());
+        for (const TPoint& p : g->microstyle)
+            mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) |
+                           static_cast<uint32_t>(p.y));
+        mixInto(h, g->xy.size());
+        for (const Txyvalues& part : g->xy) {
+            mixInto(h, part.size());
+            for (const xyrec& p : part) {
+                mixDouble(h, p.x);
+                mixDouble(h, p.y);
+            }
+        }
+        if (g->fdataList) {
+            const TgobValues& values = *g->fdataList;
+            mixInto(h, static_cast<uint32_t>(values.count()));
+            for (int32_t k = 0; k < values.count(); ++k)
+                mixInto(h, text(values[k]));
+        }
+    }
+    return h;
 }
 
 void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     const BasePan pan = std::move(basePan);
     basePan = {};
+    currentPrint = contentPrint();
     pendingGob = nullptr;
     priorRect = {};
     lastDraw_ = {};

@@ -262,6 +262,10 @@ private:
     uint64_t keptVersion = 0;
     r_panMove::ViewState keptView;
     bool keptLabelled = false;
+    // What the live objects were when the kept picture was drawn, and are at this redraw
+    // (contentPrint): a change that asked for no redraw makes the next pan draw in full.
+    uint64_t keptPrint = 0;
+    uint64_t currentPrint = 0;
     LastDraw lastDraw_;
     BasePan basePan;
 
@@ -295,6 +299,9 @@ private:
     void drawBlueDotsOver(const BasePan* pan);
     [[nodiscard]] bool canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const;
     void keepPicture(bool labelled);
+    // A digest of everything of the live objects that their drawing follows: which objects, in
+    // which order, their types, states, styles, own style codes, vertices and values.
+    [[nodiscard]] uint64_t contentPrint() const;
     void copyBase();
     // Blue dots at the label anchors and callout tips of the visible objects (those that may
     // reach the rectangle, when one is given).

@@ -110,8 +110,11 @@ void TnavOps::doMouseDown2(TObject* /*Sender*/) {
     if (!fview)
         return;
     if (fview->tool == 2) {
-        x1 = fview->worldx;
-        y1 = fview->worldy;
+        // The box's first corner is where the button went down, not where a redraw since the
+        // last move found the pointer.
+        const xyrec at = pressWorld();
+        x1 = at.x;
+        y1 = at.y;
     }
 }
 

@@ -183,11 +183,16 @@ Tgob* TpickerOps::firstHit() const {
 }
 
 Tgob* TpickerOps::hitTest() {
+    if (!fview)
+        return nullptr;
+    return hitAt(fview->worldx, fview->worldy);
+}
+
+Tgob* TpickerOps::hitAt(double x, double y) {
     if (!g || !fview)
         return nullptr;
-    const Tview& v = *fview;
-    if (g->hitPoly(v.worldx, v.worldy) < 0)
-        g->hit(v.worldx, v.worldy, v.snap());
+    if (g->hitPoly(x, y) < 0)
+        g->hit(x, y, fview->snap());
     return firstHit();
 }
 
@@ -249,7 +254,9 @@ void TpickerOps::doMouseDown2(TObject*) {
             snapper->onRightClick.raise(snapper);
         return;
     }
-    Tgob* gob = hitTest();
+    // The object where the button went down, not under the cursor a redraw may have moved on.
+    const xyrec at = pressWorld();
+    Tgob* gob = hitAt(at.x, at.y);
     if (!gob || !valid(gob))
         return;
     pendingSource = gob;
@@ -618,7 +625,7 @@ void TboxOps::doMouseDown2(TObject*) {
     // Every press starts a drag; a press off the box moves nothing.
     boxDragging = fhit > 0;
     if (fview)
-        last = TPoint{fview->cursorx, fview->cursory};
+        last = pressPixel();
 }
 
 void TboxOps::doMouseUp2(TObject*) {

@@ -120,6 +120,8 @@ private:
     // Fills g's hit list for the view's world position: a polygon holding it first, else what
     // lies within the snap distance. The object of the first hit, or none.
     Tgob* hitTest();
+    // The same for a world point.
+    Tgob* hitAt(double x, double y);
     [[nodiscard]] Tgob* firstHit() const;
     [[nodiscard]] bool valid(const Tgob* gob) const;
     [[nodiscard]] bool pointerOverView() const;

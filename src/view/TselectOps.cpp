@@ -334,12 +334,15 @@ void TselectOps::doMouseDown2(TObject*) {
     Tview& v = *fview;
     const plat::ui::TShiftState shift = v.shiftState;
     const bool withShift = (shift & plat::ui::ssShift) != 0;
+    // Where the button went down: a redraw since the last move may have moved the cursor on.
+    const TPoint press = pressPixel();
+    const xyrec pressAt = pressWorld();
     if (v.button != plat::ui::TMouseButton::mbLeft) {
         if (!xy.empty()) {
             finish();
             return;
         }
-        addPoint(v.cursorx, v.cursory, v.worldx, v.worldy);
+        addPoint(press.x, press.y, pressAt.x, pressAt.y);
         appendSelection = withShift;
         selectType = 0;
         if (snapper)
@@ -350,14 +353,14 @@ void TselectOps::doMouseDown2(TObject*) {
     if (xy.empty()) {
         TliveMan* lm = liveMan();
         if (lm && isLive && selectedG && selectedG->count() > 0) {
-            if (inRect(lm->rotateBox, v.cursorx, v.cursory)) {
+            if (inRect(lm->rotateBox, press.x, press.y)) {
                 rotatingBox = true;
                 return;
             }
-            if (inRect(lm->dragBox, v.cursorx, v.cursory)) {
+            if (inRect(lm->dragBox, press.x, press.y)) {
                 draggingBox = true;
-                downx = v.cursorx;
-                downy = v.cursory;
+                downx = press.x;
+                downy = press.y;
                 return;
             }
         }
@@ -381,7 +384,11 @@ void TselectOps::doMouseDown2(TObject*) {
         if (snapper->snapType == 2)
             return;
     }
-    addPoint(v.cursorx, v.cursory, v.worldx, v.worldy);
+    // A polygon's later corners are where the snapper put the cursor as the pointer moved.
+    if ((selectType == 3 || selectType == 4) && !xy.empty())
+        addPoint(v.cursorx, v.cursory, v.worldx, v.worldy);
+    else
+        addPoint(press.x, press.y, pressAt.x, pressAt.y);
     refreshView();
 }
 

@@ -336,6 +336,7 @@ void TviewPanel::redraw() {
         view->cursorx = p.x;
         view->cursory = p.y;
         view->worldXY(view->worldx, view->worldy, p.x, p.y);
+        cursorNotFromMove_ = true;
     }
     onCoord.raise(this);
 }
@@ -412,6 +413,14 @@ void TviewPanel::doMouseDown(plat::TObject* /*sender*/, TMouseButton Button, TSh
         setFocus();
     view->downx = X;
     view->downy = Y;
+    // A redraw since the last move took the pointer where it was then, which on a busy machine is
+    // already past this press: the tools, drawing ones too, take the point of the press. A cursor
+    // a move left (snapped, maybe) stays as it is.
+    if (cursorNotFromMove_ && (view->cursorx != X || view->cursory != Y)) {
+        view->cursorx = X;
+        view->cursory = Y;
+        view->worldXY(view->worldx, view->worldy, X, Y);
+    }
     view->shiftState = Shift;
     view->button = Button;
     pendingOK = true;
@@ -469,6 +478,7 @@ void TviewPanel::doMouseMove(plat::TObject* /*sender*/, TShiftState Shift, int32
     view->cursorx = X;
     view->cursory = Y;
     view->worldXY(view->worldx, view->worldy, X, Y);
+    cursorNotFromMove_ = false;
     view->shiftState = Shift;
     if (leftHeld(Shift) && (ftool == 1 || fPan) && dragok) {
         dragx = X - view->downx;

@@ -185,6 +185,9 @@ private:
     int32_t bmW_ = 0;
     int32_t bmH_ = 0;
     int32_t bmFormat_ = -1;
+    // The view's cursor was not put there by a mouse move (a redraw, or nothing yet, set it):
+    // a press then takes its own point, not one a redraw read after the button went down.
+    bool cursorNotFromMove_ = true;
 
     void excludeChildren(plat::gfx::Canvas& canvas);
     void drawCalibrated(plat::gfx::DC& target, const plat::gfx::DC& source, int32_t w, int32_t h);

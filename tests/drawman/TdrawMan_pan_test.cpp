@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace qv::test::TdrawMan_pan_test {
 namespace {
@@ -376,6 +377,52 @@ TEST_F(LivePan, LiveLayerIsDrawnInFullAfterAChangeOrAMovedView) {
     ASSERT_EQ(tm().stripPans, strips + 2);
     EXPECT_EQ(tm().liveMan->stripRedraws, 3);
     panned = shown();
+    redraw();
+    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
+}
+
+// A live object changed by something that asks for no redraw (its style here) is not moved
+// stale by the next pan: the pan draws the live layer in full and shows the change everywhere.
+TEST_F(LivePan, AnObjectChangedWithoutARedrawIsNotMovedStale) {
+    fillLive(polygons);
+    redraw();
+    const int32_t strips = tm().liveMan->stripRedraws;
+    // Neighbours in the list take each other's style: other colours, the same places.
+    for (int32_t i = 0; i + 1 < liveG.count(); i += 4)
+        std::swap(liveG.getItem(i)->styleNumber, liveG.getItem(i + 1)->styleNumber);
+    key(plat::ui::VK_LEFT);
+    EXPECT_EQ(tm().liveMan->stripRedraws, strips);
+    const LiveShown panned = shown();
+    redraw();
+    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
+    // Unchanged since, the next pan moves the picture again.
+    key(plat::ui::VK_RIGHT);
+    EXPECT_EQ(tm().liveMan->stripRedraws, strips + 1);
+}
+
+// A click inside a polygon puts it into edit mode, where the live layer leaves it to the edit
+// tool's halo: the live picture shows that at once, so that a full redraw (F6) and a pan show the
+// same picture as before them.
+TEST_F(LivePan, EditModeShowsTheSamePictureBeforeAndAfterAFullRedrawOrAPan) {
+    fillLive(polygons);
+    redraw();
+    pick->setTool(12);
+    app->processMessages();
+    const TPoint inside = panel->clientToScreen(TPoint{121, 64});
+    hb->mouseMove(inside.x, inside.y);
+    app->processMessages();
+    hb->mouseDown(plat::ui::PointerButton::Left);
+    hb->mouseUp(plat::ui::PointerButton::Left);
+    app->processMessages();
+    int32_t edited = 0;
+    for (int32_t i = 0; i < liveG.count(); ++i)
+        edited += liveG.getItem(i)->state == 1 ? 1 : 0;
+    ASSERT_EQ(edited, 1);
+    const LiveShown before = shown();
+    redraw();
+    EXPECT_EQ(before.picture, shown().picture) << differences(before.picture, shown().picture, 203);
+    key(plat::ui::VK_LEFT);
+    const LiveShown panned = shown();
     redraw();
     EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
 }

@@ -85,10 +85,17 @@ protected:
         v.worldy = 2050 - y;
         v.shiftState = shift;
     }
+    // The button goes down where the cursor is, as the view control reports a press.
+    void press() {
+        Tview& v = *panel->view;
+        v.downx = v.cursorx;
+        v.downy = v.cursory;
+        ops().doMouseDown1(panel);
+    }
     // A press at the first point, moves through the others and a release at the last.
     void stroke(const Tpoints& pts, plat::ui::TShiftState shift = plat::ui::ssLeft) {
         at(pts.front().x, pts.front().y, shift);
-        ops().doMouseDown1(panel);
+        press();
         for (const TPoint& p : pts) {
             at(p.x, p.y, shift);
             ops().doMouseMove2(panel);
@@ -101,7 +108,7 @@ protected:
         at(x, y, shift);
         tm->snapper->snapType = snapKind;
         tm->snapper->snappedToLive = toLive;
-        ops().doMouseDown1(panel);
+        press();
         ops().doMouseUp1(panel);
     }
     std::string lastClue() {
@@ -242,6 +249,27 @@ TEST_F(BrushTool, AModifyStrokeOutsideEveryPolygonOnlyBeeps) {
     EXPECT_EQ(g.getItem(0)->xy[0], ring);
     EXPECT_EQ(bul->count(), saved);
     EXPECT_EQ(modified, 0);
+}
+
+// The stroke starts where the button went down, inside the polygon, also when a redraw since the
+// last move found the pointer already outside every polygon.
+TEST_F(BrushTool, AModifyStrokeStartsWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    g.add(obPolygon, rect(940, 1970, 980, 2010));
+    g.updateBounds();
+    const double before = geosArea(0);
+    use(63, {{"modify brush diameter", "10"}});
+    at(70, 60);
+    ops().doMouseMove2(panel);
+    at(150, 30);
+    panel->view->downx = 70;
+    panel->view->downy = 60;
+    ops().doMouseDown1(panel);
+    ops().doMouseMove2(panel);
+    ops().doMouseUp1(panel);
+    EXPECT_EQ(sound.beeps, 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(g.count(), 1);
+    EXPECT_GT(geosArea(0), before);
 }
 
 TEST_F(BrushTool, SeveralRegionsOfOneStrokeAllTakeTheStyleOfTheLast) {
@@ -478,7 +506,7 @@ TEST_F(BrushTool, SnapAndJoinOverTwoAdjacentPolygons) {
     g.updateBounds();
     use(55, {});
     at(45, 50);
-    ops().doMouseDown1(panel);
+    press();
     at(70, 25);
     tm->snapper->snapType = 8;
     tm->snapper->snapG = &g;
@@ -494,7 +522,7 @@ TEST_F(BrushTool, SnapAndJoinOverTwoAdjacentPolygons) {
     use(56, {});
     modified = 0;
     at(45, 50);
-    ops().doMouseDown1(panel);
+    press();
     at(70, 25);
     ops().doMouseUp1(panel);
     EXPECT_EQ(lastClue(), "join");
@@ -507,13 +535,13 @@ TEST_F(BrushTool, SnapAndJoinOverTwoAdjacentPolygons) {
     // Joining a polygon to itself only tells how; releasing over nothing only beeps.
     const int32_t saved = bul->count();
     at(45, 50);
-    ops().doMouseDown1(panel);
+    press();
     ops().doMouseUp1(panel);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("To join two polygons", 0), 0u);
     EXPECT_EQ(bul->count(), saved);
     at(45, 50);
-    ops().doMouseDown1(panel);
+    press();
     at(180, 90);
     ops().doMouseUp1(panel);
     EXPECT_EQ(sound.beeps, 1);
@@ -537,7 +565,7 @@ TEST_F(BrushTool, AJoinOfPolygonsThatMeetOnlyAtPointsIsRefused) {
     g.updateBounds();
     use(56, {});
     at(70, 70);
-    ops().doMouseDown1(panel);
+    press();
     at(70, 40);
     ops().doMouseUp1(panel);
     ASSERT_EQ(g.count(), 2);
@@ -555,7 +583,7 @@ TEST_F(BrushTool, AJoinReleasedInAHoleOfTheStartPolygonFillsIt) {
     g.updateBounds();
     use(56, {});
     at(45, 50);
-    ops().doMouseDown1(panel);
+    press();
     at(70, 50);
     ops().doMouseUp1(panel);
     ASSERT_EQ(g.count(), 1);

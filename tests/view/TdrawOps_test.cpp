@@ -205,6 +205,25 @@ TEST_F(DrawMove, AutomaticDigitizingTakesSnappedVerticesAndClosesOnTheFirst) {
     }
 }
 
+// Through the view control: a press takes its own point when a redraw since the last move found
+// the pointer already moved on, and the cursor the move snapped when no redraw came between.
+TEST_F(DrawMove, APressTakesItsOwnPointAfterARedrawAndTheSnappedCursorAfterAMove) {
+    liveRing({{60, 20}, {100, 20}, {100, 60}, {60, 60}});
+    use(7);
+    pressBehindARedraw({20, 90}, {140, 90});
+    hb->mouseUp(plat::ui::PointerButton::Left);
+    app->processMessages();
+    ASSERT_FALSE(ops().xy.empty());
+    EXPECT_EQ(ops().xy.front(), at(20, 90));
+    const TPoint nearCorner = panel->clientToScreen(TPoint{101, 61});
+    hb->mouseMove(nearCorner.x, nearCorner.y);
+    app->processMessages();
+    hb->mouseDown(plat::ui::PointerButton::Left);
+    hb->mouseUp(plat::ui::PointerButton::Left);
+    app->processMessages();
+    EXPECT_EQ(ops().xy.back(), at(100, 60));
+}
+
 TEST_F(DrawMove, InfillAddsTheBoundaryBetweenTwoClicksOnALiveObject) {
     // A live pentagon; the clicks land on its corners 1 and 3.
     liveRing({{60, 80}, {100, 80}, {100, 40}, {80, 20}, {60, 40}});

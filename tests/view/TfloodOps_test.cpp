@@ -67,6 +67,8 @@ protected:
     void click(int32_t x, int32_t y) {
         panel->view->cursorx = x;
         panel->view->cursory = y;
+        panel->view->downx = x;
+        panel->view->downy = y;
         panel->view->shiftState = plat::ui::ssLeft;
         tm->floodOps->doMouseDown1(panel);
         tm->floodOps->doMouseUp1(panel);
@@ -162,6 +164,26 @@ TEST_F(FloodTool, OnlyAnEnclosedAreaUnderTheCursorPreviewsAndFloods) {
     ASSERT_TRUE(f.found);
     f.doMouseLeave(panel);
     EXPECT_EQ(top(120, 50).g, 255);
+}
+
+// The area flooded is the one where the button went down, also when a redraw since the last move
+// found the pointer already over another area.
+TEST_F(FloodTool, APressFloodsWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    g.add(obLine, Txyvalues{{940, 2030}, {1060, 2030}, {1060, 1970}});
+    g.add(obLine, Txyvalues{{1060, 1970}, {940, 1970}, {940, 2030}});
+    g.add(obPolygon, TpolyXyValues{rect(960, 1990, 980, 2010), rect(966, 1996, 974, 2004)});
+    use();
+    tm->liveBm->fillWhite();
+    move(70, 50);
+    panel->view->cursorx = 120;
+    panel->view->cursory = 50;
+    panel->view->downx = 70;
+    panel->view->downy = 50;
+    panel->view->shiftState = plat::ui::ssLeft;
+    tm->floodOps->doMouseDown1(panel);
+    tm->floodOps->doMouseUp1(panel);
+    ASSERT_EQ(g.count(), 4);
+    EXPECT_NEAR(std::fabs(lineman->area(g.getItem(3)->xy)), 8.0 * 8, 1e-6);
 }
 
 // Line work whose enclosed areas GEOS finds by noding the lines and polygonizing them; the

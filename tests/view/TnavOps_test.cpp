@@ -141,6 +141,27 @@ TEST_F(NavTest, AZoomBoxTakesItsRatioFromTheLargerSideAndASmallOneOnlyRecentres)
     EXPECT_EQ(pointer(), (TPoint{100, 50}));
 }
 
+// The box's first corner is where the button went down, also when a redraw since the last move
+// found the pointer already at the box's far corner.
+TEST_F(NavTest, AZoomBoxStartsWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    h.useNavigation(2);
+    const double s0 = v->scale();
+    pointerTo(20, 10);
+    v->cursorx = 40;
+    v->cursory = 60;
+    v->worldXY(v->worldx, v->worldy, 40, 60);
+    v->downx = 20;
+    v->downy = 10;
+    v->button = ui::TMouseButton::mbLeft;
+    v->shiftState = ui::ssLeft;
+    h.nav.doMouseDown1(h.panel);
+    pointerTo(40, 60);
+    h.nav.doMouseUp1(h.panel);
+    EXPECT_DOUBLE_EQ(v->scale(), Tunits::NeatScale(0.5 * s0));
+    EXPECT_DOUBLE_EQ(v->centrex, 900 + 30);
+    EXPECT_DOUBLE_EQ(v->centrey, 2050 - 35);
+}
+
 TEST_F(NavTest, BackspaceAfterTwoRedrawsRestoresTheFirstViewAndWithOneEntryDoesNothing) {
     h.history.clear();
     pointerTo(50, 50);

@@ -67,6 +67,8 @@ protected:
     }
     void press(int32_t x, int32_t y) {
         move(x, y);
+        v().downx = x;
+        v().downy = y;
         v().button = plat::ui::TMouseButton::mbLeft;
         v().shiftState = plat::ui::ssLeft;
         ops().doMouseDown1(panel);
@@ -311,6 +313,23 @@ TEST_F(Picker, PaletteDropsStampTheirStyleOrColourAndLaterClicksRepeatIt) {
     EXPECT_EQ(ops().validTypes, typeSet({obLine}));
 }
 
+// The press picks the object where the button went down, also when a redraw since the last
+// move found the pointer already moved on, over nothing.
+TEST_F(Picker, APressPicksWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    use();
+    layout();
+    move(30, 30);
+    pointer(100, 90);
+    v().downx = 30;
+    v().downy = 30;
+    v().button = plat::ui::TMouseButton::mbLeft;
+    v().shiftState = plat::ui::ssLeft;
+    ops().doMouseDown1(panel);
+    EXPECT_EQ(ops().pendingSource, poly);
+    release(80, 70);
+    EXPECT_EQ(line->styleNumber, 7);
+}
+
 // The box tool's extent at world (920..1020, 2030..1970) shows at screen (20..120, 20..80).
 class BoxTool : public ToolMan {
 protected:
@@ -332,6 +351,8 @@ protected:
         at(x1, y1);
         b.doMouseMove2(panel);
         panel->view->shiftState = plat::ui::ssLeft;
+        panel->view->downx = x1;
+        panel->view->downy = y1;
         b.doMouseDown1(panel);
         at((x1 + x2) / 2, (y1 + y2) / 2);
         b.doMouseMove2(panel);
@@ -408,6 +429,23 @@ TEST_F(BoxTool, EdgesResizeTheMiddleMovesAndOffTheBoxNothingMoves) {
         EXPECT_EQ(b.extent, c.after) << c.name;
         EXPECT_EQ(changes.n > 1, c.zone > 0) << c.name;
     }
+}
+
+// A drag of the box's middle moves it by the pointer's way from where the button went down, also
+// when a redraw since the last move found the pointer already at the drag's end.
+TEST_F(BoxTool, ADragCountsFromWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    TboxOps& b = use();
+    at(70, 50);
+    b.doMouseMove2(panel);
+    ASSERT_EQ(b.fhit, 1);
+    at(80, 45);
+    panel->view->downx = 70;
+    panel->view->downy = 50;
+    panel->view->shiftState = plat::ui::ssLeft;
+    b.doMouseDown1(panel);
+    b.doMouseMove2(panel);
+    b.doMouseUp1(panel);
+    EXPECT_EQ(b.extent, (boxrec{930, 2035, 1030, 1975}));
 }
 
 TEST_F(BoxTool, ThePaintShowsTheBoxInRedOverTheLiveLayer) {

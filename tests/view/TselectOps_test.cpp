@@ -165,6 +165,24 @@ TEST_F(SelectTool, ALeftDragBeyondThreePixelsIsABoxUnlessMultipleSelectionIsOff)
     }
 }
 
+// The box starts where the button went down, also when a redraw since the last move found the
+// pointer already at the box's far corner.
+TEST_F(SelectTool, ABoxStartsWhereTheButtonWentDownNotWhereARedrawLeftTheCursor) {
+    pointAt(20, 20);
+    pointAt(40, 40);
+    pointAt(150, 80);
+    use();
+    cursorAt(60, 60);
+    v().downx = 10;
+    v().downy = 10;
+    v().button = TMouseButton::mbLeft;
+    v().shiftState = plat::ui::ssLeft;
+    ops().doMouseDown1(panel);
+    move(60, 60);
+    release(60, 60);
+    EXPECT_EQ(selection(), (TiList{0, 1}));
+}
+
 TEST_F(SelectTool, ARightClickOpensTheMenuAndARightDragIsACircle) {
     use();
     pointAt(50, 50);

@@ -74,6 +74,20 @@ protected:
         hb->mouseUp(b);
         app->processMessages();
     }
+    // A left press at client point `at` that the program takes only after a redraw ran with the
+    // pointer already moved on to `then`, as on a busy machine (the redraw reads the pointer where
+    // it is by then); the move to `then` follows the press.
+    void pressBehindARedraw(TPoint at, TPoint then) {
+        const TPoint a = panel->clientToScreen(at);
+        const TPoint b = panel->clientToScreen(then);
+        hb->mouseMove(a.x, a.y);
+        app->processMessages();
+        hb->mouseDown(plat::ui::PointerButton::Left);
+        hb->mouseMove(b.x, b.y);
+        panel->redraw();
+        ASSERT_EQ((TPoint{panel->view->cursorx, panel->view->cursory}), then);
+        app->processMessages();
+    }
     void keyUp(uint16_t vk) {
         hb->keyUp(vk);
         app->processMessages();
