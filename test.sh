@@ -159,6 +159,8 @@ fuzz vecindex 5
 for reader in hgt dted tin; do
   fuzz "$reader" 5
 done
+# VectorMap Local tiles: the product's tables, whole and by box.
+fuzz vml 3
 while [ ${#fuzz_running[@]} -gt 0 ]; do
   fuzz_reap
 done

@@ -56,14 +56,14 @@ bool meets(const TpolyXyValues& rings, double x1, double y1, double x2, double y
 
 bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
     if (!files.index.empty()) {
-        gpkgdb::Stmt e = gpkgdb::prepare(files.db.get(), "SELECT min(minx), min(miny), max(maxx), "
-                                                         "max(maxy) FROM " +
-                                                             files.index);
+        gpkgdb::Stmt e = gpkgdb::prepare(files.db, "SELECT min(minx), min(miny), max(maxx), "
+                                                   "max(maxy) FROM " +
+                                                       files.index);
         return gpkgdb::extentRow(files.db, e.get(), minx, miny, maxx, maxy);
     }
     // Without an index or a recorded extent, the geometry of every row gives it, once.
-    gpkgdb::Stmt all = gpkgdb::prepare(files.db.get(), "SELECT " + gpkgdb::ident(geomColumn) +
-                                                           " FROM " + gpkgdb::ident(layerName));
+    gpkgdb::Stmt all = gpkgdb::prepare(files.db, "SELECT " + gpkgdb::ident(geomColumn) + " FROM " +
+                                                     gpkgdb::ident(layerName));
     std::vector<r_gpkg::TgpkgMember> members;
     Extent e;
     gpkgdb::Rows rows(files.db, all.get());
@@ -121,10 +121,10 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
         return false;
     }
     {
-        gpkgdb::Stmt b = gpkgdb::prepare(fresh->db.get(),
-                                         "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
-                                         "WHERE table_name = ?1 AND min_x IS NOT NULL AND min_y "
-                                         "IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL");
+        gpkgdb::Stmt b =
+            gpkgdb::prepare(fresh->db, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
+                                       "WHERE table_name = ?1 AND min_x IS NOT NULL AND min_y "
+                                       "IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL");
         if (b) {
             gpkgdb::bindText(b.get(), 1, layerName);
             hasBounds = gpkgdb::extentRow(fresh->db, b.get(), minx, miny, maxx, maxy);
@@ -133,11 +133,11 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
     // Counted here, not when the file is listed: a count walks every page of the table, which
     // a whole-file read has no use for.
     if (gpkgdb::Stmt n =
-            gpkgdb::prepare(fresh->db.get(), "SELECT count(*) FROM " + gpkgdb::ident(layerName));
+            gpkgdb::prepare(fresh->db, "SELECT count(*) FROM " + gpkgdb::ident(layerName));
         n && gpkgdb::firstRow(fresh->db, n.get()))
         fObCnt = sqlite3_column_int64(n.get(), 0);
     const std::string index = "rtree_" + layerName + "_" + geomColumn;
-    indexed = gpkgdb::tableExists(fresh->db.get(), index);
+    indexed = gpkgdb::tableExists(fresh->db, index);
     if (indexed)
         fresh->index = gpkgdb::ident(index);
     if (!hasBounds)
@@ -223,7 +223,7 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
     };
     if (impl->index.empty()) {
         // No index: every row's envelope (from its blob's header, else its geometry) decides.
-        gpkgdb::Stmt all = gpkgdb::prepare(impl->db1.get(), impl->rowSelect);
+        gpkgdb::Stmt all = gpkgdb::prepare(impl->db1, impl->rowSelect);
         gpkgdb::Rows rows(impl->db1, all.get());
         while (rows.next()) {
             double bx1 = 0, bx2 = 0, by1 = 0, by2 = 0;
@@ -233,7 +233,7 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
             takeRow(all.get());
         }
     } else {
-        gpkgdb::Stmt rows = gpkgdb::prepare(impl->db.get(), impl->boxSelect);
+        gpkgdb::Stmt rows = gpkgdb::prepare(impl->db, impl->boxSelect);
         if (rows) {
             sqlite3_bind_double(rows.get(), 1, x2);
             sqlite3_bind_double(rows.get(), 2, y2);

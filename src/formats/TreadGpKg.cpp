@@ -213,19 +213,25 @@ bool TreadGpKg::setname(const std::string& name) {
     gpkgdb::Db file = gpkgdb::openReadOnly(name);
     if (!file)
         return false;
-    sqlite3* d = file.get();
+    const gpkgdb::Db& d = file;
     {
+        // The first statement reads the schema: a file whose schema does not read within the
+        // budget is refused here with the reason.
         gpkgdb::Stmt appId = gpkgdb::prepare(d, "PRAGMA application_id");
-        if (!appId || !gpkgdb::firstRow(file, appId.get()))
+        if (!appId || !gpkgdb::firstRow(file, appId.get())) {
+            (void)refused(file);
             return false;
+        }
         const int32_t app = sqlite3_column_int(appId.get(), 0);
         if (app != kGpkg && app != kGp10) {
             r_base::log("GeoPackage " + name + ": not a GeoPackage application id");
             return false;
         }
     }
-    if (!gpkgdb::tableExists(d, "gpkg_geometry_columns"))
+    if (!gpkgdb::tableExists(d, "gpkg_geometry_columns")) {
+        (void)refused(file);
         return false;
+    }
     if (gpkgdb::tableExists(d, "Quorvane_metadata")) {
         gpkgdb::Stmt v =
             gpkgdb::prepare(d, "SELECT value FROM Quorvane_metadata WHERE key = 'version'");
@@ -341,7 +347,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
                 targets.push_back({-1, true, field});
             }
     sql += " FROM " + gpkgdb::ident(t.name);
-    gpkgdb::Stmt stmt = gpkgdb::prepare(db->db.get(), sql);
+    gpkgdb::Stmt stmt = gpkgdb::prepare(db->db, sql);
     if (!stmt)
         return;
     gpkgdb::Rows rows(db->db, stmt.get());

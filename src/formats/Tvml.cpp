@@ -123,9 +123,9 @@ bool TVMLgpkg::search(bool boxed, double x1, double y1, double x2, double y2) {
             continue;
         const std::string index =
             std::string("rtree_") + kDefs[static_cast<size_t>(t)].name + "_geom";
-        gpkgdb::Stmt q = gpkgdb::prepare(db->db.get(), "SELECT id FROM " + gpkgdb::ident(index) +
-                                                           " WHERE minx <= ?1 AND miny <= ?2 AND "
-                                                           "maxx >= ?3 AND maxy >= ?4");
+        gpkgdb::Stmt q = gpkgdb::prepare(db->db, "SELECT id FROM " + gpkgdb::ident(index) +
+                                                     " WHERE minx <= ?1 AND miny <= ?2 AND "
+                                                     "maxx >= ?3 AND maxy >= ?4");
         if (!q)
             continue;
         sqlite3_bind_double(q.get(), 1, x2);
@@ -146,7 +146,7 @@ void TVMLgpkg::fill(TgobArray& collection, int32_t table) {
         return;
     const std::string select = selectOf(table);
     if (whole) {
-        gpkgdb::Stmt all = gpkgdb::prepare(db->db.get(), select);
+        gpkgdb::Stmt all = gpkgdb::prepare(db->db, select);
         gpkgdb::Rows rows(db->db, all.get());
         while (rows.next())
             addRow(collection, table, all.get());
@@ -159,7 +159,7 @@ void TVMLgpkg::fill(TgobArray& collection, int32_t table) {
         for (size_t k = 0; k < n; ++k)
             sql += k == 0 ? "?" : ",?";
         sql += ")";
-        gpkgdb::Stmt q = gpkgdb::prepare(db->db.get(), sql);
+        gpkgdb::Stmt q = gpkgdb::prepare(db->db, sql);
         if (!q)
             return;
         for (size_t k = 0; k < n; ++k)

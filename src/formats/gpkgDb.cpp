@@ -92,14 +92,29 @@ bool firstRow(const Db& file, sqlite3_stmt* stmt) {
     return rows.next();
 }
 
-Stmt prepare(sqlite3* db, const std::string& sql) {
-    if (!db)
+Stmt prepare(const Db& file, const std::string& sql) {
+    sqlite3* db = file.get();
+    if (!db || file.failed())
         return nullptr;
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    int rc = SQLITE_OK;
+    {
+        // The schema is read within the prepare, under the budget of the whole call.
+        const TsqlGuard::Call call(file.guard());
+        rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    }
     Stmt stmt(raw);
     if (rc != SQLITE_OK) {
-        r_base::log("GeoPackage: " + std::string(sqlite3_errmsg(db)) + " in " + sql);
+        if (file.stoppedBy(rc))
+            return nullptr;
+        const std::string message = sqlite3_errmsg(db);
+        r_base::log("GeoPackage: " + message + " in " + sql);
+        // A damaged schema is read again by every prepare, each time as slowly: the first
+        // refusal stands for the file.
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+            primary == SQLITE_NOMEM)
+            file.fail("the file is damaged (" + message + ")");
         return nullptr;
     }
     return stmt;
@@ -116,7 +131,7 @@ std::string ident(std::string_view name) {
     return out;
 }
 
-bool tableExists(sqlite3* db, const std::string& name) {
+bool tableExists(const Db& db, const std::string& name) {
     Stmt stmt = prepare(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
                             "lower(name) = lower(?1)");
     if (!stmt)
@@ -164,14 +179,13 @@ bool extentRow(const Db& file, sqlite3_stmt* stmt, double& minx, double& miny, d
 }
 
 bool contentsExtent(const Db& file, double& minx, double& miny, double& maxx, double& maxy) {
-    Stmt stmt =
-        prepare(file.get(), "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM "
-                            "gpkg_contents WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND "
-                            "max_x IS NOT NULL AND max_y IS NOT NULL");
+    Stmt stmt = prepare(file, "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM "
+                              "gpkg_contents WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND "
+                              "max_x IS NOT NULL AND max_y IS NOT NULL");
     return extentRow(file, stmt.get(), minx, miny, maxx, maxy);
 }
 
-std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table) {
+std::vector<ColumnInfo> tableColumns(const Db& db, const std::string& table) {
     std::vector<ColumnInfo> out;
     Stmt stmt = prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
     if (!stmt)

@@ -98,12 +98,14 @@ private:
 
 // The statement's first row, stepped as Rows steps it.
 bool firstRow(const Db& file, sqlite3_stmt* stmt);
-// The statement prepared; nullptr, logged with the database's message, when it cannot be.
-[[nodiscard]] Stmt prepare(sqlite3* db, const std::string& sql);
+// The statement prepared; nullptr, logged with the database's message, when it cannot be, and
+// for a file that has failed. A prepare runs under the guard's budget as a whole (the file's
+// schema is read within it); a stop fails the file.
+[[nodiscard]] Stmt prepare(const Db& file, const std::string& sql);
 // The name as an SQL identifier: in double quotes, with its own double quotes doubled.
 [[nodiscard]] std::string ident(std::string_view name);
 // Whether a table or view of this name exists (letter case ignored, as SQLite's names are).
-[[nodiscard]] bool tableExists(sqlite3* db, const std::string& name);
+[[nodiscard]] bool tableExists(const Db& db, const std::string& name);
 // A result column as text; empty for NULL.
 [[nodiscard]] std::string text(sqlite3_stmt* stmt, int col);
 // A result column's bytes (text or blob); empty for NULL.
@@ -125,6 +127,6 @@ struct ColumnInfo {
     bool integerKey = false; // the table's INTEGER PRIMARY KEY
 };
 // The table's columns in table order; empty when there is no such table.
-[[nodiscard]] std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table);
+[[nodiscard]] std::vector<ColumnInfo> tableColumns(const Db& db, const std::string& table);
 
 } // namespace qv::gpkgdb

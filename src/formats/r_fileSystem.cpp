@@ -290,14 +290,13 @@ TfileSystem ofShapefile(const std::string& shpName) {
 TfileSystem ofGeoPackage(const std::string& file, const std::string& table) {
     TfileSystem s;
     const gpkgdb::Db db = gpkgdb::openReadOnly(file);
-    if (!db || !gpkgdb::tableExists(db.get(), "gpkg_geometry_columns") ||
-        !gpkgdb::tableExists(db.get(), "gpkg_spatial_ref_sys"))
+    if (!db || !gpkgdb::tableExists(db, "gpkg_geometry_columns") ||
+        !gpkgdb::tableExists(db, "gpkg_spatial_ref_sys"))
         return s;
     gpkgdb::Stmt q = gpkgdb::prepare(
-        db.get(),
-        "SELECT s.srs_id, s.srs_name, s.organization, s.organization_coordsys_id, "
-        "s.definition FROM gpkg_geometry_columns g JOIN gpkg_spatial_ref_sys s ON "
-        "s.srs_id = g.srs_id WHERE ?1 = '' OR g.table_name = ?1 ORDER BY g.rowid LIMIT 1");
+        db, "SELECT s.srs_id, s.srs_name, s.organization, s.organization_coordsys_id, "
+            "s.definition FROM gpkg_geometry_columns g JOIN gpkg_spatial_ref_sys s ON "
+            "s.srs_id = g.srs_id WHERE ?1 = '' OR g.table_name = ?1 ORDER BY g.rowid LIMIT 1");
     if (!q)
         return s;
     gpkgdb::bindText(q.get(), 1, table);

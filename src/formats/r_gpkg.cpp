@@ -15,8 +15,8 @@ namespace qv::r_gpkg {
 
 bool gpkgLayers(const std::string& filename, plat::TStringList& list) {
     const gpkgdb::Db db = gpkgdb::openReadOnly(filename);
-    gpkgdb::Stmt stmt = gpkgdb::prepare(db.get(), "SELECT table_name FROM gpkg_contents WHERE "
-                                                  "lower(data_type) = 'features' ORDER BY rowid");
+    gpkgdb::Stmt stmt = gpkgdb::prepare(db, "SELECT table_name FROM gpkg_contents WHERE "
+                                            "lower(data_type) = 'features' ORDER BY rowid");
     if (!stmt)
         return false;
     gpkgdb::Rows rows(db, stmt.get());

@@ -218,8 +218,12 @@ sqlite3_stmt* TliteDB::prepareRaw(const std::string& sql, bool quiet) {
         return nullptr;
     }
     sqlite3_stmt* stmt = nullptr;
-    const int32_t rc =
-        sqlite3_prepare_v2(fDB, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    int32_t rc = SQLITE_OK;
+    {
+        // The schema is read within the prepare, under the guard's budget of the whole call.
+        const TsqlGuard::Call call(fguard.get());
+        rc = sqlite3_prepare_v2(fDB, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    }
     if (rc != SQLITE_OK) {
         if (!quiet)
             RaiseError("Error starting SQL\rError: " + TsqlBase::errorMessage(rc) + fileLine(fname),
@@ -415,6 +419,7 @@ bool TliteDB::validSQL(const std::string& sql) {
     if (fDB == nullptr)
         return false;
     sqlite3_stmt* stmt = nullptr;
+    const TsqlGuard::Call call(fguard.get());
     const int32_t rc = sqlite3_prepare_v2(
         fDB, sql.c_str(),
         static_cast<int>(std::min<std::size_t>(sql.size(), static_cast<std::size_t>(INT_MAX))),

@@ -8,6 +8,7 @@
 #include "storage/TliteDB.h"
 #include "storage/Tnotes.h"
 #include "storage/TsqlBase.h"
+#include "storage/TsqlGuard.h"
 #include "storage/csvText_p.h"
 #include "storage/r_sqlite_p.h"
 
@@ -225,8 +226,12 @@ sqlite3_stmt* TliteRead::cached(const std::string& sql, const TsqlParams& params
             dropCache();
             cache->conn = conn;
         }
-        const int rc = sqlite3_prepare_v3(conn, sql.data(), static_cast<int>(sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        int rc = SQLITE_OK;
+        {
+            const TsqlGuard::Call call(db->guard());
+            rc = sqlite3_prepare_v3(conn, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        }
         if (rc != SQLITE_OK || s == nullptr) {
             sqlite3_finalize(s);
             reportFailure();

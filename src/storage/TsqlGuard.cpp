@@ -58,12 +58,28 @@ bool TsqlGuard::stopped(int32_t rc) const {
     return (rc & 0xff) == SQLITE_INTERRUPT && !why_.empty();
 }
 
+TsqlGuard::Call::Call(const TsqlGuard* guard) : guard_(guard) {
+    if (guard_ != nullptr && guard_->calls_++ == 0)
+        guard_->callStart_ = realNow();
+}
+
+TsqlGuard::Call::~Call() {
+    if (guard_ != nullptr)
+        --guard_->calls_;
+}
+
 int TsqlGuard::onProgress(void* self) {
     return static_cast<TsqlGuard*>(self)->check();
 }
 
 int TsqlGuard::check() {
     const uint32_t now = realNow();
+    if (calls_ > 0 && now - callStart_ > budgetMs()) {
+        why_ = "reading the file's list of tables for a query ran for more than " +
+               durationText(budgetMs()) + " (the file may be damaged)";
+        byEscape_ = false;
+        return 1;
+    }
     // The statements under way with their counts of steps and runs: a count moves only when a
     // step of its statement returns, so an unchanged signature means one step still running.
     uint64_t signature = 14695981039346656037ULL;

@@ -25,6 +25,12 @@ namespace qv {
 // A step is told from the next by the steps counted on the statements the connection has under
 // way (the library adds a step's count to its statement when the step returns), so the guard
 // needs nothing from the code that steps them.
+//
+// Preparing a statement reads the file's schema first (once, or again after it changed), and the
+// library reads it with statements of its own that give a row per schema entry: a damaged file
+// can give such rows without end. The code that prepares therefore holds a Call for the length
+// of the prepare, and the budget then runs for the whole call, whatever rows the library's own
+// statements give meanwhile.
 class TsqlGuard {
 public:
     // Installs the handler on the connection (nothing for nullptr). The guard must outlive the
@@ -53,6 +59,19 @@ public:
     // Steps of the virtual machine between two calls of the handler: a few microseconds of work.
     static constexpr int32_t stepsPerCall = 2000;
 
+    // A prepare (or another call that may read the schema) under way on the guard's connection:
+    // the budget counts from the start of the call to its end. Nothing for a null guard.
+    class Call {
+    public:
+        explicit Call(const TsqlGuard* guard);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        const TsqlGuard* guard_;
+    };
+
 private:
     static int onProgress(void* self);
     int check();
@@ -64,6 +83,10 @@ private:
     uint32_t escChecked_ = 0;
     bool seen_ = false;
     bool byEscape_ = false;
+    // The Calls under way and when the outermost began (real milliseconds); a Call changes
+    // nothing the guard answers, so a const guard may be given one.
+    mutable int32_t calls_ = 0;
+    mutable uint32_t callStart_ = 0;
 };
 
 } // namespace qv

@@ -360,17 +360,15 @@ struct TterSet::ShadeCache {
     std::vector<std::vector<double>> windows;
     std::map<std::tuple<int64_t, bool, int64_t, bool, int32_t, bool>, Stencil> stencils;
 
-    const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smoothen) {
-        const auto key =
-            std::make_tuple(std::llround(x.fraction * 1e9), x.crosses,
-                            std::llround(y.fraction * 1e9), y.crosses, parity, smoothen);
+    const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smooth) {
+        const auto key = std::make_tuple(std::llround(x.fraction * 1e9), x.crosses,
+                                         std::llround(y.fraction * 1e9), y.crosses, parity, smooth);
         auto it = stencils.find(key);
         if (it == stencils.end()) {
             // A long-lived view meets few phases; a bound keeps odd ones from piling up.
             if (stencils.size() > 4096)
                 stencils.clear();
-            it =
-                stencils.emplace(key, buildStencil(x.fraction, y.fraction, parity, smoothen)).first;
+            it = stencils.emplace(key, buildStencil(x.fraction, y.fraction, parity, smooth)).first;
         }
         return it->second;
     }

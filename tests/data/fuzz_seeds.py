@@ -787,6 +787,50 @@ def surfaces():
     write("tin", "crlf.tin", "v 1e3 2e3 3\r\nv 1001 2000 4\r\nv 1000 2001 5\r\nf 3 2 1\r\n")
 
 
+# ---- VectorMap Local tiles ------------------------------------------------------------------
+
+def vml_tiles():
+    """VectorMap Local tiles: the product's six tables with their R*Trees, and one without."""
+    sys.path.insert(0, os.path.join(DATA, "gpkg"))
+    import gpkg_build as gp
+    square = ("Polygon", [[(0, 0), (0, 5), (5, 5), (5, 0), (0, 0)]])
+    line = ("LineString", [(0, 0), (100, 100), (200, 0)])
+    pt = ("Point", (250.0, 250.0))
+    cols = [("featureCode", "INTEGER"), ("featureDescription", "TEXT")]
+
+    def made(name, index):
+        path = os.path.join(seeds("vml"), name)
+        if os.path.exists(path):
+            os.remove(path)
+        db = gp.create(path)
+        gp.add_table(db, "Area", "POLYGON", cols,
+                     [(1, gp.blob(*square), gp.bbox(*square), 25999, "Building")], index=index)
+        gp.add_table(db, "Line", "LINESTRING", cols,
+                     [(1, gp.blob(*line), gp.bbox(*line), 25300, "Road edge")], index=index)
+        gp.add_table(db, "RoadCLine", "LINESTRING", cols + [("roadName", "TEXT"),
+                                                            ("roadNumber", "TEXT")],
+                     [(1, gp.blob(*line), gp.bbox(*line), 25710, "A road", "High St", "A1")],
+                     index=index)
+        gp.add_table(db, "RailCLine", "LINESTRING", cols,
+                     [(1, gp.blob(*line, be=True), gp.bbox(*line), 25720, "Rail")], index=index)
+        gp.add_table(db, "VectorMapPoint", "POINT", cols + [("orientation", "INTEGER")],
+                     [(1, gp.blob(*pt, envcode=0), gp.bbox(*pt), 25801, "Spot", 1800)],
+                     index=index)
+        gp.add_table(db, "Text", "POINT", cols + [("anchorPosition", "INTEGER"),
+                                                  ("font", "INTEGER"), ("height", "INTEGER"),
+                                                  ("orientation", "INTEGER"),
+                                                  ("textString", "TEXT")],
+                     [(1, gp.blob(*pt, envcode=0), gp.bbox(*pt), 25601, "Name", 4, 2, 5, 900,
+                       "Hillside")], index=index)
+        db.commit()
+        db.execute("PRAGMA page_size = 512")
+        db.execute("VACUUM")
+        db.close()
+
+    made("tile.gpkg", "rtree")
+    made("no_index.gpkg", None)
+
+
 def main():
     drawings()
     projects()
@@ -808,6 +852,7 @@ def main():
     systems()
     vector_indexes()
     surfaces()
+    vml_tiles()
 
 
 main()

@@ -840,6 +840,32 @@ TEST_F(EndlessGpkgTest, EscStopsALongStatement) {
     hb.onPoll = nullptr;
 }
 
+TEST_F(GpkgReadTest, ASchemaThatReadsPastTheBudgetIsRefusedWithAMessage) {
+    // Tens of thousands of schema rows: the library reads them with a statement of its own,
+    // one row at a time, inside the first prepare. The budget covers the whole prepare, not
+    // each of those rows.
+    python("g = ('Point', (5.0, 5.0))\n"
+           "db = create('crowded.gpkg')\n"
+           "add_table(db, 'pts', 'POINT', [('v','INTEGER')], [(1, blob(*g), bbox(*g), 1)])\n"
+           "for i in range(60000):\n"
+           "    db.execute('CREATE VIEW v%d AS SELECT %d AS n' % (i, i))\n"
+           "db.commit()\n");
+    const std::string file = path("crowded.gpkg");
+    const uint32_t budget = 20;
+    TsqlGuard::setBudgetMs(budget);
+    TgobArray g;
+    EXPECT_FALSE(r_formats::getGpkg(g, file));
+    EXPECT_NE(r_formats::lasterror.find("list of tables"), std::string::npos)
+        << r_formats::lasterror;
+    TGpkgLayerDirect layer;
+    EXPECT_FALSE(layer.open(file, "pts"));
+    EXPECT_NE(layer.error.find("list of tables"), std::string::npos) << layer.error;
+    // With the program's budget the same file reads.
+    TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
+    EXPECT_TRUE(r_formats::getGpkg(g, file)) << r_formats::lasterror;
+    EXPECT_EQ(g.getcount(), 1);
+}
+
 // ---- VectorMap Local tiles.
 
 class VmlTest : public GpkgReadTest {

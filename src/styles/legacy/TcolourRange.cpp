@@ -48,7 +48,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // A text between double quotes, each double quote inside doubled.
-std::string quoted(std::string_view value) {
+std::string quotedText(std::string_view value) {
     std::string s = "\"";
     for (const char c : value) {
         if (c == '"')
@@ -63,7 +63,7 @@ std::string quoted(std::string_view value) {
 std::string textItem(const std::string& value) {
     const bool plain =
         value.find_first_of(",\"") == std::string::npos && trimmed(value).size() == value.size();
-    return plain ? value : quoted(value);
+    return plain ? value : quotedText(value);
 }
 
 // A value that opens with the double quote at `open`: its text, a doubled quote inside standing
@@ -170,7 +170,7 @@ std::string Tbandrec::getdef() const {
     else if (mode == 2)
         s += ",mode=use next min";
     if (!stylename.empty() && stylename != "default")
-        s += ",style=" + quoted(stylename);
+        s += ",style=" + quotedText(stylename);
     if (min != 0)
         s += ",min=" + Tos::DoubleToStringUK(6, min);
     if (!strValue.empty())
