@@ -14,6 +14,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
+#include "platform/sys/Folders.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/TestHome.h"
@@ -712,6 +713,8 @@ TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
     TestHome home;
     // The image list types files through the program's services.
     os = new Tos();
+    // Settings and caches in the case's own home, not beside the test program.
+    os->setconfig(plat::folders().config);
     struct Services {
         ~Services() { r_base::finalization(); }
     } services;
@@ -771,6 +774,8 @@ TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
 TEST(Tfurniture, AnImageBoxPartlyOffTheViewShowsWhatTheWholeViewShowsThere) {
     TestHome home;
     os = new Tos();
+    // Settings and caches in the case's own home, not beside the test program.
+    os->setconfig(plat::folders().config);
     struct Services {
         ~Services() { r_base::finalization(); }
     } services;

@@ -377,7 +377,8 @@ TEST_F(TtemplatePanelTest, PropertyTabsByBoxType) {
         int32_t selected; // 0: unchanged
     } cases[] = {
         {"map", map, {T::tabMap, T::tabCollar, T::tabGrid, T::tabEdge, T::tabPanel}, T::tabMap},
-        {"text", text, {T::tabText, T::tabArrow, T::tabPanel}, 0},
+        // The map's tab is not the text's: it gives way to "Panel".
+        {"text", text, {T::tabText, T::tabArrow, T::tabPanel}, T::tabPanel},
         {"plain panel", panel, {T::tabArrow, T::tabPanel}, 0},
         {"image", image, {T::tabImage, T::tabRtf, T::tabArrow, T::tabPanel}, 0},
         {"north point", added(piNorth), {T::tabNorth, T::tabPanel}, T::tabNorth},
@@ -394,6 +395,14 @@ TEST_F(TtemplatePanelTest, PropertyTabsByBoxType) {
             EXPECT_EQ(sp->tabs->selected()->id, c.selected);
         }
         EXPECT_EQ(page->fp, b) << "the panel page is bound to every box";
+    }
+    // An image box the side menu adds opens on its "Image" tab, whatever tab showed before:
+    // the panel's binding after the add keeps it.
+    for (Tpageitem* before : {map, text, image}) {
+        select(before);
+        choose(4, piImage);
+        ASSERT_EQ(f->selected()->ftype, piImage);
+        EXPECT_EQ(sp->tabs->selected(), sp->imageT) << r_Page::TypeName(before->ftype);
     }
     select(image);
     EXPECT_EQ(sp->rtfT->shownName(), "Caption") << "an image's rich text";

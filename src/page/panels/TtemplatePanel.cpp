@@ -358,10 +358,6 @@ void TtemplatePanel::setP(Tpageitem* item) {
 
 void TtemplatePanel::bindPages(Tpageitem& item) {
     panelPage->setP(&item);
-    for (auto& t : tabs->list)
-        t->enabled = t.get() == panelT;
-    rtfT->dynaCaption.clear();
-    tabs->setname(tabs->indexOf(rtfT), w("print", item.ftype == piImage ? "Caption" : "Text"));
     struct Trow {
         int32_t type;
         std::vector<Ttab*> tabs;
@@ -379,21 +375,28 @@ void TtemplatePanel::bindPages(Tpageitem& item) {
         {piImage, {imageT, rtfT, arrowT}, {tabImage, tabRtf, tabArrow}, nullptr},
         {piWord, {docT, arrowT}, {tabDoc, tabArrow}, nullptr},
     };
-    for (const Trow& r : rows) {
-        if (r.type != item.ftype)
-            continue;
-        for (Ttab* t : r.tabs)
-            t->enabled = true;
-        for (const int32_t id : r.bound)
-            if (TboxPage* page = pageOf(id))
-                page->setP(&item);
-        if (r.select)
-            tabs->setSel(r.select);
-        break;
-    }
+    const Trow* row = nullptr;
+    for (const Trow& r : rows)
+        if (r.type == item.ftype)
+            row = &r;
+    // The box's tabs are enabled in one step, before the strip is redrawn: a strip that showed
+    // its selected tab disabled for a moment would select "Panel" in its place, and binding the
+    // same box again would lose the tab the person (or the add command) chose.
+    for (auto& t : tabs->list)
+        t->enabled = t.get() == panelT || (row && std::find(row->tabs.begin(), row->tabs.end(),
+                                                            t.get()) != row->tabs.end());
     // A tab left selected from another kind of box gives way to "Panel".
     if (!tabs->selected() || !tabs->selected()->enabled)
         tabs->setSel(panelT);
+    rtfT->dynaCaption.clear();
+    tabs->setname(tabs->indexOf(rtfT), w("print", item.ftype == piImage ? "Caption" : "Text"));
+    if (row) {
+        for (const int32_t id : row->bound)
+            if (TboxPage* page = pageOf(id))
+                page->setP(&item);
+        if (row->select)
+            tabs->setSel(row->select);
+    }
 }
 
 TboxPage* TtemplatePanel::pageOf(int32_t tabId) const {
