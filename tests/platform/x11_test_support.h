@@ -86,8 +86,10 @@ inline int reap(pid_t pid, int timeoutMs) {
 
 } // namespace detail
 
-// Runs a program (looked up on PATH, no shell) and collects what it writes to stdout.
-inline RunResult run(const std::vector<std::string>& argv, int timeoutMs = 10000) {
+// Runs a program (looked up on PATH, no shell) and collects what it writes to stdout. The time
+// limit only ends a program that hangs: a peer's script that compares a few hundred thousand pixels
+// takes tens of seconds on a loaded machine.
+inline RunResult run(const std::vector<std::string>& argv, int timeoutMs = 300000) {
     RunResult result;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)

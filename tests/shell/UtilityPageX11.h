@@ -32,8 +32,17 @@ protected:
         ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome);
         return std::nullopt;
     }
+    // Where the key's box is once the program has settled: a page shown may be laid out again
+    // after its first showing, and a person clicks what the screen shows then.
+    std::optional<TRect> awaitSettledBox(const std::string& key) {
+        std::optional<TRect> r = await(key);
+        Tlayout layout;
+        if (r && awaitSettled(runHome->run, lf, layout) && layout.boxes.count(key))
+            r = layout.boxes.at(key);
+        return r;
+    }
     bool click(const std::string& key) {
-        const std::optional<TRect> r = await(key);
+        const std::optional<TRect> r = awaitSettledBox(key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     }
     // Rests the pointer on a menu entry, so that its sub-entries open.

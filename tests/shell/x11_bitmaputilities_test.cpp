@@ -423,7 +423,7 @@ TEST_F(BitmapUtilitiesX11, AFloodOfANationalScanKeepsItsLakesAsHoles) {
 
     ASSERT_TRUE(openRoute(4, 3));
     ASSERT_TRUE(pickFile("lakes.bmp"));
-    const std::optional<TRect> picture = await("bitmap r2v picture");
+    const std::optional<TRect> picture = awaitSettledBox("bitmap r2v picture");
     ASSERT_TRUE(picture.has_value());
     // A click on the land, between the lakes.
     ASSERT_TRUE(clickAt(
