@@ -161,6 +161,12 @@ for reader in hgt dted tin; do
 done
 # VectorMap Local tiles: the product's tables, whole and by box.
 fuzz vml 3
+# The small settings files; the web layers' tile caches and layer files; the earlier versions'
+# files converted. (The rich text, page part and terrain tile folder targets are built and run by
+# hand until the faults their first runs found are mended.)
+for reader in settings tilecache weblayer legacy; do
+  fuzz "$reader" 3
+done
 while [ ${#fuzz_running[@]} -gt 0 ]; do
   fuzz_reap
 done

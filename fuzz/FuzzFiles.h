@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,12 @@
 namespace qv::fuzz {
 
 // Aborts, so that libFuzzer keeps the input, when a reader broke what it promises.
-inline void check(bool condition) {
-    if (!condition)
+inline void check(bool condition, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed at %s:%d\n", file, line);
         std::abort();
+    }
 }
 
 // The run's folder, ending with "/".
