@@ -33,7 +33,8 @@ protected:
         return std::nullopt;
     }
     // Where the key's box is once the program has settled: a page shown may be laid out again
-    // after its first showing, and a person clicks what the screen shows then.
+    // after its first showing, and a person clicks what the screen shows then. (Not for a modal
+    // dialog's controls: the program answers whether it has settled only from its main loop.)
     std::optional<TRect> awaitSettledBox(const std::string& key) {
         std::optional<TRect> r = await(key);
         Tlayout layout;
@@ -42,7 +43,7 @@ protected:
         return r;
     }
     bool click(const std::string& key) {
-        const std::optional<TRect> r = awaitSettledBox(key);
+        const std::optional<TRect> r = await(key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     }
     // Rests the pointer on a menu entry, so that its sub-entries open.
