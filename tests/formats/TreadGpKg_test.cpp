@@ -847,8 +847,14 @@ TEST_F(GpkgReadTest, ASchemaThatReadsPastTheBudgetIsRefusedWithAMessage) {
     python("g = ('Point', (5.0, 5.0))\n"
            "db = create('crowded.gpkg')\n"
            "add_table(db, 'pts', 'POINT', [('v','INTEGER')], [(1, blob(*g), bbox(*g), 1)])\n"
-           "for i in range(60000):\n"
-           "    db.execute('CREATE VIEW v%d AS SELECT %d AS n' % (i, i))\n"
+           "db.commit()\n"
+           // Written straight into the schema table: sixty thousand CREATE VIEW statements
+           // would each search the growing schema, quadratic in their number.
+           "db.execute('PRAGMA writable_schema=ON')\n"
+           "db.executemany(\"INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) "
+           "VALUES('view', ?, ?, 0, ?)\", [('v%d' % i, 'v%d' % i, "
+           "'CREATE VIEW v%d AS SELECT %d AS n' % (i, i)) for i in range(60000)])\n"
+           "db.execute('PRAGMA writable_schema=OFF')\n"
            "db.commit()\n");
     const std::string file = path("crowded.gpkg");
     const uint32_t budget = 20;
