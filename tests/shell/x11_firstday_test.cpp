@@ -200,8 +200,9 @@ TEST_F(FirstDayX11, TheReadmesFirstMapStepByStep) {
     const TPoint mid{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
 
     // 1. Draw: the polygon tool, a click on each corner, and the first corner again to close.
-    // The first view's redraw may still come after the window shows: the tool is chosen again
-    // until the palette shows it chosen.
+    // The first view, which puts back the project's tool, comes after the window shows: the tool
+    // is chosen once the program has settled, and again until the palette shows it chosen.
+    ASSERT_TRUE(awaitSettled(run(), lf, layout));
     for (int attempt = 0; attempt < 3 && text("current tool") != "6"; ++attempt) {
         ASSERT_TRUE(clickKey("tool 6"));
         (void)waitFor([&] { return text("current tool") == "6"; }, 3s);
