@@ -30,7 +30,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 class EpsgTable : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(table.hasTable()) << "no EPSG table at " << QV_EPSG_DB; }
+    void SetUp() override {
+        ASSERT_TRUE(table.hasTable()) << "no EPSG table at " << qv::test::buildFile(QV_EPSG_DB);
+    }
 
     // PROJ's own definition of an EPSG system with its datum shift replaced by `towgs84`. Without
     // one the peer keeps latitude and longitude as they are between the two datums, as the
@@ -51,7 +53,7 @@ protected:
 
     test::TestHome home;
     TprojPeer peer{home.path()};
-    Tepsg2 table{QV_EPSG_DB};
+    Tepsg2 table{qv::test::buildFile(QV_EPSG_DB)};
 };
 
 // A system of each method the table's rows may use, loaded by code and converted with the row's

@@ -28,7 +28,8 @@ struct TogrFeature {
 inline std::vector<TogrFeature> ogrFeatures(const std::string& file, const std::string& driver,
                                             const std::vector<std::string>& fields,
                                             const std::string& folder) {
-    std::vector<std::string> args = {"/usr/bin/python3", QV_OGR_DUMP, file, driver};
+    std::vector<std::string> args = {"/usr/bin/python3", qv::test::sourceFile(QV_OGR_DUMP), file,
+                                     driver};
     args.insert(args.end(), fields.begin(), fields.end());
     const std::string out = folder + "ogr.out";
     const std::string err = folder + "ogr.err";

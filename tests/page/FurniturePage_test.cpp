@@ -17,10 +17,10 @@ namespace {
 TEST(FurniturePage, TheToolDrawsCollarScaleBarAndRose) {
     TestHome home;
     const std::string out = outputFolder() + "/furniture_page.png";
-    ASSERT_EQ(
-        runProgramSplit({QV_PAGE_PNG, goldenFolder() + "/page/furniture_page.txt", "2970", out},
-                        home.path() + "out.txt", home.path() + "err.txt"),
-        0)
+    ASSERT_EQ(runProgramSplit({qv::test::buildFile(QV_PAGE_PNG),
+                               goldenFolder() + "/page/furniture_page.txt", "2970", out},
+                              home.path() + "out.txt", home.path() + "err.txt"),
+              0)
         << slurp(home.path() + "err.txt");
     plat::gfx::Bitmap bm;
     ASSERT_TRUE(plat::gfx::loadImage(out, bm));
@@ -48,10 +48,10 @@ TEST(FurniturePage, TheToolDrawsCollarScaleBarAndRose) {
 TEST(FurniturePage, EveryKindOfItemWithArrowsFromAPageFile) {
     TestHome home;
     const std::string out = outputFolder() + "/every_kind_page.png";
-    ASSERT_EQ(
-        runProgramSplit({QV_PAGE_PNG, goldenFolder() + "/page/every_kind.template", "1188", out},
-                        home.path() + "out.txt", home.path() + "err.txt"),
-        0)
+    ASSERT_EQ(runProgramSplit({qv::test::buildFile(QV_PAGE_PNG),
+                               goldenFolder() + "/page/every_kind.template", "1188", out},
+                              home.path() + "out.txt", home.path() + "err.txt"),
+              0)
         << slurp(home.path() + "err.txt");
     plat::gfx::Bitmap bm;
     ASSERT_TRUE(plat::gfx::loadImage(out, bm));

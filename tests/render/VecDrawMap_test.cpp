@@ -188,12 +188,14 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
     const std::string ids = out + "/vecdraw_map_ids.png";
     const std::string geometry = path("map_geometry.txt");
     const std::string log = path("tool.log");
-    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--group-labels", "--ids",
-                          ids, "--geometry", geometry, dra, "-", "600", "600", picture},
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_VECDRAW_PNG), "--resources",
+                          qv::test::sourceFile(QV_RESOURCES), "--group-labels", "--ids", ids,
+                          "--geometry", geometry, dra, "-", "600", "600", picture},
                          log),
               0)
         << slurp(log);
-    const int rc = runProgram({"/usr/bin/python3", QV_CHECK_IDS, ids, geometry}, log);
+    const int rc =
+        runProgram({"/usr/bin/python3", qv::test::sourceFile(QV_CHECK_IDS), ids, geometry}, log);
     EXPECT_EQ(rc, 0) << slurp(log);
 
     // The reviewed pictures: the id bitmap exactly (nothing in it is smoothed); the map exactly
@@ -225,16 +227,17 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
             c << i << "," << hex << "\n";
         }
     }
-    EXPECT_EQ(runProgram({"/usr/bin/python3", QV_MAPNIK_MAP, geometry, colours, "600", "600",
-                          out + "/vecdraw_map_mapnik.png"},
+    EXPECT_EQ(runProgram({"/usr/bin/python3", qv::test::sourceFile(QV_MAPNIK_MAP), geometry,
+                          colours, "600", "600", out + "/vecdraw_map_mapnik.png"},
                          log),
               0)
         << slurp(log);
 
     // Ghosting changes the picture, never the ids.
     const std::string ghostIds = path("ghost_ids.png");
-    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--ghost", "--ids", ghostIds,
-                          dra, "-", "600", "600", out + "/vecdraw_map_ghost.png"},
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_VECDRAW_PNG), "--resources",
+                          qv::test::sourceFile(QV_RESOURCES), "--ghost", "--ids", ghostIds, dra,
+                          "-", "600", "600", out + "/vecdraw_map_ghost.png"},
                          log),
               0)
         << slurp(log);
@@ -251,9 +254,13 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
 
 TEST_F(VecDrawMap, ToolRefusesWhatItCannotRead) {
     const std::string log = path("tool.log");
-    EXPECT_EQ(
-        runProgram({QV_VECDRAW_PNG, path("missing.dra"), "-", "10", "10", path("a.png")}, log), 1);
-    EXPECT_EQ(runProgram({QV_VECDRAW_PNG, path("missing.dra"), "-", "0", "10", path("a.png")}, log),
+    EXPECT_EQ(runProgram({qv::test::buildFile(QV_VECDRAW_PNG), path("missing.dra"), "-", "10", "10",
+                          path("a.png")},
+                         log),
+              1);
+    EXPECT_EQ(runProgram({qv::test::buildFile(QV_VECDRAW_PNG), path("missing.dra"), "-", "0", "10",
+                          path("a.png")},
+                         log),
               2);
     EXPECT_FALSE(std::filesystem::exists(path("a.png")));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/x11_test_support.h"
 #include "support/AsUser.h"
+#include "support/Programs.h"
 
 #include <cerrno>
 #include <chrono>
@@ -49,7 +50,7 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string exe = QV_QUORVANE_EXE;
+        std::string exe = qv::test::buildFile(QV_QUORVANE_EXE);
         std::vector<std::string> all{exe};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

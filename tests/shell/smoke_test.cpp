@@ -4,6 +4,7 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/System.h"
 #include "platform/x11_test_support.h"
+#include "support/Programs.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     ASSERT_TRUE(xvfb.running());
     const std::string errors = home.path() + "stderr.txt";
     Program program(errors, true);
-    ASSERT_TRUE(program.started()) << QV_QUORVANE_EXE;
+    ASSERT_TRUE(program.started()) << qv::test::buildFile(QV_QUORVANE_EXE);
 
     // The window, found by its title, painted with the Map tab selected.
     plat::ui::NativeWindow window = 0;

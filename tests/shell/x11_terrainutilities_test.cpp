@@ -205,7 +205,7 @@ TEST_F(TerrainUtilitiesX11, ImportContoursBitmapAndExtractAsANewUserWould) {
     // The extract: a part of the grid cut at its right edge, sample for sample, as the dump
     // tool writes it and GDAL reads it.
     const std::string dumped = dir + "e.asc";
-    ASSERT_EQ(runProgram({QV_TERDUMP, e, dumped}, dir + "terdump.log"), 0)
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERDUMP), e, dumped}, dir + "terdump.log"), 0)
         << slurp(dir + "terdump.log");
     const std::string window =
         python("from osgeo import gdal\nd = gdal.Open('" + dumped +

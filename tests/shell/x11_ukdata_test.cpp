@@ -121,7 +121,8 @@ TEST_F(UkDataX11, ANewUserInstallsTheTerrainFromTheHelpTabAndSeesItShaded) {
     std::ofstream(src + "SU00.asc") << slopeGrid();
     const std::string db = home->path() + "served/GBterrain.db";
     fs::create_directories(home->path() + "served");
-    ASSERT_EQ(runProgram({QV_TERLITE, db, src, "terrain50", "asc"}, home->path() + "terlite.log"),
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), db, src, "terrain50", "asc"},
+                         home->path() + "terlite.log"),
               0)
         << slurp(home->path() + "terlite.log");
     ASSERT_EQ(runProgram({"python3", "-c",
@@ -245,8 +246,9 @@ TEST_F(UkDataX11, ADownloadStoppedByEscLeavesTheInstalledDatabase) {
     const std::string installed = tiles + "GBterrain.db";
     const std::string served = home->path() + "served/GBterrain.db";
     for (const std::string& db : {installed, served})
-        ASSERT_EQ(
-            runProgram({QV_TERLITE, db, src, "terrain50", "asc"}, home->path() + "terlite.log"), 0)
+        ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), db, src, "terrain50", "asc"},
+                             home->path() + "terlite.log"),
+                  0)
             << slurp(home->path() + "terlite.log");
     const std::string before = slurp(installed);
     // The archive with two megabytes that do not compress, sent 40 kB a second.

@@ -1,5 +1,7 @@
 #include "support/Programs.h"
 
+#include "platform/sys/System.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -16,6 +19,31 @@ extern char** environ;
 namespace qv::test {
 
 namespace {
+
+// The build folder: the nearest folder above the test program that holds CMakeCache.txt.
+const std::filesystem::path& buildRoot() {
+    static const std::filesystem::path root = [] {
+        std::filesystem::path dir = std::filesystem::path(plat::executablePath()).parent_path();
+        while (!dir.empty() && !std::filesystem::exists(dir / "CMakeCache.txt") &&
+               dir != dir.parent_path())
+            dir = dir.parent_path();
+        return dir;
+    }();
+    return root;
+}
+
+// The source root the build was configured from, as the build's cache names it.
+const std::filesystem::path& sourceRoot() {
+    static const std::filesystem::path root = [] {
+        std::ifstream cache(buildRoot() / "CMakeCache.txt");
+        const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        for (std::string line; std::getline(cache, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::filesystem::path(line.substr(key.size()));
+        return std::filesystem::path();
+    }();
+    return root;
+}
 
 // Starts the program with the given file actions and waits for it: the exit status, or -1 when it
 // could not start or did not exit.
@@ -82,6 +110,14 @@ std::string awaitFileText(const std::string& path, int seconds) {
         text = slurp(path);
     }
     return text;
+}
+
+std::string buildFile(const std::string& relative) {
+    return (buildRoot() / relative).string();
+}
+
+std::string sourceFile(const std::string& relative) {
+    return (sourceRoot() / relative).string();
 }
 
 } // namespace qv::test

@@ -44,7 +44,8 @@ bool TshapelyBatch::run() {
         }
     }
     // Debian's python, whose shapely is the one CI installs.
-    const int status = runProgram({"/usr/bin/python3", QV_SHAPELY_BATCH, in, out}, log);
+    const int status =
+        runProgram({"/usr/bin/python3", qv::test::sourceFile(QV_SHAPELY_BATCH), in, out}, log);
     if (status != 0) {
         error_ = "python3 exited with " + std::to_string(status) + ": " + slurp(log);
         return false;

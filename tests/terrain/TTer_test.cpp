@@ -385,8 +385,10 @@ TEST(TTer, AsciiGridThroughATerFileKeepsEverySample) {
     EXPECT_EQ(back.fmaxz, static_cast<float>(arc.fmaxz));
 
     const std::string log = home.path() + "dump.log";
-    ASSERT_EQ(
-        test::runProgram({QV_TERDUMP, home.path() + "out.ter", home.path() + "dump.asc"}, log), 0)
+    ASSERT_EQ(test::runProgram({qv::test::buildFile(QV_TERDUMP), home.path() + "out.ter",
+                                home.path() + "dump.asc"},
+                               log),
+              0)
         << test::slurp(log);
     ASSERT_EQ(test::runProgramSplit({"gdalinfo", "-stats", home.path() + "dump.asc"},
                                     home.path() + "info.txt", log),

@@ -355,7 +355,9 @@ TEST(TterLite2, AddWritesTheFormatAndEveryNodeReadsBack) {
     home.writeFile("asc/c.asc",
                    "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\n1 2\n3 4\n");
     const std::string file = home.path() + "made.db";
-    ASSERT_EQ(test::runProgram({QV_TERLITE, file, src, "dtm", "asc"}, home.path() + "tool.log"), 0)
+    ASSERT_EQ(test::runProgram({qv::test::buildFile(QV_TERLITE), file, src, "dtm", "asc"},
+                               home.path() + "tool.log"),
+              0)
         << test::slurp(home.path() + "tool.log");
     const std::string seen = test::python(home, R"PY(
 import sqlite3, struct, sys

@@ -332,9 +332,10 @@ for f in sys.argv[1:]:
         TTer t;
         ASSERT_TRUE(t.saveAs(g, ter + name + ".ter"));
     }
-    ASSERT_EQ(test::runProgram({QV_TERLITE, home.path() + "t.db", asc, "dtm", "asc"},
-                               home.path() + "tool.log"),
-              0)
+    ASSERT_EQ(
+        test::runProgram({qv::test::buildFile(QV_TERLITE), home.path() + "t.db", asc, "dtm", "asc"},
+                         home.path() + "tool.log"),
+        0)
         << test::slurp(home.path() + "tool.log");
     TterSet fromAsc(asc, "asc");
     TterSet fromTer(ter, "ter");

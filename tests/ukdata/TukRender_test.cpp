@@ -1,5 +1,6 @@
 #include "ostiles/OsTiles.h"
 #include "support/BitmapInk.h"
+#include "support/Programs.h"
 #include "terrain/TterSet.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
@@ -370,10 +371,10 @@ TEST_F(UkDataTest, TheTerrainDatabaseIsFoundWhenTheLibraryIsMade) {
     // A database that comes while the library lives is read at the next look.
     home->writeFile("grids/SU00.asc", "ncols 2\nnrows 2\nxllcorner 400000\nyllcorner 100000\n"
                                       "cellsize 50\nNODATA_value -9999\n1 2\n3 4\n");
-    ASSERT_EQ(
-        runProgram({QV_TERLITE, r_basemap2::terrainDatabase(), path("grids"), "terrain50", "asc"},
-                   path("terlite.log")),
-        0)
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), r_basemap2::terrainDatabase(),
+                          path("grids"), "terrain50", "asc"},
+                         path("terlite.log")),
+              0)
         << slurp(path("terlite.log"));
     const TterSet* set = projection->getUk().getTer();
     ASSERT_NE(set, nullptr);

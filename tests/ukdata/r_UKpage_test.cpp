@@ -207,10 +207,10 @@ protected:
         home->writeFile("dbsrc" + std::to_string(z) + "/SU00.asc", ascGrid(400000, 100000, z));
         home->writeFile("dbsrc" + std::to_string(z) + "/SU01.asc", ascGrid(400200, 100000, z));
         fs::create_directories(fs::path(file).parent_path());
-        ASSERT_EQ(
-            runProgram({QV_TERLITE, file, path("dbsrc" + std::to_string(z)), "terrain50", "asc"},
-                       path("terlite.log")),
-            0)
+        ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), file,
+                              path("dbsrc" + std::to_string(z)), "terrain50", "asc"},
+                             path("terlite.log")),
+                  0)
             << slurp(path("terlite.log"));
     }
     [[nodiscard]] std::string sha256(const std::string& file) const {

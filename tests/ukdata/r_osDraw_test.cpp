@@ -6,6 +6,7 @@
 #include "ostiles/OsTiles.h"
 #include "support/BitmapInk.h"
 #include "support/Golden.h"
+#include "support/Programs.h"
 #include "terrain/TerrainTiles.h"
 #include "terrain/TterSet.h"
 #include "ukdata/UkTiles.h"
@@ -33,7 +34,7 @@ class OsDrawTest : public UkFixture {
 protected:
     void SetUp() override {
         UkFixture::SetUp();
-        os->resourcedir = std::string(QV_RESOURCES) + "/";
+        os->resourcedir = std::string(qv::test::sourceFile(QV_RESOURCES)) + "/";
     }
     TosDraw& renderer() {
         if (!osd)

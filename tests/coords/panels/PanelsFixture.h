@@ -5,6 +5,7 @@
 #include "controls/TrecentLink.h"
 #include "coords/Tepsg2.h"
 #include "platform/base/Messages.h"
+#include "support/Programs.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,7 +52,7 @@ class CoordsPanelsFixture : public ControlsFixture {
 protected:
     void SetUp() override {
         ControlsFixture::SetUp();
-        epsg = std::make_unique<Tepsg2>(QV_EPSG_DB);
+        epsg = std::make_unique<Tepsg2>(qv::test::buildFile(QV_EPSG_DB));
         recentNow = &recent;
         r_recentLink::install({[]() -> TrecentLink* { return recentNow; },
                                []() -> TrecentLink* { return recentNow; }});

@@ -2,6 +2,7 @@
 // build makes, its layers in the preview and the saved drawing, and the files opened for a change
 // of projection.
 #include "coords/panels/TLLpanel.h"
+#include "support/Programs.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "bitmap/Twic.h"
@@ -45,7 +46,8 @@ protected:
         // Representative points of the countries need the geometry engine.
         registerGeometryServices();
         CoordsPanelsFixture::SetUp();
-        os->fbasedir = std::filesystem::path(QV_EPSG_DB).parent_path().string() + "/";
+        os->fbasedir =
+            std::filesystem::path(qv::test::buildFile(QV_EPSG_DB)).parent_path().string() + "/";
         r_LL::freeLL2();
         form->setBounds(0, 0, 900, 600);
         preview = new TviewScroll(form.get());

@@ -29,7 +29,8 @@ class ProjOptions : public CoordsPanelsFixture {
 protected:
     void SetUp() override {
         CoordsPanelsFixture::SetUp();
-        os->fbasedir = std::filesystem::path(QV_EPSG_DB).parent_path().string() + "/";
+        os->fbasedir =
+            std::filesystem::path(qv::test::buildFile(QV_EPSG_DB)).parent_path().string() + "/";
         r_LL::freeLL2();
         r_base::settings().EraseValue("preferences", "projection");
         r_base::settings().EraseValue("preferences", "projection2");

@@ -13,6 +13,7 @@
 #include "styles/legacy/TtextDraw.h"
 #include "support/BitmapInk.h"
 #include "support/Golden.h"
+#include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
@@ -388,7 +389,8 @@ TEST_F(LegacyTextDraw, HaloSteps) {
 // pixels.
 TEST_F(LegacyTextDraw, SheetOfStylesMatchesItsGoldenPicture) {
     const std::string out = home->path() + "sheet.png";
-    const std::string cmd = std::string("'") + QV_LEGACY_SHEET + "' '" + out + "'";
+    const std::string cmd =
+        std::string("'") + qv::test::buildFile(QV_LEGACY_SHEET) + "' '" + out + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     plat::gfx::Bitmap sheet;
     ASSERT_TRUE(plat::gfx::loadImage(out, sheet));

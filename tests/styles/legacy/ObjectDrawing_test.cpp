@@ -2,6 +2,7 @@
 // vertex marks, points, and captions of points and lines.
 
 #include "LegacyStyleFixture.h"
+#include "support/Programs.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tview.h"
@@ -493,7 +494,8 @@ TEST_F(LegacyObjects, CaptionsOfPointsAndLines) {
 // text edges may differ: by at most 48 in a channel on at most 0.5 % of the pixels.
 TEST_F(LegacyObjects, ObjectSheetMatchesItsGoldenPicture) {
     const std::string out = home->path() + "objects.png";
-    const std::string cmd = std::string("'") + QV_LEGACY_SHEET + "' --objects '" + out + "'";
+    const std::string cmd =
+        std::string("'") + qv::test::buildFile(QV_LEGACY_SHEET) + "' --objects '" + out + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     plat::gfx::Bitmap sheet;
     ASSERT_TRUE(plat::gfx::loadImage(out, sheet));

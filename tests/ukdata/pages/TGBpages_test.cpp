@@ -56,7 +56,7 @@ protected:
         ControlsFixture::SetUp();
         os->documents = home->path() + "docs/";
         os->fbasedir = home->path() + "program/";
-        os->resourcedir = QV_RESOURCES "/";
+        os->resourcedir = qv::test::sourceFile(QV_RESOURCES) + "/";
         fs::create_directories(os->fbasedir);
         projection = new TprojectionBase();
     }
@@ -196,10 +196,10 @@ TEST_F(UkPagesTest, TheTerrainPageImportsGridsAndSwitchesBetweenItsDatasets) {
 TEST_F(UkPagesTest, OverTheTerrainDatabaseTheFolderButtonsAreOff) {
     home->writeFile("db/SU00.asc", grid(400000, 100000));
     fs::create_directories(fs::path(r_basemap2::terrainDatabase()).parent_path());
-    ASSERT_EQ(
-        runProgram({QV_TERLITE, r_basemap2::terrainDatabase(), path("db"), "terrain50", "asc"},
-                   path("terlite.log")),
-        0);
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), r_basemap2::terrainDatabase(),
+                          path("db"), "terrain50", "asc"},
+                         path("terlite.log")),
+              0);
     projection->getUk().replaceUKterset();
     auto* page = new TGBterpage(form.get());
     page->setParent(form.get());
@@ -220,7 +220,8 @@ TEST_F(UkPagesTest, TheDownloadButtonShowsRisingPercentsThenDoneOverTheNewDataba
     fs::create_directories(path("site/downloads"));
     fs::create_directories(path("server"));
     fs::create_directories(path("served"));
-    ASSERT_EQ(runProgram({QV_TERLITE, path("served/GBterrain.db"), path("db"), "terrain50", "asc"},
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), path("served/GBterrain.db"), path("db"),
+                          "terrain50", "asc"},
                          path("terlite.log")),
               0)
         << slurp(path("terlite.log"));
@@ -311,7 +312,9 @@ TEST_F(UkPagesTest, TheStopButtonStopsADownloadAndABadArchiveReplacesNothing) {
     const auto database = [&](const std::string& file, const std::string& grids) {
         home->writeFile(grids + "/SU00.asc", grid(400000, 100000));
         ASSERT_EQ(
-            runProgram({QV_TERLITE, file, path(grids), "terrain50", "asc"}, path("terlite.log")), 0)
+            runProgram({qv::test::buildFile(QV_TERLITE), file, path(grids), "terrain50", "asc"},
+                       path("terlite.log")),
+            0)
             << slurp(path("terlite.log"));
     };
     fs::create_directories(path("served"));

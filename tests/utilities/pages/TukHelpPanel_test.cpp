@@ -98,7 +98,8 @@ TEST_F(UkHelpPanelTest, TheTerrainLinkDownloadsTheDatabaseWhichIsDrawnAtOnceAndT
                                     "9 9 9 9\n9 9 9 9\n9 9 9 9\n9 9 9 9\n");
     fs::create_directories(path("site/downloads"));
     fs::create_directories(path("db"));
-    ASSERT_EQ(runProgram({QV_TERLITE, path("db/GBterrain.db"), path("src"), "terrain50", "asc"},
+    ASSERT_EQ(runProgram({qv::test::buildFile(QV_TERLITE), path("db/GBterrain.db"), path("src"),
+                          "terrain50", "asc"},
                          path("terlite.log")),
               0)
         << slurp(path("terlite.log"));
