@@ -319,8 +319,7 @@ TWinControl* Tos::wheelCtrl() const {
 // ---- abort flag and key states
 
 bool Tos::getabort() {
-    fabort =
-        fabort || (ui::hasApplication() && ui::application().getAsyncKeyState(ui::VK_ESCAPE) != 0);
+    fabort = fabort || (ui::hasApplication() && ui::application().takeKeyPress(ui::VK_ESCAPE));
     return fabort;
 }
 

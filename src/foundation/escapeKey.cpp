@@ -6,7 +6,7 @@ namespace qv {
 
 bool escapePressed() {
     namespace ui = plat::ui;
-    return ui::hasApplication() && ui::application().getAsyncKeyState(ui::VK_ESCAPE) != 0;
+    return ui::hasApplication() && ui::application().takeKeyPress(ui::VK_ESCAPE);
 }
 
 } // namespace qv

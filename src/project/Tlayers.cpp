@@ -309,8 +309,7 @@ void Tlayers::moveLayer(int32_t from, int32_t to) {
 
 bool Tlayers::getabort() {
     namespace ui = plat::ui;
-    fabort =
-        fabort || (ui::hasApplication() && ui::application().getAsyncKeyState(ui::VK_ESCAPE) != 0);
+    fabort = fabort || (ui::hasApplication() && ui::application().takeKeyPress(ui::VK_ESCAPE));
     return fabort;
 }
 

@@ -143,7 +143,7 @@ bool TescapeWatch::pressed() {
     if (!stale_) {
         seen_ = os->getabort();
     } else if (plat::ui::hasApplication() &&
-               plat::ui::application().getAsyncKeyState(plat::ui::VK_ESCAPE) != 0) {
+               plat::ui::application().takeKeyPress(plat::ui::VK_ESCAPE)) {
         // The flag is up already: a new press or a key held down is read from the key itself.
         seen_ = true;
     }

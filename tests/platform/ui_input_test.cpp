@@ -123,6 +123,28 @@ TEST_F(UiInput, HoverEnterAndLeave) {
                                              "b:leave"}));
 }
 
+TEST_F(UiInput, APressThatStopsWorkIsUsedUp) {
+    // Work stopped by Esc ends by showing a message: the press that stopped it must not reach
+    // the message too, whichever came first on a busy machine. Other keys keep their place.
+    hb.keyDown('A');
+    hb.keyUp('A');
+    EXPECT_FALSE(app.takeKeyPress(VK_ESCAPE));
+    hb.keyDown(VK_ESCAPE);
+    hb.keyUp(VK_ESCAPE);
+    EXPECT_TRUE(app.takeKeyPress(VK_ESCAPE));
+    EXPECT_FALSE(app.takeKeyPress(VK_ESCAPE)) << "asked again, the press is gone";
+    TMsg m;
+    int escapes = 0;
+    int others = 0;
+    const auto isKey = [](const TMsg& k) {
+        return k.message == WM_KEYDOWN || k.message == WM_KEYUP;
+    };
+    while (app.peekMessage(m, isKey, true))
+        ++(m.wParam == VK_ESCAPE ? escapes : others);
+    EXPECT_EQ(escapes, 0);
+    EXPECT_EQ(others, 2);
+}
+
 TEST_F(UiInput, KeyTableAnswersPressedSinceLastAskedWithoutDispatching) {
     struct Count {
         int n = 0;

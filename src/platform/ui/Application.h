@@ -167,6 +167,10 @@ public:
     // previous query of that key (which the query clears). Reads pending input from the backend
     // first, dispatching nothing, so that long work can watch for Esc.
     int16_t getAsyncKeyState(uint16_t vk);
+    // For work that a press of the key stops: true when getAsyncKeyState answers the key down or
+    // pressed, and then the press is used up — its key messages still queued are dropped, so the
+    // window that shows when the work ends (a message saying it stopped) never takes it too.
+    bool takeKeyPress(uint16_t vk);
     // GetKeyState: the state as of the message being handled (bit 0x8000 down, bit 1 toggled).
     [[nodiscard]] int16_t getKeyState(uint16_t vk) const;
     // The shift state of the keys down now.

@@ -534,6 +534,17 @@ int16_t Application::getAsyncKeyState(uint16_t vk) {
     return static_cast<int16_t>(static_cast<uint16_t>(r));
 }
 
+bool Application::takeKeyPress(uint16_t vk) {
+    if (getAsyncKeyState(vk) == 0)
+        return false;
+    std::erase_if(d_->input, [vk](const QueuedMsg& q) {
+        const uint32_t m = q.msg.message;
+        return q.kind == QueuedMsg::Kind::Focus && q.msg.wParam == vk &&
+               (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP);
+    });
+    return true;
+}
+
 int16_t Application::getKeyState(uint16_t vk) const {
     if (vk == 0 || vk > 255)
         return 0;
