@@ -380,8 +380,23 @@ void TVantorForm::MakeAssociations() {
         os->RefreshAssociations();
 }
 
+void TVantorForm::doWaitingClose(TObject*) {
+    close();
+}
+
 void TVantorForm::doNeedpage(TObject* sender) {
     log(std::string("TvantorForm.doNeedPage ") + (sender ? sender->ClassName() : "NIL"));
+    ++makingPage_;
+    struct Made {
+        TVantorForm& form;
+        ~Made() {
+            if (--form.makingPage_ == 0 && form.closeWaiting_) {
+                form.closeWaiting_ = false;
+                if (form.os)
+                    form.os->delay(0, {&form, &TVantorForm::doWaitingClose});
+            }
+        }
+    } made{*this};
     auto* tab = dynamic_cast<TformTab*>(sender);
     if (!tab) {
         // The deferred start step.
@@ -919,6 +934,12 @@ void TVantorForm::redrawLive() {
 }
 
 void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
+    if (makingPage_ > 0) {
+        step("close waits for the page being made");
+        closeWaiting_ = true;
+        action = plat::ui::TCloseAction::caNone;
+        return;
+    }
     step("close a1");
     TQVini& ini = r_base::settings();
     const std::string startProject = ini.readString("preferences", "start project", "");

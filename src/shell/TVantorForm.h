@@ -63,6 +63,11 @@ public:
     void setInstanceID();
     void MakeAssociations();
     void doNeedpage(TObject* sender);
+    // A close asked for while a page is being made (its making lets messages run) waits until the
+    // page is made: the close frees every page, the one being made among them.
+    int32_t makingPage_ = 0;
+    bool closeWaiting_ = false;
+    void doWaitingClose(TObject* sender);
     void doSelect(TObject* sender);
     void doSizeChanged(TObject* sender);
     void doMenu(TObject* sender);
