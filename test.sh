@@ -46,14 +46,19 @@ step_done build
 # (rendered PNGs) go under the build folder.
 export PATH="/usr/bin:$PATH"
 export QV_BUILD_DIR="$PWD/build/ci"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Every allocation records its caller's stack: ten frames name the caller in a report and cost a
+# third less than the default thirty in the allocation-heavy tests.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Half as many test programs again as there are cores: a fifth of the time a program waits on a peer,
+# a converter or the display rather than computing, and the tests hold on a loaded machine.
+test_jobs=$((jobs + (jobs + 1) / 2))
 # The tests run in a home of their own: settings a fixture writes before its own services exist
 # never reach the settings of the user running them.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"; report_times' EXIT
 HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" XDG_DATA_HOME="$test_home/.local/share" \
-  XDG_STATE_HOME="$test_home/.local/state" XDG_CACHE_HOME="$test_home/.cache" ctest --preset ci -j "$jobs"
+  XDG_STATE_HOME="$test_home/.local/state" XDG_CACHE_HOME="$test_home/.cache" ctest --preset ci -j "$test_jobs"
 rm -rf "$test_home"
 step_done tests
 
@@ -94,9 +99,13 @@ fuzz_reap() { # waits for one running target
   fi
   echo "fuzz $name: $(grep -E '^Done [0-9]+ runs' "$corpus/$name.log" || tail -n 1 "$corpus/$name.log")"
 }
-fuzz() { # name, seconds
+fuzz() { # name, seconds on a machine of four cores or more
   mkdir "$corpus/$1" "$corpus/$1.tmp"
-  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$2" -seed=1 -timeout=10 \
+  # With fewer slots each target runs for its share of the same wall time (at least two seconds,
+  # every seed still read first), so the step takes as long on two cores as on four.
+  local seconds=$(($2 * fuzz_slots / 4))
+  [ "$seconds" -ge 2 ] || seconds=2
+  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$seconds" -seed=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds" >"$corpus/$1.log" 2>&1 &
   fuzz_running[$!]=$1
   if [ ${#fuzz_running[@]} -ge "$fuzz_slots" ]; then
