@@ -786,10 +786,18 @@ public:
         if (px == qx && py == qy)
             return;
         if (last_ == nullptr || level != lastLevel_) {
-            auto it = levels_.find(level);
-            if (it == levels_.end())
-                it = levels_.emplace(level, TlevelLines()).first;
-            last_ = &it->second;
+            // The levels met last are found without the map: neighbouring triangles take turns
+            // among a few.
+            uint64_t bits = 0;
+            std::memcpy(&bits, &level, sizeof bits);
+            Recent& r = recent_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+            if (r.lines == nullptr || r.level != level) {
+                auto it = levels_.find(level);
+                if (it == levels_.end())
+                    it = levels_.emplace(level, TlevelLines()).first;
+                r = {level, &it->second};
+            }
+            last_ = r.lines;
             lastLevel_ = level;
         }
         last_->add({px, py}, {qx, qy});
@@ -809,9 +817,16 @@ public:
         }
         levels_.clear();
         last_ = nullptr;
+        std::fill(std::begin(recent_), std::end(recent_), Recent{});
     }
 
 private:
+    struct Recent {
+        double level = 0;
+        TlevelLines* lines = nullptr;
+    };
+    // By a hash of the level.
+    Recent recent_[64];
     std::unordered_map<double, TlevelLines> levels_;
     TlevelLines* last_ = nullptr;
     double lastLevel_ = 0;
