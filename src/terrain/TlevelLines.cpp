@@ -63,6 +63,21 @@ void TlevelLines::vacate(size_t i) {
 // Joins end e to an end waiting at its point, or leaves it waiting there.
 void TlevelLines::meet(int64_t e) {
     const Key k = keyOf(point(e));
+    for (size_t r = recentCount_; r-- > 0;) {
+        if (recent_[r].key == k) {
+            const int64_t f = recent_[r].end;
+            link(e) = f;
+            link(f) = e;
+            std::copy(recent_ + r + 1, recent_ + recentCount_, recent_ + r);
+            --recentCount_;
+            return;
+        }
+    }
+    if (recentCount_ == kRecent) {
+        wait(recent_[0]);
+        std::copy(recent_ + 1, recent_ + kRecent, recent_);
+        --recentCount_;
+    }
     if (openCount_ > 0) {
         const size_t mask = open_.size() - 1;
         for (size_t i = hashOf(k.x, k.y) & mask; open_[i].end >= 0; i = (i + 1) & mask) {
@@ -75,13 +90,18 @@ void TlevelLines::meet(int64_t e) {
             }
         }
     }
+    recent_[recentCount_++] = {k, e};
+}
+
+// Puts a waiting end into the table.
+void TlevelLines::wait(const Slot& s) {
     if (2 * (openCount_ + 1) > open_.size())
         grow();
     const size_t mask = open_.size() - 1;
-    size_t i = hashOf(k.x, k.y) & mask;
+    size_t i = hashOf(s.key.x, s.key.y) & mask;
     while (open_[i].end >= 0)
         i = (i + 1) & mask;
-    open_[i] = {k, e};
+    open_[i] = s;
     ++openCount_;
 }
 
@@ -91,7 +111,7 @@ void TlevelLines::add(const xyrec& p, const xyrec& q) {
         blocks_.emplace_back();
         blocks_.back().reserve(size_t{1} << kBlockBits);
     }
-    blocks_.back().push_back({p, q, {-1, -1}});
+    blocks_.back().push_back({p, q, {-1, -1}, false});
     ++count_;
     meet(2 * k);
     meet(2 * k + 1);
@@ -99,24 +119,26 @@ void TlevelLines::add(const xyrec& p, const xyrec& q) {
 
 void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
     const size_t n = count_;
-    std::vector<uint8_t> used(n, 0);
     // Follows the links from end e onwards, appending the far point of each segment met; answers
     // the last end reached.
     const auto follow = [&](int64_t e, Txyvalues& pts) {
-        for (int64_t f = link(e); f >= 0 && used[static_cast<size_t>(f / 2)] == 0; f = link(e)) {
-            used[static_cast<size_t>(f / 2)] = 1;
+        for (int64_t f = link(e); f >= 0; f = link(e)) {
+            Seg& s = seg(f / 2);
+            if (s.used)
+                break;
+            s.used = true;
             e = f ^ 1;
-            pts.push_back(point(e));
+            pts.push_back((e & 1) != 0 ? s.q : s.p);
         }
         return e;
     };
     Txyvalues back;
     for (size_t k = 0; k < n; ++k) {
-        if (used[k] != 0)
+        Seg& first = seg(static_cast<int64_t>(k));
+        if (first.used)
             continue;
-        used[k] = 1;
+        first.used = true;
         const auto start = static_cast<int64_t>(2 * k);
-        const Seg& first = seg(static_cast<int64_t>(k));
         Txyvalues pts = {first.p, first.q};
         const int64_t last = follow(start + 1, pts);
         // A line that came back to its first segment is a ring; any other also runs the other
@@ -137,6 +159,7 @@ void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
     count_ = 0;
     open_.clear();
     openCount_ = 0;
+    recentCount_ = 0;
 }
 
 } // namespace qv

@@ -27,11 +27,13 @@ public:
     [[nodiscard]] bool empty() const { return count_ == 0; }
 
 private:
-    // A segment and the end each of its ends is joined to (−1 for none).
+    // A segment, the end each of its ends is joined to (−1 for none), and whether a line taken
+    // holds it (kept with the segment: lines are followed from segment to segment).
     struct Seg {
         xyrec p;
         xyrec q;
         int64_t link[2];
+        bool used;
     };
     struct Key {
         uint64_t x;
@@ -53,6 +55,12 @@ private:
     // The waiting ends, by linear probing (end −1 marks a free slot).
     std::vector<Slot> open_;
     size_t openCount_ = 0;
+    // The ends that came last wait here before they go into the table: most meet their partner
+    // within a few segments (the two triangles of a cell share its diagonal, the cells of a row
+    // their sides), without a hash. A point has one waiting end at most, here or in the table.
+    static constexpr size_t kRecent = 6;
+    Slot recent_[kRecent] = {};
+    size_t recentCount_ = 0;
 
     static Key keyOf(const xyrec& p);
     [[nodiscard]] Seg& seg(int64_t k) {
@@ -62,6 +70,7 @@ private:
     [[nodiscard]] int64_t& link(int64_t e) { return seg(e / 2).link[e & 1]; }
     [[nodiscard]] const xyrec& point(int64_t e);
     void meet(int64_t e);
+    void wait(const Slot& s);
     void vacate(size_t i);
     void grow();
 };

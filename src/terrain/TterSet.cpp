@@ -448,11 +448,20 @@ double TterSet::shadeValue(int32_t shadeOption, double slope, double bearing) {
     return TterLite2::SlopeShade(30, slope, bearing);
 }
 
-int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {
-    // round32 rounds halves to even, as roundEven, without a library call: it runs per pixel.
-    const int32_t lost = shadeOption == ter_hybrid ? plat::round32(strength * value * 255 / 10000)
-                                                   : plat::round32(value * 5 * strength / 100);
+namespace {
+
+// TterSet::darkening, inlined where it runs for each pixel.
+[[gnu::always_inline]] inline int32_t darkeningOf(bool hybrid, double value, int32_t strength) {
+    // round32 rounds halves to even, as roundEven, without a library call.
+    const int32_t lost = hybrid ? plat::round32(strength * value * 255 / 10000)
+                                : plat::round32(value * 5 * strength / 100);
     return std::clamp(255 - lost, 0, 255);
+}
+
+} // namespace
+
+int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {
+    return darkeningOf(shadeOption == ter_hybrid, value, strength);
 }
 
 namespace {
@@ -532,14 +541,15 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
     const auto nx = static_cast<size_t>(fnx);
     const auto ny = static_cast<size_t>(fny);
     if (!shadeSamples(sx0, sy0, s, nx, ny, shadeOption)) {
-        values.assign(nx, std::vector<double>(ny, 0));
-        for (size_t i = 0; i < nx; ++i) {
-            for (size_t j = 0; j < ny; ++j) {
+        values.assign(nx, ny, 0);
+        for (size_t j = 0; j < ny; ++j) {
+            double* out = values.row(j);
+            for (size_t i = 0; i < nx; ++i) {
                 double z = 0;
                 double sl = 0;
                 double be = 0;
                 getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
-                values[i][j] = shadeValue(shadeOption, sl, be);
+                out[i] = shadeValue(shadeOption, sl, be);
             }
         }
     }
@@ -588,6 +598,7 @@ void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const Sha
     const double left = view.leftx();
     const double top = view.topy();
     const double invS = 1 / raster.s;
+    const bool hybrid = shadeOption == ter_hybrid;
     for (size_t k = firstRow; k < lastRow; ++k) {
         const auto r = static_cast<int32_t>(k);
         const int32_t j = raster.rowCell[k];
@@ -597,23 +608,23 @@ void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const Sha
         if (py < 0 || py >= bm->height())
             continue;
         uint8_t* line = bm->scanLine(py) + static_cast<ptrdiff_t>(box.left) * 3;
-        const double south = raster.sy0 + j * raster.s;
-        const double ty = ((top - r * mp) - south) * invS;
+        const double southEdge = raster.sy0 + j * raster.s;
+        const double ty = ((top - r * mp) - southEdge) * invS;
         const bool inside = ty > 0 && ty < 1;
         const double overTy = inside ? 1 / ty : 0;
         const double overRest = inside ? 1 / (1 - ty) : 0;
         const auto uj = static_cast<size_t>(j);
+        const double* south = values.row(uj);
+        const double* north = values.row(uj + 1);
         for (size_t c = 0; c < raster.colCell.size(); ++c) {
             const int32_t i = raster.colCell[c];
             if (i < 0)
                 continue;
             const auto ui = static_cast<size_t>(i);
-            const double* here = values[ui].data();
-            const double* next = values[ui + 1].data();
-            const double v00 = here[uj];
-            const double v10 = next[uj];
-            const double v01 = here[uj + 1];
-            const double v11 = next[uj + 1];
+            const double v00 = south[ui];
+            const double v10 = south[ui + 1];
+            const double v01 = north[ui];
+            const double v11 = north[ui + 1];
             const double west = raster.sx0 + i * raster.s;
             const double tx = ((left + static_cast<double>(c) * mp) - west) * invS;
             double v = 0;
@@ -628,7 +639,7 @@ void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const Sha
                 const double R = v10 + (v11 - v10) * ty;
                 v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
             }
-            darkenPixel(line + c * 3, darkening(shadeOption, v, strength));
+            darkenPixel(line + c * 3, darkeningOf(hybrid, v, strength));
         }
     }
 }
@@ -775,10 +786,18 @@ public:
         if (px == qx && py == qy)
             return;
         if (last_ == nullptr || level != lastLevel_) {
-            auto it = levels_.find(level);
-            if (it == levels_.end())
-                it = levels_.emplace(level, TlevelLines()).first;
-            last_ = &it->second;
+            // The levels met last are found without the map: neighbouring triangles take turns
+            // among a few.
+            uint64_t bits = 0;
+            std::memcpy(&bits, &level, sizeof bits);
+            Recent& r = recent_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+            if (r.lines == nullptr || r.level != level) {
+                auto it = levels_.find(level);
+                if (it == levels_.end())
+                    it = levels_.emplace(level, TlevelLines()).first;
+                r = {level, &it->second};
+            }
+            last_ = r.lines;
             lastLevel_ = level;
         }
         last_->add({px, py}, {qx, qy});
@@ -798,9 +817,16 @@ public:
         }
         levels_.clear();
         last_ = nullptr;
+        std::fill(std::begin(recent_), std::end(recent_), Recent{});
     }
 
 private:
+    struct Recent {
+        double level = 0;
+        TlevelLines* lines = nullptr;
+    };
+    // By a hash of the level.
+    Recent recent_[64];
     std::unordered_map<double, TlevelLines> levels_;
     TlevelLines* last_ = nullptr;
     double lastLevel_ = 0;

@@ -82,8 +82,31 @@ public:
     TterTile* lastG = nullptr;
     // The tiles lookups search: every tile once initView has run, none before.
     std::vector<TterTile*> fsub;
-    // Shade values of the last hill-shading pass, [column][row].
-    std::vector<std::vector<double>> values;
+    // Shade values of a lattice of samples, row by row from the south: sample (i, j), column i
+    // of row j, at j · cols + i.
+    struct ShadeValues {
+        size_t cols = 0;
+        size_t rows = 0;
+        std::vector<double> v;
+
+        [[nodiscard]] bool empty() const { return v.empty(); }
+        [[nodiscard]] double at(size_t i, size_t j) const { return v[j * cols + i]; }
+        [[nodiscard]] double* row(size_t j) { return v.data() + j * cols; }
+        [[nodiscard]] const double* row(size_t j) const { return v.data() + j * cols; }
+        // Every sample `fill`; the memory is kept for a lattice no larger.
+        void assign(size_t columns, size_t rowCount, double fill) {
+            cols = columns;
+            rows = rowCount;
+            v.assign(columns * rowCount, fill);
+        }
+        void clear() {
+            cols = 0;
+            rows = 0;
+            v.clear();
+        }
+    };
+    // Shade values of the last hill-shading pass.
+    ShadeValues values;
     std::unique_ptr<plat::gfx::Bitmap> bm8;
     std::unique_ptr<TterLite2> terLite;
     double x1 = 0;

@@ -64,6 +64,66 @@ double smallAtan(double t) {
     return base + t * series;
 }
 
+constexpr double kDegrees = 180 / std::numbers::pi;
+
+// The slope shade of a sample from its two probe differences over cells `cell` long: the slope
+// of the plane through the probes (see TgridGeom2::getCurvedZ), scaled by 1 / d its normal is
+// (−cell·west, cell·north, d·cell²), in degrees, capped at 30° as shadeValue caps it (steeper
+// slopes need no angle), 0 below a millionth of a radian.
+double slopeShade(double west, double north, double cell) {
+    const double a = -cell * west;
+    const double b = cell * north;
+    const double c = d * cell * cell;
+    // The tangent of the slope is the normal's horizontal over its vertical part.
+    const double tangent = std::sqrt(a * a + b * b) / c;
+    if (!(tangent < kTan30))
+        return 30.0;
+    const double slope = smallAtan(tangent);
+    return slope < 1e-6 ? 0.0 : slope * kDegrees;
+}
+
+// slopeShade of n samples, two at a time without a branch on the data (a branch on the slope
+// is mistaken half the time over rough ground): the same arithmetic, so the same values.
+void slopeShades(const double* west, const double* north, size_t n, double cell, double* out) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vcell = _mm_set1_pd(cell);
+    const __m128d vc = _mm_set1_pd(d * cell * cell);
+    const __m128d tan15 = _mm_set1_pd(0.2679491924311227);
+    const __m128d root3 = _mm_set1_pd(1.7320508075688772);
+    const __m128d one = _mm_set1_pd(1.0);
+    const auto pick = [](__m128d mask, __m128d yes, __m128d no) {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    };
+    for (; k + 2 <= n; k += 2) {
+        // −cell·west squares as cell·west does.
+        const __m128d a = _mm_mul_pd(vcell, _mm_loadu_pd(west + k));
+        const __m128d b = _mm_mul_pd(vcell, _mm_loadu_pd(north + k));
+        const __m128d t =
+            _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), vc);
+        // smallAtan, both ways worked and the right one kept.
+        const __m128d upper = _mm_cmpgt_pd(t, tan15);
+        const __m128d u =
+            pick(upper, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(t, root3), one), _mm_add_pd(t, root3)), t);
+        const __m128d base = _mm_and_pd(upper, _mm_set1_pd(kThirty));
+        const __m128d u2 = _mm_mul_pd(u, u);
+        __m128d series = _mm_div_pd(u2, _mm_set1_pd(13));
+        series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(-1.0 / 11), series));
+        series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(1.0 / 9), series));
+        series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(-1.0 / 7), series));
+        series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(1.0 / 5), series));
+        series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(-1.0 / 3), series));
+        series = _mm_add_pd(one, series);
+        const __m128d slope = _mm_add_pd(base, _mm_mul_pd(u, series));
+        const __m128d deg = _mm_andnot_pd(_mm_cmplt_pd(slope, _mm_set1_pd(1e-6)),
+                                          _mm_mul_pd(slope, _mm_set1_pd(kDegrees)));
+        _mm_storeu_pd(out + k, pick(_mm_cmplt_pd(t, _mm_set1_pd(kTan30)), deg, _mm_set1_pd(30)));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = slopeShade(west[k], north[k], cell);
+}
+
 // A cell index as the curved surface takes it (truncated, held within ±2^30).
 int32_t cellOf(double v) {
     constexpr double farthest = 1 << 30;
@@ -207,12 +267,32 @@ struct Stencil {
     std::vector<int64_t> offset;
     // The weights of each node for the two differences, side by side: west then north.
     std::vector<double> weight;
+    // Each node's west weight twice, then its north weight twice: the weights of two samples
+    // worked at once.
+    std::vector<double> twice;
     bool fits = true;
 
     void place(int32_t w) {
         offset.resize(node.size());
-        for (size_t k = 0; k < node.size(); ++k)
+        twice.resize(4 * node.size());
+        for (size_t k = 0; k < node.size(); ++k) {
             offset[k] = static_cast<int64_t>(node[k].second) * w + node[k].first;
+            twice[4 * k] = twice[4 * k + 1] = weight[2 * k];
+            twice[4 * k + 2] = twice[4 * k + 3] = weight[2 * k + 1];
+        }
+    }
+    // The same nodes with weights equal to within the rounding of where the impulses were
+    // probed (a trillionth of the greatest).
+    [[nodiscard]] bool sameAs(const Stencil& o) const {
+        if (node != o.node || weight.size() != o.weight.size())
+            return false;
+        double most = 0;
+        for (const double w : weight)
+            most = std::max(most, std::fabs(w));
+        for (size_t k = 0; k < weight.size(); ++k)
+            if (!(std::fabs(weight[k] - o.weight[k]) <= 1e-12 * most))
+                return false;
+        return true;
     }
 };
 
@@ -306,6 +386,26 @@ struct TileSamples {
     std::vector<size_t> before;
     // By (x phase · y phases + y phase) · 2 + cell parity.
     std::vector<Stencil> stencils;
+    // The columns in runs of one x phase and consecutive anchors (a sample a node, say): where
+    // the stencils of both parities of a phase are the same (as on nodes), a run of a row is one
+    // stencil over consecutive nodes.
+    struct Run {
+        size_t k0 = 0;
+        size_t k1 = 0;
+        uint32_t phase = 0;
+    };
+    std::vector<Run> runs;
+    // Where the window holds zero cells: the count of zero cells west of window column i in
+    // window row j at j · (w + 1) + i.
+    std::vector<int32_t> zeroBefore;
+    // Whether cells from..to (columns) of row r hold a zero cell.
+    [[nodiscard]] bool zeroAmong(int32_t r, int32_t from, int32_t to) const {
+        const auto row = static_cast<size_t>(r - window.r0) * static_cast<size_t>(window.w + 1);
+        return zeroBefore[row + static_cast<size_t>(to + 1 - window.c0)] !=
+               zeroBefore[row + static_cast<size_t>(from - window.c0)];
+    }
+    // By x phase · y phases + y phase.
+    std::vector<uint8_t> oneStencil;
 };
 
 // The two differences of a stencil over the nodes from `at`: the sums of each node times its two
@@ -345,6 +445,37 @@ void weighted(const Stencil& st, const double* at, double& west, double& north) 
     west = s[0] + s[2];
     north = s[1] + s[3];
 #endif
+}
+
+// weighted() at n consecutive anchors from `at`, eight at a time: each node's value for eight
+// samples is read in one run.
+void weightedRun(const Stencil& st, const double* at, size_t n, double* west, double* north) {
+    size_t a = 0;
+#if defined(__SSE2__)
+    const size_t taps = st.offset.size();
+    const double* w = st.twice.data();
+    const int64_t* off = st.offset.data();
+    for (; a + 8 <= n; a += 8) {
+        __m128d sw[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        __m128d sn[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (size_t k = 0; k < taps; ++k) {
+            const double* p = at + off[k] + a;
+            const __m128d ww = _mm_loadu_pd(w + 4 * k);
+            const __m128d wn = _mm_loadu_pd(w + 4 * k + 2);
+            for (int q = 0; q < 4; ++q) {
+                const __m128d v = _mm_loadu_pd(p + 2 * q);
+                sw[q] = _mm_add_pd(sw[q], _mm_mul_pd(ww, v));
+                sn[q] = _mm_add_pd(sn[q], _mm_mul_pd(wn, v));
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            _mm_storeu_pd(west + a + 2 * q, sw[q]);
+            _mm_storeu_pd(north + a + 2 * q, sn[q]);
+        }
+    }
+#endif
+    for (; a < n; ++a)
+        weighted(st, at + a, west[a], north[a]);
 }
 
 // Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
@@ -448,6 +579,23 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     for (TileSamples& p : parts) {
         p.window.fillBorder(*p.grid);
         p.zeroCells = p.window.hasZeroCell();
+        if (p.zeroCells) {
+            const NodeWindow& win = p.window;
+            const auto w1 = static_cast<size_t>(win.w) + 1;
+            p.zeroBefore.assign(w1 * static_cast<size_t>(win.h), 0);
+            for (int32_t j = 0; j + 1 < win.h; ++j)
+                for (int32_t i = 0; i < win.w; ++i) {
+                    const bool zero = i + 1 < win.w && zeroCell(win, win.c0 + i, win.r0 + j);
+                    const size_t at = static_cast<size_t>(j) * w1 + static_cast<size_t>(i);
+                    p.zeroBefore[at + 1] = p.zeroBefore[at] + (zero ? 1 : 0);
+                }
+        }
+        for (size_t k = 0; k < p.cols.size(); ++k) {
+            if (p.runs.empty() || p.cols[k].phase != p.runs.back().phase ||
+                p.cols[k].anchor != p.cols[k - 1].anchor + 1)
+                p.runs.push_back({k, k, p.cols[k].phase});
+            p.runs.back().k1 = k + 1;
+        }
         p.stencils.resize(p.xPhases.size() * p.yPhases.size() * 2);
         for (size_t a = 0; a < p.xPhases.size(); ++a)
             for (size_t b = 0; b < p.yPhases.size(); ++b)
@@ -461,78 +609,60 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                     p.stencils[(a * p.yPhases.size() + b) * 2 + static_cast<size_t>(parity)] =
                         std::move(st);
                 }
+        p.oneStencil.resize(p.stencils.size() / 2);
+        for (size_t b = 0; b < p.oneStencil.size(); ++b)
+            p.oneStencil[b] = p.stencils[2 * b].sameAs(p.stencils[2 * b + 1]) ? 1 : 0;
     }
-    // A sample no tile answers has the shade of level ground. The columns keep their memory
-    // from the last pass when it had as many rows.
+    // A sample no tile answers has the shade of level ground.
     const double level = shadeValue(shadeOption, 0, 0);
-    values.resize(nx);
+    values.assign(nx, ny, level);
     const bool needBearing = shadeOption == ter_hybrid;
-    constexpr double degrees = 180 / std::numbers::pi;
-    // The shade value of a sample from its two probe differences.
-    const auto shadeOf = [&](double west, double north, double cell) {
-        // The plane through the three probes (see TgridGeom2::getCurvedZ), scaled by 1 / d:
-        // normal (−cell·west, cell·north, d·cell²).
-        const double a = -cell * west;
-        const double b = cell * north;
-        const double c = d * cell * cell;
-        if (needBearing)
-            return shadeValue(shadeOption, TplaneMin::slopeOf(a, b, c), TplaneMin::bearingOf(a, b));
-        // The slope alone, capped at 30° (as shadeValue caps it): the tangent of the slope is
-        // the normal's horizontal over its vertical part, and steeper slopes need no angle.
-        const double tangent = std::sqrt(a * a + b * b) / c;
-        if (!(tangent < kTan30))
-            return 30.0;
-        const double slope = smallAtan(tangent);
-        return slope < 1e-6 ? 0.0 : slope * degrees;
-    };
-    terrain_detail::parallelParts(nx, 16, [&](size_t first, size_t last) {
+    // The samples are worked row by row, so that the nodes each reads lie along the few rows of
+    // the window around it, in the order they are held.
+    terrain_detail::parallelParts(ny, 16, [&](size_t first, size_t last) {
         // Samples whose probes meet a cell the surface answers 0 in are worked out by a
         // surface of this thread's own, over the same window.
         WindowNodes nodes;
         std::unique_ptr<TgridGeom2> exact;
         // The tile the surface holds nodes of: another tile's cells have the same indexes.
         size_t exactFor = SIZE_MAX;
-        for (size_t i = first; i < last; ++i)
-            values[i].assign(ny, level);
+        // The columns of a row that earlier tiles answer.
+        std::vector<std::pair<size_t, size_t>> taken;
+        // A row's probe differences, then its shades.
+        std::vector<double> wests(nx);
+        std::vector<double> norths(nx);
+        std::vector<double> shades(nx);
         for (size_t o = 0; o < parts.size(); ++o) {
             const TileSamples& p = parts[o];
             const NodeWindow& win = p.window;
             const double cell = p.grid->fstep;
-            const size_t iFrom = std::max(first, p.i0);
-            const size_t iTo = std::min(last, p.i1);
-            for (size_t i = iFrom; i < iTo; ++i) {
-                double* column = values[i].data();
-                // The rows of this column that earlier tiles answer.
-                std::vector<std::pair<size_t, size_t>> taken;
+            const size_t jFrom = std::max(first, p.j0);
+            const size_t jTo = std::min(last, p.j1);
+            for (size_t j = jFrom; j < jTo; ++j) {
+                double* out = values.row(j);
+                taken.clear();
                 for (const size_t q : p.before)
-                    if (parts[q].i0 <= i && i < parts[q].i1)
-                        taken.emplace_back(parts[q].j0, parts[q].j1);
-                const AxisPlace cx = p.cols[i - p.i0];
-                const bool crossesWest = p.xPhases[cx.phase].crosses;
-                const double* columnNodes = win.z.data() + static_cast<size_t>(cx.anchor - win.c0);
-                const Stencil* stencils = &p.stencils[cx.phase * p.yPhases.size() * 2];
-                for (size_t j = p.j0; j < p.j1; ++j) {
-                    bool theirs = false;
-                    for (const auto& [from, to] : taken)
-                        theirs = theirs || (from <= j && j < to);
-                    if (theirs)
-                        continue;
-                    const AxisPlace cy = p.rows[j - p.j0];
+                    if (parts[q].j0 <= j && j < parts[q].j1)
+                        taken.emplace_back(parts[q].i0, parts[q].i1);
+                const AxisPlace cy = p.rows[j - p.j0];
+                const bool crossesNorth = p.yPhases[cy.phase].crosses;
+                const double* rowNodes = win.z.data() + static_cast<size_t>(cy.anchor - win.r0) *
+                                                            static_cast<size_t>(win.w);
+                const auto oneSample = [&](size_t i) {
+                    const AxisPlace cx = p.cols[i - p.i0];
                     double west = 0;
                     double north = 0;
                     const bool zero =
                         p.zeroCells &&
                         (zeroCell(win, cx.anchor, cy.anchor) ||
-                         (crossesWest && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
-                         (p.yPhases[cy.phase].crosses && zeroCell(win, cx.anchor, cy.anchor + 1)));
+                         (p.xPhases[cx.phase].crosses && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
+                         (crossesNorth && zeroCell(win, cx.anchor, cy.anchor + 1)));
                     if (!zero) {
                         const Stencil& st =
-                            stencils[cy.phase * 2 +
-                                     static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
-                        weighted(st,
-                                 columnNodes + static_cast<size_t>(cy.anchor - win.r0) *
-                                                   static_cast<size_t>(win.w),
-                                 west, north);
+                            p.stencils[(cx.phase * p.yPhases.size() + cy.phase) * 2 +
+                                       static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
+                        weighted(st, rowNodes + static_cast<size_t>(cx.anchor - win.c0), west,
+                                 north);
                     } else {
                         if (!exact || exactFor != o) {
                             exact = std::make_unique<TgridGeom2>(
@@ -547,7 +677,50 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                         west = zb - exact->getCurvedZ(X - d, Y);
                         north = zb - exact->getCurvedZ(X, Y + d);
                     }
-                    column[j] = shadeOf(west, north, cell);
+                    wests[i] = west;
+                    norths[i] = north;
+                };
+                for (const TileSamples::Run& run : p.runs) {
+                    const size_t sb = run.phase * p.yPhases.size() + cy.phase;
+                    const bool crossesWest = p.xPhases[run.phase].crosses;
+                    // Eight or more samples of a run of one stencil, none of whose probes meets
+                    // a zero cell, are worked at once, in pieces of up to 64.
+                    for (size_t k0 = run.k0; k0 < run.k1; k0 += 64) {
+                        const size_t k1 = std::min(run.k1, k0 + 64);
+                        const int32_t a0 = p.cols[k0].anchor;
+                        const int32_t a1 = p.cols[k1 - 1].anchor;
+                        const bool zero =
+                            p.zeroCells && (p.zeroAmong(cy.anchor, crossesWest ? a0 - 1 : a0, a1) ||
+                                            (crossesNorth && p.zeroAmong(cy.anchor + 1, a0, a1)));
+                        if (zero || p.oneStencil[sb] == 0 || k1 - k0 < 8) {
+                            for (size_t k = k0; k < k1; ++k)
+                                oneSample(p.i0 + k);
+                            continue;
+                        }
+                        weightedRun(p.stencils[2 * sb], rowNodes + static_cast<size_t>(a0 - win.c0),
+                                    k1 - k0, wests.data() + p.i0 + k0, norths.data() + p.i0 + k0);
+                    }
+                }
+                const size_t n = p.i1 - p.i0;
+                if (needBearing) {
+                    for (size_t i = p.i0; i < p.i1; ++i) {
+                        // The plane through the probes, as slopeShade has it.
+                        const double a = -cell * wests[i];
+                        const double b = cell * norths[i];
+                        shades[i] =
+                            shadeValue(shadeOption, TplaneMin::slopeOf(a, b, d * cell * cell),
+                                       TplaneMin::bearingOf(a, b));
+                    }
+                } else {
+                    slopeShades(wests.data() + p.i0, norths.data() + p.i0, n, cell,
+                                shades.data() + p.i0);
+                }
+                for (size_t i = p.i0; i < p.i1; ++i) {
+                    bool theirs = false;
+                    for (const auto& [from, to] : taken)
+                        theirs = theirs || (from <= i && i < to);
+                    if (!theirs)
+                        out[i] = shades[i];
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include "support/TestHome.h"
 #include "terrain/TerrainDb.h"
 #include "terrain/TerrainTiles.h"
+#include "terrain/TlevelLines.h"
 #include "terrain/TterSet.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,6 +69,67 @@ TEST(Tcontours, TriangleStep) {
     for (const double bad : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity()})
         EXPECT_TRUE(stepOf({0, 0, 1}, {1, 0, 2}, {0, 1, 30}, bad).empty()) << bad;
+}
+
+// A level's segments join where their ends are the same point however far apart they come: a
+// ring and an open zigzag added in a scrambled order (most partners dozens of segments apart,
+// some added back to front), and four ends at one point joined two by two in the order they came.
+TEST(Tcontours, LevelLinesJoinSegmentsAtTheirSharedEnds) {
+    constexpr int kRing = 40;
+    constexpr int kZig = 30;
+    const auto ring = [](int i) {
+        const double a = 2 * std::numbers::pi * (i % kRing) / kRing;
+        return xyrec{100 + 50 * std::cos(a), 100 + 50 * std::sin(a)};
+    };
+    const auto zig = [](int i) { return xyrec{300.0 + 3 * i, (i % 2) * 5.0}; };
+    std::vector<std::pair<xyrec, xyrec>> segs;
+    for (int k = 0; k < kRing; ++k)
+        segs.emplace_back(ring(k), ring(k + 1));
+    for (int k = 0; k < kZig; ++k)
+        segs.push_back(k % 3 == 0 ? std::make_pair(zig(k + 1), zig(k))
+                                  : std::make_pair(zig(k), zig(k + 1)));
+    TlevelLines lines;
+    const auto total = static_cast<int>(segs.size());
+    for (int k = 0; k < total; ++k) {
+        const auto& s = segs[static_cast<size_t>(k * 37 % total)];
+        lines.add(s.first, s.second);
+    }
+    TpolyXyValues out;
+    lines.takeLines(out, 0);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(out.size(), 2u);
+    const auto same = [](const xyrec& a, const xyrec& b) { return a.x == b.x && a.y == b.y; };
+    for (const Txyvalues& line : out) {
+        if (line.size() == kRing + 1) {
+            EXPECT_TRUE(same(line.front(), line.back()));
+            for (size_t i = 1; i < line.size(); ++i)
+                EXPECT_NEAR(std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y),
+                            2 * 50 * std::sin(std::numbers::pi / kRing), 1e-9);
+        } else {
+            ASSERT_EQ(line.size(), static_cast<size_t>(kZig + 1));
+            const bool forward = same(line.front(), zig(0));
+            for (int i = 0; i <= kZig; ++i)
+                EXPECT_TRUE(same(line[static_cast<size_t>(i)], zig(forward ? i : kZig - i))) << i;
+        }
+    }
+
+    // Four ends at P: the second joins the first, the fourth the third.
+    const xyrec P{0, 0};
+    const xyrec ends[4] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    for (const xyrec& e : ends)
+        lines.add(P, e);
+    out.clear();
+    lines.takeLines(out, 0);
+    ASSERT_EQ(out.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        ASSERT_EQ(out[k].size(), 3u);
+        EXPECT_TRUE(same(out[k][1], P));
+        const bool firstTwo = same(out[k][0], ends[0]) || same(out[k][0], ends[1]);
+        const xyrec& a = ends[firstTwo ? 0 : 2];
+        const xyrec& b = ends[firstTwo ? 1 : 3];
+        EXPECT_TRUE((same(out[k][0], a) && same(out[k][2], b)) ||
+                    (same(out[k][0], b) && same(out[k][2], a)));
+    }
 }
 
 TEST(Tcontours, SegmentsJoinIntoLinesAndSaveInHeightOrder) {

@@ -189,15 +189,15 @@ TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
         const double s = set.cellsize / k.resolution;
         const double x0 = std::trunc(v.view.leftx() / s) * s;
         const double y0 = std::trunc(v.view.bottomy() / s) * s;
-        const std::vector<std::vector<double>> fast = set.values;
-        for (size_t i = 0; i < fast.size(); ++i)
-            for (size_t j = 0; j < fast[i].size(); ++j) {
+        const TterSet::ShadeValues fast = set.values;
+        for (size_t i = 0; i < fast.cols; ++i)
+            for (size_t j = 0; j < fast.rows; ++j) {
                 double z = 0;
                 double slope = 0;
                 double bearing = 0;
                 (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
                                y0 + static_cast<double>(j) * s);
-                ASSERT_NEAR(fast[i][j], TterSet::shadeValue(k.option, slope, bearing), 1e-6)
+                ASSERT_NEAR(fast.at(i, j), TterSet::shadeValue(k.option, slope, bearing), 1e-6)
                     << i << " " << j;
             }
     }
@@ -222,7 +222,7 @@ TEST(TterSet, HillShadingOfAPlane) {
         set.Draw(v.view);
         const double width = 200 * v.view.mp();
         ASSERT_FALSE(set.values.empty());
-        EXPECT_NEAR(static_cast<double>(set.values.size()), width / k.spacing + 1, 2) << k.scale;
+        EXPECT_NEAR(static_cast<double>(set.values.cols), width / k.spacing + 1, 2) << k.scale;
         for (int32_t y = 0; y < 100; ++y)
             for (int32_t x = 0; x < 200; ++x)
                 for (int ch = 0; ch < 3; ++ch)
