@@ -506,5 +506,112 @@ TEST_F(Pan, AnyOtherRedrawRequestMakesTheNextPanFull) {
     EXPECT_EQ(zoomed, base());
 }
 
+// A change of a few live objects (a finished object, an object changed in place, an undo)
+// repaints only the box where they were and are drawn: the live picture, the ids, the visible
+// objects and their caption records come out as a full redraw of the same view makes them, with
+// translucent fills overlapping the box, a wide line reaching into it from outside and captions
+// of the objects around it.
+class LiveChange : public LivePan {
+protected:
+    void SetUp() override {
+        LivePan::SetUp();
+        panel->setBounds(0, 0, 600, 400);
+        app->processMessages();
+        panel->view->setmp(0.5);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+    }
+    // The live layer repainted as the drawing manager does after a change it reports.
+    void repaintChange(Tgob* gob) {
+        tm().liveMan->addToRedrawrect(gob);
+        tm().RedrawLive();
+    }
+    // The picture after the change, then a full redraw of the same view: they must agree.
+    void expectAsFull(const char* what) {
+        SCOPED_TRACE(what);
+        const LiveShown changed = shown();
+        tm().RedrawLive();
+        const LiveShown full = shown();
+        ASSERT_EQ(changed.picture, full.picture) << differences(changed.picture, full.picture, 600);
+        ASSERT_EQ(changed.ids, full.ids) << differences(changed.ids, full.ids, 600);
+        EXPECT_EQ(changed.visible, full.visible);
+        EXPECT_EQ(changed.captions, full.captions);
+    }
+};
+
+void wideLine(TgobArray& g) {
+    // Its centre line passes 34.5 m (69 pixels) below the polygon the test adds: just outside
+    // the box that polygon repaints, which its 6 mm width reaches into.
+    styled(g.add(obLine, Txyvalues{{700, 1951}, {1300, 1951.25}}),
+           {{kLineWidth, 600}, {kLineColour, rgb(10, 120, 30)}});
+}
+
+TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> make;
+        bool labelled;
+    };
+    const Case cases[] = {
+        {"translucent polygons, points and a wide line",
+         [](TgobArray& g) {
+             polygons(g);
+             points(g);
+             wideLine(g);
+         },
+         false},
+        {"labelled polygons and a wide line",
+         [](TgobArray& g) {
+             polygons(g);
+             wideLine(g);
+             for (int32_t i = 0; i < g.count(); i += 2)
+                 g.getItem(i)->fcaption = "Field " + std::to_string(i);
+         },
+         true},
+    };
+    live->styleChoice->labelOptions = {{"caption", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillLive(c.make);
+        dm->bul->clear();
+        dm->bul->save("load file");
+        redraw();
+        ASSERT_GT(tm().liveMan->VisibleCount(), 0);
+        const int32_t boxes = tm().liveMan->boxRedraws;
+
+        // A finished polygon over the others, near the wide line and the captions.
+        Tgob* added = liveG.add(obPolygon, ring(1003.25, 1991.5, 6));
+        styled(added, {{kFillOpacity, 50}, {kFillColour, rgb(200, 30, 220)}, {kEdgeWidth, 50}});
+        if (c.labelled)
+            added->fcaption = "New field";
+        added->updateBounds();
+        dm->bul->applyPending();
+        dm->bul->save("new object");
+        repaintChange(added);
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1);
+        // The box, not the view.
+        const TRect box = tm().liveMan->lastBox;
+        EXPECT_FALSE(box.isEmpty());
+        EXPECT_LT(static_cast<int64_t>(box.right - box.left) * (box.bottom - box.top), 600 * 200);
+        expectAsFull("finished object");
+
+        // An object in the middle of the list moved in place.
+        Tgob* moved = liveG.getItem(20);
+        for (Txyvalues& part : moved->xy)
+            for (xyrec& p : part)
+                p.x += 3.5;
+        moved->updateBounds();
+        repaintChange(moved);
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 2);
+        expectAsFull("object moved");
+
+        // Undo takes the finished polygon away again through the undo store's own repaint.
+        dm->bul->applyPending();
+        ASSERT_TRUE(dm->bul->undo());
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
+        expectAsFull("undo");
+    }
+}
+
 } // namespace
 } // namespace qv::test::TdrawMan_pan_test
