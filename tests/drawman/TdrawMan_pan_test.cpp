@@ -7,7 +7,9 @@
 #include "view/TnavOps.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -611,6 +613,64 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
         expectAsFull("undo");
     }
+}
+
+// A finished object costs what it changes, not what the live layer holds: among ten times as
+// many polygons in view (a view of ten times the area, as densely filled) its repaint takes well
+// under ten times as long, while a full redraw takes about ten times as long. Each figure is the
+// fastest of a few repaints, so that a busy machine's pauses do not count.
+TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
+    struct Figures {
+        int32_t objects = 0;
+        double full = 1e30;
+        double change = 1e30;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto millis = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    const auto measure = [&](int32_t width, int32_t height) {
+        panel->setBounds(0, 0, width, height);
+        app->processMessages();
+        panel->view->setmp(0.5);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        // Squares 2 pixels across, one every 5 pixels each way, over the whole view, in the
+        // layer's default style.
+        liveG.clear();
+        const double left = 1000 - width * 0.25;
+        const double top = 2000 + height * 0.25;
+        for (int32_t row = 0; row < height / 5; ++row)
+            for (int32_t column = 0; column < width / 5; ++column)
+                liveG.add(obPolygon, ring(left + 1.25 + 2.5 * column, top - 1.25 - 2.5 * row, 0.5))
+                    ->updateBounds();
+        redraw();
+        Figures f;
+        f.objects = liveG.count();
+        for (int32_t k = 0; k < 3; ++k) {
+            auto t0 = Clock::now();
+            tm().RedrawLive();
+            f.full = std::min(f.full, millis(Clock::now() - t0));
+            const int32_t boxes = tm().liveMan->boxRedraws;
+            Tgob* added = liveG.add(obPolygon, ring(990.0 + 7 * k, 2010.0 - 5 * k, 2));
+            added->updateBounds();
+            t0 = Clock::now();
+            repaintChange(added);
+            f.change = std::min(f.change, millis(Clock::now() - t0));
+            EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1) << f.objects << " objects";
+        }
+        return f;
+    };
+    const Figures small = measure(600, 400);
+    const Figures large = measure(1900, 1265);
+    std::printf("live layer of %d / %d polygons: full redraw %.1f / %.1f ms, finished object "
+                "%.1f / %.1f ms\n",
+                small.objects, large.objects, small.full, large.full, small.change, large.change);
+    ASSERT_GT(large.objects, 9 * small.objects);
+    // The full redraw is the yardstick: were the change drawn in full it would grow with it.
+    EXPECT_GT(large.full / small.full, 5.0);
+    EXPECT_LT(large.change / small.change, 4.0);
+    EXPECT_LT(large.change, large.full / 4);
 }
 
 } // namespace
