@@ -107,6 +107,8 @@ void TliveMan::checksize() {
 void TliveMan::clearVis() {
     vis.clear();
     captionBoxes.clear();
+    visInfo.clear();
+    drawnValid = false;
 }
 
 int32_t TliveMan::addToVis(Tgob* gob) {
@@ -116,7 +118,18 @@ int32_t TliveMan::addToVis(Tgob* gob) {
     captionBoxRec rec;
     rec.gob = gob;
     captionBoxes.push_back(rec);
+    visInfo.emplace_back();
+    // Added from outside a redraw: the list no longer describes one.
+    drawnValid = false;
     return static_cast<int32_t>(vis.size()) - 1;
+}
+
+void TliveMan::addVisible(const DrawItem& it, Tgob* g) {
+    vis.push_back(g);
+    captionBoxRec rec;
+    rec.gob = g;
+    captionBoxes.push_back(rec);
+    visInfo.push_back({g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType()});
 }
 
 int32_t TliveMan::findOrAddToVis(Tgob* gob) {
@@ -133,6 +146,9 @@ void TliveMan::removeFromVis(Tgob* gob) {
     const auto i = it - vis.begin();
     vis.erase(it);
     captionBoxes.erase(captionBoxes.begin() + i);
+    if (static_cast<size_t>(i) < visInfo.size())
+        visInfo.erase(visInfo.begin() + i);
+    drawnValid = false;
 }
 
 bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
@@ -191,12 +207,33 @@ void TliveMan::RedrawBaseMap(const TRect& /*box*/) {
     RedrawLive();
 }
 
+void TliveMan::RedrawLive(const TRect& /*box*/) {
+    objectsChanged();
+    RedrawLive();
+}
+
+void TliveMan::RedrawLive(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/) {
+    objectsChanged();
+    RedrawLive();
+}
+
 void TliveMan::RedrawLive(const TRect& box, Tgob* exclude) {
     if (!exclude) {
         RedrawLive(box);
         return;
     }
+    objectsChanged();
     RedrawLive(std::vector<Tgob*>{exclude});
+}
+
+void TliveMan::RedrawLiveWithout(Tgob* /*gob*/) {
+    objectsChanged();
+    RedrawLive();
+}
+
+void TliveMan::RedrawLiveWithout(const std::vector<Tgob*>& /*gobs*/) {
+    objectsChanged();
+    RedrawLive();
 }
 
 void TliveMan::baseRedrawn() {
@@ -253,40 +290,81 @@ void mixDouble(uint64_t& h, double d) {
 
 } // namespace
 
-uint64_t TliveMan::contentPrint() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    if (!liveG)
-        return h;
-    const int32_t n = liveG->count();
-    mixInto(h, static_cast<uint64_t>(n));
+uint64_t TliveMan::gobPrint(const Tgob& g) {
+    uint64_t h = 0x84222325CBF29CE4ull;
     const std::hash<std::string> text;
-    for (int32_t i = 0; i < n; ++i) {
-        const Tgob* g = liveG->getItem(i);
-        mixInto(h, reinterpret_cast<std::uintptr_t>(g));
-        if (!g)
-            continue;
-        mixInto(h, static_cast<uint32_t>(g->obType()));
-        mixInto(h, static_cast<uint32_t>(g->state));
-        mixInto(h, static_cast<uint32_t>(g->styleNumber));
-        mixInto(h, static_cast<uint32_t>(g->symbolMultiply));
-        mixInto(h, g->microstyle.size());
-        for (const TPoint& p : g->microstyle)
-            mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) |
-                           static_cast<uint32_t>(p.y));
-        mixInto(h, g->xy.size());
-        for (const Txyvalues& part : g->xy) {
-            mixInto(h, part.size());
+    mixInto(h, static_cast<uint32_t>(g.obType()));
+    mixInto(h, static_cast<uint32_t>(g.state));
+    mixInto(h, static_cast<uint32_t>(g.styleNumber));
+    mixInto(h, static_cast<uint32_t>(g.symbolMultiply));
+    mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(g.fHjustify)) << 32) |
+                   static_cast<uint32_t>(g.fVjustify));
+    mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(g.labelJustify)) << 32) |
+                   static_cast<uint32_t>(g.tipType));
+    mixInto(h, g.isNoSymbol ? 1 : 0);
+    for (const double d : {g.textheight, g.textrotation, g.labelRotation, g.labelFactor, g.labelx,
+                           g.labely, g.tipx, g.tipy})
+        mixDouble(h, d);
+    mixInto(h, text(g.fid));
+    mixInto(h, text(g.fcaption));
+    mixInto(h, g.microstyle.size());
+    for (const TPoint& p : g.microstyle)
+        mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) |
+                       static_cast<uint32_t>(p.y));
+    mixInto(h, g.xy.size());
+    // A polygon's ring may be turned round for the program's own use (measuring its area) while
+    // it is drawn: that is no change of the picture, so a ring is taken by its edges, either way
+    // round.
+    const bool polygon = g.obType() == obPolygon || g.obType() == obMultipolygon;
+    for (const Txyvalues& part : g.xy) {
+        mixInto(h, part.size());
+        if (!polygon) {
             for (const xyrec& p : part) {
                 mixDouble(h, p.x);
                 mixDouble(h, p.y);
             }
+            continue;
         }
-        if (g->fdataList) {
-            const TgobValues& values = *g->fdataList;
-            mixInto(h, static_cast<uint32_t>(values.count()));
-            for (int32_t k = 0; k < values.count(); ++k)
-                mixInto(h, text(values[k]));
+        uint64_t edges = 0;
+        uint64_t last = 0;
+        for (size_t k = 0; k < part.size(); ++k) {
+            uint64_t v = 0x2545F4914F6CDD1Dull;
+            mixDouble(v, part[k].x);
+            mixDouble(v, part[k].y);
+            if (k > 0) {
+                const uint64_t lo = std::min(v, last);
+                const uint64_t hi = std::max(v, last);
+                uint64_t e = lo;
+                mixInto(e, hi);
+                edges += e;
+            }
+            last = v;
         }
+        mixInto(h, edges);
+    }
+    if (g.fdataList) {
+        const TgobValues& values = *g.fdataList;
+        mixInto(h, static_cast<uint32_t>(values.count()));
+        for (int32_t k = 0; k < values.count(); ++k)
+            mixInto(h, text(values[k]));
+    }
+    return h;
+}
+
+uint64_t TliveMan::contentPrint() {
+    uint64_t h = 0xCBF29CE484222325ull;
+    prints.clear();
+    if (!liveG)
+        return h;
+    const int32_t n = liveG->count();
+    mixInto(h, static_cast<uint64_t>(n));
+    prints.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* g = liveG->getItem(i);
+        mixInto(h, reinterpret_cast<std::uintptr_t>(g));
+        const uint64_t p = g ? gobPrint(*g) : 0;
+        prints[static_cast<size_t>(i)] = p;
+        mixInto(h, p);
     }
     return h;
 }
@@ -294,6 +372,8 @@ uint64_t TliveMan::contentPrint() const {
 void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     const BasePan pan = std::move(basePan);
     basePan = {};
+    const bool partial = partialAsked;
+    partialAsked = false;
     currentPrint = contentPrint();
     pendingGob = nullptr;
     priorRect = {};
@@ -308,38 +388,64 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         used = true;
         keepPicture(false);
         lastDraw_.kept = keptVersion;
+        rememberDrawn(exclude);
         return;
     }
     checksize();
     if (fkeptbm && canMove(pan, exclude) && drawLive(exclude, &pan)) {
         ++stripRedraws;
         lastDraw_ = {pan, keptVersion};
+        rememberDrawn(exclude);
+        return;
+    }
+    if (partial && !pan.set && boxRepaint(exclude)) {
+        ++boxRedraws;
+        lastDraw_.kept = keptVersion;
+        rememberDrawn(exclude);
         return;
     }
     (void)drawLive(exclude, nullptr);
     lastDraw_.kept = keptVersion;
+    rememberDrawn(exclude);
+}
+
+void TliveMan::rememberDrawn(const std::vector<Tgob*>& exclude) {
+    const int32_t n = liveG ? liveG->count() : 0;
+    keptGobs.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        keptGobs[static_cast<size_t>(i)] = liveG->getItem(i);
+    keptPrints.swap(prints);
+    prints.clear();
+    keptExclude = exclude;
+    keptCaptions = withCaptions;
+    keptGroupLabels = withGrouplabels;
+    drawnValid = vis.size() == visInfo.size() && vis.size() == captionBoxes.size();
 }
 
 // The bitmaps the objects are drawn into: for a pan, the work bitmaps of its windows beside the
 // kept picture and ids moved with the map; else the base under fresh ids. False when no work
 // canvas can be had.
+bool TliveMan::prepareWork() {
+    const int32_t w = livebm->width();
+    const int32_t h = livebm->height();
+    for (std::unique_ptr<Tbm24>* b : {&fworkbm, &fworkIdbm}) {
+        if (!*b)
+            *b = std::make_unique<Tbm24>();
+        if ((*b)->width() != w || (*b)->height() != h) {
+            (*b)->setsize(w, h);
+            if (b == &fworkbm)
+                fworkCanvas.reset();
+        }
+    }
+    if (!fworkCanvas)
+        if (plat::gfx::DC* dc = fworkbm->getBMdc())
+            fworkCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+    return fworkCanvas != nullptr;
+}
+
 bool TliveMan::prepareTargets(const BasePan* pan) {
     if (pan) {
-        const int32_t w = livebm->width();
-        const int32_t h = livebm->height();
-        for (std::unique_ptr<Tbm24>* b : {&fworkbm, &fworkIdbm}) {
-            if (!*b)
-                *b = std::make_unique<Tbm24>();
-            if ((*b)->width() != w || (*b)->height() != h) {
-                (*b)->setsize(w, h);
-                if (b == &fworkbm)
-                    fworkCanvas.reset();
-            }
-        }
-        if (!fworkCanvas)
-            if (plat::gfx::DC* dc = fworkbm->getBMdc())
-                fworkCanvas = std::make_unique<plat::gfx::Canvas>(dc);
-        if (!fworkCanvas)
+        if (!prepareWork())
             return false;
         r_panMove::moveInto(*fkeptbm, *livebm, pan->dx, pan->dy);
         r_panMove::moveInto(*fidbm, *fidbm, pan->dx, pan->dy);
@@ -352,6 +458,298 @@ bool TliveMan::prepareTargets(const BasePan* pan) {
         view->fbm24 = livebm;
         view->fbm = livebm->getBitmap();
     }
+    return true;
+}
+
+TRect TliveMan::reachOf(double x1, double y1, double x2, double y2, int32_t margin) const {
+    int32_t xs[4], ys[4];
+    view->screenXY(x1, y1, xs[0], ys[0]);
+    view->screenXY(x2, y1, xs[1], ys[1]);
+    view->screenXY(x1, y2, xs[2], ys[2]);
+    view->screenXY(x2, y2, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4) - margin, *std::min_element(ys, ys + 4) - margin,
+            *std::max_element(xs, xs + 4) + margin + 1, *std::max_element(ys, ys + 4) + margin + 1};
+}
+
+namespace {
+
+void widen(TRect& into, bool& any, const TRect& r) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (!any) {
+        into = r;
+        any = true;
+        return;
+    }
+    into.left = std::min(into.left, r.left);
+    into.top = std::min(into.top, r.top);
+    into.right = std::max(into.right, r.right);
+    into.bottom = std::max(into.bottom, r.bottom);
+}
+
+bool rectsMeet(const TRect& a, const TRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TRect grown(const TRect& r, int32_t by) {
+    return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+} // namespace
+
+// The change since the last redraw is found by comparing each object's digest with the one it
+// had then, index by index: an object changed in place, added or taken away at the end of the
+// collection shows as a few changed indices, while one inserted or removed in the middle moves
+// every later index (and every later id) and is drawn in full. The box is where the changed
+// objects were drawn (their boxes then, kept with the visible list, and their caption boxes)
+// and where they are drawn now, each grown by the reach of a line's width, casing or end. The
+// kept picture (the live objects over the base, before anything the owner draws over them) is
+// put back, and the box drawn again over the base's pixels in a work bitmap, every object that
+// reaches it whole, so that the box comes out as the whole-view redraw draws it.
+bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
+    if (!drawnValid || !view || !basebm || !livebm || !fkeptbm || !liveG || keptVersion == 0 ||
+        keptVersion != baseVersion || exclude != keptExclude || keptGroupLabels)
+        return false;
+    const int32_t w = basebm->width();
+    const int32_t h = basebm->height();
+    if (livebm->width() != w || livebm->height() != h || fkeptbm->width() != w ||
+        fkeptbm->height() != h || idWidth != w || idHeight != h || w <= 0 || h <= 0)
+        return false;
+    const r_panMove::ViewState vs = r_panMove::ViewState::of(*view);
+    if (vs.centrex != keptView.centrex || vs.centrey != keptView.centrey ||
+        vs.rotation != keptView.rotation || vs.scale != keptView.scale ||
+        vs.ppmm != keptView.ppmm || vs.mpy != keptView.mpy || vs.magnify != keptView.magnify ||
+        vs.box != keptView.box)
+        return false;
+    if (vis.size() != visInfo.size() || vis.size() != captionBoxes.size())
+        return false;
+    const int32_t n = liveG->count();
+    const auto nNew = static_cast<size_t>(n);
+    const size_t nOld = keptGobs.size();
+    if (prints.size() != nNew || keptPrints.size() != nOld)
+        return false;
+    // More than this many changed objects are drawn in full.
+    constexpr size_t kMostChanged = 256;
+    const size_t common = std::min(nNew, nOld);
+    if (std::max(nNew, nOld) - common > kMostChanged)
+        return false;
+    std::vector<int32_t> changed;
+    for (size_t i = 0; i < common; ++i)
+        if (prints[i] != keptPrints[i]) {
+            changed.push_back(static_cast<int32_t>(i));
+            if (changed.size() > kMostChanged)
+                return false;
+        }
+    for (size_t i = common; i < std::max(nNew, nOld); ++i)
+        changed.push_back(static_cast<int32_t>(i));
+    // Nothing of the objects changed: what changed is something their drawing follows.
+    if (changed.empty())
+        return false;
+    const auto isChanged = [&](int32_t index) {
+        return index >= changed.front() &&
+               std::binary_search(changed.begin(), changed.end(), index);
+    };
+    const auto isExcluded = [&](const Tgob* g) {
+        return std::find(exclude.begin(), exclude.end(), g) != exclude.end();
+    };
+
+    // The renderer is set up as for a whole-view redraw, its ids going to the work bitmap.
+    if (!prepareWork())
+        return false;
+    fidTarget = fworkIdbm.get();
+    if (onDrawLiveGob)
+        onDrawLiveGob(nullptr);
+    fidTarget = fidbm.get();
+    if (withGrouplabels || withCaptions != keptCaptions)
+        return false;
+
+    const int32_t margin =
+        std::max(64, static_cast<int32_t>(std::ceil(16 * view->fppmm * view->magnify)));
+    // Captions are drawn within their boxes; a frame or halo may reach a few pixels past.
+    const int32_t captionMargin = 8;
+    TRect dirty{};
+    bool any = false;
+    // Where the changed objects were drawn; the visible objects that stay get their current
+    // objects (an undo may have put an equal object in an object's place).
+    std::vector<size_t> gone;
+    for (size_t k = 0; k < vis.size(); ++k) {
+        const VisInfo& info = visInfo[k];
+        if (isChanged(info.index)) {
+            gone.push_back(k);
+            widen(dirty, any, reachOf(info.x1, info.y1, info.x2, info.y2, margin));
+            if (keptCaptions && !captionBoxes[k].empty)
+                widen(dirty, any, grown(captionBoxes[k].bounds, captionMargin));
+            continue;
+        }
+        Tgob* now = liveG->getItem(info.index);
+        if (now != vis[k]) {
+            if (!now)
+                return false;
+            vis[k] = now;
+            captionBoxes[k].gob = now;
+            now->index = static_cast<uint32_t>(info.index);
+        }
+    }
+    // Where the changed objects in view are drawn now, with their drawing orders.
+    double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
+    view->bounds(vx1, vy1, vx2, vy2);
+    std::vector<DrawItem> added;
+    for (const int32_t i : changed) {
+        if (i >= n)
+            break;
+        Tgob* g = liveG->getItem(i);
+        if (!g || g->state == 128 || isExcluded(g))
+            continue;
+        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2)) {
+            g->transitoryIndex = 0;
+            continue;
+        }
+        pendingGob = g;
+        pendingx1 = g->x1;
+        pendingy1 = g->y1;
+        pendingx2 = g->x2;
+        pendingy2 = g->y2;
+        if (onGobExtent)
+            onGobExtent(view);
+        widen(dirty, any, reachOf(pendingx1, pendingy1, pendingx2, pendingy2, margin));
+        g->transitoryHjustify = 6;
+        g->transitoryVjustify = 6;
+        g->transitoryIndex = 0;
+        if (onDrawLiveGob)
+            onDrawLiveGob(g);
+        added.push_back({g->transitoryIndex, i});
+        g->transitoryIndex = 0;
+    }
+    pendingGob = nullptr;
+    const TRect r = any ? TRect::intersect(dirty, TRect{0, 0, w, h}) : TRect{};
+    // A box of half the view costs what the whole view costs.
+    if (!r.isEmpty() && 2 * static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top) >
+                            static_cast<int64_t>(w) * h)
+        return false;
+
+    // The visible list without the changed objects' old entries, with their new ones placed by
+    // drawing order and, within an order, collection order, as the whole-view redraw has them.
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        const auto at = static_cast<std::ptrdiff_t>(*it);
+        vis.erase(vis.begin() + at);
+        captionBoxes.erase(captionBoxes.begin() + at);
+        visInfo.erase(visInfo.begin() + at);
+    }
+    const auto before = [](const VisInfo& v, const DrawItem& d) {
+        return v.order < d.order || (v.order == d.order && v.index < d.index);
+    };
+    for (const DrawItem& it : added) {
+        Tgob* g = liveG->getItem(it.index);
+        const auto at = std::lower_bound(visInfo.begin(), visInfo.end(), it, before);
+        const auto pos = at - visInfo.begin();
+        visInfo.insert(at, {g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType()});
+        vis.insert(vis.begin() + pos, g);
+        captionBoxRec rec;
+        rec.gob = g;
+        captionBoxes.insert(captionBoxes.begin() + pos, rec);
+        g->index = static_cast<uint32_t>(it.index);
+    }
+
+    // The picture as the last redraw left it, before anything drawn over it since.
+    r_panMove::copyRect(*fkeptbm, *livebm, TRect{0, 0, w, h});
+    bool labelled = keptLabelled;
+    if (!r.isEmpty()) {
+        r_panMove::copyRect(*basebm, *fworkbm, r);
+        r_panMove::fillWhite(*fworkIdbm, r);
+        // Lines and polygons draw only when they reach the box or its margin; points and texts
+        // reach by their symbols' and texts' sizes, so every one in view draws.
+        double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        {
+            double xs[2], ys[2];
+            view->worldXY(xs[0], ys[0], r.left - margin, r.bottom + margin);
+            view->worldXY(xs[1], ys[1], r.right + margin, r.top - margin);
+            bx1 = std::min(xs[0], xs[1]);
+            bx2 = std::max(xs[0], xs[1]);
+            by1 = std::min(ys[0], ys[1]);
+            by2 = std::max(ys[0], ys[1]);
+            if (view->rotation != 0) {
+                bx1 = vx1;
+                by1 = vy1;
+                bx2 = vx2;
+                by2 = vy2;
+            }
+        }
+        view->drawWindow = r;
+        view->windowAnchored = false;
+        bool fits = true;
+        {
+            const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
+            for (size_t k = 0; k < vis.size(); ++k) {
+                const VisInfo& info = visInfo[k];
+                if ((info.type == obPolygon || info.type == obLine) &&
+                    !boxesMeet(info.x1, info.y1, info.x2, info.y2, bx1, by1, bx2, by2))
+                    continue;
+                Tgob* g = vis[k];
+                pendingGob = g;
+                g->index = static_cast<uint32_t>(info.index);
+                pendingBox = {};
+                pendingBox.gob = g;
+                if (onDrawLiveGob)
+                    onDrawLiveGob(view);
+            }
+            if (withCaptions && onDrawLiveCaption) {
+                for (size_t k = 0; k < vis.size() && fits; ++k) {
+                    Tgob* g = vis[k];
+                    captionBoxRec& rec = captionBoxes[k];
+                    const bool fresh = isChanged(visInfo[k].index);
+                    if (g->obType() == obText) {
+                        if (fresh) {
+                            TPoint p{};
+                            if (!g->xy.empty() && !g->xy[0].empty())
+                                view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
+                            rec.box = {p.x, p.y, p.x, p.y};
+                            rec.inx = p.x;
+                            rec.iny = p.y;
+                        }
+                        continue;
+                    }
+                    if (!fresh && (rec.empty || !rectsMeet(grown(rec.bounds, captionMargin), r)))
+                        continue;
+                    pendingBox = rec;
+                    pendingGob = g;
+                    onDrawLiveCaption(view);
+                    if (!fresh)
+                        continue;
+                    rec = pendingBox;
+                    if (!rec.empty) {
+                        labelled = true;
+                        // A caption reaching past the box would be cut where the whole-view
+                        // redraw draws it whole.
+                        const TRect b = grown(rec.bounds, captionMargin);
+                        if (b.left < r.left || b.top < r.top || b.right > r.right ||
+                            b.bottom > r.bottom)
+                            fits = false;
+                    }
+                }
+            }
+        }
+        if (fits && withBlueDots && view->canvas)
+            drawBlueDots(*fworkCanvas, &r);
+        view->drawWindow = {};
+        pendingGob = nullptr;
+        if (!fits || view->windowAnchored)
+            return false;
+        r_panMove::copyRect(*fworkbm, *livebm, r);
+        r_panMove::copyRect(*fworkIdbm, *fidbm, r);
+        r_panMove::copyRect(*livebm, *fkeptbm, r);
+    } else if (withCaptions && onDrawLiveCaption) {
+        // Changed objects in view but drawn nowhere on it still get their caption records.
+        for (size_t k = 0; k < vis.size(); ++k)
+            if (isChanged(visInfo[k].index) && vis[k]->obType() != obText)
+                return false;
+    }
+    view->fbm24 = livebm;
+    view->fbm = livebm->getBitmap();
+    lastBox = r;
+    lastViewBox = view->box;
+    used = true;
+    keptLabelled = labelled;
+    keptPrint = currentPrint;
     return true;
 }
 
@@ -401,7 +799,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
     bool moved = true;
     if (pan) {
         for (const DrawItem& it : items)
-            (void)addToVis(liveG->getItem(it.index));
+            addVisible(it, liveG->getItem(it.index));
         // Each window is drawn over the base's pixels in a bitmap of its own, with every object
         // that reaches it drawn whole, and only the window's pixels are copied back: what an
         // object draws outside the window is never kept.
@@ -437,10 +835,11 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
                 prefetchPixels(items[k + 1].index);
             const DrawItem& it = items[k];
             Tgob* g = liveG->getItem(it.index);
-            const int32_t r = addToVis(g);
+            addVisible(it, g);
+            const auto r = vis.size() - 1;
             draw(it, g);
             if (withCaptions)
-                captionBoxes[static_cast<size_t>(r)] = pendingBox;
+                captionBoxes[r] = pendingBox;
         }
     }
     return moved;
@@ -761,8 +1160,37 @@ void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
         c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
     };
     const double mp = view->mp() > 0 ? view->mp() : 1;
+    // With a rectangle, the objects whose dots cannot reach it are passed over without working
+    // out their label points: a dot without a tip sits on the caption box, or at the seed point
+    // (inside the object's box) when the label is not moved off it.
+    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+    TRect reach{};
+    if (within) {
+        reach = {within->left - r - 2, within->top - r - 2, within->right + r + 2,
+                 within->bottom + r + 2};
+        double xs[4], ys[4];
+        view->worldXY(xs[0], ys[0], reach.left, reach.top);
+        view->worldXY(xs[1], ys[1], reach.right, reach.top);
+        view->worldXY(xs[2], ys[2], reach.left, reach.bottom);
+        view->worldXY(xs[3], ys[3], reach.right, reach.bottom);
+        wx1 = *std::min_element(xs, xs + 4) - mp;
+        wx2 = *std::max_element(xs, xs + 4) + mp;
+        wy1 = *std::min_element(ys, ys + 4) - mp;
+        wy2 = *std::max_element(ys, ys + 4) + mp;
+    }
     for (size_t i = 0; i < vis.size(); ++i) {
         Tgob* gob = vis[i];
+        if (within && (gob->tipType == 0 || (gob->tipx == 0 && gob->tipy == 0))) {
+            const TRect& b = captionBoxes[i].box;
+            if (withCaptions && gob->obType() != obText && !b.isEmpty()) {
+                if (b.right < reach.left || b.left > reach.right || b.bottom < reach.top ||
+                    b.top > reach.bottom)
+                    continue;
+            } else if (gob->labelx == 0 && gob->labely == 0 &&
+                       !boxesMeet(gob->x1, gob->y1, gob->x2, gob->y2, wx1, wy1, wx2, wy2)) {
+                continue;
+            }
+        }
         if (!withCaptions) {
             dot(labelPoint(*gob), false);
             continue;

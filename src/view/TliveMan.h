@@ -97,9 +97,8 @@ public:
     plat::TNotifyEvent onDrawLiveCaption;
     // Sender the view: refills the base bitmap (RedrawBaseMap).
     plat::TNotifyEvent onDrawBasemap;
-    // Sender the view: widens pendingx1..pendingy2 to pendingGob's drawn extent. The tool
-    // manager installs it for partial redraws; the region forms below redraw the whole view,
-    // which needs no extents, so nothing asks it.
+    // Sender the view: widens pendingx1..pendingy2 to pendingGob's drawn extent. A box repaint
+    // asks it for each object that changed.
     plat::TNotifyEvent onGobExtent;
 
     // The id bitmap the objects drawn next paint their ids into: the view's own, or while a pan
@@ -150,23 +149,36 @@ public:
     // Redraws that moved the picture drawn before and drew only the windows of a pan.
     int32_t stripRedraws = 0;
 
-    // The region forms repaint the whole view too, so that the captions and the id bitmap
-    // always describe one consistent redraw: a screen box or a world box leaving out
-    // excludeGob, and a screen box leaving out the given object (none: excludeGob).
-    void RedrawLive(const TRect& /*box*/) { RedrawLive(); }
-    void RedrawLive(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/) { RedrawLive(); }
+    // The region forms: a change confined to a few objects. The objects that changed since the
+    // last redraw are found by comparing each object with what was drawn, and only the box
+    // where they were and are drawn (their drawn extents, with what their styles and captions
+    // reach) is drawn again, clipped to it, with every object and caption that reaches it in
+    // drawing order; the ids, the visible objects and their caption records are kept as the
+    // whole-view redraw makes them. When that cannot hold (many objects changed, the view, the
+    // base or what is left out changed, group labels or blue dots shown, a caption or a drawing
+    // placed by the window reaching past the box) the whole view is drawn. The box given is
+    // the least the caller knows changed; the redraw widens it to what changed.
+    void RedrawLive(const TRect& box);
+    void RedrawLive(double x1, double y1, double x2, double y2);
     void RedrawLive(const TRect& box, Tgob* exclude);
-    // The area of objects that changed or went: the whole view, leaving out excludeGob.
-    void RedrawLiveWithout(Tgob* /*gob*/) { RedrawLive(); }
-    void RedrawLiveWithout(const std::vector<Tgob*>& /*gobs*/) { RedrawLive(); }
+    void RedrawLiveWithout(Tgob* gob);
+    void RedrawLiveWithout(const std::vector<Tgob*>& gobs);
+    // The next RedrawLive may repaint only where objects changed (as the region forms): the live
+    // layer's objects changed and nothing else that their drawing follows.
+    void objectsChanged() { partialAsked = true; }
+    // Redraws that drew only the box of a change, and the box the last one drew (screen pixels;
+    // empty when the change lay outside the view).
+    int32_t boxRedraws = 0;
+    TRect lastBox{};
     // Refills the base bitmap through onDrawBasemap, then redraws the live layer over it. The
     // box is the part the caller needs; the base bitmap is refilled whole.
     void RedrawBaseMap(const TRect& box);
 
-    // Tools report the area they changed; every live redraw repaints the whole view.
-    void addToRedrawrect(Tgob*) {}
-    void addToRedrawrect(double, double) {}
-    void addToRedrawrect(TRect) {}
+    // Tools report what they changed: the next RedrawLive may repaint only the box of the
+    // objects that changed (objectsChanged).
+    void addToRedrawrect(Tgob*) { objectsChanged(); }
+    void addToRedrawrect(double, double) { objectsChanged(); }
+    void addToRedrawrect(TRect) { objectsChanged(); }
     void clearRedrawRect();
     void repaintFinished();
 
@@ -266,6 +278,29 @@ private:
     // (contentPrint): a change that asked for no redraw makes the next pan draw in full.
     uint64_t keptPrint = 0;
     uint64_t currentPrint = 0;
+    // Per object of the live collection, by index: its digest now (contentPrint) and, with the
+    // objects, when last drawn.
+    std::vector<uint64_t> prints;
+    std::vector<uint64_t> keptPrints;
+    std::vector<const Tgob*> keptGobs;
+    // What the last redraw left out and showed.
+    std::vector<Tgob*> keptExclude;
+    bool keptCaptions = false;
+    bool keptGroupLabels = false;
+    // vis, captionBoxes and visInfo describe the last redraw of the objects keptGobs holds.
+    bool drawnValid = false;
+    bool partialAsked = false;
+    // Per visible object, in step with vis: its box, drawing order, index and type when drawn.
+    struct VisInfo {
+        double x1 = 0;
+        double y1 = 0;
+        double x2 = 0;
+        double y2 = 0;
+        int32_t order = 0;
+        int32_t index = 0;
+        int32_t type = 0;
+    };
+    std::vector<VisInfo> visInfo;
     LastDraw lastDraw_;
     BasePan basePan;
 
@@ -278,6 +313,8 @@ private:
         int32_t index;
     };
     bool prepareTargets(const BasePan* pan);
+    bool prepareWork();
+    void addVisible(const DrawItem& it, Tgob* g);
     [[nodiscard]] std::vector<DrawItem> itemsInView(double vx1, double vy1, double vx2, double vy2);
     bool drawItems(const std::vector<DrawItem>& items, const BasePan* pan);
     // Asks the processor to fetch what drawing an object soon will touch: the object itself and,
@@ -301,7 +338,14 @@ private:
     void keepPicture(bool labelled);
     // A digest of everything of the live objects that their drawing follows: which objects, in
     // which order, their types, states, styles, own style codes, vertices and values.
-    [[nodiscard]] uint64_t contentPrint() const;
+    // Also fills prints.
+    [[nodiscard]] uint64_t contentPrint();
+    [[nodiscard]] static uint64_t gobPrint(const Tgob& g);
+    void rememberDrawn(const std::vector<Tgob*>& exclude);
+    // The box repaint of the region forms; false when the whole view must be drawn.
+    bool boxRepaint(const std::vector<Tgob*>& exclude);
+    // The screen box of a world box grown by how far a line's width, casing or end may reach.
+    [[nodiscard]] TRect reachOf(double x1, double y1, double x2, double y2, int32_t margin) const;
     void copyBase();
     // Blue dots at the label anchors and callout tips of the visible objects (those that may
     // reach the rectangle, when one is given).

@@ -648,6 +648,8 @@ void TtoolMan::RedrawLive(plat::TObject* sender) {
             editOps->dropEdited();
         onCloseDlgs.raise(this);
         onUpdateReport.raise(this);
+        // Only objects changed: where few did, only their box is drawn again.
+        liveMan->objectsChanged();
         liveRepaint();
         RefreshView();
         return;

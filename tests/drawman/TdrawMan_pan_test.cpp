@@ -7,7 +7,9 @@
 #include "view/TnavOps.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -504,6 +506,171 @@ TEST_F(Pan, AnyOtherRedrawRequestMakesTheNextPanFull) {
     const std::vector<uint8_t> zoomed = base();
     redraw();
     EXPECT_EQ(zoomed, base());
+}
+
+// A change of a few live objects (a finished object, an object changed in place, an undo)
+// repaints only the box where they were and are drawn: the live picture, the ids, the visible
+// objects and their caption records come out as a full redraw of the same view makes them, with
+// translucent fills overlapping the box, a wide line reaching into it from outside and captions
+// of the objects around it.
+class LiveChange : public LivePan {
+protected:
+    void SetUp() override {
+        LivePan::SetUp();
+        panel->setBounds(0, 0, 600, 400);
+        app->processMessages();
+        panel->view->setmp(0.5);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+    }
+    // The live layer repainted as the drawing manager does after a change it reports.
+    void repaintChange(Tgob* gob) {
+        tm().liveMan->addToRedrawrect(gob);
+        tm().RedrawLive();
+    }
+    // The picture after the change, then a full redraw of the same view: they must agree.
+    void expectAsFull(const char* what) {
+        SCOPED_TRACE(what);
+        const LiveShown changed = shown();
+        tm().RedrawLive();
+        const LiveShown full = shown();
+        ASSERT_EQ(changed.picture, full.picture) << differences(changed.picture, full.picture, 600);
+        ASSERT_EQ(changed.ids, full.ids) << differences(changed.ids, full.ids, 600);
+        EXPECT_EQ(changed.visible, full.visible);
+        EXPECT_EQ(changed.captions, full.captions);
+    }
+};
+
+void wideLine(TgobArray& g) {
+    // Its centre line passes 34.5 m (69 pixels) below the polygon the test adds: just outside
+    // the box that polygon repaints, which its 6 mm width reaches into.
+    styled(g.add(obLine, Txyvalues{{700, 1951}, {1300, 1951.25}}),
+           {{kLineWidth, 600}, {kLineColour, rgb(10, 120, 30)}});
+}
+
+TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> make;
+        bool labelled;
+    };
+    const Case cases[] = {
+        {"translucent polygons, points and a wide line",
+         [](TgobArray& g) {
+             polygons(g);
+             points(g);
+             wideLine(g);
+         },
+         false},
+        {"labelled polygons and a wide line",
+         [](TgobArray& g) {
+             polygons(g);
+             wideLine(g);
+             for (int32_t i = 0; i < g.count(); i += 2)
+                 g.getItem(i)->fcaption = "Field " + std::to_string(i);
+         },
+         true},
+    };
+    live->styleChoice->labelOptions = {{"caption", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillLive(c.make);
+        dm->bul->clear();
+        dm->bul->save("load file");
+        redraw();
+        ASSERT_GT(tm().liveMan->VisibleCount(), 0);
+        const int32_t boxes = tm().liveMan->boxRedraws;
+
+        // A finished polygon over the others, near the wide line and the captions.
+        Tgob* added = liveG.add(obPolygon, ring(1003.25, 1991.5, 6));
+        styled(added, {{kFillOpacity, 50}, {kFillColour, rgb(200, 30, 220)}, {kEdgeWidth, 50}});
+        if (c.labelled)
+            added->fcaption = "New field";
+        added->updateBounds();
+        dm->bul->applyPending();
+        dm->bul->save("new object");
+        repaintChange(added);
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1);
+        // The box, not the view.
+        const TRect box = tm().liveMan->lastBox;
+        EXPECT_FALSE(box.isEmpty());
+        EXPECT_LT(static_cast<int64_t>(box.right - box.left) * (box.bottom - box.top), 600 * 200);
+        expectAsFull("finished object");
+
+        // An object in the middle of the list moved in place.
+        Tgob* moved = liveG.getItem(20);
+        for (Txyvalues& part : moved->xy)
+            for (xyrec& p : part)
+                p.x += 3.5;
+        moved->updateBounds();
+        repaintChange(moved);
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 2);
+        expectAsFull("object moved");
+
+        // Undo takes the finished polygon away again through the undo store's own repaint.
+        dm->bul->applyPending();
+        ASSERT_TRUE(dm->bul->undo());
+        EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
+        expectAsFull("undo");
+    }
+}
+
+// A finished object costs what it changes, not what the live layer holds: among ten times as
+// many polygons in view (a view of ten times the area, as densely filled) its repaint takes well
+// under ten times as long, while a full redraw takes about ten times as long. Each figure is the
+// fastest of a few repaints, so that a busy machine's pauses do not count.
+TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
+    struct Figures {
+        int32_t objects = 0;
+        double full = 1e30;
+        double change = 1e30;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto millis = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    const auto measure = [&](int32_t width, int32_t height) {
+        panel->setBounds(0, 0, width, height);
+        app->processMessages();
+        panel->view->setmp(0.5);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        // Squares 2 pixels across, one every 5 pixels each way, over the whole view, in the
+        // layer's default style.
+        liveG.clear();
+        const double left = 1000 - width * 0.25;
+        const double top = 2000 + height * 0.25;
+        for (int32_t row = 0; row < height / 5; ++row)
+            for (int32_t column = 0; column < width / 5; ++column)
+                liveG.add(obPolygon, ring(left + 1.25 + 2.5 * column, top - 1.25 - 2.5 * row, 0.5))
+                    ->updateBounds();
+        redraw();
+        Figures f;
+        f.objects = liveG.count();
+        for (int32_t k = 0; k < 3; ++k) {
+            auto t0 = Clock::now();
+            tm().RedrawLive();
+            f.full = std::min(f.full, millis(Clock::now() - t0));
+            const int32_t boxes = tm().liveMan->boxRedraws;
+            Tgob* added = liveG.add(obPolygon, ring(990.0 + 7 * k, 2010.0 - 5 * k, 2));
+            added->updateBounds();
+            t0 = Clock::now();
+            repaintChange(added);
+            f.change = std::min(f.change, millis(Clock::now() - t0));
+            EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1) << f.objects << " objects";
+        }
+        return f;
+    };
+    const Figures small = measure(600, 400);
+    const Figures large = measure(1900, 1265);
+    std::printf("live layer of %d / %d polygons: full redraw %.1f / %.1f ms, finished object "
+                "%.1f / %.1f ms\n",
+                small.objects, large.objects, small.full, large.full, small.change, large.change);
+    ASSERT_GT(large.objects, 9 * small.objects);
+    // The full redraw is the yardstick: were the change drawn in full it would grow with it.
+    EXPECT_GT(large.full / small.full, 5.0);
+    EXPECT_LT(large.change / small.change, 4.0);
+    EXPECT_LT(large.change, large.full / 4);
 }
 
 } // namespace

@@ -204,7 +204,9 @@ TEST_F(LiveManTest, ExcludedObjectIsLeftOutAndKeepsItsState) {
     EXPECT_EQ(ex->state, 4);
 }
 
-TEST_F(LiveManTest, RegionFormsRepaintTheWholeView) {
+// With no object changed since the last redraw (only what is left out, or nothing), a region
+// form has no box of its own to repaint: it draws the whole view.
+TEST_F(LiveManTest, RegionFormsWithNoObjectChangedRepaintTheWholeView) {
     square("a", 0, 0, 0x0000FF);
     Tgob* b = square("b", 10, 10, 0x00FF00);
     lm->excludeGob = b;
