@@ -190,6 +190,7 @@ void Tlayer::prepareVector() {
     }
     if (!dataLink)
         dataLink = std::make_unique<TdataLinkLite>();
+    styleChoice->dataLink = dataLink.get();
     // A shapefile's objects live in its reader, not in the file's own collection: the labels
     // and styles by field find their columns through getg either way.
     if (TgobArray* objects = !a.empty() && a.front() ? a.front()->getg() : nullptr) {

@@ -1,5 +1,7 @@
 #include "project/TstyleChoice.h"
 
+#include "data/Tdata.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -201,6 +203,17 @@ int32_t TstyleChoice::columnIndex(const std::string& name) const {
     return columns ? columns->indexOf(name) : -1;
 }
 
+int32_t TstyleChoice::linkedIndex(const std::string& name) const {
+    const Tcolumns* cols = dataLink && dataLink->data ? dataLink->data->getcolumns() : nullptr;
+    return cols ? cols->indexOf(std::string_view(name)) : -1;
+}
+
+std::string TstyleChoice::linkedValue(const Tgob& ob, int32_t linkedId) const {
+    if (!dataLink || !dataLink->hasTable() || linkedId < 1000 || linkedId > 9999)
+        return {};
+    return dataLink->getValue(ob, linkedId - 1000);
+}
+
 // ---- style sets
 
 void TstyleChoice::setFile(const std::string& value) {
@@ -360,20 +373,25 @@ void TstyleChoice::prepare(TmicroLibrary& set) {
         }
     }
 
-    // Attribute label entries follow their columns by name.
+    // Attribute label entries follow their columns by name, linked entries the linked table's.
+    const bool linked = dataLink && dataLink->hasTable();
     for (std::size_t k = labelOptions.size(); k-- > 0;) {
         TlabelOption& o = labelOptions[k];
-        if (o.id < 100 || o.id > 999)
-            continue; // linked entries wait for a data link that has a table
+        const bool own = o.id >= 100 && o.id <= 999;
+        // A linked entry waits while the link's table is away, so that saving keeps it.
+        if (!own && !(linked && o.id >= 1000 && o.id <= 9999))
+            continue;
         const std::size_t colon = o.text.find(':');
         const std::string name =
             colon == std::string::npos ? std::string() : trimmed(o.text.substr(colon + 1));
-        const int32_t index = columnIndex(name);
-        if (name.empty() || index < 0 || index > 899)
+        const int32_t index = own ? columnIndex(name) : linkedIndex(name);
+        if (name.empty() || index < 0 || index > (own ? 899 : 8999))
             labelOptions.erase(labelOptions.begin() + static_cast<std::ptrdiff_t>(k));
         else
-            o.id = 100 + index;
+            o.id = (own ? 100 : 1000) + index;
     }
+    if (startsWithText(field, "external:"))
+        setFieldId(false);
     makeGroupLabels();
     log("stylechoice b");
 }
@@ -425,7 +443,7 @@ std::string TstyleChoice::fieldValue(Tgob& ob) const {
         return ob.getid();
     if (fieldid >= 0 && fieldid <= 999)
         return ob.rawValue(fieldid);
-    return {};
+    return linkedValue(ob, fieldid);
 }
 
 TmicroLibraryItem* TstyleChoice::chooseStyle(Tgob& ob) {
@@ -610,7 +628,7 @@ std::string TstyleChoice::labelText(Tgob& ob, const TlabelOption& o, double scal
     default:
         if (o.id >= 100 && o.id <= 999)
             return ob.getcol(o.id - 100);
-        return {};
+        return linkedValue(ob, o.id);
     }
 }
 
@@ -695,8 +713,11 @@ void TstyleChoice::readLabels(const std::string& value) {
             // drawing starts.
             labelOptions.push_back({word("data") + ": " + name, 100 + (index < 0 ? 0 : index)});
         } else {
-            // Linked entries are kept as written until a data link can bind them.
-            labelOptions.push_back({word("external data") + ": " + name, 1000});
+            // A linked entry whose table is away keeps its name and is bound when a drawing
+            // starts with the table there.
+            const int32_t index = linkedIndex(name);
+            labelOptions.push_back({word("external data") + ": " + name,
+                                    1000 + (index < 0 || index > 8999 ? 0 : index)});
         }
     }
 }
@@ -712,9 +733,10 @@ void TstyleChoice::setFieldId(bool fromIni) {
         fieldid = kFieldStyleNumber;
         if (fromIni)
             option = 4;
-    } else if (startsWithText(field, "external:"))
-        fieldid = -1; // no linked table here
-    else if (!field.empty()) {
+    } else if (startsWithText(field, "external:")) {
+        const int32_t index = linkedIndex(trimmed(field.substr(9)));
+        fieldid = index >= 0 && index <= 8999 ? 1000 + index : -1;
+    } else if (!field.empty()) {
         const int32_t i = columnIndex(field);
         fieldid = i >= 0 && i <= 999 ? i : -1;
     }

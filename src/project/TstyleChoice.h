@@ -20,6 +20,7 @@ class TgroupLabels;
 class TmicroLibrary;
 class TmicroLibraryItem;
 class TQVini;
+class TdataLinkLite;
 
 // Which style of a style set each object of a vector layer is drawn with, and which label texts
 // go with it. The style options:
@@ -97,6 +98,9 @@ public:
     std::string fstylefile;
     // Columns of the layer's objects (not owned); used to bind fields and label entries by name.
     Tcolumns* columns = nullptr;
+    // The layer's link to an outside table (not owned); labels and fields "external" read its
+    // linked row. Null when the layer has none.
+    TdataLinkLite* dataLink = nullptr;
 
     // The outside style set named by `fstylefile`, opened read-only (owned); null when none.
     std::unique_ptr<TmicroLibrary> externalStyles;
@@ -186,6 +190,10 @@ private:
     void readLabels(const std::string& text);
     void setFieldId(bool fromIni);
     [[nodiscard]] int32_t columnIndex(const std::string& name) const;
+    // The index of a column of the linked table; -1 when there is no table or no such column.
+    [[nodiscard]] int32_t linkedIndex(const std::string& name) const;
+    // The linked row's value of a linked column (id 1000 + index) for an object.
+    [[nodiscard]] std::string linkedValue(const Tgob& ob, int32_t linkedId) const;
     [[nodiscard]] std::string labelText(Tgob& ob, const TlabelOption& o, double scale);
     void makeGroupLabels();
     // The group labels' data callback: the style name for column -16, nothing else (there is no

@@ -3,6 +3,8 @@
 #include "project/Tproject.h"
 #include "project/r_project.h"
 
+#include "data/Tdata.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tzip.h"
@@ -15,7 +17,10 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/TstyleChoice.h"
+#include "raster/draw/TimageDir.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -55,6 +60,79 @@ bool copyInto(const std::string& source, const std::string& folder, const std::s
     if (ec)
         r_base::log("not copied into the archive: " + source + " " + ec.message());
     return !ec;
+}
+
+// A value of a data link's text, quoted when it holds the text's separator.
+std::string zipLinkValue(const std::string& value) {
+    return value.find(',') == std::string::npos ? value : "\"" + value + "\"";
+}
+
+// The files a folder layer draws: the tiles it listed, or, for a layer whose files are not
+// loaded yet, the folder's files of its type (and of its sub-folders when it takes them).
+std::vector<std::string> zipFolderFiles(const Tlayer& layer, const std::string& dir,
+                                        const std::string& ext, bool subFolders) {
+    std::vector<std::string> names;
+    if (layer.imageDir) {
+        for (const TtileLite& t : layer.imageDir->files)
+            names.push_back(t.fileName);
+        return names;
+    }
+    if (dir.empty() || ext.empty())
+        return names;
+    std::error_code ec;
+    int64_t seen = 0;
+    for (fs::recursive_directory_iterator
+             it(dir, fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end && ++seen <= Tlayer::maxFolderEntries; it.increment(ec)) {
+        if (!subFolders || it.depth() >= Tlayer::maxFolderDepth)
+            it.disable_recursion_pending();
+        std::error_code fe;
+        if (!it->is_regular_file(fe))
+            continue;
+        std::string e = it->path().extension().string();
+        for (char& c : e)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (e == "." + ext)
+            names.push_back(it->path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Copies a file of a folder layer into the layer's archive folder at the same place under the
+// folder (a file outside it goes to the top), with the files beside it that share its name up to
+// the extension: the world file, projection and index files the layer reads with it.
+void zipCopyWithCompanions(const std::string& source, const std::string& dir,
+                           const std::string& l) {
+    const fs::path src(source);
+    std::string sub;
+    if (!dir.empty()) {
+        const fs::path rel = src.parent_path().lexically_relative(fs::path(dir));
+        const std::string r = rel.generic_string();
+        const bool inside =
+            !rel.empty() && r != ".." && r.rfind("../", 0) != 0 && !rel.is_absolute();
+        if (inside && r != ".") {
+            for (const auto& part : rel)
+                sub += component(part.string()) + "/";
+        }
+    }
+    const std::string target = l + sub;
+    const std::string stem = src.stem().string() + ".";
+    std::error_code ec;
+    bool copied = false;
+    for (fs::directory_iterator it(src.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code fe;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(fe) &&
+            (name == src.filename().string() || name.rfind(stem, 0) == 0)) {
+            (void)copyInto(it->path().string(), target, component(name));
+            copied = copied || name == src.filename().string();
+        }
+    }
+    if (!copied)
+        (void)copyInto(source, target, baseName(source));
 }
 
 } // namespace
@@ -112,6 +190,23 @@ bool TzipProject::saveas(const std::string& zipFile) {
             std::string d = ini.detoken(ini.readString(section, "directory", ""));
             if (!d.empty() && d.back() != '/')
                 d += '/';
+            const bool folderLayer =
+                layer.imageDir != nullptr ||
+                (ini.readInteger(section, "files", 0) <= 0 && !d.empty() && layer.predefined <= 0);
+            if (folderLayer) {
+                // A folder layer lists no files: it takes every file of its type in the folder,
+                // so the archive's folder gets the very files it draws.
+                const bool sub = ini.readString(section, "sub folders", "no") == "yes";
+                std::string typeName = ini.readString(section, "file type", "dra");
+                for (char& c : typeName)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (typeName.empty() || typeName == "dxf" || typeName == "gml")
+                    typeName = "dra";
+                const std::string ext =
+                    Tos::getEXT(layer.imageDir ? layer.ftype : os->getFileType("a." + typeName));
+                for (const std::string& file : zipFolderFiles(layer, d, ext, sub))
+                    zipCopyWithCompanions(file, d, l);
+            }
             const int32_t files = std::min(std::max(ini.readInteger(section, "files", 0), 0),
                                            ini.valueCount(section));
             const bool shp = ini.readString(section, "file type", "") == "shp";
@@ -137,6 +232,19 @@ bool TzipProject::saveas(const std::string& zipFile) {
                 const std::string name = baseName(layer.styleChoice->fstylefile);
                 if (copyInto(layer.styleChoice->fstylefile, l, name))
                     ini.writestring(section, "styles", "<root>" + f + folderName + name);
+            }
+            if (layer.dataLink && layer.dataLink->hasTable()) {
+                const TdataLinkLite& link = *layer.dataLink;
+                const std::string name = baseName(link.data->filename);
+                if (copyInto(link.data->filename, l, name)) {
+                    std::string text = "file=" + zipLinkValue("<root>" + f + folderName + name);
+                    if (!link.data->ftable.empty())
+                        text += ",table=" + zipLinkValue(link.data->ftable);
+                    if (!link.fserial)
+                        text += ",ext field=" + zipLinkValue(link.fexternalField) +
+                                ",field=" + zipLinkValue(link.finternalField);
+                    ini.writestring(section, "external data", text);
+                }
             }
             if (layer.clickChoice)
                 ini.writestring(section, "click option", "attributes");

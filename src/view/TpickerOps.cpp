@@ -2,6 +2,7 @@
 #include "view/TtoolOptions.h"
 
 #include "bitmap/TosDraw.h"
+#include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
@@ -171,7 +172,13 @@ void TpickerOps::setOptions(const TQVini& ini) {
             colsToCopy.push_back(column);
             continue;
         }
-        // Linked tables are not built: no field name can be found there, so the name goes.
+        const Tcolumns* linked =
+            dataLink && dataLink->data ? dataLink->data->getcolumns() : nullptr;
+        const int32_t field = linked ? linked->indexOf(std::string_view(item)) : -1;
+        if (field >= 0 && field <= 999) {
+            colsToCopy.push_back(1000 + field);
+            continue;
+        }
         log("picker: no column \"" + item + "\"");
     }
 }
@@ -294,9 +301,10 @@ void TpickerOps::copy(Tgob& source, Tgob& target) {
             target.fid = source.fid;
         } else if (col >= 0 && col <= gobcol::lastAttribute) {
             target.setcol(col, source.getcol(col));
+        } else if (col >= 1000 && col <= 1999 && dataLink && dataLink->hasTable()) {
+            (void)dataLink->setValue(target, col - 1000, dataLink->getValue(source, col - 1000));
         }
-        // Fields of a linked table (1000 to 1999) need a table to read from, which the live
-        // layer's data link never has yet; other identifiers are skipped.
+        // Other identifiers are skipped.
     }
 }
 
@@ -350,6 +358,8 @@ void TpickerOps::stampCodesAndValues(Tgob& target) {
                 target.styleNumber = n;
         } else if (col >= 0 && col <= gobcol::lastAttribute) {
             target.setcol(col, text);
+        } else if (col >= 1000 && col <= 1999 && dataLink && dataLink->hasTable()) {
+            (void)dataLink->setValue(target, col - 1000, text);
         }
     }
     changed();

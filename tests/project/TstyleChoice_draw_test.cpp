@@ -1,4 +1,6 @@
 #include "bitmap/Tbm24.h"
+#include "data/TdataLinkLite.h"
+#include "foundation/TQVini.h"
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +184,46 @@ TEST_F(StyleChoiceDrawTest, CaptionsFollowTheLabelOptionsAndTheScaleRange) {
     choice.labelDropOut = 1000.5;
     draw();
     EXPECT_EQ(recorder.lines.size(), 4u);
+}
+
+// Labels and the style field may name columns of the layer's linked table: the renderer gets
+// the linked row's values, and a table that is away keeps the entries for saving.
+TEST_F(StyleChoiceDrawTest, LabelsAndStyleFieldsTakeTheLinkedTable) {
+    std::ofstream(path("table.csv")) << "name,num,pop\nwood,8,120\nheath,3,45\ntrack,3,7\n";
+    TdataLinkLite link;
+    link.setfname(path("table.csv"));
+    link.setInternal("col_caption");
+    link.setExternal("name");
+    ASSERT_TRUE(link.hasTable());
+    choice.dataLink = &link;
+    TQVini ini(path("layer.ini"));
+    ini.writestring("layer", "style option", "number by data:external:num");
+    ini.writestring("layer", "label option", "multiple:default caption|external data:pop");
+    // Reading names no outside style file: the fixture's set is put back afterwards.
+    std::unique_ptr<TmicroLibrary> set = std::move(choice.externalStyles);
+    choice.loadFromIni("layer", ini, &g.columns());
+    choice.externalStyles = std::move(set);
+    draw();
+    // The linked numbers swap wood and heath; "odd" has no row: no number, its own style.
+    const std::map<std::string, int32_t> expected{
+        {"wood", 888}, {"heath", 333}, {"odd", -1}, {"track", 233}};
+    EXPECT_EQ(vd.drawnWith, expected);
+    EXPECT_EQ(recorder.lines["wood"], (Lines{"wood", "120"}));
+    EXPECT_EQ(recorder.lines["heath"], (Lines{"heath", "45"}));
+    EXPECT_EQ(recorder.lines["odd"], (Lines{"odd"}));
+
+    // Written back as read, also while the table is away.
+    choice.SaveToIni("out", ini);
+    EXPECT_EQ(ini.readString("out", "label option", ""),
+              "multiple:default caption|external data:pop");
+    EXPECT_EQ(ini.readString("out", "style option", ""), "number by data:external:num");
+    link.setfname(path("gone.csv"));
+    recorder.lines.clear();
+    draw();
+    EXPECT_EQ(recorder.lines["wood"], (Lines{"wood"}));
+    choice.SaveToIni("away", ini);
+    EXPECT_EQ(ini.readString("away", "label option", ""),
+              "multiple:default caption|external data:pop");
 }
 
 TEST_F(StyleChoiceDrawTest, PolygonsSharingALabelGetOneCircleLabel) {

@@ -1,8 +1,13 @@
 #include "ProjectFixture.h"
 
+#include "data/Tdata.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/Tos.h"
 #include "page/Tfurniture.h"
 #include "project/Tlayer.h"
+#include "raster/draw/TimageDir.h"
+
+#include <array>
 
 namespace qv::test {
 namespace {
@@ -88,6 +93,83 @@ TEST_F(ZipProject, PacksTheProjectWithEveryFileItUses) {
     EXPECT_EQ(q.layers->getLayer(1)->getcount(), 1);
     EXPECT_EQ(q.live->fg->getcount(), 1);
     EXPECT_EQ(q.shortcuts[0], "run=script," + path("elsewhere/Packed files/shortcut 0/run.script"));
+}
+
+// A folder layer lists no files of its own: the archive takes the images it draws (those in its
+// sub-folders at their places, each with its world file), and a layer's linked table goes with
+// it, so that the project unpacked elsewhere draws its images and finds its table.
+TEST_F(ZipProject, TakesTheImagesOfAFolderLayerAndTheLinkedTables) {
+    const std::string tile = "convert -size 50x50 -type TrueColor -depth 8 xc:red ";
+    const std::string log = path("peers.log");
+    ASSERT_EQ(runProgram({"sh", "-c",
+                          "cd " + home->path() + " && mkdir -p src/photos/sub && " + tile +
+                              "src/photos/p0.tif && " + tile + "src/photos/sub/p0.tif"},
+                         log),
+              0)
+        << slurp(log);
+    // Two tiles of the same name, 2 m a pixel: one at (0, 0)-(100, 100), one at 1000 east.
+    writeText("src/photos/p0.tfw", "2\n0\n0\n-2\n1\n99\n");
+    writeText("src/photos/sub/p0.tfw", "2\n0\n0\n-2\n1001\n99\n");
+    writeText("src/photos/notes.txt", "not an image\n");
+    drawing("src/roads.dra", {{0, 0}, {10, 10}});
+    writeText("src/table.csv", "name,pop\nroads,12\n");
+    const std::string geo = writeText(
+        "src/p.geo", "[Project]\ntitle=Zip me\n\n[Map]\nlayers=2\n\n[Map-layer 1]\nname=photos\n"
+                     "directory=<root>photos/\nfile type=tif\nsub folders=yes\n\n[Map-layer 2]\n"
+                     "name=roads\ndirectory=<root>\nfiles=1\nfile 1=roads.dra\nfile type=dra\n"
+                     "external data=file=<root>table.csv\n\n");
+    Tproject& p = make();
+    p.Open(geo);
+    ASSERT_EQ(p.layers->getcount(), 2);
+    ASSERT_NE(p.layers->getLayer(0)->imageDir, nullptr);
+    ASSERT_EQ(p.layers->getLayer(0)->getcount(), 2);
+    ASSERT_TRUE(p.layers->getLayer(1)->dataLink->hasTable());
+
+    TzipProject zip;
+    zip.project = &p;
+    const std::string archive = path("out/Packed.zip");
+    std::filesystem::create_directories(path("out"));
+    ASSERT_TRUE(zip.saveas(archive)) << (reports.empty() ? "" : reports.back());
+    const std::string unzipLog = path("zip.log");
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1])\n"
+                          "print('\\n'.join(sorted(z.namelist())))\n"
+                          "z.extractall(sys.argv[2])\n",
+                          archive, path("elsewhere")},
+                         unzipLog),
+              0)
+        << slurp(unzipLog);
+    const std::string listing = slurp(unzipLog);
+    for (const char* name :
+         {"Packed files/Map-layer 1/p0.tif", "Packed files/Map-layer 1/p0.tfw",
+          "Packed files/Map-layer 1/sub/p0.tif", "Packed files/Map-layer 1/sub/p0.tfw",
+          "Packed files/Map-layer 2/roads.dra", "Packed files/Map-layer 2/table.csv"})
+        EXPECT_NE(listing.find(std::string(name) + "\n"), std::string::npos) << name << listing;
+    EXPECT_EQ(listing.find("notes.txt"), std::string::npos) << listing;
+
+    const std::string moved = path("elsewhere/Packed.geo");
+    EXPECT_NE(slurp(moved).find("external data=file=<root>Packed files/Map-layer 2/table.csv"),
+              std::string::npos)
+        << slurp(moved);
+    std::filesystem::remove_all(path("src"));
+    Tproject& q = make();
+    q.Open(moved);
+    ASSERT_EQ(q.layers->getcount(), 2);
+    Tlayer& photos = *q.layers->getLayer(0);
+    ASSERT_NE(photos.imageDir, nullptr);
+    EXPECT_EQ(photos.getcount(), 2);
+    for (const double east : {50.0, 1050.0}) {
+        makeView(100, east, 50, 2);
+        q.layers->Draw(view);
+        EXPECT_EQ((std::array<int, 3>{pixel(50, 50).r, pixel(50, 50).g, pixel(50, 50).b}),
+                  (std::array<int, 3>{255, 0, 0}))
+            << east;
+    }
+    Tlayer& roads = *q.layers->getLayer(1);
+    ASSERT_TRUE(roads.dataLink->hasTable());
+    EXPECT_EQ(roads.dataLink->data->filename, path("elsewhere/Packed files/Map-layer 2/table.csv"));
+    EXPECT_EQ(roads.dataLink->getValue(0, 1), "12");
 }
 
 } // namespace

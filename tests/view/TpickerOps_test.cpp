@@ -4,6 +4,7 @@
 
 #include "ToolManFixture.h"
 
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/r_colour.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/Screen.h"
 #include "styles/TmicroLibrary.h"
 #include "view/TpickerOps.h"
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -256,6 +259,27 @@ TEST_F(Picker, ThePickerOptionKeepsNumbersAndKnownColumnsOnly) {
     dragDrop(30, 30, 80, 70);
     EXPECT_EQ(line->getcol(0), "oak");
     EXPECT_EQ(line->fid, "P1");
+}
+
+// Names of the linked table's fields are taken after the layer's own columns, and a drag copies
+// the source's linked value into the target's row.
+TEST_F(Picker, FieldsOfTheLinkedTableAreCopiedThroughTheLink) {
+    const std::string csv = home->path() + "owners.csv";
+    std::ofstream(csv) << "id,owner\nP1,Ann\nL1,Bob\n";
+    TdataLinkLite link;
+    link.setfname(csv);
+    link.setInternal("col_id");
+    link.setExternal("id");
+    ASSERT_TRUE(link.hasTable());
+    use();
+    ops().dataLink = &link;
+    EXPECT_EQ(use("owner,bogus").colsToCopy, (TiList{1001}));
+    layout();
+    poly->fid = "P1";
+    line->fid = "L1";
+    dragDrop(30, 30, 80, 70);
+    EXPECT_EQ(link.getValue(*line, 1), "Ann");
+    EXPECT_EQ(link.getValue(*poly, 1), "Ann");
 }
 
 TEST_F(Picker, AnEmptyLiveLayerIsReportedAndAReleaseOffTheViewIsNoDrop) {
