@@ -683,8 +683,10 @@ bool TVantorForm::openProjectFile(const std::string& file) {
         showVersionNotice(file);
         project->doDelayed(this);
     }
-    if (mapPage && mapPage->drawman && mapPage->drawman->toolMan && project->live)
+    if (mapPage && mapPage->drawman && mapPage->drawman->toolMan && project->live) {
         mapPage->drawman->toolMan->g = project->live->fg;
+        mapPage->drawman->toolMan->dataLink = project->live->dataLink.get();
+    }
     doCaption(&r_base::settings());
     if (mapPage) {
         mapPage->doRedraw(this);

@@ -183,10 +183,12 @@ TpickerOps& TtoolMan::getPickerOps() {
     if (!pickerOps) {
         pickerOps = std::make_unique<TpickerOps>(bul);
         pickerOps->snapper = snapper.get();
-        pickerOps->g = g;
         pickerOps->onSelect = {this, &TtoolMan::doSelect};
         pickerOps->navOps = navOps.get();
     }
+    // The live layer may have changed since the picker was made (another project opened).
+    pickerOps->g = g;
+    pickerOps->dataLink = dataLink;
     return *pickerOps;
 }
 

@@ -24,6 +24,8 @@ class Canvas;
 
 namespace qv {
 
+class TdataLinkLite;
+
 class TBitOps;
 class TbackUpLive;
 class TDelayedEvent;
@@ -86,6 +88,8 @@ public:
 
     TbackUpLive* bul = nullptr;
     TgobArray* g = nullptr;
+    // The live layer's linked table, whose fields the picker copies through the link.
+    TdataLinkLite* dataLink = nullptr;
     std::unique_ptr<Tsnapper> snapper;
     std::unique_ptr<TliveMan> liveMan;
     std::unique_ptr<Tbm24> basebm;
