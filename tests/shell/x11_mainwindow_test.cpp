@@ -454,7 +454,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
         status = third.waitExit(x11::kWaitLimit);
     }
-    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(status.has_value()) << "ended by a signal:\n" << slurp(run + "third.txt");
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
     EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
 }
