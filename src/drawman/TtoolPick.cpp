@@ -20,6 +20,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/WinApi.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
@@ -546,11 +547,42 @@ void TtoolPick::UpdateOptions() {
     default:
         break;
     }
+    placeTipBox();
     invalidate();
     update();
     announcedZones.clear();
     announceZones();
     setproc("");
+}
+
+void TtoolPick::placeTipBox() {
+    if (tipBox.isEmpty())
+        return;
+    const int32_t w = width();
+    const int32_t h = height();
+    // What the options take: their controls, and the areas painted beside them (the tape's
+    // colour readout, the brush preview).
+    std::vector<TRect> taken;
+    for (int32_t i = 0; i < controlCount(); ++i) {
+        TControl* child = controls(i);
+        if (child && child != info && child->visible())
+            taken.push_back(child->boundsRect());
+    }
+    if (ftool == 15)
+        taken.push_back({w - gp(80), h - gp(20), w, h});
+    if (ftool >= 61 && ftool <= 63)
+        taken.push_back({2 * colwidth, y0_, w, h});
+    const auto isFree = [&](const TRect& r) {
+        // Apart by a pixel: the box's frame stays in sight.
+        const TRect around{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+        return std::none_of(taken.begin(), taken.end(), [&](const TRect& t) {
+            return t.left < around.right && around.left < t.right && t.top < around.bottom &&
+                   around.top < t.bottom;
+        });
+    };
+    const TRect left = {gp(4), h - gp(4) - gp(20), gp(4) + gp(20), h - gp(4)};
+    const TRect right = {w - gp(4) - gp(20), left.top, w - gp(4), left.bottom};
+    tipBox = !isFree(left) && isFree(right) ? right : left;
 }
 
 void TtoolPick::setms(TmicroStyle* value) {
@@ -690,6 +722,12 @@ void TtoolPick::doLeave(plat::TObject*) {
         hit = -1;
         invalidateHit(old);
     }
+    // The hint called up from the "?" box shows over the palette while the pointer stays still
+    // on the box; a pointer that goes from there straight off the palette, never having moved
+    // over the hint itself, takes it away too.
+    if (info->visible() && !info->tipbox.isEmpty() && plat::ui::hasApplication() &&
+        plat::ui::application().hoverControl() != info)
+        info->setVisible(false);
 }
 
 void TtoolPick::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState shift, int32_t x,

@@ -86,6 +86,7 @@ protected:
 private:
     int32_t wrappedWidth = -1;
     void wrap(int32_t w);
+    void doLeave(plat::TObject* sender);
 };
 
 // The tool palette under the map: a caption bar "TOOL BOX" with a minimise button, the tool
@@ -339,6 +340,8 @@ private:
     void paintButtons(plat::gfx::Canvas& c);
     // Places a check box row at (x, layoutY) of width w and shows it.
     void placeCheck(TcheckBox* b, int32_t x, int32_t w, bool checked);
+    // Moves the "?" box to the bottom corner that the tool's options leave free.
+    void placeTipBox();
     // The snapper of the tool manager, none without one.
     [[nodiscard]] Tsnapper* snapper() const;
     [[nodiscard]] bool haveSnapLayers() const;

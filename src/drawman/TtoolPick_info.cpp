@@ -20,6 +20,14 @@ TtoolInfo::TtoolInfo(plat::ui::TComponent* aowner)
     ww->hangingIndent = gp(8);
     ww->paraSpace = gp(6);
     ww->fontColour = RGB(60, 40, 0);
+    // Called up from the "?" box, the panel goes when the pointer leaves it, also straight off
+    // the palette where no move inside the panel tells.
+    onMouseLeave = {this, &TtoolInfo::doLeave};
+}
+
+void TtoolInfo::doLeave(plat::TObject*) {
+    if (!tipbox.isEmpty())
+        setVisible(false);
 }
 
 TtoolInfo::~TtoolInfo() = default;

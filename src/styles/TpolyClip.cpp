@@ -191,6 +191,9 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         firstPixel_ = true;
         k_ = 0;
         box_ = view.box;
+        // The widest band or outline a style draws is taken as 16 mm of paper.
+        const double reach = std::ceil(16 * view.ppmm() * view.magnify);
+        reach_ = reach > 64 ? static_cast<int32_t>(std::min(reach, 1.0e6)) : 64;
 
         // Every vertex becomes a pixel through the view's mapping taken once here; a turned view
         // turns each through its own.
@@ -302,10 +305,11 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
                 if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) &&
                       std::isfinite(y2))) {
                     finishLine();
-                } else if ((y1 < box_.top && y2 < box_.top) ||
-                           (y1 >= box_.bottom && y2 >= box_.bottom)) {
-                    // Above or below the box: the polyline carries on.
-                } else if (x1 < box_.left && x2 < box_.left) {
+                } else if ((y1 < box_.top - reach_ && y2 < box_.top - reach_) ||
+                           (y1 >= box_.bottom + reach_ && y2 >= box_.bottom + reach_)) {
+                    // Far above or below the box: the polyline carries on, so the line that
+                    // joins it up again lies as far outside.
+                } else if (x1 < box_.left - reach_ && x2 < box_.left - reach_) {
                     finishLine();
                 } else {
                     doSegment(i + 1 == segs, x1, y1, x2, y2);
@@ -340,10 +344,11 @@ void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y
     const double sy1 = y1;
     const double sx2 = x2;
     const double sy2 = y2;
+    // Left and right of the box as above and below it, a segment near enough for what is drawn
+    // along it to reach into the box stays in the polylines.
+    const bool near = !farOutside(x1, y1, x2, y2);
     if (y1 == y2) {
-        if (y1 < scope.top - 1 || y1 >= scope.bottom + 1)
-            return;
-        if (std::min(x1, x2) < scope.right + 1 && std::max(x1, x2) > scope.left - 1)
+        if (near)
             add(sx1, sy1, sx2, sy2);
         else
             finishLine();
@@ -372,13 +377,20 @@ void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y
         if (doPixel(toInt(std::clamp(x, box_.left - 2.0, box_.right + 2.0)), y, y == iy2))
             any = true;
     }
-    if (any) {
+    if (any || near) {
         add(sx1, sy1, sx2, sy2);
         if (isLast)
             finishLine();
     } else {
         finishLine();
     }
+}
+
+bool TpolyClip::farOutside(double x1, double y1, double x2, double y2) const {
+    return (x1 < box_.left - reach_ && x2 < box_.left - reach_) ||
+           (x1 >= box_.right + reach_ && x2 >= box_.right + reach_) ||
+           (y1 < box_.top - reach_ && y2 < box_.top - reach_) ||
+           (y1 >= box_.bottom + reach_ && y2 >= box_.bottom + reach_);
 }
 
 // A small polygon's rows of the mask lie far from the last one's: asking for all of them at once
@@ -448,12 +460,8 @@ void TpolyClip::scanInside(std::size_t segs) {
         const TPoint pa = pixels_[i];
         const TPoint pb = pixels_[i + 1 == n ? 0 : i + 1];
         if (pa.y == pb.y) {
-            if (pa.y < scope.top - 1 || pa.y >= scope.bottom + 1)
-                continue;
-            if (std::min(pa.x, pb.x) < scope.right + 1 && std::max(pa.x, pb.x) > scope.left - 1)
-                addPixels(pa, pb);
-            else
-                finishLine();
+            // Inside the box, as doSegment keeps every segment near it.
+            addPixels(pa, pb);
             continue;
         }
         const TPoint lo = pa.y < pb.y ? pa : pb;

@@ -210,6 +210,12 @@ private:
     void reachLine();
 
     TRect box_;
+    // How far outside the box, in pixels, a boundary segment still joins the polylines: an edge
+    // band or outline drawn along it may reach into the box. Beyond that the polylines break
+    // (or, above and below the box, carry on past the segment).
+    int32_t reach_ = 0;
+    // The segment lies wholly more than reach_ beyond one side of the box.
+    [[nodiscard]] bool farOutside(double x1, double y1, double x2, double y2) const;
     // The rounded vertices of the ring being scanned by scanInside, and their extent (both
     // corners included).
     std::vector<TPoint> pixels_;

@@ -354,6 +354,44 @@ TEST_F(Palette, TheHintPanelFillsTheAreaOrWaitsBehindTheQuestionMark) {
     EXPECT_FALSE(tp->info->visible());
 }
 
+// With every tool's options shown the "?" box lies whole inside the palette, clear of every
+// option: its pixels are its own red and white, and resting on it calls the hint up. Leaving it
+// straight off the palette, where the panel sees no move of its own, puts the hint away.
+TEST_F(Palette, TheQuestionMarkIsClearOfEveryToolsOptions) {
+    std::vector<int32_t> ids;
+    for (const auto& t : tp->list)
+        ids.push_back(t.id);
+    ids.push_back(65);
+    int32_t withBox = 0;
+    for (const int32_t tool : ids) {
+        SCOPED_TRACE(tool);
+        tp->setTool(tool);
+        app->processMessages();
+        const TRect box = tp->tipBox;
+        if (box.isEmpty())
+            continue;
+        ++withBox;
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, tp->width());
+        EXPECT_LE(box.bottom, tp->height());
+        const plat::gfx::Bitmap b = paletteShot();
+        int32_t foreign = 0;
+        for (int32_t y = box.top + 1; y < box.bottom - 1; ++y)
+            for (int32_t x = box.left + 1; x < box.right - 1; ++x) {
+                const int32_t c = b.pixel(x, y);
+                // Red, white or between them (the glyph's smoothed edge).
+                foreign += (c & 0xFF) != 255 || ((c >> 8) & 0xFF) != ((c >> 16) & 0xFF);
+            }
+        EXPECT_EQ(foreign, 0) << "pixels of the box covered";
+        moveTo((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        EXPECT_TRUE(tp->info->visible());
+        pointerTo(tp->left() - 100, tp->top() + box.top);
+        EXPECT_FALSE(tp->info->visible());
+    }
+    EXPECT_GE(withBox, 8);
+}
+
 TEST_F(Palette, TheHintTextCanBeEmptiedAndKeepsItsTitle) {
     tp->setTool(1);
     tp->info->setText("Drag the map with the mouse.");

@@ -231,17 +231,73 @@ TEST(TpolyClip, EachPolygonStartsFromAClearMask) {
     EXPECT_EQ(mask, rect(6, 5, 8, 7));
 }
 
-TEST(TpolyClip, BoundaryLinesStopAtTheBox) {
+TEST(TpolyClip, BoundaryLinesStopFarOutsideTheBox) {
     Tview v;
     setupView(v, {0, 0, 14, 12});
     TpolyClip pc;
-    ASSERT_TRUE(polygon(pc, v, {ring({{4, 2}, {30, 2}, {30, 8}, {4, 8}})}));
     // The top and bottom edges run into the box and are kept whole; the right edge, wholly
-    // beyond the box, is not: no segment joins two points right of the box.
+    // beyond the box and further than any band or outline reaches (64 pixels here), is not: no
+    // segment joins two points that far right of the box.
+    ASSERT_TRUE(polygon(pc, v, {ring({{4, 2}, {300, 2}, {300, 8}, {4, 8}})}));
     ASSERT_EQ(pc.lines.size(), 2u);
     for (const Tpoints& line : pc.lines)
         for (std::size_t i = 1; i < line.size(); ++i)
-            EXPECT_FALSE(line[i - 1].x >= 14 && line[i].x >= 14);
+            EXPECT_FALSE(line[i - 1].x >= 14 + 64 && line[i].x >= 14 + 64);
+    // A right edge just beyond the box is kept, as one just below it is: what is drawn along
+    // it may reach into the box.
+    ASSERT_TRUE(polygon(pc, v, {ring({{4, 2}, {16, 2}, {16, 8}, {4, 8}})}));
+    ASSERT_EQ(pc.lines.size(), 1u);
+    EXPECT_NE(std::find(pc.lines[0].begin(), pc.lines[0].end(), TPoint{16, 8}), pc.lines[0].end());
+}
+
+// An edge band drawn along a polygon edge that lies just outside the view's box reaches into
+// it on every side alike: the bitmap comes out as a larger box over the same mapping draws it,
+// which is what a map moved by a pan shows beside the strip drawn afresh.
+TEST(TpolyClip, EdgeBandsReachInFromJustOutsideEverySide) {
+    struct Case {
+        const char* name;
+        Txyvalues ring;
+    };
+    const Case cases[] = {
+        {"left", ring({{-3, 10}, {40, 10}, {40, 50}, {-3, 50}})},
+        {"right", ring({{10, 10}, {63, 10}, {63, 50}, {10, 50}})},
+        {"top", ring({{10, -3}, {50, -3}, {50, 40}, {10, 40}})},
+        {"bottom", ring({{10, 10}, {50, 10}, {50, 63}, {10, 63}})},
+        {"all four", ring({{-3, -2}, {62, -4}, {64, 63}, {-2, 62}})},
+        {"slanting across a corner", ring({{-4, 20}, {20, -4}, {40, 40}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool graded : {false, true}) {
+            const auto draw = [&](TRect box, TrawBitmap24& bm) {
+                Tview v;
+                setupView(v, box);
+                TpolyClip pc;
+                bm.setsize(60, 60);
+                bm.fillWhite();
+                EXPECT_TRUE(polygon(pc, v, {c.ring}));
+                pc.Fill(bm, 0x00FF00, 30, 6, 0x800000, 100, graded, false);
+            };
+            TrawBitmap24 fitted;
+            TrawBitmap24 larger;
+            draw({0, 0, 60, 60}, fitted);
+            draw({-30, -30, 90, 90}, larger);
+            int32_t banded = 0;
+            int32_t differ = 0;
+            for (int32_t y = 0; y < 60; ++y)
+                for (int32_t x = 0; x < 60; ++x) {
+                    TColor a = 0;
+                    TColor b = 0;
+                    fitted.getPixel(x, y, a);
+                    larger.getPixel(x, y, b);
+                    differ += a != b;
+                    // The edge colour is all blue: a banded pixel has more blue than green.
+                    banded += ((b >> 16) & 0xFF) > ((b >> 8) & 0xFF);
+                }
+            EXPECT_GT(banded, 0);
+            EXPECT_EQ(differ, 0) << (graded ? "graded" : "solid");
+        }
+    }
 }
 
 TEST(TpolyClip, EachPolygonsBoundaryLinesAreItsOwn) {

@@ -200,6 +200,47 @@ TEST_F(TreVuravTest, DrawsTheLevelThatSuitsTheView) {
     EXPECT_TRUE(same(inner.at(100, 100), tileColour(0, 5)));
 }
 
+// Tiles of one flat colour drawn at a scale where their edges fall on fractional pixels (as at
+// 1:4000 on a screen) meet without a seam: every pixel over the set has the colour, with no
+// lighter or darker column or row where two tiles join.
+TEST_F(TreVuravTest, TilesMeetWithoutSeamsAtFractionalScales) {
+    const std::string dir = home->path() + "flat/";
+    ::mkdir(dir.c_str(), 0700);
+    const Tbgr colour{90, 140, 60};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 8; ++c)
+            writeTile(dir + "t" + std::to_string(r) + std::to_string(c) + ".tif", 200, c * 200.0,
+                      (5 - r) * 200.0, 1, colour);
+    const std::string target = home->path() + "flat.REvurav";
+    TtileMaker maker;
+    ASSERT_TRUE(maker.makeFile(dir, target, 4)) << maker.ferror;
+    TreVurav set(target);
+    ASSERT_TRUE(set.valid());
+    // 1:4000 at 96 dots an inch (the tiles shrunk) and a scale that enlarges them, with the
+    // centre off the pixel grid.
+    for (const double mp : {4000 / (96 / 25.4 * 1000), 0.81}) {
+        SCOPED_TRACE(mp);
+        TestView v(500, 400, 733.3, 611.7, mp);
+        set.Draw(v.view);
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        v.view.screenXY(0, 1200, x1, y1);
+        v.view.screenXY(1600, 0, x2, y2);
+        int32_t off = 0;
+        int32_t checked = 0;
+        std::string first;
+        for (int32_t y = std::max(y1 + 1, 0); y < std::min(y2 - 1, 400); ++y)
+            for (int32_t x = std::max(x1 + 1, 0); x < std::min(x2 - 1, 500); ++x) {
+                Tbgr c;
+                v.bm.getPixel(x, y, c);
+                ++checked;
+                if (!same(c, colour) && off++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_GT(checked, 100000);
+        EXPECT_EQ(off, 0) << "first at " << first;
+    }
+}
+
 // One image is cut into 250-pixel tiles when its grid would be under 12 both ways at 1000 and
 // 500 pixels; tiles past the image are white.
 TEST_F(TreVuravTest, OneImageIsCutIntoTiles) {
