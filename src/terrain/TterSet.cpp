@@ -768,20 +768,30 @@ private:
     }
 };
 
-// The lines of each level, gathered while a lattice is swept.
+// The lines of each level, gathered while a lattice is swept, within a budget of pieces in which
+// each level counts as kContourLevelCost pieces (what holding one costs).
 class LevelLines {
 public:
-    void add(double px, double py, double qx, double qy, double level) {
+    void setBudget(int64_t pieces) { budget_ = pieces; }
+    // False, the piece left out, once the budget is spent.
+    bool add(double px, double py, double qx, double qy, double level) {
         if (px == qx && py == qy)
-            return;
+            return true;
         if (last_ == nullptr || level != lastLevel_) {
             auto it = levels_.find(level);
-            if (it == levels_.end())
+            if (it == levels_.end()) {
+                budget_ -= TterSet::kContourLevelCost;
+                if (budget_ < 0)
+                    return false;
                 it = levels_.emplace(level, TlevelLines()).first;
+            }
             last_ = &it->second;
             lastLevel_ = level;
         }
+        if (--budget_ < 0)
+            return false;
         last_->add({px, py}, {qx, qy});
+        return true;
     }
     // Hands every line of at least `shortest` to the collector, levels ascending.
     void deliver(Tcontours& collector, double shortest) {
@@ -804,6 +814,7 @@ private:
     std::unordered_map<double, TlevelLines> levels_;
     TlevelLines* last_ = nullptr;
     double lastLevel_ = 0;
+    int64_t budget_ = INT64_MAX;
 };
 
 } // namespace
@@ -891,28 +902,25 @@ bool TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
         return p;
     };
     LevelLines lines;
-    // The pieces the job may make, set once the lattice is known: heights that cross levels in
-    // every triangle by the dozen are no ground a contour map can show, and a small folder of
-    // wild heights would otherwise make billions of pieces.
-    int64_t budget = 0;
+    // The pieces (and levels) the job may make, set once the lattice is known: heights that
+    // cross levels in every triangle by the dozen are no ground a contour map can show, and a
+    // small folder of wild heights would otherwise make billions of pieces.
     bool tooMany = false;
     const auto triangle = [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
         if (tooMany)
             return;
         triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
                      [&](double px, double py, double qx, double qy, double level) {
-                         if (tooMany || --budget < 0) {
+                         if (!tooMany && !lines.add(px, py, qx, qy, level))
                              tooMany = true;
-                             return;
-                         }
-                         lines.add(px, py, qx, qy, level);
                      });
     };
-    const auto setBudget = [&budget](const Lattice& L) {
+    const auto setBudget = [&lines](const Lattice& L) {
         const double pieces = 2.0 * static_cast<double>(L.cols) * static_cast<double>(L.rows) *
                               static_cast<double>(kMaxContourPiecesPerTriangle);
-        budget = pieces >= 9e18 ? INT64_MAX
-                                : std::max(kMinContourPieceBudget, static_cast<int64_t>(pieces));
+        lines.setBudget(pieces >= 9e18
+                            ? INT64_MAX
+                            : std::max(kMinContourPieceBudget, static_cast<int64_t>(pieces)));
     };
     // A sub-cell holds a level only where the first level at or above its least corner lies
     // below its greatest (the corners lowered as the triangles' are, a little wider).

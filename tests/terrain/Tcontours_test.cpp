@@ -228,9 +228,9 @@ TEST(Tcontours, VectorContoursOfACoastAndASingleLevel) {
     }
 }
 
-// Heights that cross many levels: a spike of 100 km traced at 1 m gives a ring on each of the tens
-// of thousands of levels the surface through the nodes rises to (each level's lines cost what
-// they hold), while a field of such spikes would make millions of pieces from a small folder and
+// Heights that cross many levels: a spike of 10 km traced at 1 m gives a ring on each of the
+// thousands of levels the surface through the nodes rises to (each level's lines cost what
+// they hold), while a field of 100 km spikes would make millions of pieces from a small folder and
 // is refused whole.
 TEST(Tcontours, SpikesTraceEveryLevelOrAreRefusedWhole) {
     test::TestHome home;
@@ -243,7 +243,7 @@ TEST(Tcontours, SpikesTraceEveryLevelOrAreRefusedWhole) {
         return dir;
     };
     const std::string spike =
-        tile("spike", [](int c, int r) { return c == 6 && r == 6 ? 1e5 : 0; });
+        tile("spike", [](int c, int r) { return c == 6 && r == 6 ? 1e4 : 0; });
     const std::string field = tile("field", [](int c, int r) { return (c + r) % 2 ? 1e5 : 0.0; });
     const struct {
         const char* name;
@@ -255,7 +255,7 @@ TEST(Tcontours, SpikesTraceEveryLevelOrAreRefusedWhole) {
         std::size_t fewestLevels;
         std::size_t mostLevels;
     } cases[] = {
-        {"one spike at 1 m", spike, 1, true, 50000, 99999},
+        {"one spike at 1 m", spike, 1, true, 5000, 9999},
         {"a field of spikes at 1000 m", field, 1000, true, 20, 99},
         {"a field of spikes at 1 m", field, 1, false, 0, 0},
     };
