@@ -171,9 +171,9 @@ done
 # VectorMap Local tiles: the product's tables, whole and by box.
 fuzz vml 3
 # The small settings files; the web layers' tile caches and layer files; the earlier versions'
-# files converted. (The rich text, page part and terrain tile folder targets are built and run by
-# hand until the faults their first runs found are mended.)
-for reader in settings tilecache weblayer legacy; do
+# files converted; rich text (read, written and written again, and kept by a page's items); the
+# page part files (collar, legend, template, page); terrain tile folders read and contoured.
+for reader in settings tilecache weblayer legacy richtext pageparts tertiles; do
   fuzz "$reader" 3
 done
 while [ ${#fuzz_running[@]} -gt 0 ]; do

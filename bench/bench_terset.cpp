@@ -89,8 +89,8 @@ void BM_ContourJob(benchmark::State& state) {
         qv::TterSet set;
         set.imposedTer = &file;
         qv::Tcontours builder;
-        set.generateVectorContours(builder, 1, file.minx, file.miny, file.maxx, file.maxy, 10,
-                                   false, false);
+        (void)set.generateVectorContours(builder, 1, file.minx, file.miny, file.maxx, file.maxy, 10,
+                                         false, false);
         qv::TgobArray lines;
         builder.save(lines);
         benchmark::DoNotOptimize(lines.getcount());

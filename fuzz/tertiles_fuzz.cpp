@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     double ox = 0, oy = 0;
     set.nodeOrigin(ox, oy);
     Tcontours lines;
-    set.generateVectorContours(lines, 2, 440000, 510000, 442000, 512000, 10, false, false);
+    // Heights that cross far too many levels are refused whole.
+    if (!set.generateVectorContours(lines, 2, 440000, 510000, 442000, 512000, 10, false, false))
+        fuzz::check(lines.zList.empty());
     TgobArray objects;
     lines.save(objects);
     for (int32_t i = 0; i < objects.getcount(); ++i)

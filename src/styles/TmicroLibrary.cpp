@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 
 namespace qv {
 
@@ -325,6 +326,27 @@ void TmicroLibrary::checkUid(uint32_t& uid, int32_t obtype) const {
     do
         uid = band + drawId();
     while (uid % defaultsStep == 0 || uidUsed(uid));
+}
+
+void TmicroLibrary::giveReadEntriesIds(int32_t from, bool repeated) {
+    from = std::clamp(from, 0, getcount());
+    std::unordered_set<uint32_t> used;
+    used.reserve(a.size());
+    for (int32_t i = 0; i < from; ++i)
+        used.insert(a[static_cast<std::size_t>(i)]->uid);
+    constexpr uint32_t defaultsStep = 10000;
+    for (int32_t i = from; i < getcount(); ++i) {
+        TmicroLibraryItem& e = *a[static_cast<std::size_t>(i)];
+        // An entry with a default's id would be taken for a default, and the defaults are
+        // never saved.
+        if (e.uid % uidBand != 0 && (used.insert(e.uid).second || !repeated))
+            continue;
+        const uint32_t band = uidBandOf(e.obtype);
+        do
+            e.uid = band + drawId();
+        while (e.uid % defaultsStep == 0 || used.count(e.uid) != 0);
+        used.insert(e.uid);
+    }
 }
 
 int32_t TmicroLibrary::add(int32_t obtype) {

@@ -156,6 +156,10 @@ public:
     // that no entry has comes up.
     void checkUid(uint32_t& uid, int32_t obtype) const;
     [[nodiscard]] bool uidUsed(uint32_t uid) const;
+    // Gives the entries from `from` on that a file left without an id of their own (none, or a
+    // default's, and with `repeated` one an entry before them has) a new id in their type's
+    // band, in one pass over the set.
+    void giveReadEntriesIds(int32_t from, bool repeated);
 
     // ---- files
     // Reads a style set; the symbol library argument is not used. False when the file could

@@ -382,6 +382,7 @@ private:
 } // namespace
 
 void TmicroLibrary::readIniStyles(TQVini& ini) {
+    const int32_t firstRead = getcount();
     intStyleSetSymbols->loadfromini(ini);
     if (intStyleSetSymbols->getcount() > 0 && symbolsOption == 1)
         symbolsOption = 0;
@@ -412,11 +413,7 @@ void TmicroLibrary::readIniStyles(TQVini& ini) {
         uint32_t sid = 0;
         if (!readCardinal(keys.text("uid", ""), sid))
             sid = 0;
-        sid = uidBandOf(e.obtype) + sid % uidBand;
-        if (sid % uidBand == 0)
-            sid = 0;
-        checkUid(sid, e.obtype);
-        e.uid = sid;
+        e.uid = uidBandOf(e.obtype) + sid % uidBand;
         e.name = keys.text("name", "");
         e.notes = keys.text("notes", "");
         e.category = keys.text("category", "");
@@ -433,6 +430,7 @@ void TmicroLibrary::readIniStyles(TQVini& ini) {
         const Tpoints pairs = readCodes(keys.text("codes", ""));
         e.codes.insert(e.codes.end(), pairs.begin(), pairs.end());
     }
+    giveReadEntriesIds(firstRead, true);
 }
 
 bool TmicroLibrary::readTextFile(const std::string& fileName) {
@@ -453,6 +451,7 @@ bool TmicroLibrary::readTextFile(const std::string& fileName) {
     intStyleSetSymbols->loadfromini(ini);
     if (intStyleSetSymbols->getcount() > 0 && symbolsOption == 1)
         symbolsOption = 0;
+    const int32_t firstRead = getcount();
     for (const TQVini::Tsection& s : ini.sections()) {
         const std::string sec = lowered(s.name);
         TmicroLibraryItem* e = nullptr;
@@ -540,6 +539,7 @@ bool TmicroLibrary::readTextFile(const std::string& fileName) {
             }
         }
     }
+    giveReadEntriesIds(firstRead, false);
     return true;
 }
 
@@ -558,6 +558,7 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
     }
     TStringList lines;
     lines.setText(plat::decode8bit(*data));
+    const int32_t firstRead = getcount();
     bool reading = false;
     bool first = true;
     int32_t previous = 0;
@@ -601,7 +602,8 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
             if (band >= 0 && band <= 3 && !justSymbols) {
                 static constexpr int32_t types[] = {6, 2, 1, 20};
                 const int32_t type = types[band];
-                current = a[static_cast<std::size_t>(add(type))].get();
+                current = a[static_cast<std::size_t>(add())].get();
+                current->obtype = type;
                 current->uid = uidBandOf(type) + static_cast<uint32_t>(number % 10000);
                 current->UserStyleNum = number % 10000;
                 made.emplace(number, current);
@@ -706,6 +708,7 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
     }
     if (symbols && symbols->getcount() > 0)
         symbols->update();
+    giveReadEntriesIds(firstRead, false);
     afterLoad();
     return justSymbols && symbolsRead > 0;
 }

@@ -79,7 +79,8 @@ void TgridGeom2::init(double X, double Y) {
         return;
     int32_t state2 = 0;
     int32_t state3 = 0;
-    if (((fcol + frow) & 1) != 0) {
+    // The parity of col + row, without the sum (cells far out are numbered up to 2^30).
+    if (((fcol ^ frow) & 1) != 0) {
         state2 = fy <= fx ? 0 : 3;
         state3 = fx + fy <= 1 ? 2 : 1;
     } else {

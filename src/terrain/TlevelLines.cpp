@@ -107,9 +107,13 @@ void TlevelLines::wait(const Slot& s) {
 
 void TlevelLines::add(const xyrec& p, const xyrec& q) {
     const auto k = static_cast<int64_t>(count_);
+    // The first block grows as segments come, so that the many levels of a steep or rough
+    // surface that hold a few segments each cost no more than those segments; a level that
+    // fills it takes whole blocks from then on.
     if ((count_ >> kBlockBits) == blocks_.size()) {
         blocks_.emplace_back();
-        blocks_.back().reserve(size_t{1} << kBlockBits);
+        if (blocks_.size() > 1)
+            blocks_.back().reserve(size_t{1} << kBlockBits);
     }
     blocks_.back().push_back({p, q, {-1, -1}, false});
     ++count_;

@@ -779,12 +779,15 @@ private:
     }
 };
 
-// The lines of each level, gathered while a lattice is swept.
+// The lines of each level, gathered while a lattice is swept, within a budget of pieces in which
+// each level counts as kContourLevelCost pieces (what holding one costs).
 class LevelLines {
 public:
-    void add(double px, double py, double qx, double qy, double level) {
+    void setBudget(int64_t pieces) { budget_ = pieces; }
+    // False, the piece left out, once the budget is spent.
+    bool add(double px, double py, double qx, double qy, double level) {
         if (px == qx && py == qy)
-            return;
+            return true;
         if (last_ == nullptr || level != lastLevel_) {
             // The levels met last are found without the map: neighbouring triangles take turns
             // among a few.
@@ -793,14 +796,21 @@ public:
             Recent& r = recent_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
             if (r.lines == nullptr || r.level != level) {
                 auto it = levels_.find(level);
-                if (it == levels_.end())
+                if (it == levels_.end()) {
+                    budget_ -= TterSet::kContourLevelCost;
+                    if (budget_ < 0)
+                        return false;
                     it = levels_.emplace(level, TlevelLines()).first;
+                }
                 r = {level, &it->second};
             }
             last_ = r.lines;
             lastLevel_ = level;
         }
+        if (--budget_ < 0)
+            return false;
         last_->add({px, py}, {qx, qy});
+        return true;
     }
     // Hands every line of at least `shortest` to the collector, levels ascending.
     void deliver(Tcontours& collector, double shortest) {
@@ -830,6 +840,7 @@ private:
     std::unordered_map<double, TlevelLines> levels_;
     TlevelLines* last_ = nullptr;
     double lastLevel_ = 0;
+    int64_t budget_ = INT64_MAX;
 };
 
 } // namespace
@@ -901,15 +912,15 @@ TterSet::RowHeights TterSet::setRows(const Lattice& L) {
     };
 }
 
-void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
+bool TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
                                      double maxx, double maxy, double interval, bool single,
                                      bool seaLevel) {
     // An interval that is not finite and above 0 would never rise to the next level.
     if (!std::isfinite(interval) || (!single && !(interval > 0)))
-        return;
+        return true;
     if (steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
         !std::isfinite(maxx) || !std::isfinite(maxy))
-        return;
+        return true;
     const auto lower = [seaLevel](xyzrec p) {
         // Ground at sea level sinks just below the 0 m level, so that the coast is traced.
         if (seaLevel && p.z > -5 && p.z < 5)
@@ -917,11 +928,25 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
         return p;
     };
     LevelLines lines;
+    // The pieces (and levels) the job may make, set once the lattice is known: heights that
+    // cross levels in every triangle by the dozen are no ground a contour map can show, and a
+    // small folder of wild heights would otherwise make billions of pieces.
+    bool tooMany = false;
     const auto triangle = [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+        if (tooMany)
+            return;
         triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
                      [&](double px, double py, double qx, double qy, double level) {
-                         lines.add(px, py, qx, qy, level);
+                         if (!tooMany && !lines.add(px, py, qx, qy, level))
+                             tooMany = true;
                      });
+    };
+    const auto setBudget = [&lines](const Lattice& L) {
+        const double pieces = 2.0 * static_cast<double>(L.cols) * static_cast<double>(L.rows) *
+                              static_cast<double>(kMaxContourPiecesPerTriangle);
+        lines.setBudget(pieces >= 9e18
+                            ? INT64_MAX
+                            : std::max(kMinContourPieceBudget, static_cast<int64_t>(pieces)));
     };
     // A sub-cell holds a level only where the first level at or above its least corner lies
     // below its greatest (the corners lowered as the triangles' are, a little wider).
@@ -942,7 +967,7 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
         // of its spacing.
         TTerRead& f = *imposedTer;
         if (!f.ok() || f.cols < 2 || f.rows < 2 || !(f.cellsize > 0))
-            return;
+            return true;
         const double cs = f.cellsize;
         const auto firstCell = [cs](double v, double origin, int32_t nodes) {
             return static_cast<int32_t>(
@@ -957,13 +982,14 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
         const int32_t r0 = firstCell(std::min(miny, maxy), f.miny, f.rows);
         const int32_t r1 = lastNode(std::max(miny, maxy), f.miny, f.rows);
         if (c1 <= c0 || r1 <= r0)
-            return;
+            return true;
         L.steps = steps;
         L.d = cs / steps;
         L.x0 = f.minx + c0 * cs;
         L.y0 = f.miny + r0 * cs;
         L.cols = static_cast<int64_t>(c1 - c0) * steps;
         L.rows = static_cast<int64_t>(r1 - r0) * steps;
+        setBudget(L);
         FileRows file(f, steps, c0, r0, L.cols);
         sweep(
             L,
@@ -974,12 +1000,16 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
     } else {
         const double cs = cellsize;
         if (!setLattice(L, cs, steps, minx, miny, maxx, maxy))
-            return;
+            return true;
+        setBudget(L);
         initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
         sweep(L, setRows(L), triangle, mayCross, true);
     }
+    if (tooMany)
+        return false;
     // Pieces shorter than a hundredth of a sub-cell are the slivers of a level grazing a node.
     lines.deliver(collector, L.d / 100);
+    return true;
 }
 
 void TterSet::generateContours(Tview& view, TColor colour, double interval, int32_t opacity) {

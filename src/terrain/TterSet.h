@@ -160,9 +160,16 @@ public:
     // a sub-cell with a corner that has no height (a void of the file, or beyond every tile) is
     // skipped. Segments join where they share a crossing exactly, lines shorter than a
     // hundredth of a sub-cell are dropped, and the finished lines are handed over whole.
-    void generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
-                                double maxx, double maxy, double interval, bool single,
-                                bool seaLevel);
+    // False, nothing handed over, when the heights cross far more levels than any ground would
+    // for the lattice: more than kMaxContourPiecesPerTriangle pieces a triangle on average (each
+    // level counting as kContourLevelCost pieces), and at least kMinContourPieceBudget; the
+    // interval is too small for the heights, or the heights are not ground.
+    [[nodiscard]] bool generateVectorContours(Tcontours& collector, int32_t steps, double minx,
+                                              double miny, double maxx, double maxy,
+                                              double interval, bool single, bool seaLevel);
+    static constexpr int64_t kMaxContourPiecesPerTriangle = 16;
+    static constexpr int64_t kMinContourPieceBudget = 250000;
+    static constexpr int64_t kContourLevelCost = 16;
 
     // The triangle step: calls `segment` (x1, y1, x2, y2, level) for each level crossing the
     // triangle, from the lowest to the highest vertex (a level at the highest vertex is not

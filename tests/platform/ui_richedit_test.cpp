@@ -242,6 +242,24 @@ TEST(RtfWriter, ReadsBackUnchangedAndStaysAscii) {
     EXPECT_EQ(textOf(readPlainText("caf\xE9", {})), "caf\xC3\xA9");
 }
 
+// What is read and written again is the same file. The fonts and colours a document read from
+// elsewhere names but no character shows (the font of a paragraph mark only, a second font table
+// over the first), and font names that read back as one (a ';' or a control character inside,
+// blanks at the end), must not change the tables or the runs of the second write.
+TEST(RtfWriter, AFileReadAndWrittenIsTheSameFileWhenWrittenAgain) {
+    const std::string source =
+        R"({\rtf1\ansi{\fonttbl{\f0 Alpha;}{\f1 Beta;}{\f2 Gam\u59?ma;}{\f3 Gamma;})"
+        R"({\f4 Del\'01ta;}{\f5 Delta;}}{\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+        R"(\f1 one{\f0\cf2\par}\f2 two\f3 three{\rtf1{\fonttbl{\f6\fcharset128 Mincho;}})"
+        R"(\f6 \'93\'fa\'96\'7b}\f4 four\f5 five\cf1 red})";
+    const TRichText first = readRtf(source);
+    const std::string once = writeRtf(first);
+    const TRichText back = readRtf(once);
+    EXPECT_EQ(textOf(back), "one\r\ntwothree\u65E5\u672Cfourfivered");
+    EXPECT_EQ(writeRtf(back), once);
+    EXPECT_EQ(once.find("Alpha"), std::string::npos) << once;
+}
+
 // A document of n paragraphs, each with a run in a font and colour of its own, so that every
 // paragraph and every run meets a new font and colour.
 TRichText manyParagraphs(std::size_t n) {

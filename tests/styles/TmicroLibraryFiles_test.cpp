@@ -660,5 +660,83 @@ TEST_F(StyleFiles, ANameWithBlanksAroundItSavesTheSameTwice) {
     }
 }
 
+// Entries a file leaves without an id of their own (no "uid" line, or a default's id) get one on
+// reading: none is taken for a default, so the next save keeps every entry, with or without the
+// defaults in the set.
+TEST_F(StyleFiles, EntriesWithoutIdsOfTheirOwnAreAllSavedAgain) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+    } rows[] = {
+        {"no ids", "none.styles",
+         "[0]\nname=A\n[1]\ntype=line\nname=B\n[2]\ntype=point\nname=C\n"
+         "[3]\ntype=text\nname=D\n[4]\nname=E\n[5]\ntype=line\nname=F\n"},
+        {"defaults' ids", "defaults.styles",
+         "[0]\nname=A\nuid=0\n[1]\ntype=line\nuid=1000000000\nname=B\n"
+         "[2]\ntype=point\nuid=0\nname=C\n[3]\ntype=text\nuid=3000000000\nname=D\n"
+         "[4]\nuid=2000000000\nname=E\n[5]\ntype=text\nuid=7\nname=F\n"},
+        {"version four numbers that make defaults' ids", "four.QVstyles",
+         "[styles]\n0.name=A\n10000.name=B\n20000.name=C\n30000.name=D\n1.name=E\n"
+         "10001.name=F\n"},
+    };
+    for (const auto& r : rows) {
+        for (const bool withDefaults : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (withDefaults ? ", with defaults" : ""));
+            const std::string file = home->writeFile(r.file, r.text);
+            TmicroLibrary lib;
+            if (!withDefaults)
+                lib.clearDefaults();
+            lib.loadfromfile(file);
+            ASSERT_EQ(lib.getcount() - lib.firstStyle(), 6);
+            std::set<uint32_t> ids;
+            std::string names;
+            for (int32_t i = lib.firstStyle(); i < lib.getcount(); ++i) {
+                const TmicroLibraryItem& e = *lib.a[static_cast<std::size_t>(i)];
+                EXPECT_NE(e.uid % uidBand, 0U) << e.name;
+                EXPECT_EQ(e.uid / uidBand, uidBandOf(e.obtype) / uidBand) << e.name;
+                ids.insert(e.uid);
+                names += e.name;
+            }
+            EXPECT_EQ(ids.size(), 6U);
+            EXPECT_EQ(names, "ABCDEF");
+
+            const std::string saved = path("saved.styles");
+            ASSERT_TRUE(lib.savetofile(saved));
+            TmicroLibrary back;
+            if (!withDefaults)
+                back.clearDefaults();
+            back.loadfromfile(saved);
+            EXPECT_EQ(back.getcount() - back.firstStyle(), 6);
+            EXPECT_EQ(styleDifference(lib, back), "");
+        }
+    }
+}
+
+// A large set without ids reads in time proportional to its size: a new id is not looked for
+// through the entries read so far.
+TEST_F(StyleFiles, ASetWithoutIdsReadsInLinearTime) {
+    const auto fileOf = [this](int32_t n) {
+        std::string text;
+        for (int32_t i = 0; i < n; ++i)
+            text += "[" + std::to_string(i) + "]\ntype=line\nname=Line " + std::to_string(i) + "\n";
+        return home->writeFile("plain" + std::to_string(n) + ".styles", text);
+    };
+    const std::string small = fileOf(2000);
+    const std::string large = fileOf(16000);
+    const auto reading = [](const std::string& file, int32_t n) {
+        return [file, n] {
+            TmicroLibrary lib;
+            lib.clearDefaults();
+            const double seconds = test::cpuSeconds([&] { lib.loadfromfile(file); });
+            EXPECT_EQ(lib.getcount(), n);
+            return seconds;
+        };
+    };
+    // Eight times the entries; a quadratic search would take 64 times as long.
+    test::expectRatioBelow(reading(small, 2000), reading(large, 16000), 24.0, 3,
+                           "2 000 and 16 000 entries");
+}
+
 } // namespace
 } // namespace qv::TmicroLibraryFiles_test

@@ -265,7 +265,8 @@ TEST(Tcontours, VectorContoursOfACoastAndASingleLevel) {
     };
     for (const Case& k : cases) {
         Tcontours c;
-        set.generateVectorContours(c, 2, 1100, 1100, 1900, 1900, k.interval, k.single, k.sea);
+        EXPECT_TRUE(
+            set.generateVectorContours(c, 2, 1100, 1100, 1900, 1900, k.interval, k.single, k.sea));
         ASSERT_FALSE(c.zList.empty()) << k.name;
         EXPECT_GE(c.zList.front().y, k.minLevel) << k.name;
         EXPECT_LE(c.zList.back().y, k.maxLevel) << k.name;
@@ -281,12 +282,55 @@ TEST(Tcontours, VectorContoursOfACoastAndASingleLevel) {
     // A box below 100 m has no 100 m line; intervals that are not finite and above 0 trace
     // nothing and end at once.
     Tcontours low;
-    set.generateVectorContours(low, 2, 1100, 1100, 1490, 1900, 100, true, false);
+    EXPECT_TRUE(set.generateVectorContours(low, 2, 1100, 1100, 1490, 1900, 100, true, false));
     EXPECT_TRUE(low.zList.empty());
     for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
         Tcontours none;
-        set.generateVectorContours(none, 2, 1100, 1100, 1900, 1900, bad, false, false);
+        EXPECT_TRUE(set.generateVectorContours(none, 2, 1100, 1100, 1900, 1900, bad, false, false));
         EXPECT_TRUE(none.zList.empty()) << bad;
+    }
+}
+
+// Heights that cross many levels: a spike of 10 km traced at 1 m gives a ring on each of the
+// thousands of levels the surface through the nodes rises to (each level's lines cost what
+// they hold), while a field of 100 km spikes would make millions of pieces from a small folder and
+// is refused whole.
+TEST(Tcontours, SpikesTraceEveryLevelOrAreRefusedWhole) {
+    test::TestHome home;
+    const auto tile = [&home](const char* name, const std::function<double(int, int)>& z) {
+        const std::string dir = home.path() + name + "/";
+        test::writeTile(dir, name, 1000, 1000, 13, 13, 50, [&z](double x, double y) {
+            return z(static_cast<int>(std::lround((x - 1000) / 50)),
+                     static_cast<int>(std::lround((y - 1000) / 50)));
+        });
+        return dir;
+    };
+    const std::string spike =
+        tile("spike", [](int c, int r) { return c == 6 && r == 6 ? 1e4 : 0; });
+    const std::string field = tile("field", [](int c, int r) { return (c + r) % 2 ? 1e5 : 0.0; });
+    const struct {
+        const char* name;
+        const std::string& dir;
+        double interval;
+        bool made;
+        // Levels with lines: the surface through the nodes is rounded, so a spike's top lies
+        // below its node's height.
+        std::size_t fewestLevels;
+        std::size_t mostLevels;
+    } cases[] = {
+        {"one spike at 1 m", spike, 1, true, 5000, 9999},
+        {"a field of spikes at 1000 m", field, 1000, true, 20, 99},
+        {"a field of spikes at 1 m", field, 1, false, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TterSet set(k.dir, "ter");
+        Tcontours c;
+        EXPECT_EQ(
+            set.generateVectorContours(c, 1, 1100, 1100, 1500, 1500, k.interval, false, false),
+            k.made);
+        EXPECT_GE(c.zList.size(), k.fewestLevels);
+        EXPECT_LE(c.zList.size(), k.mostLevels);
     }
 }
 
@@ -386,8 +430,8 @@ TEST(Tcontours, AgreeWithGdalContour) {
         TterSet set(dir, "ter");
         set.cellsize = k.cell;
         Tcontours c;
-        set.generateVectorContours(c, k.steps, k.box[0], k.box[1], k.box[2], k.box[3], k.interval,
-                                   false, false);
+        EXPECT_TRUE(set.generateVectorContours(c, k.steps, k.box[0], k.box[1], k.box[2], k.box[3],
+                                               k.interval, false, false));
         ASSERT_FALSE(c.zList.empty()) << k.name;
         std::ostringstream ours;
         ours.precision(17);

@@ -218,6 +218,7 @@ TEST(TgridGeom, PositionsFarBeyondAnyGridAnswerWithoutOverflow) {
     TgridGeom3 g3(owner.handler(), "");
     for (const double far : {3.4e37, -4.1e41, std::numeric_limits<double>::quiet_NaN()}) {
         (void)g2.getCurvedZ(far, 2.5);
+        (void)g2.getCurvedZ(far, far);
         (void)g3.getZ(2.5, far);
     }
     for (const auto& [c, r] : owner.asked) {

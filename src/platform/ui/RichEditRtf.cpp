@@ -855,34 +855,70 @@ void writeEscaped(std::string& out, char32_t c, bool inText) {
     }
 }
 
+// What a character writes in the text: nothing for control characters other than the tab.
+bool rtfWritesChar(char32_t c) {
+    return c >= 0x20 || c == '\t';
+}
+
+// A font's name as the font table writes it and the reader takes it back: the ';' that ends an
+// entry, control characters and the tab (a control word there) are left out, and so are blanks
+// at the end, which the reader trims.
+std::string rtfFontNameAsWritten(const std::string& name) {
+    std::string out;
+    for (const char32_t c : toUtf32(name))
+        if (c != ';' && c >= 0x20)
+            appendUtf8(out, c);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 } // namespace
 
 std::string writeRtf(const TRichText& doc) {
-    // The font and colour numbers of each format, found once: the body refers to them by the
-    // format index, so writing takes time in proportion to the document.
+    // Each format's control words, found once and with the font and colour numbered in the
+    // order the text first uses them: the tables list only what the text uses, and formats that
+    // read back as one write as one, so that what is read and written again is the same file.
+    // Writing takes time in proportion to the document.
     std::vector<std::string> fonts;
     std::vector<int32_t> colors;
     std::unordered_map<std::string, int> fontIds;
     std::unordered_map<int32_t, int> colorIds;
-    std::vector<int> fontOf(doc.formats.size(), -1);
-    std::vector<int> colorOf(doc.formats.size(), 0);
-    for (std::size_t k = 0; k < doc.formats.size(); ++k) {
-        const TRichCharFormat& f = doc.formats[k];
-        if (!f.fontName.empty()) {
-            const auto [it, added] =
-                fontIds.try_emplace(f.fontName, static_cast<int>(fonts.size()));
+    std::vector<std::optional<std::string>> headerOf(doc.formats.size());
+    auto header = [&](uint32_t fi) -> const std::string& {
+        std::optional<std::string>& h = headerOf[fi];
+        if (h)
+            return *h;
+        const TRichCharFormat& f = doc.formats[fi];
+        char words[96];
+        h.emplace("\\plain");
+        const std::string name = rtfFontNameAsWritten(f.fontName);
+        if (!name.empty()) {
+            const auto [it, added] = fontIds.try_emplace(name, static_cast<int>(fonts.size()));
             if (added)
-                fonts.push_back(f.fontName);
-            fontOf[k] = it->second;
+                fonts.push_back(name);
+            std::snprintf(words, sizeof words, "\\f%d", it->second);
+            *h += words;
         }
+        std::snprintf(words, sizeof words, "\\fs%d", f.halfPoints);
+        *h += words;
         if (f.color >= 0) {
             const auto [it, added] =
                 colorIds.try_emplace(f.color, static_cast<int>(colors.size()) + 1);
             if (added)
                 colors.push_back(f.color);
-            colorOf[k] = it->second;
+            std::snprintf(words, sizeof words, "\\cf%d", it->second);
+            *h += words;
         }
-    }
+        if (f.bold)
+            *h += "\\b";
+        if (f.italic)
+            *h += "\\i";
+        if (f.underline)
+            *h += "\\ul";
+        *h += ' ';
+        return *h;
+    };
 
     std::string body;
     body.reserve(doc.text.size() + doc.text.size() / 4 + 64 * doc.paras.size());
@@ -914,30 +950,14 @@ std::string writeRtf(const TRichText& doc) {
             body += buf;
             break;
         }
-        int64_t current = -1;
+        const std::string* current = nullptr;
         for (std::size_t i = from; i < to; ++i) {
-            const uint32_t fi = doc.charFormat[i];
-            if (fi != current) {
-                current = fi;
-                const TRichCharFormat& f = doc.formats[fi];
-                body += "\\plain";
-                if (fontOf[fi] >= 0) {
-                    std::snprintf(buf, sizeof buf, "\\f%d", fontOf[fi]);
-                    body += buf;
-                }
-                std::snprintf(buf, sizeof buf, "\\fs%d", f.halfPoints);
-                body += buf;
-                if (colorOf[fi] > 0) {
-                    std::snprintf(buf, sizeof buf, "\\cf%d", colorOf[fi]);
-                    body += buf;
-                }
-                if (f.bold)
-                    body += "\\b";
-                if (f.italic)
-                    body += "\\i";
-                if (f.underline)
-                    body += "\\ul";
-                body += ' ';
+            if (!rtfWritesChar(doc.text[i]))
+                continue;
+            const std::string& h = header(doc.charFormat[i]);
+            if (current != &h && (current == nullptr || *current != h)) {
+                current = &h;
+                body += h;
             }
             writeEscaped(body, doc.text[i], true);
         }
@@ -950,8 +970,7 @@ std::string writeRtf(const TRichText& doc) {
         std::snprintf(buf, sizeof buf, "{\\f%d\\fnil\\fcharset0 ", static_cast<int>(i));
         out += buf;
         for (char32_t c : toUtf32(fonts[i]))
-            if (c != ';')
-                writeEscaped(out, c, false);
+            writeEscaped(out, c, false);
         out += ";}";
     }
     out += "}\n{\\colortbl ;";

@@ -36,6 +36,7 @@
 #include "view/r_viewEx.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -556,25 +557,35 @@ void TterPanel::generateContours() {
     const double interval = options->spacing;
     const bool single = options->singleBox->checked();
     const bool sea = options->zeroBox->checked();
+    bool made = true;
     if (isGB) {
         if (gbSet) {
             const TextentPanel& e = *options->extentPanel;
             contourSteps = 5;
-            gbSet->generateVectorContours(builder, contourSteps, e.x1(), e.y1(), e.x2(), e.y2(),
-                                          interval, single, sea);
+            made = gbSet->generateVectorContours(builder, contourSteps, e.x1(), e.y1(), e.x2(),
+                                                 e.y2(), interval, single, sea);
         }
     } else if (ter && ter->ok()) {
         TterSet set;
         set.imposedTer = ter.get();
         contourSteps = ter->cellsize < 50 ? 1 : 5;
-        set.generateVectorContours(builder, contourSteps, ter->minx, ter->miny, ter->maxx,
-                                   ter->maxy, interval, single, sea);
+        made = set.generateVectorContours(builder, contourSteps, ter->minx, ter->miny, ter->maxx,
+                                          ter->maxy, interval, single, sea);
     }
     if (!g)
         g = std::make_unique<TgobArray>();
     g->clear();
     builder.save(*g);
     waitHide();
+    if (!made) {
+        char metres[32];
+        std::snprintf(metres, sizeof metres, "%g", interval);
+        message(std::string("No contours were made: the heights cross far too many levels for an "
+                            "interval of ") +
+                metres +
+                " m (the interval is too small for them, or they are not heights of "
+                "the ground).");
+    }
 }
 
 bool TterPanel::saveContours(const std::string& fileName) {

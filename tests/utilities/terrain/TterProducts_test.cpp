@@ -294,6 +294,24 @@ TEST_F(TerProductsTest, ContoursTraceByCellSizeAndSaveAsLinesWithHeights) {
     EXPECT_EQ(messages.size(), 1U);
 }
 
+// Heights that would cross far more levels than any ground (a field of 100 km spikes at 1 m)
+// make no contours and a message that says why; at a fitting interval the same heights are traced.
+TEST_F(TerProductsTest, ContoursOfHeightsThatCrossFarTooManyLevelsAreRefusedWithAMessage) {
+    source(9, 9, 10, [](int32_t c, int32_t r) { return (c + r) % 2 != 0 ? 1e5 : 0.0; });
+    page->options->setOption(4);
+    page->options->spacing = 1;
+    page->generateContours();
+    ASSERT_NE(page->g, nullptr);
+    EXPECT_EQ(page->g->getcount(), 0);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0].find("too many levels for an interval of 1 m"), std::string::npos)
+        << messages[0];
+    page->options->spacing = 10000;
+    page->generateContours();
+    EXPECT_GT(page->g->getcount(), 0);
+    EXPECT_EQ(messages.size(), 1U);
+}
+
 TEST_F(TerProductsTest, PicturesGetTheirWorldFilesAndGdalReadsTheExtent) {
     source(41, 21, 25, sample); // 0 ... 1025 by 0 ... 525 as the reader sees it
     page->item = 5;
