@@ -193,7 +193,8 @@ bool TTer::read(Tgrid& grid, const std::string& filename) {
         onPercent.raise(this);
         for (uint32_t col = 0; col < cols; ++col, p += step) {
             const double z = decodeSample(p, isFloat);
-            grid.setItem(col, row, z == null ? reader : z);
+            // A sample that is no number (a damaged file) is a missing one.
+            grid.setItem(col, row, z == null || !std::isfinite(z) ? reader : z);
         }
     }
     return true;
@@ -494,12 +495,17 @@ double TTerRead::getrawz(int32_t col, int32_t row) {
     const uint64_t at =
         (static_cast<uint64_t>(row) * static_cast<uint64_t>(cols) + static_cast<uint64_t>(col)) *
         size;
-    if (const unsigned char* p = samples())
-        return decodeSample(p + at, !isWord);
-    unsigned char raw[4];
-    if (!readAt(fd_, raw, size, TERhead::size + at))
-        return fileNull;
-    return decodeSample(raw, !isWord);
+    double z = fileNull;
+    if (const unsigned char* p = samples()) {
+        z = decodeSample(p + at, !isWord);
+    } else {
+        unsigned char raw[4];
+        if (!readAt(fd_, raw, size, TERhead::size + at))
+            return fileNull;
+        z = decodeSample(raw, !isWord);
+    }
+    // A sample that is no number (a damaged file) is a missing one.
+    return std::isfinite(z) ? z : nullz;
 }
 
 bool TTerRead::inside(double x, double y, double margin) const {

@@ -115,6 +115,30 @@ TEST(TTer, DecodesSixteenBitHeightCodes) {
     EXPECT_EQ(reader.getrawz(7, 0), 0);
 }
 
+TEST(TTer, SamplesThatAreNoNumberAreMissing) {
+    // A damaged file's float samples may hold NaN or infinity: each is a missing sample, read
+    // whole or sample by sample, and never reaches heights, ranges or contours.
+    test::TestHome home;
+    TerBytes bytes;
+    bytes.header(2, 1, 1, 1, 3)
+        .add(5.0f)
+        .add(std::numeric_limits<float>::quiet_NaN())
+        .add(-std::numeric_limits<float>::infinity());
+    const std::string file = home.writeFile("n.ter", bytes.bytes);
+    TTer ter;
+    ASSERT_TRUE(ter.setname(file));
+    EXPECT_EQ(ter.getItem(0, 0), 5);
+    EXPECT_EQ(ter.getItem(1, 0), ter.nullvalue);
+    EXPECT_EQ(ter.getItem(2, 0), ter.nullvalue);
+    EXPECT_EQ(ter.fminz, 5);
+    EXPECT_EQ(ter.fmaxz, 5);
+    TTerRead reader(file);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader.getrawz(0, 0), 5);
+    EXPECT_TRUE(reader.isNull(reader.getrawz(2, 0)));
+    EXPECT_EQ(reader.getrawz(2, 0), reader.nullz);
+}
+
 TEST(TTer, HostileHeadersAreRefused) {
     test::TestHome home;
     const float nan = std::numeric_limits<float>::quiet_NaN();
