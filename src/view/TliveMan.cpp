@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qv {
@@ -259,7 +260,7 @@ uint64_t TliveMan::contentPrint() const {
         return h;
     const int32_t n = liveG->count();
     mixInto(h, static_cast<uint64_t>(n));
-    const std::hash<std::string> text;
+    const std::hash<std::string_view> text;
     for (int32_t i = 0; i < n; ++i) {
         const Tgob* g = liveG->getItem(i);
         mixInto(h, reinterpret_cast<std::uintptr_t>(g));
