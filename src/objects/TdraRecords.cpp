@@ -140,7 +140,7 @@ std::string joinValues(const Tgob& gob) {
         return text;
     const TgobValues& list = *gob.fdataList;
     for (int i = 0; i < list.count(); ++i) {
-        const std::string& v = list[i];
+        const std::string_view v = list[i];
         for (std::size_t k = 0; k < v.size(); ++k) {
             if (v[k] == '\r') {
                 text += '|';

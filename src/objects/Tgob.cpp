@@ -68,9 +68,9 @@ TgobPool& gobPool() {
     return *pool;
 }
 
-// One pool for each size of value list or text array up to this many bytes, in steps of a text.
-constexpr std::size_t kValueStep = sizeof(std::string);
-constexpr std::size_t kPooledValueBytes = 8 * kValueStep;
+// One pool for each size of value list up to this many bytes, in the lists' own steps.
+constexpr std::size_t kValueStep = 16;
+constexpr std::size_t kPooledValueBytes = 16 * kValueStep;
 
 // Made on first use and never destroyed, as the objects' pool. Their blocks are of small pages:
 // where the system's memory is fragmented, gathering huge pages for them cost more time than the
@@ -142,9 +142,7 @@ void Tgob::setType(int32_t value) {
 }
 
 TgobValues& Tgob::getDataList() {
-    if (!fdataList)
-        fdataList = std::make_unique<TgobValues>();
-    return *fdataList;
+    return fdataList.make();
 }
 
 std::string Tgob::getcol(int32_t column) {
@@ -154,10 +152,10 @@ std::string Tgob::getcol(int32_t column) {
 std::string Tgob::rawValue(int32_t i) const {
     if (!fdataList || i < 0 || i >= fdataList->count())
         return {};
-    const std::string& s = (*fdataList)[i];
+    const std::string_view s = (*fdataList)[i];
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
-        return s.substr(1, s.size() - 2);
-    return s;
+        return std::string(s.substr(1, s.size() - 2));
+    return std::string(s);
 }
 
 std::string Tgob::storedValue(const std::string& value) {

@@ -95,7 +95,7 @@ public:
     uint32_t parentuid = 0;
     uint32_t index = 0;
     int32_t styleNumber = 0;
-    std::unique_ptr<TgobValues> fdataList;
+    TgobValuesSlot fdataList;
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;

@@ -330,7 +330,10 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices,
         // column order without growing the list); a wide one is mostly empty in each object.
         constexpr int32_t roomyColumns = 64;
         TgobValues& list = gob->getDataList();
-        list.reserve(std::max(given, columns <= roomyColumns ? columns : 0));
+        std::size_t chars = 0;
+        for (int32_t c = 0; c < given; ++c)
+            chars += (*values)[static_cast<std::size_t>(c)].size();
+        list.reserve(std::max(given, columns <= roomyColumns ? columns : 0), chars);
         for (int32_t c = 0; c < given; ++c)
             list.add(Tgob::storedValue((*values)[static_cast<std::size_t>(c)]));
         list.resize(std::max(columns, given));

@@ -149,25 +149,24 @@ void valueOf(Tgob& gob, int32_t column, int32_t type, Tvalue& v) {
         v.real = Tos::StrToDoubleUK(v.text);
 }
 
-// The search is bound by memory: an object's attribute values sit behind the object and its
-// value list. The loads for objects a little ahead are started one step at a time, so that they
-// overlap instead of following one another; every attribute column a criterion reads is fetched.
+// The search is bound by memory: an object's attribute values sit behind the object in the
+// block of its value list. The loads for objects a little ahead are started one step at a time,
+// so that they overlap instead of following one another; a longer block's second line too when a
+// criterion reads an attribute column.
 void prefetchValues(const TgobArray& g, int32_t i, const std::vector<int32_t>& columns) {
-    constexpr int32_t objectAhead = 24;
-    constexpr int32_t listAhead = 16;
-    constexpr int32_t valueAhead = 8;
+    constexpr int32_t objectAhead = 16;
+    constexpr int32_t listAhead = 8;
     const int32_t n = g.getcount();
     if (i + objectAhead < n)
         if (const Tgob* gob = g.slot(i + objectAhead))
             __builtin_prefetch(&gob->fdataList);
     if (i + listAhead < n)
-        if (const Tgob* gob = g.slot(i + listAhead); gob && gob->fdataList)
-            __builtin_prefetch(gob->fdataList.get());
-    if (i + valueAhead < n)
-        if (const Tgob* gob = g.slot(i + valueAhead); gob && gob->fdataList)
-            for (const int32_t column : columns)
-                if (column < gob->fdataList->count())
-                    __builtin_prefetch(&(*gob->fdataList)[column]);
+        if (const Tgob* gob = g.slot(i + listAhead); gob && gob->fdataList) {
+            const auto* block = static_cast<const char*>(gob->fdataList->data());
+            __builtin_prefetch(block);
+            if (!columns.empty() && gob->fdataList->blockBytes() > 64)
+                __builtin_prefetch(block + 64);
+        }
 }
 
 } // namespace

@@ -351,8 +351,10 @@ void TlinksLite::makepolys(int32_t level) {
         }
         const TgobValues& data = hole.getDataList();
         for (int32_t k = 0; k < data.count(); ++k) {
-            const std::string& text = data[k];
-            const int32_t i = Tos::StrToInt(std::string_view(text).substr(1));
+            const std::string_view text = data[k];
+            if (text.empty())
+                continue;
+            const int32_t i = Tos::StrToInt(text.substr(1));
             if (i < 0 || static_cast<size_t>(i) >= links.size())
                 continue;
             if (text[0] == '+')

@@ -266,9 +266,9 @@ std::string linesText(const plat::TStringList& list) {
 // every value after it into the wrong column.
 constexpr char kEscape = '\x01';
 
-std::string escapedValue(const std::string& v) {
-    if (v.find_first_of("\r\n\x01") == std::string::npos)
-        return v;
+std::string escapedValue(std::string_view v) {
+    if (v.find_first_of("\r\n\x01") == std::string_view::npos)
+        return std::string(v);
     std::string out;
     out.reserve(v.size() + 4);
     for (const char c : v) {
@@ -282,9 +282,9 @@ std::string escapedValue(const std::string& v) {
     return out;
 }
 
-std::string unescapedValue(const std::string& v) {
-    if (v.find(kEscape) == std::string::npos)
-        return v;
+std::string unescapedValue(std::string_view v) {
+    if (v.find(kEscape) == std::string_view::npos)
+        return std::string(v);
     std::string out;
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {

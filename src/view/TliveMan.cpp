@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qv {
@@ -292,7 +293,7 @@ void mixDouble(uint64_t& h, double d) {
 
 uint64_t TliveMan::gobPrint(const Tgob& g) {
     uint64_t h = 0x84222325CBF29CE4ull;
-    const std::hash<std::string> text;
+    const std::hash<std::string_view> text;
     mixInto(h, static_cast<uint32_t>(g.obType()));
     mixInto(h, static_cast<uint32_t>(g.state));
     mixInto(h, static_cast<uint32_t>(g.styleNumber));

@@ -98,7 +98,7 @@ inline std::string describe(TgobArray& g, bool older = false) {
              ", \"justifyFlags\": " + std::to_string(o.justifyFlags) + ", \"values\": [";
         if (o.fdataList)
             for (int k = 0; k < o.fdataList->count(); ++k)
-                j += std::string(k ? ", " : "") + jsonText((*o.fdataList)[k]);
+                j += std::string(k ? ", " : "") + jsonText(std::string((*o.fdataList)[k]));
         j += "], \"pairs\": [";
         for (std::size_t k = 0; k < o.microstyle.size(); ++k)
             j += std::string(k ? ", " : "") + "[" + std::to_string(o.microstyle[k].x) + ", " +

@@ -440,8 +440,8 @@ TEST(TgobValues, EditsKeepOrderAndIndexesOutsideAreRefused) {
 }
 
 // A list that stores only some of its texts answers every edit as a plain list of texts would:
-// a long run of edits, texts landing near and far past the stored ones (so that the list goes
-// from dense to sparse and back), checked against a vector after each step.
+// a long run of edits, texts landing near and far past the stored ones and texts of the list
+// copied within it, checked against a vector after each step.
 TEST(TgobValues, SparseListAnswersAsAPlainList) {
     TgobValues v;
     std::vector<std::string> model;
@@ -493,6 +493,21 @@ TEST(TgobValues, SparseListAnswersAsAPlainList) {
                 const int to = next(static_cast<uint32_t>(n));
                 model.resize(static_cast<size_t>(to));
                 v.resize(to);
+            }
+            break;
+        case 6:
+            // A text of the list itself, read as a view into it, written back elsewhere.
+            if (n > 0) {
+                const int from = next(static_cast<uint32_t>(n));
+                const int at = next(static_cast<uint32_t>(n) + 1);
+                const std::string copied = model[static_cast<size_t>(from)];
+                if (at == n) {
+                    model.push_back(copied);
+                    v.add(v[from]);
+                } else {
+                    model.insert(model.begin() + at, copied);
+                    v.insert(at, v[from]);
+                }
             }
             break;
         default:

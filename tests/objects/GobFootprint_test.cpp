@@ -1,0 +1,85 @@
+// What an opened drawing holds per small polygon beside its vertices: a large drawing pays it
+// once per object, so a field or a list that creeps back into every object shows here first.
+
+#include "ObjectsFixture.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
+#include "objects/r_DraFile.h"
+#include "support/HeapInUse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+namespace qv::test::GobFootprint_test {
+namespace {
+
+class GobFootprint : public ObjectsFixture {
+protected:
+    // A drawing of n small parcels, each a five-vertex ring with a caption and two short values,
+    // written by the program's own writer.
+    std::string parcels(int32_t n) {
+        const std::string file = home->path() + "/parcels" + std::to_string(n) + ".dra";
+        TgobArray g;
+        g.addColumn("parcel", "", 1);
+        g.addColumn("crop", "", 1);
+        for (int32_t k = 0; k < n; ++k) {
+            const double x = (k % 100) * 10.0;
+            const double y = (k / 100) * 10.0;
+            Tgob* gob = g.add(
+                obPolygon, TpolyXyValues{{{x, y}, {x + 9, y}, {x + 9, y + 9}, {x, y + 9}, {x, y}}});
+            gob->fcaption = "P" + std::to_string(k);
+            gob->setRawValue(0, std::to_string(100000 + k));
+            gob->setRawValue(1, k % 3 == 0 ? "wheat" : "grass");
+            gob->updateBounds();
+        }
+        TwriteDra w;
+        EXPECT_TRUE(w.write(g, file));
+        return file;
+    }
+
+    // The heap bytes the opened drawing holds beside its vertices' arrays.
+    double heldBeyondVertices(const std::string& file, int32_t n) {
+        const std::size_t before = heapInUse();
+        TgobArray g;
+        EXPECT_TRUE(r_Dra::ReadDra(g, file));
+        EXPECT_EQ(g.getcount(), n);
+        std::size_t vertices = 0;
+        for (int32_t k = 0; k < g.getcount(); ++k)
+            for (const Txyvalues& ring : g.getItem(k)->xy)
+                vertices += ring.capacity() * sizeof(xyrec);
+        // Every object came whole: its ring, caption and values.
+        const Tgob* last = g.getItem(n - 1);
+        EXPECT_EQ(last->xy.at(0).size(), 5u);
+        EXPECT_EQ(last->caption(), "P" + std::to_string(n - 1));
+        EXPECT_EQ(last->rawValue(0), std::to_string(100000 + n - 1));
+        EXPECT_EQ(last->rawValue(1), (n - 1) % 3 == 0 ? "wheat" : "grass");
+        return static_cast<double>(heapInUse() - before - vertices);
+    }
+};
+
+TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
+#ifndef QV_HEAP_ASAN
+    GTEST_SKIP() << "counted exactly only where every allocation goes through the sanitizer";
+#endif
+    constexpr int32_t n = 4000;
+    const std::string small = parcels(n);
+    const std::string large = parcels(2 * n);
+    // The difference between n and 2n objects leaves out what the collection holds once.
+    const double perObject = (heldBeyondVertices(large, 2 * n) - heldBeyondVertices(small, n)) / n;
+    RecordProperty("sizeofObject", std::to_string(sizeof(Tgob)));
+    RecordProperty("bytesPerObject", std::to_string(perObject));
+    std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
+              << '\n';
+    // Each holds the object (408 bytes), its value list's one block (48 for these two values;
+    // a list of its own and one string per value took 112 before) and its list of rings: 499
+    // bytes when this bound was set, 555 before.
+    EXPECT_LT(perObject, 510.0) << "bytes per small polygon beside its vertices";
+}
+
+} // namespace
+} // namespace qv::test::GobFootprint_test
