@@ -866,10 +866,12 @@ TEST_F(GpkgReadTest, ASchemaThatReadsPastTheBudgetIsRefusedWithAMessage) {
     TGpkgLayerDirect layer;
     EXPECT_FALSE(layer.open(file, "pts"));
     EXPECT_NE(layer.error.find("list of tables"), std::string::npos) << layer.error;
-    // With the program's budget the same file reads.
-    TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
+    // It was the budget that refused it: with room (a sanitized build on a loaded machine takes
+    // tens of seconds over this schema) the same file reads.
+    TsqlGuard::setBudgetMs(10 * TsqlGuard::defaultBudgetMs);
     EXPECT_TRUE(r_formats::getGpkg(g, file)) << r_formats::lasterror;
     EXPECT_EQ(g.getcount(), 1);
+    TsqlGuard::setBudgetMs(TsqlGuard::defaultBudgetMs);
 }
 
 // ---- VectorMap Local tiles.
