@@ -42,6 +42,34 @@ TEST(FurniturePage, TheToolDrawsCollarScaleBarAndRose) {
     EXPECT_EQ(inkIn(2300, 1200, 2900, 2000, -1), 0) << "nothing below them";
 }
 
+// At 1:5000 the figure of the 413000 m line stands above the top of the grid frame whole: its
+// letters are drawn above the inner collar's outline (row 200, 4 px wide) and leave the rows
+// just above that line clear.
+TEST(FurniturePage, TopFiguresAt5000StandClearOfTheFrame) {
+    TestHome home;
+    const std::string out = outputFolder() + "/furniture_5000.png";
+    ASSERT_EQ(runProgramSplit({qv::test::buildFile(QV_PAGE_PNG),
+                               goldenFolder() + "/page/furniture_5000.txt", "2970", out},
+                              home.path() + "out.txt", home.path() + "err.txt"),
+              0)
+        << slurp(home.path() + "err.txt");
+    plat::gfx::Bitmap bm;
+    ASSERT_TRUE(plat::gfx::loadImage(out, bm));
+    // Figures are navy: blue well above red.
+    auto figureInk = [&](int32_t top, int32_t bottom) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 1100; x < 1210; ++x) {
+                const auto c = static_cast<uint32_t>(bm.pixel(x, y));
+                n += ((c >> 16) & 0xFF) > (c & 0xFF) + 60 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(bm.pixel(1300, 200), 0) << "the inner collar's outline";
+    EXPECT_GT(figureInk(160, 194), 150) << "the figure above the frame";
+    EXPECT_EQ(figureInk(194, 198), 0) << "nothing of it reaches the frame line";
+}
+
 // A page file with every kind of item and arrows of each head, straight and curved both ways, read
 // through its sections. Text is antialiased by the platform's fonts: channels may differ by 48
 // and 1.5 % of the pixels by more.

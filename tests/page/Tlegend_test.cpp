@@ -2,6 +2,7 @@
 
 #include "foundation/TfontMan.h"
 #include "foundation/r_Font.h"
+#include "objects/Tgob.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -22,6 +23,7 @@
 namespace qv::test::Tlegend_test {
 namespace {
 
+using plat::TRect;
 using plat::gfx::Bitmap;
 using plat::gfx::PixelFormat;
 
@@ -153,6 +155,34 @@ TEST_F(TlegendTest, TheFirstEntryOfAColumnHasNoSeparator) {
     EXPECT_GT(s.blackRun(40 + 4, 0, 200), column * 9 / 10) << "the second entry's line";
     EXPECT_LT(s.blackRun(4, 0, 200), column / 2) << "none over the first";
     EXPECT_LT(s.blackRun(4, 206, 410), column / 2) << "none over the second column's first";
+}
+
+// A line row's wave and a polygon row's patch both start a millimetre into the sample box: the
+// line sample does not reach further left than the patch.
+TEST_F(TlegendTest, ALineSampleStartsWhereAPolygonPatchStarts) {
+    TmicroLibrary lib;
+    lib.clearDefaults();
+    lib.legFontSize = 3;
+    lib.legColumnWidth = 40;
+    lib.legPatchWidth = 10;
+    for (int32_t type : {obPolygon, obLine}) {
+        TmicroLibraryItem& item = *lib.getItem(lib.add(type));
+        item.name = "Row";
+        item.heightmm = 10;
+        item.legGap = 2;
+    }
+    const std::string file = home->path() + "rows.styles";
+    ASSERT_TRUE(lib.savetofile(file));
+    Tlegend legend(nullptr);
+    Sheet s(220, 120);
+    legend.Draw(s.canvas, {10, 0, 210, 100}, file, P);
+    const TRect patch = s.ink({0, 0, 10 + 40, 48});
+    const TRect wave = s.ink({0, 48, 10 + 40, 100});
+    ASSERT_GE(patch.right, 0) << "the polygon patch";
+    ASSERT_GE(wave.right, 0) << "the line sample";
+    EXPECT_EQ(patch.left, 10 + 4);
+    EXPECT_GE(wave.left, patch.left);
+    EXPECT_LT(wave.right, 10 + 40) << "the wave stays in its sample box";
 }
 
 TEST_F(TlegendTest, AChangedStyleFileShowsAtTheNextDrawing) {
