@@ -392,8 +392,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
         ~Made() {
             if (--form.makingPage_ == 0 && form.closeWaiting_) {
                 form.closeWaiting_ = false;
-                if (form.os)
-                    form.os->delay(0, {&form, &TVantorForm::doWaitingClose});
+                if (os)
+                    os->delay(0, {&form, &TVantorForm::doWaitingClose});
             }
         }
     } made{*this};
