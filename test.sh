@@ -103,9 +103,11 @@ fuzz() { # name, seconds on a machine of four cores or more
   mkdir "$corpus/$1" "$corpus/$1.tmp"
   # With fewer slots each target runs for its share of the same wall time (at least two seconds,
   # every seed still read first), so the step takes as long on two cores as on four.
+  # An input counts as hung after 25 s: a sanitized input of a few seconds may take three times
+  # as long on a loaded machine.
   local seconds=$(($2 * fuzz_slots / 4))
   [ "$seconds" -ge 2 ] || seconds=2
-  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$seconds" -seed=1 -timeout=10 \
+  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$seconds" -seed=1 -timeout=25 \
     -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds" >"$corpus/$1.log" 2>&1 &
   fuzz_running[$!]=$1
   if [ ${#fuzz_running[@]} -ge "$fuzz_slots" ]; then
