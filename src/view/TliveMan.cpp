@@ -277,6 +277,16 @@ void TliveMan::keepPicture(bool labelled) {
 
 namespace {
 
+// A text's caption record is its anchor, its first vertex: the edit tool picks it up there.
+void recordTextAnchor(const Tview& view, const Tgob& g, captionBoxRec& rec) {
+    TPoint p{};
+    if (!g.xy.empty() && !g.xy[0].empty())
+        view.screenXY(g.xy[0][0].x, g.xy[0][0].y, p.x, p.y);
+    rec.box = {p.x, p.y, p.x, p.y};
+    rec.inx = p.x;
+    rec.iny = p.y;
+}
+
 // One step of a 64-bit digest.
 void mixInto(uint64_t& h, uint64_t v) {
     h = (h ^ v) * 0x9E3779B97F4A7C15ull;
@@ -699,14 +709,8 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
                     captionBoxRec& rec = captionBoxes[k];
                     const bool fresh = isChanged(visInfo[k].index);
                     if (g->obType() == obText) {
-                        if (fresh) {
-                            TPoint p{};
-                            if (!g->xy.empty() && !g->xy[0].empty())
-                                view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
-                            rec.box = {p.x, p.y, p.x, p.y};
-                            rec.inx = p.x;
-                            rec.iny = p.y;
-                        }
+                        if (fresh)
+                            recordTextAnchor(*view, *g, rec);
                         continue;
                     }
                     if (!fresh && (rec.empty || !rectsMeet(grown(rec.bounds, captionMargin), r)))
@@ -931,13 +935,7 @@ bool TliveMan::drawCaptions(const BasePan* pan, bool& labelled) {
             Tgob* g = vis[r];
             captionBoxRec& rec = captionBoxes[r];
             if (g->obType() == obText) {
-                TPoint p{};
-                if (!g->xy.empty() && !g->xy[0].empty())
-                    view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
-                rec.box = {p.x, p.y, p.x, p.y};
-                // The text's anchor is its first vertex: the edit tool picks it up there.
-                rec.inx = p.x;
-                rec.iny = p.y;
+                recordTextAnchor(*view, *g, rec);
                 continue;
             }
             pendingBox = rec;
