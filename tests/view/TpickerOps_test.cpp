@@ -271,9 +271,10 @@ TEST_F(Picker, FieldsOfTheLinkedTableAreCopiedThroughTheLink) {
     link.setInternal("col_id");
     link.setExternal("id");
     ASSERT_TRUE(link.hasTable());
-    use();
-    ops().dataLink = &link;
+    // The tool manager hands the live layer's link to the picker whenever it is chosen.
+    tm->dataLink = &link;
     EXPECT_EQ(use("owner,bogus").colsToCopy, (TiList{1001}));
+    EXPECT_EQ(ops().dataLink, &link);
     layout();
     poly->fid = "P1";
     line->fid = "L1";

@@ -399,7 +399,10 @@ TEST_F(StyleSets, GrowthIsLinear) {
             back.getStyleDef(def, i, nullptr);
         back.changed = false;
     };
-    expectTimeRatioBelow([&] { run(10000); }, [&] { run(20000); }, 3.0, 2);
+    // Four times the styles: linear work takes about four times as long, a quadratic path sixteen;
+    // the wide gap keeps a loaded machine's cache misses (a ratio of 3.1 at twice the styles) from
+    // passing for growth.
+    expectTimeRatioBelow([&] { run(5000); }, [&] { run(20000); }, 7.0, 2);
 }
 
 } // namespace
