@@ -3,6 +3,7 @@
 #include "bitmap/Tbm24.h"
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
+#include "support/TimeRatio.h"
 #include "view/TliveMan.h"
 #include "view/TnavOps.h"
 
@@ -618,16 +619,18 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
 // A finished object costs what it changes, not what the live layer holds: among ten times as
 // many polygons in view (a view of ten times the area, as densely filled) its repaint takes well
 // under ten times as long, while a full redraw takes about ten times as long. Each figure is the
-// fastest of a few repaints, so that a busy machine's pauses do not count.
+// fastest of a few repaints on the thread's processor clock, so that a busy machine's pauses do
+// not count.
 TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
     struct Figures {
         int32_t objects = 0;
         double full = 1e30;
         double change = 1e30;
     };
-    using Clock = std::chrono::steady_clock;
-    const auto millis = [](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count();
+    // The repaints run on this thread: its processor clock, which other work on a loaded machine
+    // does not advance, times them.
+    const auto millisOf = [](const std::function<void()>& work) {
+        return 1000.0 * cpuSeconds(work);
     };
     const auto measure = [&](int32_t width, int32_t height) {
         panel->setBounds(0, 0, width, height);
@@ -648,15 +651,11 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
         Figures f;
         f.objects = liveG.count();
         for (int32_t k = 0; k < 3; ++k) {
-            auto t0 = Clock::now();
-            tm().RedrawLive();
-            f.full = std::min(f.full, millis(Clock::now() - t0));
+            f.full = std::min(f.full, millisOf([&] { tm().RedrawLive(); }));
             const int32_t boxes = tm().liveMan->boxRedraws;
             Tgob* added = liveG.add(obPolygon, ring(990.0 + 7 * k, 2010.0 - 5 * k, 2));
             added->updateBounds();
-            t0 = Clock::now();
-            repaintChange(added);
-            f.change = std::min(f.change, millis(Clock::now() - t0));
+            f.change = std::min(f.change, millisOf([&] { repaintChange(added); }));
             EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1) << f.objects << " objects";
         }
         return f;
