@@ -1,9 +1,12 @@
 #include "project/Twebman.h"
 
+#include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/r_DraFile.h"
+#include "raster/r_BitBase.h"
+#include "raster/r_ecw.h"
 #include "web/ThttpDownload.h"
 
 #include <sys/stat.h>
@@ -103,8 +106,28 @@ bool Twebman::getbounds(const std::string& webFile, double& minx, double& miny, 
     double y1 = 0;
     double x2 = 0;
     double y2 = 0;
-    // Images, shapefiles and ECW images give their bounds once their readers exist here.
-    if (os->getFileType(local) != 1 || !r_Dra::DraBounds(local, x1, y1, x2, y2))
+    double mp = 0;
+    bool found = false;
+    switch (os->getFileType(local)) {
+    case 1:
+        found = r_Dra::DraBounds(local, x1, y1, x2, y2);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        // Only a real georeference counts, not the one-unit-a-pixel placement.
+        found = r_BitBase::getCalibration(local, x1, y1, x2, y2, mp);
+        break;
+    case 6:
+        found = r_formats::GetShpBounds(local, x1, y1, x2, y2);
+        break;
+    case 14:
+        found = r_ecw::getBounds(local, x1, y1, x2, y2);
+        break;
+    default:
+        break;
+    }
+    if (!found)
         return false;
     minx = x1;
     miny = y1;

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] int32_t getformat(const std::string& webFile);
 
     // The data's bounds in map coordinates: the link's [settings] "min x" ... "max y" when it
-    // has them, else read from the local copy (drawing files) and then written into the link.
+    // has them, else read from the local copy (a drawing's header, an image's georeference, a
+    // shapefile's header, a JPEG 2000 image) and then written into the link.
     // False when the link file does not exist or the bounds cannot be read.
     bool getbounds(const std::string& webFile, double& minx, double& miny, double& maxx,
                    double& maxy);

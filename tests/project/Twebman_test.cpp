@@ -1,7 +1,10 @@
 #include "foundation/FoundationFixture.h"
 
+#include "formats/TwriteSHP.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "project/Twebman.h"
 #include "support/AsUser.h"
 #include "support/HttpServer.h"
@@ -224,6 +227,51 @@ TEST_F(TwebmanTest, BoundsComeFromTheLinkOrFromTheDrawingAndAreKept) {
     EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}), std::vector<double>({100, 200, 300, 450}));
     EXPECT_NE(slurp(l).find("min x=100.00000000"), std::string::npos) << slurp(l);
     EXPECT_FALSE(web->getbounds(home->path() + "links/none.QVweb", x1, y1, x2, y2));
+}
+
+// The bounds of a linked image come from the georeference of its cached copy (the world file came
+// with it), those of a shapefile from its header; an image without a georeference has none, and
+// nothing is written into its link.
+TEST_F(TwebmanTest, BoundsOfLinkedImagesAndShapefilesComeFromTheirCopies) {
+    const std::string site = home->path() + "site/maps/";
+    plat::gfx::Bitmap photo(40, 20, plat::gfx::PixelFormat::Bgr24);
+    for (const std::string name : {"geo.bmp", "bare.bmp"})
+        ASSERT_TRUE(plat::gfx::saveImage(site + name, photo, plat::gfx::ImageFormat::Bmp));
+    // 5 m a pixel, the top left pixel's centre at (1002.5, 2097.5).
+    serve("maps/geo.bpw", "5\n0\n0\n-5\n1002.5\n2097.5\n");
+    TgobArray g;
+    g.add(2, Txyvalues{{-10, 20}, {30.25, 45}})->updateBounds();
+    ASSERT_TRUE(r_formats::SaveVectorFile(g, site + "roads.shp"));
+
+    struct Case {
+        std::string file;
+        bool found;
+        std::vector<double> box;
+    };
+    const std::vector<Case> cases = {
+        {"geo.bmp", true, {1000, 2000, 1200, 2100}},
+        {"roads.shp", true, {-10, 20, 30.25, 45}},
+        {"bare.bmp", false, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string l = link(server->base() + "/maps/" + c.file);
+        double x1 = -1;
+        double y1 = -1;
+        double x2 = -1;
+        double y2 = -1;
+        EXPECT_EQ(web->getbounds(l, x1, y1, x2, y2), c.found) << c.file;
+        if (!c.found) {
+            EXPECT_EQ(slurp(l).find("min x"), std::string::npos) << c.file;
+            continue;
+        }
+        EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}), c.box) << c.file;
+        // Kept in the link: a second answer asks the server nothing.
+        server->clearRequests();
+        double again = 0;
+        ASSERT_TRUE(web->getbounds(l, again, y1, x2, y2));
+        EXPECT_EQ(again, c.box[0]) << c.file;
+        EXPECT_EQ(server->requests(), Requests{}) << c.file;
+    }
 }
 
 TEST_F(TwebmanTest, TheQueryStaysOnTheSideFileAddresses) {
