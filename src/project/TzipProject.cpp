@@ -181,6 +181,26 @@ bool TzipProject::saveas(const std::string& zipFile) {
 
     if (ok) {
         TQVini ini(geo);
+        // The layer's linked table goes into its folder, and its section names it there.
+        const auto packLinkedTable = [&](const Tlayer& layer, const std::string& section,
+                                         const std::string& folderName) {
+            if (!layer.dataLink || !layer.dataLink->hasTable())
+                return;
+            const TdataLinkLite& link = *layer.dataLink;
+            const std::string name = baseName(link.data->filename);
+            if (!copyInto(link.data->filename, s + f + folderName, name))
+                return;
+            std::string text = "file=" + zipLinkValue("<root>" + f + folderName + name);
+            if (!link.data->ftable.empty())
+                text += ",table=" + zipLinkValue(link.data->ftable);
+            if (!link.fserial)
+                text += ",ext field=" + zipLinkValue(link.fexternalField) +
+                        ",field=" + zipLinkValue(link.finternalField);
+            ini.writestring(section, "external data", text);
+        };
+        // The live layer's table travels too, in a folder of its own.
+        if (project->live)
+            packLinkedTable(*project->live, "live", "live layer/");
         for (int32_t k = 1; k <= project->layers->getcount(); ++k) {
             Tlayer& layer = *project->layers->getLayer(k - 1);
             const std::string section = "Map-layer " + std::to_string(k);
@@ -233,19 +253,7 @@ bool TzipProject::saveas(const std::string& zipFile) {
                 if (copyInto(layer.styleChoice->fstylefile, l, name))
                     ini.writestring(section, "styles", "<root>" + f + folderName + name);
             }
-            if (layer.dataLink && layer.dataLink->hasTable()) {
-                const TdataLinkLite& link = *layer.dataLink;
-                const std::string name = baseName(link.data->filename);
-                if (copyInto(link.data->filename, l, name)) {
-                    std::string text = "file=" + zipLinkValue("<root>" + f + folderName + name);
-                    if (!link.data->ftable.empty())
-                        text += ",table=" + zipLinkValue(link.data->ftable);
-                    if (!link.fserial)
-                        text += ",ext field=" + zipLinkValue(link.fexternalField) +
-                                ",field=" + zipLinkValue(link.finternalField);
-                    ini.writestring(section, "external data", text);
-                }
-            }
+            packLinkedTable(layer, section, folderName);
             if (layer.clickChoice)
                 ini.writestring(section, "click option", "attributes");
         }

@@ -97,7 +97,8 @@ TEST_F(ZipProject, PacksTheProjectWithEveryFileItUses) {
 
 // A folder layer lists no files of its own: the archive takes the images it draws (those in its
 // sub-folders at their places, each with its world file), and a layer's linked table goes with
-// it, so that the project unpacked elsewhere draws its images and finds its table.
+// it (the live layer's too), so that the project unpacked elsewhere draws its images and finds
+// its tables.
 TEST_F(ZipProject, TakesTheImagesOfAFolderLayerAndTheLinkedTables) {
     const std::string tile = "convert -size 50x50 -type TrueColor -depth 8 xc:red ";
     const std::string log = path("peers.log");
@@ -113,17 +114,20 @@ TEST_F(ZipProject, TakesTheImagesOfAFolderLayerAndTheLinkedTables) {
     writeText("src/photos/notes.txt", "not an image\n");
     drawing("src/roads.dra", {{0, 0}, {10, 10}});
     writeText("src/table.csv", "name,pop\nroads,12\n");
+    writeText("src/live.csv", "name,size\nfield,3\n");
     const std::string geo = writeText(
         "src/p.geo", "[Project]\ntitle=Zip me\n\n[Map]\nlayers=2\n\n[Map-layer 1]\nname=photos\n"
                      "directory=<root>photos/\nfile type=tif\nsub folders=yes\n\n[Map-layer 2]\n"
                      "name=roads\ndirectory=<root>\nfiles=1\nfile 1=roads.dra\nfile type=dra\n"
-                     "external data=file=<root>table.csv\n\n");
+                     "external data=file=<root>table.csv\n\n[live]\n"
+                     "external data=file=<root>live.csv\n\n");
     Tproject& p = make();
     p.Open(geo);
     ASSERT_EQ(p.layers->getcount(), 2);
     ASSERT_NE(p.layers->getLayer(0)->imageDir, nullptr);
     ASSERT_EQ(p.layers->getLayer(0)->getcount(), 2);
     ASSERT_TRUE(p.layers->getLayer(1)->dataLink->hasTable());
+    ASSERT_TRUE(p.live->dataLink->hasTable());
 
     TzipProject zip;
     zip.project = &p;
@@ -144,7 +148,8 @@ TEST_F(ZipProject, TakesTheImagesOfAFolderLayerAndTheLinkedTables) {
     for (const char* name :
          {"Packed files/Map-layer 1/p0.tif", "Packed files/Map-layer 1/p0.tfw",
           "Packed files/Map-layer 1/sub/p0.tif", "Packed files/Map-layer 1/sub/p0.tfw",
-          "Packed files/Map-layer 2/roads.dra", "Packed files/Map-layer 2/table.csv"})
+          "Packed files/Map-layer 2/roads.dra", "Packed files/Map-layer 2/table.csv",
+          "Packed files/live layer/live.csv"})
         EXPECT_NE(listing.find(std::string(name) + "\n"), std::string::npos) << name << listing;
     EXPECT_EQ(listing.find("notes.txt"), std::string::npos) << listing;
 
@@ -170,6 +175,9 @@ TEST_F(ZipProject, TakesTheImagesOfAFolderLayerAndTheLinkedTables) {
     ASSERT_TRUE(roads.dataLink->hasTable());
     EXPECT_EQ(roads.dataLink->data->filename, path("elsewhere/Packed files/Map-layer 2/table.csv"));
     EXPECT_EQ(roads.dataLink->getValue(0, 1), "12");
+    ASSERT_TRUE(q.live->dataLink->hasTable());
+    EXPECT_EQ(q.live->dataLink->data->filename, path("elsewhere/Packed files/live layer/live.csv"));
+    EXPECT_EQ(q.live->dataLink->getValue(0, 1), "3");
 }
 
 } // namespace
