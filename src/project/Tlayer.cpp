@@ -2,6 +2,7 @@
 
 #include "controls/TwaitCursor.h"
 #include "coords/TlatLong2.h"
+#include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -141,7 +142,15 @@ void Tlayer::clear() {
     withSubFolders = false;
     styleChoice.reset();
     clickChoice.reset();
-    // Unsaved rows of a linked table would be written back here; linked tables are not built.
+    // Edits of the linked table's rows reach its file before the link goes (a file that cannot
+    // be written says so).
+    if (dataLink && dataLink->data && dataLink->data->fchanged) {
+        try {
+            (void)dataLink->data->updateOriginal();
+        } catch (const std::exception& e) {
+            log(std::string("linked table not written back: ") + e.what());
+        }
+    }
     dataLink.reset();
     vecDraw.reset();
     // The borders index the first file's polygons: they go with the files.

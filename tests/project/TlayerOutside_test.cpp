@@ -1,10 +1,12 @@
 // Layers of files from outside: a file in another coordinate system than the project's is named
 // with the conversion to use, "zoom to extent" says why it cannot go anywhere, and a shapefile's
-// attributes label its objects (also after the layer is written and read again).
+// attributes label its objects (also after the layer is written and read again), and a layer's
+// linked table labels its objects when the layer is drawn.
 #include "LayersFixture.h"
 
 #include "formats/TwriteSHP.h"
 #include "foundation/TQVini.h"
+#include "objects/Tgob.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
@@ -157,6 +159,91 @@ TEST_F(LayerOutsideTest, AShapefilesFieldLabelsItsObjectsAlsoAfterTheLayerIsRead
     ASSERT_EQ(back.styleChoice->labelOptions.size(), 1u);
     EXPECT_EQ(back.styleChoice->labelTexts(*back.getItem(0)->getg()->getItem(1), 1000),
               std::vector<std::string>{"road B"});
+}
+
+// A layer read from its project section with a linked table and a label taken from that table
+// draws the very labels that objects carrying those values as captions get; a key without a row
+// draws no label.
+TEST_F(LayerOutsideTest, ALayerDrawsTheLabelsOfItsLinkedTable) {
+    const auto fields = [&](const std::string& name, const std::vector<std::string>& captions) {
+        TgobArray g;
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            Tgob* ob = g.add(6, square(20 + 60.0 * static_cast<double>(i), 40, 50));
+            ob->fcaption = captions[i];
+            ob->updateBounds();
+        }
+        EXPECT_TRUE(r_Dra::SaveDraFile(g, path(name)));
+    };
+    fields("linked.dra", {"wood", "heath", "moor"});
+    fields("numbers.dra", {"120", "45", ""});
+    std::ofstream(path("table.csv")) << "name,pop\nwood,120\nheath,45\n";
+
+    auto ini = TQVini::createEmpty();
+    const auto section = [&](const std::string& name, const std::string& file,
+                             const std::string& label, const std::string& link) {
+        ini->writestring(name, "name", name);
+        ini->writestring(name, "directory", home->path());
+        ini->writestring(name, "files", "1");
+        ini->writestring(name, "file 1", file);
+        ini->writestring(name, "file type", "dra");
+        ini->writestring(name, "label option", label);
+        if (!link.empty())
+            ini->writestring(name, "external data", link);
+    };
+    section("linked", "linked.dra", "external data:pop",
+            "file=" + path("table.csv") + ",ext field=name,field=col_caption");
+    section("captions", "numbers.dra", "default caption", "");
+    section("unlabelled", "numbers.dra", "none", "");
+
+    const auto drawn = [&](const std::string& name) {
+        Tlayers list;
+        const int32_t i = list.add(name, *ini, 5);
+        EXPECT_GE(i, 0) << name << ": " << r_layers::lasterror;
+        makeView(200, 100, 70);
+        list.Draw(view);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const Tbgr c = pixel(x, y);
+                pixels.push_back(static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+            }
+        return pixels;
+    };
+    const std::vector<uint32_t> linked = drawn("linked");
+    EXPECT_NE(linked, drawn("unlabelled")) << "no label was drawn";
+    EXPECT_TRUE(linked == drawn("captions")) << "the labels are not the linked values";
+}
+
+// A value written into a linked row (as the picker and the data entry panel do) lives in the
+// table's working copy; when the layers go, the table's file gets it.
+TEST_F(LayerOutsideTest, EditsOfALinkedTableReachItsFileWhenTheLayerGoes) {
+    TgobArray g;
+    Tgob* wood = g.add(6, square(0, 0, 10));
+    wood->fcaption = "wood";
+    wood->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, path("wood.dra")));
+    std::ofstream(path("owners.csv")) << "name,owner\nwood,Ann\nheath,Bob\n";
+    auto ini = TQVini::createEmpty();
+    ini->writestring("wood", "directory", home->path());
+    ini->writestring("wood", "files", "1");
+    ini->writestring("wood", "file 1", "wood.dra");
+    ini->writestring("wood", "file type", "dra");
+    ini->writestring("wood", "external data",
+                     "file=" + path("owners.csv") + ",ext field=name,field=col_caption");
+    {
+        Tlayers list;
+        Tlayer& layer = *list.getLayer(list.add("wood", *ini, 5));
+        ASSERT_TRUE(layer.dataLink->hasTable());
+        Tgob& ob = *layer.getItem(0)->getg()->getItem(0);
+        ASSERT_TRUE(layer.dataLink->setValue(ob, 1, "Cat"));
+        EXPECT_EQ(slurp(path("owners.csv")), "name,owner\nwood,Ann\nheath,Bob\n")
+            << "written before the layer goes";
+    }
+    Tlayers again;
+    Tlayer& back = *again.getLayer(again.add("wood", *ini, 5));
+    ASSERT_TRUE(back.dataLink->hasTable());
+    EXPECT_EQ(back.dataLink->getValue(*back.getItem(0)->getg()->getItem(0), 1), "Cat");
+    EXPECT_EQ(back.dataLink->getValue(1, 1), "Bob");
 }
 
 } // namespace
