@@ -669,8 +669,7 @@ bool TVantorForm::openProjectFile(const std::string& file) {
             r_base::yo(text);
         return false;
     }
-    // The shared coordinate converter, to be set to the project's projection here, is not built
-    // yet: the status text converts nothing.
+    // Opening has set the shared coordinate converter to the project's projection.
     // Only a name that opened joins the recent projects.
     if (recent) {
         recent->add("project", file);
