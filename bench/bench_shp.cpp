@@ -7,9 +7,10 @@
 // frees each feature at once and reuses its memory). After the runs a table gives each method's
 // time and the peer's time over ours.
 //
-// The "_gdal" cases read the same objects from shapefiles GDAL wrote with its defaults, as a
-// person with a file from another program would; after the table, the peak resident bytes each
-// whole read of those files adds per object, ours beside OGR keeping every feature.
+// The "_gdal" cases read the same objects from shapefiles GDAL wrote with its defaults, whole and
+// (polygons) by the same box, as a person with a file from another program would; after the
+// table, the peak resident bytes each whole read of those files adds per object, ours beside OGR
+// keeping every feature.
 //
 // --shp_points=N and --shp_polygons=N set the numbers of objects.
 
@@ -287,11 +288,12 @@ void BM_writeShapelib(benchmark::State& state, const std::string& kind) {
 
 constexpr double kBox[4] = {445000, 245000, 455000, 255000};
 
-void BM_refreshOurs(benchmark::State& state) {
+// `kind` is "polygons" or "polygons_gdal"; the box index is made when the set is opened.
+void BM_refreshOurs(benchmark::State& state, const std::string& kind) {
     qv::TgobArray g;
     qv::TReadShp reader;
-    reader.indexFile = folder + "/polygons.index";
-    if (!reader.Open(g, fileOf("polygons"))) {
+    reader.indexFile = folder + "/" + kind + ".index";
+    if (!reader.Open(g, fileOf(kind))) {
         state.SkipWithError("cannot open the set");
         return;
     }
@@ -301,8 +303,8 @@ void BM_refreshOurs(benchmark::State& state) {
     }
 }
 
-void BM_refreshOgr(benchmark::State& state) {
-    bench::ogrReadBox(state, fileOf("polygons"), kBox);
+void BM_refreshOgr(benchmark::State& state, const std::string& kind) {
+    bench::ogrReadBox(state, fileOf(kind), kBox);
 }
 
 void registerAll() {
@@ -333,8 +335,14 @@ void registerAll() {
         benchmark::RegisterBenchmark(("read_" + gdal + "/ogr_kept").c_str(), BM_readOgrKept, gdal)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("refresh_1pc/ours", BM_refreshOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("refresh_1pc/ogr", BM_refreshOgr)->Unit(benchmark::kMillisecond);
+    for (const std::string which : {"", "_gdal"}) {
+        const std::string kind = "polygons" + which;
+        benchmark::RegisterBenchmark(("refresh_1pc" + which + "/ours").c_str(), BM_refreshOurs,
+                                     kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("refresh_1pc" + which + "/ogr").c_str(), BM_refreshOgr, kind)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 // Milliseconds per run for each method, and the peer's time over ours in the same case.

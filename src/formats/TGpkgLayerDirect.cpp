@@ -24,6 +24,9 @@ struct TGpkgLayerDirect::Impl {
     std::string rowSelect; // geometry, id and attribute columns of every row
     std::string boxSelect; // the same of the rows the index finds in a box; empty without one
     std::string index;     // the index table, quoted; empty without one
+    // boxSelect prepared on the first view and used again for every later one (it goes before
+    // the connection closes).
+    gpkgdb::Stmt boxRows;
 };
 
 namespace {
@@ -201,6 +204,8 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
     const int32_t values = fcolumns->count();
     const int32_t pointKind = obtype == obText ? obText : obPoint;
     std::vector<r_gpkg::TgpkgMember> members;
+    // The row's values, the same strings filled row after row.
+    std::vector<std::string> rowValues(static_cast<size_t>(std::max(values, 0)));
     // Makes the objects of one fetched row that meet the box.
     auto takeRow = [&](sqlite3_stmt* row) {
         switch (r_gpkg::decodeMembers(rawObType, gpkgdb::bytes(row, 0), members)) {
@@ -215,11 +220,12 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
         }
         std::erase_if(members,
                       [&](const r_gpkg::TgpkgMember& m) { return !meets(m.xy, x1, y1, x2, y2); });
-        (void)r_gpkg::addMembers(collection, members, pointKind, [&](Tgob& gob) {
-            gob.fid = gpkgdb::text(row, 1);
-            for (int32_t k = 0; k < values; ++k)
-                gob.setRawValue(k, gpkgdb::text(row, k + 2));
-        });
+        if (members.empty())
+            return;
+        for (int32_t k = 0; k < values; ++k)
+            gpkgdb::textInto(row, k + 2, rowValues[static_cast<size_t>(k)]);
+        (void)r_gpkg::addMembers(collection, members, pointKind, rowValues,
+                                 [&](Tgob& gob) { gpkgdb::textInto(row, 1, gob.fid); });
     };
     if (impl->index.empty()) {
         // No index: every row's envelope (from its blob's header, else its geometry) decides.
@@ -233,15 +239,20 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
             takeRow(all.get());
         }
     } else {
-        gpkgdb::Stmt rows = gpkgdb::prepare(impl->db, impl->boxSelect);
-        if (rows) {
-            sqlite3_bind_double(rows.get(), 1, x2);
-            sqlite3_bind_double(rows.get(), 2, y2);
-            sqlite3_bind_double(rows.get(), 3, x1);
-            sqlite3_bind_double(rows.get(), 4, y1);
-            gpkgdb::Rows found(impl->db, rows.get());
+        if (impl->boxRows)
+            (void)sqlite3_reset(impl->boxRows.get());
+        else
+            impl->boxRows = gpkgdb::prepare(impl->db, impl->boxSelect);
+        if (sqlite3_stmt* rows = impl->boxRows.get()) {
+            sqlite3_bind_double(rows, 1, x2);
+            sqlite3_bind_double(rows, 2, y2);
+            sqlite3_bind_double(rows, 3, x1);
+            sqlite3_bind_double(rows, 4, y1);
+            gpkgdb::Rows found(impl->db, rows);
             while (found.next())
-                takeRow(rows.get());
+                takeRow(rows);
+            // The statement ends its read here, not when the next view comes.
+            (void)sqlite3_reset(rows);
         }
     }
     if (stopped(collection))

@@ -355,22 +355,26 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     const int32_t first = collection.getcount();
     TtableLeftOut left{t.name};
     std::vector<r_gpkg::TgpkgMember> members;
+    // The row's attribute values in the collection's column order, the same strings filled row
+    // after row; the columns of other tables stay empty, as their defaults are.
+    std::vector<std::string> values(
+        static_cast<size_t>(std::max(collection.getColumns().count(), 0)));
     auto fill = [&](Tgob& gob) {
         gob.groupId = group;
-        gob.fid = gpkgdb::text(stmt.get(), 1);
-        for (size_t k = 0; k < targets.size(); ++k) {
-            const int col = static_cast<int>(k) + 2;
+        gpkgdb::textInto(stmt.get(), 1, gob.fid);
+        for (size_t k = 0; k < targets.size(); ++k)
             if (targets[k].field)
-                setOwnField(gob, targets[k].own, stmt.get(), col);
-            else if (targets[k].column >= 0)
-                gob.setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
-        }
+                setOwnField(gob, targets[k].own, stmt.get(), static_cast<int>(k) + 2);
     };
     while (rows.next()) {
         switch (r_gpkg::decodeMembers(t.rawObtype, gpkgdb::bytes(stmt.get(), 0), members)) {
         case r_gpkg::TrowGeometry::members:
+            for (size_t k = 0; k < targets.size(); ++k)
+                if (!targets[k].field && targets[k].column >= 0)
+                    gpkgdb::textInto(stmt.get(), static_cast<int>(k) + 2,
+                                     values[static_cast<size_t>(targets[k].column)]);
             (void)r_gpkg::addMembers(collection, members, t.obType == obText ? obText : obPoint,
-                                     fill);
+                                     values, fill);
             break;
         case r_gpkg::TrowGeometry::none:
             ++left.withoutGeometry;

@@ -31,7 +31,10 @@ Db openReadOnly(const std::string& filename) {
     if (filename.empty() || !std::filesystem::is_regular_file(filename, ec))
         return nullptr;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(filename.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // A connection is used by one thread at a time (its reader's): without the connection's
+    // mutex, the calls made for every value of every row do not lock and unlock it.
+    const int rc = sqlite3_open_v2(filename.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     Db db;
     db.handle_.reset(raw);
     if (rc != SQLITE_OK)
@@ -141,18 +144,28 @@ bool tableExists(const Db& db, const std::string& name) {
 }
 
 std::string text(sqlite3_stmt* stmt, int col) {
+    std::string out;
+    textInto(stmt, col, out);
+    return out;
+}
+
+void textInto(sqlite3_stmt* stmt, int col, std::string& out) {
     // An integer is written as SQLite would write it ("%lld"), without asking SQLite to turn the
     // value into text inside the row (a conversion and an allocation per value).
     if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) {
         char digits[24];
         const auto end =
             std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, col)).ptr;
-        return {digits, end};
+        out.assign(digits, end);
+        return;
     }
     const unsigned char* t = sqlite3_column_text(stmt, col);
-    if (!t)
-        return {};
-    return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, col))};
+    if (!t) {
+        out.clear();
+        return;
+    }
+    out.assign(reinterpret_cast<const char*>(t),
+               static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
 }
 
 std::span<const uint8_t> bytes(sqlite3_stmt* stmt, int col) {

@@ -108,6 +108,9 @@ bool firstRow(const Db& file, sqlite3_stmt* stmt);
 [[nodiscard]] bool tableExists(const Db& db, const std::string& name);
 // A result column as text; empty for NULL.
 [[nodiscard]] std::string text(sqlite3_stmt* stmt, int col);
+// The same written into `out`, whose room is used again: a reader filling the same strings row
+// after row allocates nothing for them.
+void textInto(sqlite3_stmt* stmt, int col, std::string& out);
 // A result column's bytes (text or blob); empty for NULL.
 [[nodiscard]] std::span<const uint8_t> bytes(sqlite3_stmt* stmt, int col);
 // Binds a text parameter (1-based), copied by SQLite.

@@ -515,10 +515,12 @@ TrowGeometry decodeMembers(int32_t declared, std::span<const uint8_t> blob,
 }
 
 Tgob* addMembers(TgobArray& collection, std::vector<TgpkgMember>& members, int32_t pointKind,
-                 const std::function<void(Tgob&)>& fill) {
+                 const std::vector<std::string>& values, const std::function<void(Tgob&)>& fill) {
     Tgob* first = nullptr;
     for (TgpkgMember& member : members) {
-        Tgob* gob = collection.add();
+        // The first object's value list is made once at its size from the row's values, not
+        // grown value by value.
+        Tgob* gob = first ? collection.add() : collection.addWithValues(-1, values);
         gob->setType(member.obtype == obPoint ? pointKind : member.obtype);
         gob->xy = std::move(member.xy);
         if (!first) {

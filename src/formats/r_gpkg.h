@@ -74,11 +74,12 @@ enum class TrowGeometry {
 
 // The objects of one feature row: one per member, appended to the collection in member order,
 // each with the member's rings and kind (points become `pointKind`, text for a text table) and
-// bounds computed from its rings. The first object is handed to `fill`, which gives it the row's
-// id and values; each further one takes the first's id, attribute values and group. The members
+// bounds computed from its rings. The first object is made with the row's attribute values
+// (`values`, in the collection's column order) and handed to `fill`, which gives it the row's id
+// and own fields; each further one takes the first's id, attribute values and group. The members
 // are taken. Returns the first object; nullptr when there is no member.
 Tgob* addMembers(TgobArray& collection, std::vector<TgpkgMember>& members, int32_t pointKind,
-                 const std::function<void(Tgob&)>& fill);
+                 const std::vector<std::string>& values, const std::function<void(Tgob&)>& fill);
 
 // Decodes a GeoPackage geometry blob of a single geometry into rings. The shape comes from the
 // object type the caller knows from its table: 1 point and 20 text (one ring of one point),
