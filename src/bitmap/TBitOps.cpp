@@ -301,6 +301,16 @@ void TBitOps::fadePixel(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, 
     p[2] = blendByte(pendingR, r, f);
 }
 
+void TBitOps::fadeBytes(uint8_t r, uint8_t g, uint8_t b, double percent, uint8_t* out) {
+    const double f = percent / 100;
+    for (int32_t v = 0; v < 256; ++v) {
+        const auto old = static_cast<uint8_t>(v);
+        out[v] = blendByte(old, b, f);
+        out[256 + v] = blendByte(old, g, f);
+        out[512 + v] = blendByte(old, r, f);
+    }
+}
+
 // ---- lines
 
 void TBitOps::DrawLine(Bitmap& bm, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r,

@@ -108,6 +108,9 @@ public:
     static uint8_t decrementPixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t min);
     // Blends the colour into the pixel at the percent, asking onCheckPixel first (a pendingU of 0
     // or less afterwards leaves the pixel).
+    // The bytes fadePixel writes, without onCheckPixel, over each byte value for the colour at
+    // the percent: blue, green and red, 256 each (out[256 x channel + value]).
+    static void fadeBytes(uint8_t r, uint8_t g, uint8_t b, double percent, uint8_t* out);
     void fadePixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b,
                    double percent);
     void fadePixel(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x,

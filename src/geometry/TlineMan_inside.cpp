@@ -5,8 +5,14 @@
 #include "geometry/Ttrig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -17,6 +23,24 @@ namespace {
 // x lies in the segment's x-range with the smaller end included and the larger excluded.
 bool inHalfOpen(double v, double a, double b) {
     return (a <= v && v < b) || (b <= v && v < a);
+}
+
+// Bit k of below is set when v[k].x < x, of above when v[k].x > x, for k < count <= 64. A NaN
+// sets neither, so its segments are always looked at.
+void sidesOfX(const xyrec* v, size_t count, double x, uint64_t& below, uint64_t& above) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vx = _mm_set1_pd(x);
+    for (; k + 2 <= count; k += 2) {
+        const __m128d xs = _mm_unpacklo_pd(_mm_loadu_pd(&v[k].x), _mm_loadu_pd(&v[k + 1].x));
+        below |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(xs, vx))) << k;
+        above |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(xs, vx))) << k;
+    }
+#endif
+    for (; k < count; ++k) {
+        below |= static_cast<uint64_t>(v[k].x < x) << k;
+        above |= static_cast<uint64_t>(v[k].x > x) << k;
+    }
 }
 
 constexpr int32_t hitInside = 1;
@@ -36,27 +60,43 @@ constexpr int32_t hitSinglePoint = 32;
 // them, so they are looked at on their own.
 bool TlineMan::inLoop(double x, double y, const Txyvalues& xy) const {
     const double eq = trig->equality;
+    const size_t n = xy.size();
+    if (n < 2)
+        return false;
     bool inside = false;
-    for (size_t i = 0; i + 1 < xy.size(); ++i) {
-        const double xi = xy[i].x;
-        const double yi = xy[i].y;
-        const double xj = xy[i + 1].x;
-        const double yj = xy[i + 1].y;
-        if (xi == xj) {
-            if (x == xi && std::min(yi, yj) <= y && y <= std::max(yi, yj))
-                return false;
-            continue;
+    // Most segments lie wholly to one side of x and can play no part; they are found 63 at a time
+    // from the vertices' sides, and only the others go through the full test, in ring order.
+    const size_t segments = n - 1;
+    for (size_t base = 0; base < segments; base += 63) {
+        const size_t m = std::min<size_t>(63, segments - base);
+        uint64_t below = 0;
+        uint64_t above = 0;
+        sidesOfX(xy.data() + base, m + 1, x, below, above);
+        uint64_t part =
+            ~((below & (below >> 1)) | (above & (above >> 1))) & ((uint64_t{1} << m) - 1);
+        while (part != 0) {
+            const size_t i = base + static_cast<size_t>(std::countr_zero(part));
+            part &= part - 1;
+            const double xi = xy[i].x;
+            const double yi = xy[i].y;
+            const double xj = xy[i + 1].x;
+            const double yj = xy[i + 1].y;
+            if (xi == xj) {
+                if (x == xi && std::min(yi, yj) <= y && y <= std::max(yi, yj))
+                    return false;
+                continue;
+            }
+            if (!inHalfOpen(x, xi, xj)) {
+                if (x == std::max(xi, xj) && !(std::fabs((xi > xj ? yi : yj) - y) > eq))
+                    return false; // on the larger-x end
+                continue;
+            }
+            const double h = yi + (yj - yi) * ((x - xi) / (xj - xi));
+            if (h - y > eq)
+                inside = !inside;
+            else if (!(y - h > eq))
+                return false; // on the boundary
         }
-        if (!inHalfOpen(x, xi, xj)) {
-            if (x == std::max(xi, xj) && !(std::fabs((xi > xj ? yi : yj) - y) > eq))
-                return false; // on the larger-x end
-            continue;
-        }
-        const double h = yi + (yj - yi) * ((x - xi) / (xj - xi));
-        if (h - y > eq)
-            inside = !inside;
-        else if (!(y - h > eq))
-            return false; // on the boundary
     }
     return inside;
 }

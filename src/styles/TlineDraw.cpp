@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -314,20 +315,64 @@ void TlineDraw::throughMask(const Tpoints& points, int32_t margin, int32_t opaci
     const int32_t y1 = std::min(area.bottom, box.bottom - 1);
     const int32_t x0 = std::max(area.left, box.left);
     const int32_t x1 = std::min(area.right, box.right - 1);
+    // Most of the mask is white (255) or empty; empty bytes are passed over eight at a time.
+    const TstrokeFade* fade = solid || y0 > y1 || x0 > x1 ? nullptr : strokeFade(colour, alpha);
     for (int32_t y = y0; y <= y1; ++y) {
         uint8_t* row = bm->rowPt(y);
         const uint8_t* mrow = pc->bm8->scanLine(y);
-        for (int32_t x = x0; x <= x1; ++x) {
+        int32_t x = x0;
+        while (x <= x1) {
+            if (x1 - x >= 7) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, mrow + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
             const uint8_t m = mrow[x];
-            if (m == 0)
-                continue;
-            const double a = solid ? 1.0 : alpha * m / 255.0;
             uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-            p[0] = fadeByte(p[0], cb, a);
-            p[1] = fadeByte(p[1], cg, a);
-            p[2] = fadeByte(p[2], cr, a);
+            if (m == 255 && fade != nullptr) {
+                p[0] = fade->bgr[0][p[0]];
+                p[1] = fade->bgr[1][p[1]];
+                p[2] = fade->bgr[2][p[2]];
+            } else if (m != 0) {
+                const double a = solid ? 1.0 : alpha * m / 255.0;
+                p[0] = fadeByte(p[0], cb, a);
+                p[1] = fadeByte(p[1], cg, a);
+                p[2] = fadeByte(p[2], cr, a);
+            }
+            ++x;
         }
     }
+}
+
+const TlineDraw::TstrokeFade* TlineDraw::strokeFade(TColor colour, double alpha) {
+    // The strength of a full mask byte, worked out as the blend loop works it out.
+    const double a = alpha * 255 / 255.0;
+    for (const TstrokeFade& f : fades_)
+        if (f.colour == colour && f.alpha == a)
+            return &f;
+    if (colour != metColour_ || a != metAlpha_) {
+        metColour_ = colour;
+        metAlpha_ = a;
+        return nullptr;
+    }
+    TstrokeFade& f = fades_[nextFade_];
+    nextFade_ = (nextFade_ + 1) % fades_.size();
+    const auto cr = static_cast<uint8_t>(colour & 0xFF);
+    const auto cg = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    const auto cb = static_cast<uint8_t>((colour >> 16) & 0xFF);
+    for (int32_t v = 0; v < 256; ++v) {
+        const auto p = static_cast<uint8_t>(v);
+        const auto i = static_cast<std::size_t>(v);
+        f.bgr[0][i] = fadeByte(p, cb, a);
+        f.bgr[1][i] = fadeByte(p, cg, a);
+        f.bgr[2][i] = fadeByte(p, cr, a);
+    }
+    f.colour = colour;
+    f.alpha = a;
+    return &f;
 }
 
 } // namespace qv

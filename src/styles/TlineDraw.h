@@ -5,6 +5,8 @@
 #include "platform/base/TObject.h"
 #include "platform/gfx/Pen.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -140,6 +142,21 @@ private:
                    const TeffectWalk& ew);
     void drawMotifs(plat::gfx::DC& dc, const Tpoints& points, const TeffectData& effect,
                     const TeffectWalk& ew);
+
+    // The blends of full-strength stroke pixels for the last few colours and strengths, in
+    // bitmap channel order: such a pixel is then three look-ups. A table is made the second time
+    // in a row its key is met, so a style drawn once costs what it did.
+    struct TstrokeFade {
+        TColor colour = -1;
+        double alpha = -1;
+        std::array<std::array<uint8_t, 256>, 3> bgr{};
+    };
+    std::array<TstrokeFade, 4> fades_;
+    std::size_t nextFade_ = 0;
+    TColor metColour_ = -1;
+    double metAlpha_ = -1;
+    // The kept or newly made table of the colour and strength, else null.
+    const TstrokeFade* strokeFade(TColor colour, double alpha);
 
     std::unique_ptr<TbufferLite> buffer;
     std::unique_ptr<plat::gfx::Canvas> canvas_;

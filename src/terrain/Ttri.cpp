@@ -6,11 +6,13 @@
 #include "platform/sys/Report.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace qv {
 
@@ -89,6 +91,8 @@ void TtriList::treeAdd(int32_t slot, int32_t delta) {
 }
 
 int32_t TtriList::indexOf(int32_t slot) const {
+    if (treeStale_)
+        rebuildTree();
     int32_t sum = 0;
     for (int32_t i = slot; i > 0; i -= i & -i)
         sum += tree_[static_cast<size_t>(i)];
@@ -96,6 +100,8 @@ int32_t TtriList::indexOf(int32_t slot) const {
 }
 
 int32_t TtriList::slotOf(int32_t index) const {
+    if (treeStale_)
+        rebuildTree();
     const auto n = static_cast<int32_t>(tree_.size()) - 1;
     int32_t pos = 0;
     int32_t rest = index + 1;
@@ -117,21 +123,35 @@ int32_t TtriList::addSlot() {
     recs_.emplace_back();
     alive_.push_back(1);
     ++live_;
-    if (static_cast<int32_t>(tree_.size()) <= slot + 1) {
-        // Grow the tree geometrically and rebuild it from the live flags.
-        const size_t cap = std::max<size_t>(1024, tree_.size() * 2);
-        tree_.assign(cap + 1, 0);
-        for (size_t i = 1; i <= cap; ++i) {
-            if (i <= alive_.size())
-                tree_[i] += alive_[i - 1];
-            const size_t j = i + (i & (~i + 1));
-            if (j <= cap)
-                tree_[j] += tree_[i];
-        }
-    } else {
+    if (treeStale_)
+        return slot;
+    if (static_cast<int32_t>(tree_.size()) <= slot + 1)
+        rebuildTree();
+    else
         treeAdd(slot, 1);
-    }
     return slot;
+}
+
+void TtriList::rebuildTree() const {
+    // Room for twice the slots, counted again from the live flags.
+    const size_t cap = std::max<size_t>(1024, 2 * alive_.size());
+    tree_.assign(cap + 1, 0);
+    for (size_t i = 1; i <= cap; ++i) {
+        if (i <= alive_.size())
+            tree_[i] += alive_[i - 1];
+        const size_t j = i + (i & (~i + 1));
+        if (j <= cap)
+            tree_[j] += tree_[i];
+    }
+    treeStale_ = false;
+}
+
+void TtriList::setBulk(bool on) {
+    bulk_ = on;
+    if (on)
+        treeStale_ = true;
+    else if (treeStale_)
+        rebuildTree();
 }
 
 void TtriList::deleteSlot(int32_t slot) {
@@ -140,7 +160,8 @@ void TtriList::deleteSlot(int32_t slot) {
     unlinkEdges(slot);
     alive_[static_cast<size_t>(slot)] = 0;
     --live_;
-    treeAdd(slot, -1);
+    if (!treeStale_)
+        treeAdd(slot, -1);
 }
 
 TTriRec& TtriList::getitem(int32_t index) {
@@ -162,7 +183,9 @@ void TtriList::deleteItem(int32_t index) {
 
 void TtriList::reserve(size_t points) {
     // Each point adds two triangles and three edges.
-    edges_.reserve(3 * points + 16);
+    const size_t edges = 3 * points + 16;
+    if (3 * edges_.size() < 4 * edges)
+        resizeEdges(std::bit_ceil(4 * edges / 3 + 1));
     recs_.reserve(3 * points + 4);
     alive_.reserve(3 * points + 4);
 }
@@ -171,45 +194,126 @@ void TtriList::clear() {
     recs_.clear();
     alive_.clear();
     tree_.clear();
+    treeStale_ = bulk_;
     live_ = 0;
-    edges_.clear();
+    std::vector<TedgeSlots>().swap(edges_);
+    edgeCount_ = 0;
+    more_.clear();
+}
+
+void TtriList::resizeEdges(size_t capacity) {
+    std::vector<TedgeSlots> old(capacity);
+    old.swap(edges_);
+    for (TedgeSlots& e : edges_)
+        e.key = kNoEdge;
+    const size_t mask = edges_.size() - 1;
+    for (const TedgeSlots& e : old) {
+        if (e.key == kNoEdge)
+            continue;
+        size_t i = mix(e.key) & mask;
+        while (edges_[i].key != kNoEdge)
+            i = (i + 1) & mask;
+        edges_[i] = e;
+    }
+}
+
+const TtriList::TedgeSlots* TtriList::findEdge(uint64_t key) const {
+    if (edges_.empty())
+        return nullptr;
+    const size_t mask = edges_.size() - 1;
+    for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+        const TedgeSlots& e = edges_[i];
+        if (e.key == key)
+            return &e;
+        if (e.key == kNoEdge)
+            return nullptr;
+    }
+}
+
+TtriList::TedgeSlots* TtriList::findEdge(uint64_t key) {
+    return const_cast<TedgeSlots*>(std::as_const(*this).findEdge(key));
+}
+
+TtriList::TedgeSlots& TtriList::edgeFor(uint64_t key) {
+    if (TedgeSlots* e = findEdge(key))
+        return *e;
+    if (4 * (edgeCount_ + 1) > 3 * edges_.size())
+        resizeEdges(std::max<size_t>(64, 2 * edges_.size()));
+    const size_t mask = edges_.size() - 1;
+    size_t i = mix(key) & mask;
+    while (edges_[i].key != kNoEdge)
+        i = (i + 1) & mask;
+    ++edgeCount_;
+    TedgeSlots& e = edges_[i];
+    e.key = key;
+    e.n = 0;
+    return e;
+}
+
+void TtriList::eraseEdge(TedgeSlots* e) {
+    const size_t mask = edges_.size() - 1;
+    auto gap = static_cast<size_t>(e - edges_.data());
+    // Each entry after the gap that probing would no longer reach moves into it.
+    for (size_t j = (gap + 1) & mask; edges_[j].key != kNoEdge; j = (j + 1) & mask) {
+        const size_t home = mix(edges_[j].key) & mask;
+        const bool staysReachable =
+            gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+        if (staysReachable)
+            continue;
+        edges_[gap] = edges_[j];
+        gap = j;
+    }
+    edges_[gap].key = kNoEdge;
+    --edgeCount_;
 }
 
 void TtriList::linkEdge(uint32_t a, uint32_t b, int32_t slot) {
-    TedgeSlots& e = edges_[edgeKey(a, b)];
+    const uint64_t key = edgeKey(a, b);
+    TedgeSlots& e = edgeFor(key);
     for (int32_t i = 0; i < std::min(e.n, 4); ++i)
         if (e.s[i] == slot)
             return;
-    for (const int32_t s : e.more)
-        if (s == slot)
-            return;
-    if (e.n < 4)
+    if (e.n < 4) {
         e.s[e.n] = slot;
-    else
-        e.more.push_back(slot);
+    } else {
+        std::vector<int32_t>& more = more_[key];
+        for (const int32_t s : more)
+            if (s == slot)
+                return;
+        more.push_back(slot);
+    }
     ++e.n;
 }
 
 void TtriList::unlinkEdge(uint32_t a, uint32_t b, int32_t slot) {
-    const auto it = edges_.find(edgeKey(a, b));
-    if (it == edges_.end())
+    const uint64_t key = edgeKey(a, b);
+    TedgeSlots* e = findEdge(key);
+    if (e == nullptr)
         return;
-    TedgeSlots& e = it->second;
+    std::vector<int32_t>* more = nullptr;
+    if (e->n > 4) {
+        const auto it = more_.find(key);
+        if (it != more_.end())
+            more = &it->second;
+    }
     // The slots in order: the inline four, then the rest; the last one moves into the gap.
-    const auto at = [&e](int32_t k) -> int32_t& {
-        return k < 4 ? e.s[k] : e.more[static_cast<size_t>(k - 4)];
+    const auto at = [e, more](int32_t k) -> int32_t& {
+        return k < 4 ? e->s[k] : (*more)[static_cast<size_t>(k - 4)];
     };
     int32_t k = 0;
-    while (k < e.n && at(k) != slot)
+    while (k < e->n && at(k) != slot)
         ++k;
-    if (k == e.n)
+    if (k == e->n)
         return;
-    at(k) = at(e.n - 1);
-    --e.n;
-    if (e.n >= 4)
-        e.more.pop_back();
-    if (e.n == 0)
-        edges_.erase(it);
+    at(k) = at(e->n - 1);
+    --e->n;
+    if (e->n >= 4) {
+        more->pop_back();
+        if (more->empty())
+            more_.erase(key);
+    }
+    if (e->n == 0)
+        eraseEdge(e);
 }
 
 void TtriList::linkEdges(int32_t slot) {
@@ -239,12 +343,16 @@ void TtriList::setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
 
 void TtriList::slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const {
     out.clear();
-    const auto it = edges_.find(edgeKey(a, b));
-    if (it == edges_.end())
+    const uint64_t key = edgeKey(a, b);
+    const TedgeSlots* e = findEdge(key);
+    if (e == nullptr)
         return;
-    const TedgeSlots& e = it->second;
-    out.assign(e.s, e.s + std::min(e.n, 4));
-    out.insert(out.end(), e.more.begin(), e.more.end());
+    out.assign(e->s, e->s + std::min(e->n, 4));
+    if (e->n > 4) {
+        const auto it = more_.find(key);
+        if (it != more_.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
+    }
     std::sort(out.begin(), out.end());
 }
 
@@ -306,8 +414,10 @@ void Ttri::setXyz(const Txyzvalues& points) {
     clear(true);
     tri->reserve(points.size());
     cells_.reserve(points.size() + 3);
+    tri->setBulk(true);
     for (const xyzrec& p : points)
         addpoint(p.x, p.y, p.z);
+    tri->setBulk(false);
     refreshNormals();
 }
 

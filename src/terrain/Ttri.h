@@ -76,23 +76,44 @@ public:
     void deleteSlot(int32_t slot);
     // Every live slot sharing the edge (a, b) in either direction, in slot order.
     void slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const;
+    // While on, adding and deleting slots leave the index <-> slot counts to be made again at the
+    // next question or when turned off: a build of many points asks none.
+    void setBulk(bool on);
     // Records the triangle's current vertices as its edges; call after changing a, b or c.
     void setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
 
 private:
+    // The triangles on one edge: the first four inline, any more in more_ under the same key.
+    // A free entry has the key kNoEdge.
     struct TedgeSlots {
+        uint64_t key = 0;
         int32_t n = 0;
         int32_t s[4] = {0, 0, 0, 0};
-        std::vector<int32_t> more;
     };
+    static constexpr uint64_t kNoEdge = ~uint64_t{0};
 
     std::vector<TTriRec> recs_;
     std::vector<uint8_t> alive_;
-    std::vector<int32_t> tree_;
+    // Counts of live slots; while a bulk build runs it is left to be counted again when asked.
+    mutable std::vector<int32_t> tree_;
+    mutable bool treeStale_ = false;
+    bool bulk_ = false;
     int32_t live_ = 0;
-    std::unordered_map<uint64_t, TedgeSlots> edges_;
+    // The edge index: open addressing with linear probing over a power-of-two table, at most
+    // three quarters full; an entry removed pulls the entries after it back, so no marks of removal
+    // are left.
+    std::vector<TedgeSlots> edges_;
+    size_t edgeCount_ = 0;
+    std::unordered_map<uint64_t, std::vector<int32_t>> more_;
+
+    [[nodiscard]] TedgeSlots* findEdge(uint64_t key);
+    [[nodiscard]] const TedgeSlots* findEdge(uint64_t key) const;
+    TedgeSlots& edgeFor(uint64_t key);
+    void eraseEdge(TedgeSlots* e);
+    void resizeEdges(size_t capacity);
 
     void treeAdd(int32_t slot, int32_t delta);
+    void rebuildTree() const;
     void linkEdges(int32_t slot);
     void unlinkEdges(int32_t slot);
     void linkEdge(uint32_t a, uint32_t b, int32_t slot);

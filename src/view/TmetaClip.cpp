@@ -18,9 +18,12 @@
 #include "platform/gfx/Pen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 namespace qv {
 
@@ -371,13 +374,51 @@ void TmetaClip::DrawBoundary(Tview& view) {
     const uint8_t cr = gfx::getR(bandColour);
     const uint8_t cg = gfx::getG(bandColour);
     const uint8_t cb = gfx::getB(bandColour);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* mrow = mask->scanLine(y);
-        const uint8_t* grow = grey.scanLine(y);
-        for (int32_t x = 0; x < w; ++x) {
-            if ((mrow[x >> 3] & (0x80 >> (x & 7))) == 0 || grow[x] == 0)
-                continue;
-            bo->fadePixel(*bm, x, y, cr, cg, cb, grow[x] * static_cast<double>(bandPercent) / 255);
+    if (bo->onCheckPixel || bm->format() != gfx::PixelFormat::Bgr24) {
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* mrow = mask->scanLine(y);
+            const uint8_t* grow = grey.scanLine(y);
+            for (int32_t x = 0; x < w; ++x) {
+                if ((mrow[x >> 3] & (0x80 >> (x & 7))) == 0 || grow[x] == 0)
+                    continue;
+                bo->fadePixel(*bm, x, y, cr, cg, cb,
+                              grow[x] * static_cast<double>(bandPercent) / 255);
+            }
+        }
+    } else {
+        // The band holds a few grey levels (one a pass): each level's blend of every byte value
+        // is made when first met, and a pixel is then three look-ups.
+        std::unique_ptr<uint8_t[]> fades(new uint8_t[256 * 768]);
+        std::array<bool, 256> made{};
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* mrow = mask->scanLine(y);
+            const uint8_t* grow = grey.scanLine(y);
+            uint8_t* row = bm->scanLine(y);
+            int32_t x = 0;
+            while (x < w) {
+                if (x + 8 <= w) {
+                    uint64_t eight = 0;
+                    std::memcpy(&eight, grow + x, sizeof eight);
+                    if (eight == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
+                const uint8_t level = grow[x];
+                if (level != 0 && (mrow[x >> 3] & (0x80 >> (x & 7))) != 0) {
+                    uint8_t* t = fades.get() + static_cast<size_t>(level) * 768;
+                    if (!made[level]) {
+                        TBitOps::fadeBytes(cr, cg, cb,
+                                           level * static_cast<double>(bandPercent) / 255, t);
+                        made[level] = true;
+                    }
+                    uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+                    p[0] = t[p[0]];
+                    p[1] = t[256 + p[1]];
+                    p[2] = t[512 + p[2]];
+                }
+                ++x;
+            }
         }
     }
     if (boundaryMM > 0) {

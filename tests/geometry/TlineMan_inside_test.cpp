@@ -2,6 +2,9 @@
 
 #include "LineManTestSupport.h"
 
+#include <cmath>
+#include <cstddef>
+
 namespace qv::TlineMan_inside_test {
 namespace {
 
@@ -102,6 +105,34 @@ TEST_F(LineManTest, VerticesWhereTheRingTurnsBackLieOnTheBoundary) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(lm.inLoop(r.x, r.y, *r.ring), r.want);
+    }
+}
+
+// A square of 200 segments, started at many vertices, so that the crossings, the vertical sides
+// and the vertices the points sit on fall at every place in the ring: inside only strictly
+// within the square.
+TEST_F(LineManTest, ALongRingAnswersTheSameWhereverItStarts) {
+    Txyvalues corners;
+    for (int i = 0; i < 50; ++i)
+        corners.push_back({2.0 * i, 0});
+    for (int i = 0; i < 50; ++i)
+        corners.push_back({100, 2.0 * i});
+    for (int i = 0; i < 50; ++i)
+        corners.push_back({100 - 2.0 * i, 100});
+    for (int i = 0; i < 50; ++i)
+        corners.push_back({0, 100 - 2.0 * i});
+    const double xs[] = {-1, 0, 1, 2, 37, 50, 63, 98, 99, 100, 101};
+    const double ys[] = {-1, 0, 1, 2, 50, 99, 100, 101};
+    for (size_t start = 0; start < corners.size(); start += 7) {
+        Txyvalues ring(corners.begin() + static_cast<std::ptrdiff_t>(start), corners.end());
+        ring.insert(ring.end(), corners.begin(),
+                    corners.begin() + static_cast<std::ptrdiff_t>(start) + 1);
+        for (const double x : xs)
+            for (const double y : ys)
+                ASSERT_EQ(lm.inLoop(x, y, ring), x > 0 && x < 100 && y > 0 && y < 100)
+                    << "start " << start << " at " << x << "," << y;
+        EXPECT_FALSE(lm.inLoop(std::nan(""), 50, ring));
+        EXPECT_FALSE(lm.inLoop(50, std::nan(""), ring));
     }
 }
 

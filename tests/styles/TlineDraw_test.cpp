@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,41 @@ TEST(TlineDraw, EachTranslucentStrokeStartsFromAClearMask) {
     s.ld.doDraw({{30, 5}, {30, 35}}, 1, 0, nullptr, line);
     EXPECT_EQ(at(s.bm, 10, 10), (Rgb{255, 255, 255}));
     EXPECT_EQ(at(s.bm, 30, 20).r, 128);
+}
+
+// A style met again blends through a kept table: every pixel must come out as the first,
+// computed, stroke made it, over any background and at any opacity.
+TEST(TlineDraw, ARepeatedTranslucentStrokeBlendsAsTheFirst) {
+    Scene s({0, 0, 60, 40});
+    const auto paintGround = [&s] {
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 60; ++x) {
+                uint8_t* p = s.bm.rowPt(y) + static_cast<std::ptrdiff_t>(x) * 3;
+                p[0] = static_cast<uint8_t>(x * 4 + y);
+                p[1] = static_cast<uint8_t>(255 - x * 3);
+                p[2] = static_cast<uint8_t>(y * 6 + x);
+            }
+    };
+    const Tpoints pts = {{2, 3}, {57, 36}, {8, 30}, {50, 4}};
+    for (const int32_t opacity : {1, 33, 50, 67, 99}) {
+        for (const TColor colour : {TColor{0x3366CC}, TColor{0x00FF80}}) {
+            SCOPED_TRACE(std::to_string(opacity) + " " + std::to_string(colour));
+            TLineData line;
+            line.linetype = 20;
+            line.opacity = opacity;
+            std::vector<std::vector<uint8_t>> results;
+            for (int round = 0; round < 3; ++round) {
+                paintGround();
+                s.ld.doDraw(pts, 3, colour, nullptr, line);
+                results.emplace_back(s.bm.rowPt(0), s.bm.rowPt(0) + 60 * 3);
+                for (int32_t y = 1; y < 40; ++y)
+                    results.back().insert(results.back().end(), s.bm.rowPt(y),
+                                          s.bm.rowPt(y) + 60 * 3);
+            }
+            EXPECT_EQ(results[1], results[0]);
+            EXPECT_EQ(results[2], results[0]);
+        }
+    }
 }
 
 } // namespace

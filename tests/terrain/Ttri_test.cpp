@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <random>
 #include <set>
@@ -202,6 +203,55 @@ TEST(Ttri, TheIndexedBuildMakesTheTrianglesOfTheScanningBuildInTheSameOrder) {
             probes.push_back({p.x - 200, p.y - 200, 0});
         for (const xyzrec& p : probes)
             ASSERT_EQ(t.InOrOnTriangle(p.x, p.y), ref.locate(p)) << p.x << " " << p.y;
+    }
+}
+
+// The edge index answers as a plain map of the same links would, through adds and deletes in
+// any order: few vertices share each edge among dozens of triangles, many give each edge its own
+// place and leave gaps in the index as triangles go.
+TEST(TtriList, TheEdgeIndexAnswersAsAPlainMapOfTheSameLinks) {
+    for (const uint32_t vertices : {12u, 400u}) {
+        SCOPED_TRACE(vertices);
+        TtriList list;
+        std::map<std::pair<uint32_t, uint32_t>, std::set<int32_t>> model;
+        const auto edges = [](const TTriRec& t) {
+            const auto key = [](uint32_t a, uint32_t b) {
+                return std::pair{std::min(a, b), std::max(a, b)};
+            };
+            return std::array{key(t.a, t.b), key(t.b, t.c), key(t.c, t.a)};
+        };
+        std::mt19937 rng(vertices);
+        const auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+        std::vector<int32_t> live;
+        for (int step = 0; step < 30000; ++step) {
+            if (live.empty() || rng() % 5 < 3) {
+                const uint32_t a = pick(vertices);
+                const uint32_t b = (a + 1 + pick(vertices - 1)) % vertices;
+                uint32_t c = pick(vertices);
+                while (c == a || c == b)
+                    c = pick(vertices);
+                const int32_t s = list.addSlot();
+                list.setVertices(s, a, b, c);
+                for (const auto& e : edges(list.slot(s)))
+                    model[e].insert(s);
+                live.push_back(s);
+            } else {
+                const size_t k = rng() % live.size();
+                const int32_t s = live[k];
+                for (const auto& e : edges(list.slot(s)))
+                    model[e].erase(s);
+                list.deleteSlot(s);
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+        std::vector<int32_t> on;
+        for (uint32_t a = 0; a < vertices; ++a)
+            for (uint32_t b = a + 1; b < vertices; ++b) {
+                list.slotsOnEdge(b, a, on);
+                const std::set<int32_t>& want = model[{a, b}];
+                ASSERT_EQ(on, std::vector<int32_t>(want.begin(), want.end())) << a << "-" << b;
+            }
     }
 }
 
