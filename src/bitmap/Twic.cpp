@@ -453,9 +453,18 @@ bool Twic::Draw(Tview& view) {
     TRect target;
     view.screenXY(box.left, box.top, target.left, target.top);
     view.screenXY(box.right, box.bottom, target.right, target.bottom);
-    const TRect source{plat::round32((box.left - fx1) / fmp), plat::round32((fy2 - box.top) / fmp),
-                       plat::round32((box.right - fx1) / fmp),
-                       plat::round32((fy2 - box.bottom) / fmp)};
+    TRect source{plat::round32((box.left - fx1) / fmp), plat::round32((fy2 - box.top) / fmp),
+                 plat::round32((box.right - fx1) / fmp), plat::round32((fy2 - box.bottom) / fmp)};
+    // A view narrower (or lower) than one of the image's pixels lies within that pixel, or on
+    // the edge of two: it shows them, not nothing.
+    const auto wholePixels = [](double from, double to, int32_t& lo, int32_t& hi) {
+        if (hi > lo)
+            return;
+        lo = plat::trunc32(std::floor(from));
+        hi = plat::trunc32(std::ceil(to));
+    };
+    wholePixels((box.left - fx1) / fmp, (box.right - fx1) / fmp, source.left, source.right);
+    wholePixels((fy2 - box.top) / fmp, (fy2 - box.bottom) / fmp, source.top, source.bottom);
     if (view.fbm24) {
         DrawExtract(*view.fbm24, target, source);
     } else if (view.fbm) {

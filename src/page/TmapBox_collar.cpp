@@ -202,6 +202,9 @@ int32_t TmapBox::doGridText(Canvas& canvas, int32_t x, int32_t y, double value, 
                             bool corner, bool draw) {
     const std::vector<TgridPiece> pieces = gridPieces(value, corner);
     const uint32_t old = TfontMan::align(canvas, plat::gfx::TA_LEFT);
+    // A piece too small to read is drawn as a line in the font's colour, which leaves the pen in
+    // that colour: the collar's ticks and outlines drawn after a figure keep their own pen.
+    const TColor penColour = canvas.pen().color();
     int32_t width = 0;
     for (const TgridPiece& piece : pieces) {
         if (fontman)
@@ -213,6 +216,7 @@ int32_t TmapBox::doGridText(Canvas& canvas, int32_t x, int32_t y, double value, 
             fontman->TopTextOut(canvas, x + width, y, piece.text);
         width += canvas.textWidth(piece.text);
     }
+    canvas.pen().setColor(penColour);
     TfontMan::align(canvas, old);
     return width;
 }

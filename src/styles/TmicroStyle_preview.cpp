@@ -2,6 +2,10 @@
 // off-screen bitmap under a view of one metre a pixel, then copied to the caller's canvas. The
 // sample's coordinates are metres of that view: a point, a sine wave (or a zigzag for symbols at
 // vertices), a rectangle or oval inset by a millimetre, or the word of a text style.
+//
+// A line's ink starts a millimetre in, where a polygon's patch starts, whatever the line is
+// made of: a wide stroke's ends and joins, line-end marks, symbols and side effects reach left
+// of the first vertex, so the sample moves right by as much as they do.
 #include "bitmap/Tbm24.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -12,6 +16,7 @@
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -30,6 +35,45 @@ int32_t codeValue(const Tpoints& codes, int32_t code, int32_t otherwise) {
         if (p.x == code)
             return p.y;
     return otherwise;
+}
+
+// How many columns left of the margin m the line sample g reaches. The sample is drawn into a
+// strip running from `reach` columns left of the box to just past the margin, once over white
+// and once over black: a column that either drawing changed holds ink. 0 when the ink starts at
+// the margin or right of it; at most reach + m.
+int32_t inkLeftOfMargin(TmicroStyle& ms, Tgob& g, int32_t h, double k, int32_t m, int32_t reach,
+                        TColor brush) {
+    const int32_t width = reach + m + 1;
+    Tbm24 strip;
+    Tview v;
+    v.box = {0, 0, width, h};
+    v.centrex = width / 2.0 - reach;
+    v.centrey = h / 2.0;
+    v.setppmm(k);
+    v.setmp(1);
+    int32_t first = width;
+    for (const uint8_t shade : {uint8_t{255}, uint8_t{0}}) {
+        strip.setsize(width, h);
+        if (!strip.getPt())
+            return 0;
+        strip.fillAll(Tbgr{shade, shade, shade});
+        Canvas c(strip.getBMdc());
+        c.brush().setColor(brush);
+        v.canvas = &c;
+        v.fbm24 = &strip;
+        ms.Draw(v, g);
+        for (int32_t x = 0; x < first; ++x) {
+            bool ink = false;
+            for (int32_t y = 0; y < h && !ink; ++y) {
+                uint8_t r = 0, gr = 0, b = 0;
+                strip.getPixel(x, y, r, gr, b);
+                ink = r != shade || gr != shade || b != shade;
+            }
+            if (ink)
+                first = x;
+        }
+    }
+    return std::max(0, reach + m - first);
 }
 
 } // namespace
@@ -95,6 +139,7 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
     g.labelx = 0;
     g.labely = 0;
     Txyvalues part;
+    bool zigzag = false;
     std::string caption = label;
     constexpr double twoPi = 2 * std::numbers::pi;
     switch (obtype) {
@@ -103,6 +148,7 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
         break;
     case obLine:
         if (codeValue(codes, kSymbolSpacingType, 0) == 1) {
+            zigzag = true;
             const double s = (w - 2 * static_cast<int32_t>(m)) / 3;
             part = {{m, static_cast<double>(h / 2)},
                     {m + s, h - m},
@@ -136,6 +182,27 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
     }
     g.xy = {part};
     g.updateBounds();
+    if (obtype == obLine) {
+        const auto mi = static_cast<int32_t>(m);
+        const int32_t over =
+            inkLeftOfMargin(*this, g, h, k, mi, w + h, previewCanvas->brush().color());
+        if (over > 0) {
+            const int32_t s = (w - 2 * (mi + over)) / 3;
+            if (zigzag && s > 0) {
+                // Both ends come in, so the zigzag keeps to the middle of the patch.
+                const double left = mi + over;
+                part[0].x = left;
+                part[1].x = left + s;
+                part[2].x = left + 2 * s;
+                part[3].x = w - left;
+            } else {
+                for (auto& p : part)
+                    p.x += over;
+            }
+            g.xy = {part};
+            g.updateBounds();
+        }
+    }
 
     // Whatever the drawing does, the border option ends as 1 after a polygon and the symbol
     // set's greatest height as 0 after a point.

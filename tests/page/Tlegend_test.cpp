@@ -9,6 +9,7 @@
 #include "styles/StylesFixture.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "styles/r_fancyStyle.h"
 
 #include "page/PageDrawing.h"
 
@@ -157,32 +158,71 @@ TEST_F(TlegendTest, TheFirstEntryOfAColumnHasNoSeparator) {
     EXPECT_LT(s.blackRun(4, 206, 410), column / 2) << "none over the second column's first";
 }
 
-// A line row's wave and a polygon row's patch both start a millimetre into the sample box: the
-// line sample does not reach further left than the patch.
+// A line row's sample and a polygon row's patch both start a millimetre into the sample box,
+// whatever the line is made of: the ink of wide strokes, their dashes, end marks, back lines,
+// symbols and side effects starts where the patch starts, and stays in its sample box.
 TEST_F(TlegendTest, ALineSampleStartsWhereAPolygonPatchStarts) {
-    TmicroLibrary lib;
-    lib.clearDefaults();
-    lib.legFontSize = 3;
-    lib.legColumnWidth = 40;
-    lib.legPatchWidth = 10;
-    for (int32_t type : {obPolygon, obLine}) {
-        TmicroLibraryItem& item = *lib.getItem(lib.add(type));
-        item.name = "Row";
-        item.heightmm = 10;
-        item.legGap = 2;
+    auto pair = [](const std::string& key, const std::string& value) {
+        const int32_t code = r_fancyStyle::strToCode(key);
+        EXPECT_GT(code, 0) << key;
+        return TPoint{code, r_fancyStyle::textToValue(code, value)};
+    };
+    struct Case {
+        const char* name;
+        Tpoints codes;
+        // Symbols at vertices draw a zigzag whose ends both come in: within a pixel.
+        int32_t tolerance = 0;
+    };
+    const std::vector<Case> cases = {
+        {.name = "the default line", .codes = {}},
+        {.name = "1 mm", .codes = {pair("line.width", "1")}},
+        {.name = "3 mm", .codes = {pair("line.width", "3")}},
+        {.name = "3 mm dashed", .codes = {pair("line.width", "3"), pair("line.type", "dashed")}},
+        {.name = "2 mm with blob ends",
+         .codes = {pair("line.width", "2"), pair("line.start.type", "blob"),
+                   pair("line.start.size", "4"), pair("line.finish.type", "blob"),
+                   pair("line.finish.size", "4")}},
+        {.name = "a wide back line",
+         .codes = {pair("line.width", "1"), pair("line.back line", "yes"),
+                   pair("line.back extra width", "2"), pair("line.back colour", "255")}},
+        {.name = "symbols along it",
+         .codes = {pair("line.symbols", "yes"), pair("line.symbol.type", "solid square"),
+                   pair("line.symbol.size", "3")}},
+        {.name = "symbols at its vertices",
+         .codes = {{18116, 1},
+                   pair("line.symbols", "yes"),
+                   pair("line.symbol.type", "solid square"),
+                   pair("line.symbol.size", "3")},
+         .tolerance = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmicroLibrary lib;
+        lib.clearDefaults();
+        lib.legFontSize = 3;
+        lib.legColumnWidth = 40;
+        lib.legPatchWidth = 10;
+        for (int32_t type : {obPolygon, obLine}) {
+            TmicroLibraryItem& item = *lib.getItem(lib.add(type));
+            item.name = "Row";
+            item.heightmm = 10;
+            item.legGap = 2;
+            if (type == obLine)
+                item.codes = c.codes;
+        }
+        const std::string file = home->path() + "rows.styles";
+        ASSERT_TRUE(lib.savetofile(file));
+        Tlegend legend(nullptr);
+        Sheet s(220, 120);
+        legend.Draw(s.canvas, {10, 0, 210, 100}, file, P);
+        const TRect patch = s.ink({0, 0, 10 + 40, 48});
+        const TRect wave = s.ink({0, 48, 10 + 40, 100});
+        ASSERT_GE(patch.right, 0) << "the polygon patch";
+        ASSERT_GE(wave.right, 0) << "the line sample";
+        EXPECT_EQ(patch.left, 10 + 4);
+        EXPECT_NEAR(wave.left, patch.left, c.tolerance);
+        EXPECT_LT(wave.right, 10 + 40) << "the sample stays in its box";
     }
-    const std::string file = home->path() + "rows.styles";
-    ASSERT_TRUE(lib.savetofile(file));
-    Tlegend legend(nullptr);
-    Sheet s(220, 120);
-    legend.Draw(s.canvas, {10, 0, 210, 100}, file, P);
-    const TRect patch = s.ink({0, 0, 10 + 40, 48});
-    const TRect wave = s.ink({0, 48, 10 + 40, 100});
-    ASSERT_GE(patch.right, 0) << "the polygon patch";
-    ASSERT_GE(wave.right, 0) << "the line sample";
-    EXPECT_EQ(patch.left, 10 + 4);
-    EXPECT_GE(wave.left, patch.left);
-    EXPECT_LT(wave.right, 10 + 40) << "the wave stays in its sample box";
 }
 
 TEST_F(TlegendTest, AChangedStyleFileShowsAtTheNextDrawing) {

@@ -243,6 +243,20 @@ TEST(TmapBoxCollar, TicksOnColumnsAndRowsOfTheGrid) {
     EXPECT_EQ(s2.box.outerBox, outer);
 }
 
+// Figures of 0.4 mm: the corner references' small pieces (2 px) are too small to read and are
+// drawn as lines in the grid colour. The ticks and outlines drawn after them stay black.
+TEST(TmapBoxCollar, TicksStayBlackAfterFiguresTooSmallToRead) {
+    FontScope fonts(true);
+    Sheet s(1301, 1101, R);
+    s.box.collarType = 3;
+    s.box.gridfontht = 0.4;
+    s.box.Draw(s.view, R, 10);
+    ASSERT_GT(s.dc.texts.size(), 0u) << "the readable figures";
+    EXPECT_EQ(blackInRow(s, R.top - 20, R.left + 5, R.right - 5), gridColumns);
+    EXPECT_EQ(blackInColumn(s, R.right + 20, R.top + 5, R.bottom - 5), std::set<int32_t>{550});
+    EXPECT_EQ(s.bm.pixel(R.left + 500, R.top - 30), 0) << "the inner collar's outline";
+}
+
 TEST(TmapBoxCollar, GridFigurePieces) {
     struct Case {
         double value;

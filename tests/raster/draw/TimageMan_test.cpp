@@ -372,6 +372,23 @@ TEST_F(TimageManTest, BoxesFromExtremeGeoreferencesAreClamped) {
               (std::array<double, 4>{0, 0, 200, 150}));
 }
 
+// Zoomed in until the view (0.5 m by 0.4 m) lies within a quarter of one of the image's 2 m
+// pixels: the whole view shows that pixel, as GDAL reads it, whichever way the kind is drawn.
+TEST_F(TimageManTest, AViewWithinOnePixelShowsThatPixel) {
+    const int col = 57, row = 33;
+    TimageMan man;
+    for (const char* file : {"geo.tif", "photo.jpg", "trailer.bmp", "pic.jp2", "pic.REvurav"}) {
+        SCOPED_TRACE(file);
+        TimageOb& ob = *man.getItem(man.add(path(file)));
+        // The view's top-left corner a tenth of a pixel into the pixel.
+        Tcanvas c(100, 80, 1000 + col * 2 + 0.2, 2150 - row * 2 - 0.2, 0.005, 0x204060);
+        man.Draw(c.view, ob);
+        const std::string reference = std::string(file) == "pic.REvurav" ? "pic.tif" : file;
+        const std::string g = gdalWindow(reference, col, row, 1, 1, 100, 80, "near");
+        EXPECT_EQ(largestDifference(c.bm, 0, 0, 100, 80, g, 100), 0);
+    }
+}
+
 // The list: two entries for one file, find by name ignoring case, a missing file refused with
 // the log line, delete by reference clears it.
 TEST_F(TimageManTest, ListOfImages) {
