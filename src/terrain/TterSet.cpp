@@ -491,6 +491,14 @@ void darkenPixel(uint8_t* px, int32_t v) {
         px[k] = static_cast<uint8_t>((px[k] * f + 127) / 255);
 }
 
+// darkenPixel's rounding for n bytes, each with its own factor (255 leaves a byte as it is).
+void darkenBytes(uint8_t* bytes, const uint8_t* factor, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        const auto x = static_cast<uint32_t>(bytes[k] * factor[k] + 127);
+        bytes[k] = static_cast<uint8_t>(x / 255);
+    }
+}
+
 } // namespace
 
 void TterSet::Draw(Tview& view) {
@@ -540,19 +548,6 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         return;
     const auto nx = static_cast<size_t>(fnx);
     const auto ny = static_cast<size_t>(fny);
-    if (!shadeSamples(sx0, sy0, s, nx, ny, shadeOption)) {
-        values.assign(nx, ny, 0);
-        for (size_t j = 0; j < ny; ++j) {
-            double* out = values.row(j);
-            for (size_t i = 0; i < nx; ++i) {
-                double z = 0;
-                double sl = 0;
-                double be = 0;
-                getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
-                out[i] = shadeValue(shadeOption, sl, be);
-            }
-        }
-    }
     // Which cell each column and row of pixels lies in: a cell takes the columns from its west
     // edge to before its east edge and the rows from its south edge up to below its north edge;
     // the top row of the view, which may lie on the last sample row, belongs to the top cell.
@@ -565,15 +560,21 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
     const int32_t cols = std::max(0, std::min(box.width(), bm->width() - box.left));
     const int32_t rows = std::max(0, std::min(box.height(), bm->height() - box.top));
     raster.colCell.assign(static_cast<size_t>(cols), -1);
+    raster.colTx.assign(static_cast<size_t>(cols), 0);
+    const double invS = 1 / s;
     raster.rowCell.assign(static_cast<size_t>(rows), -1);
+    raster.cellRows.assign(ny - 1, {0, 0});
     for (size_t i = 0; i + 1 < nx; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
         // As the next cell's west edge, so that no column of pixels belongs to two cells.
         const double east = sx0 + static_cast<double>(i + 1) * s;
         const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
         const int32_t c1 = std::min(pixelOf((east - left) / mp) - 1, cols - 1);
-        for (int32_t c = c0; c <= c1; ++c)
+        for (int32_t c = c0; c <= c1; ++c) {
             raster.colCell[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+            raster.colTx[static_cast<size_t>(c)] =
+                ((left + static_cast<double>(c) * mp) - west) * invS;
+        }
     }
     for (size_t j = 0; j + 1 < ny; ++j) {
         const double south = sy0 + static_cast<double>(j) * s;
@@ -585,24 +586,59 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         for (int32_t r = r0; r <= r1; ++r)
             raster.rowCell[static_cast<size_t>(r)] = static_cast<int32_t>(j);
     }
-    terrain_detail::parallelParts(raster.rowCell.size(), 16, [&](size_t first, size_t last) {
-        paintShade(view, first, last, raster, shadeOption, strength);
+    // A cell's rows of pixels run together (the rows go south as the cells go north).
+    for (size_t r = raster.rowCell.size(); r-- > 0;) {
+        const int32_t j = raster.rowCell[r];
+        if (j < 0)
+            continue;
+        auto& [first, end] = raster.cellRows[static_cast<size_t>(j)];
+        if (first == end)
+            end = r + 1;
+        first = r;
+    }
+    const auto paintCellRow = [&](size_t j, const double* south, const double* north) {
+        const auto [first, end] = raster.cellRows[j];
+        if (first < end)
+            paintShade(view, j, first, end, raster, south, north, shadeOption, strength);
+    };
+    if (shadeSamples(sx0, sy0, s, nx, ny, shadeOption, paintCellRow))
+        return;
+    values.assign(nx, ny, 0);
+    for (size_t j = 0; j < ny; ++j) {
+        double* out = values.row(j);
+        for (size_t i = 0; i < nx; ++i) {
+            double z = 0;
+            double sl = 0;
+            double be = 0;
+            getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
+            out[i] = shadeValue(shadeOption, sl, be);
+        }
+    }
+    terrain_detail::parallelParts(ny - 1, 16, [&](size_t first, size_t last) {
+        for (size_t j = first; j < last; ++j)
+            paintCellRow(j, values.row(j), values.row(j + 1));
     });
 }
 
-void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastRow,
+                         const ShadeRaster& raster, const double* south, const double* north,
                          int32_t shadeOption, int32_t strength) const {
     Bitmap* bm = view.getbm();
     const TRect box = view.box;
     const double mp = view.mp();
-    const double left = view.leftx();
     const double top = view.topy();
     const double invS = 1 / raster.s;
     const bool hybrid = shadeOption == ter_hybrid;
+    const size_t cols = raster.colCell.size();
+    // A row's factors, one for each byte of its pixels: a row is worked out, then its bytes
+    // scaled in one plain pass.
+    std::vector<uint8_t> factor(3 * cols);
+    const int32_t* colCell = raster.colCell.data();
+    const double* colTx = raster.colTx.data();
     for (size_t k = firstRow; k < lastRow; ++k) {
         const auto r = static_cast<int32_t>(k);
         const int32_t j = raster.rowCell[k];
-        if (j < 0)
+        if (j < 0 || static_cast<size_t>(j) != cell)
             continue;
         const int32_t py = r + box.top;
         if (py < 0 || py >= bm->height())
@@ -613,34 +649,33 @@ void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const Sha
         const bool inside = ty > 0 && ty < 1;
         const double overTy = inside ? 1 / ty : 0;
         const double overRest = inside ? 1 / (1 - ty) : 0;
-        const auto uj = static_cast<size_t>(j);
-        const double* south = values.row(uj);
-        const double* north = values.row(uj + 1);
-        for (size_t c = 0; c < raster.colCell.size(); ++c) {
-            const int32_t i = raster.colCell[c];
-            if (i < 0)
-                continue;
-            const auto ui = static_cast<size_t>(i);
-            const double v00 = south[ui];
-            const double v10 = south[ui + 1];
-            const double v01 = north[ui];
-            const double v11 = north[ui + 1];
-            const double west = raster.sx0 + i * raster.s;
-            const double tx = ((left + static_cast<double>(c) * mp) - west) * invS;
-            double v = 0;
-            if (ty <= 0) {
-                v = v00 + (v10 - v00) * tx;
-            } else if (ty >= 1) {
-                v = v01 + (v11 - v01) * tx;
-            } else {
-                // The cell is split along its south-west to north-east diagonal.
-                const double L = v00 + (v01 - v00) * ty;
-                const double D = v00 + (v11 - v00) * ty;
-                const double R = v10 + (v11 - v10) * ty;
-                v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
+        // The south edge (ty ≤ 0) or the north edge (ty ≥ 1) of the cell.
+        const double* edge = ty <= 0 ? south : north;
+        for (size_t c = 0; c < cols; ++c) {
+            const int32_t i = colCell[c];
+            uint8_t f = 255;
+            if (i >= 0) {
+                const auto ui = static_cast<size_t>(i);
+                const double tx = colTx[c];
+                double v = 0;
+                if (!inside) {
+                    v = edge[ui] + (edge[ui + 1] - edge[ui]) * tx;
+                } else {
+                    const double v00 = south[ui];
+                    const double v10 = south[ui + 1];
+                    const double v01 = north[ui];
+                    const double v11 = north[ui + 1];
+                    // The cell is split along its south-west to north-east diagonal.
+                    const double L = v00 + (v01 - v00) * ty;
+                    const double D = v00 + (v11 - v00) * ty;
+                    const double R = v10 + (v11 - v10) * ty;
+                    v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
+                }
+                f = static_cast<uint8_t>(darkeningOf(hybrid, v, strength));
             }
-            darkenPixel(line + c * 3, darkeningOf(hybrid, v, strength));
+            factor[3 * c] = factor[3 * c + 1] = factor[3 * c + 2] = f;
         }
+        darkenBytes(line, factor.data(), 3 * cols);
     }
 }
 
