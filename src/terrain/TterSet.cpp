@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 #include <unordered_map>
 
@@ -491,6 +494,150 @@ void darkenPixel(uint8_t* px, int32_t v) {
         px[k] = static_cast<uint8_t>((px[k] * f + 127) / 255);
 }
 
+// Where a row of pixels lies in its row of sample cells: the samples south and north of it, the
+// fraction ty of the cell from the south (with 1 / ty and 1 / (1 − ty) when inside), and for a
+// row on or beyond an edge the samples of that edge.
+struct ShadeRowPlace {
+    const double* south = nullptr;
+    const double* north = nullptr;
+    const double* edge = nullptr;
+    double ty = 0;
+    double overTy = 0;
+    double overRest = 0;
+    bool inside = false;
+    bool hybrid = false;
+    int32_t strength = 100;
+};
+
+// The factor of a pixel at fraction tx of cell column i (none: 255, the pixel kept).
+[[gnu::always_inline]] inline uint8_t shadeFactor(const ShadeRowPlace& row, int32_t i, double tx) {
+    if (i < 0)
+        return 255;
+    const auto ui = static_cast<size_t>(i);
+    double v = 0;
+    if (!row.inside) {
+        v = row.edge[ui] + (row.edge[ui + 1] - row.edge[ui]) * tx;
+    } else {
+        const double v00 = row.south[ui];
+        const double v10 = row.south[ui + 1];
+        const double v01 = row.north[ui];
+        const double v11 = row.north[ui + 1];
+        const double ty = row.ty;
+        // The cell is split along its south-west to north-east diagonal.
+        const double L = v00 + (v01 - v00) * ty;
+        const double D = v00 + (v11 - v00) * ty;
+        const double R = v10 + (v11 - v10) * ty;
+        v = ty > tx ? L + (D - L) * tx * row.overTy : R + (D - R) * (1 - tx) * row.overRest;
+    }
+    return static_cast<uint8_t>(darkeningOf(row.hybrid, v, row.strength));
+}
+
+// The factors of pixels c0 ... c1 − 1 of a row, three bytes each.
+void shadeFactors(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx, size_t c0,
+                  size_t c1, uint8_t* factor) {
+    for (size_t c = c0; c < c1; ++c) {
+        const uint8_t f = shadeFactor(row, colCell[c], colTx[c]);
+        factor[3 * c] = factor[3 * c + 1] = factor[3 * c + 2] = f;
+    }
+}
+
+#if defined(__x86_64__)
+
+bool wideShading() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The four samples from `base` at the indexes `at` (running from at[0] one by one when `run`).
+[[gnu::target("avx2")]] inline __m256d gatherAt(const double* base, const int32_t* at, bool run) {
+    if (run)
+        return _mm256_loadu_pd(base + at[0]);
+    return _mm256_set_pd(base[at[3]], base[at[2]], base[at[1]], base[at[0]]);
+}
+
+// shadeFactors four pixels at a time on a processor with 256-bit lanes: the same arithmetic in
+// the same order, so the same factors.
+[[gnu::target("avx2")]] void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell,
+                                              const double* colTx, size_t cols, uint8_t* factor) {
+    const __m256d ty = _mm256_set1_pd(row.ty);
+    const __m256d overTy = _mm256_set1_pd(row.overTy);
+    const __m256d overRest = _mm256_set1_pd(row.overRest);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d strength = _mm256_set1_pd(row.strength);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d least = _mm256_set1_pd(-2147483648.0);
+    const __m256d most = _mm256_set1_pd(2147483647.0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colCell + c));
+        const __m128i some = _mm_cmpgt_epi32(cell, _mm_set1_epi32(-1));
+        const __m128i at = _mm_max_epi32(cell, zero);
+        alignas(16) int32_t ats[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ats), at);
+        // One pixel a cell, the common case of a view of one pixel a sample.
+        const bool run = ats[1] == ats[0] + 1 && ats[2] == ats[0] + 2 && ats[3] == ats[0] + 3;
+        const __m256d tx = _mm256_loadu_pd(colTx + c);
+        __m256d v;
+        if (!row.inside) {
+            const __m256d e0 = gatherAt(row.edge, ats, run);
+            const __m256d e1 = gatherAt(row.edge + 1, ats, run);
+            v = _mm256_add_pd(e0, _mm256_mul_pd(_mm256_sub_pd(e1, e0), tx));
+        } else {
+            const __m256d v00 = gatherAt(row.south, ats, run);
+            const __m256d v10 = gatherAt(row.south + 1, ats, run);
+            const __m256d v01 = gatherAt(row.north, ats, run);
+            const __m256d v11 = gatherAt(row.north + 1, ats, run);
+            const __m256d L = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v01, v00), ty));
+            const __m256d D = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v11, v00), ty));
+            const __m256d R = _mm256_add_pd(v10, _mm256_mul_pd(_mm256_sub_pd(v11, v10), ty));
+            const __m256d west =
+                _mm256_add_pd(L, _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(D, L), tx), overTy));
+            const __m256d east = _mm256_add_pd(
+                R, _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(D, R), _mm256_sub_pd(one, tx)),
+                                 overRest));
+            v = _mm256_blendv_pd(east, west, _mm256_cmp_pd(ty, tx, _CMP_GT_OQ));
+        }
+        // As darkeningOf.
+        const __m256d x =
+            row.hybrid
+                ? _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(strength, v), _mm256_set1_pd(255)),
+                                _mm256_set1_pd(10000))
+                : _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(5)), strength),
+                                _mm256_set1_pd(100));
+        const __m256d held =
+            _mm256_and_pd(_mm256_cmp_pd(x, least, _CMP_GT_OQ), _mm256_cmp_pd(x, most, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(held) != 0xF) {
+            shadeFactors(row, colCell, colTx, c, c + 4, factor);
+            continue;
+        }
+        const __m128i lost = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(x, magic), magic));
+        const __m128i f = _mm_blendv_epi8(
+            full, _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(full, lost), zero), full), some);
+        alignas(16) int32_t fs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fs), f);
+        for (size_t k = 0; k < 4; ++k) {
+            const auto b = static_cast<uint8_t>(fs[k]);
+            factor[3 * (c + k)] = factor[3 * (c + k) + 1] = factor[3 * (c + k) + 2] = b;
+        }
+    }
+    shadeFactors(row, colCell, colTx, c, cols, factor);
+}
+
+#else
+
+bool wideShading() {
+    return false;
+}
+
+void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx,
+                      size_t cols, uint8_t* factor) {
+    shadeFactors(row, colCell, colTx, 0, cols, factor);
+}
+
+#endif
+
 // darkenPixel's rounding for n bytes, each with its own factor (255 leaves a byte as it is).
 void darkenBytes(uint8_t* bytes, const uint8_t* factor, size_t n) {
     for (size_t k = 0; k < n; ++k) {
@@ -628,13 +775,16 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
     const double mp = view.mp();
     const double top = view.topy();
     const double invS = 1 / raster.s;
-    const bool hybrid = shadeOption == ter_hybrid;
     const size_t cols = raster.colCell.size();
+    const bool wide = wideShading();
     // A row's factors, one for each byte of its pixels: a row is worked out, then its bytes
     // scaled in one plain pass.
     std::vector<uint8_t> factor(3 * cols);
-    const int32_t* colCell = raster.colCell.data();
-    const double* colTx = raster.colTx.data();
+    ShadeRowPlace place;
+    place.south = south;
+    place.north = north;
+    place.hybrid = shadeOption == ter_hybrid;
+    place.strength = strength;
     for (size_t k = firstRow; k < lastRow; ++k) {
         const auto r = static_cast<int32_t>(k);
         const int32_t j = raster.rowCell[k];
@@ -646,35 +796,16 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
         uint8_t* line = bm->scanLine(py) + static_cast<ptrdiff_t>(box.left) * 3;
         const double southEdge = raster.sy0 + j * raster.s;
         const double ty = ((top - r * mp) - southEdge) * invS;
-        const bool inside = ty > 0 && ty < 1;
-        const double overTy = inside ? 1 / ty : 0;
-        const double overRest = inside ? 1 / (1 - ty) : 0;
-        // The south edge (ty ≤ 0) or the north edge (ty ≥ 1) of the cell.
-        const double* edge = ty <= 0 ? south : north;
-        for (size_t c = 0; c < cols; ++c) {
-            const int32_t i = colCell[c];
-            uint8_t f = 255;
-            if (i >= 0) {
-                const auto ui = static_cast<size_t>(i);
-                const double tx = colTx[c];
-                double v = 0;
-                if (!inside) {
-                    v = edge[ui] + (edge[ui + 1] - edge[ui]) * tx;
-                } else {
-                    const double v00 = south[ui];
-                    const double v10 = south[ui + 1];
-                    const double v01 = north[ui];
-                    const double v11 = north[ui + 1];
-                    // The cell is split along its south-west to north-east diagonal.
-                    const double L = v00 + (v01 - v00) * ty;
-                    const double D = v00 + (v11 - v00) * ty;
-                    const double R = v10 + (v11 - v10) * ty;
-                    v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
-                }
-                f = static_cast<uint8_t>(darkeningOf(hybrid, v, strength));
-            }
-            factor[3 * c] = factor[3 * c + 1] = factor[3 * c + 2] = f;
-        }
+        place.ty = ty;
+        place.inside = ty > 0 && ty < 1;
+        place.overTy = place.inside ? 1 / ty : 0;
+        place.overRest = place.inside ? 1 / (1 - ty) : 0;
+        place.edge = ty <= 0 ? south : north;
+        if (wide)
+            shadeFactorsWide(place, raster.colCell.data(), raster.colTx.data(), cols,
+                             factor.data());
+        else
+            shadeFactors(place, raster.colCell.data(), raster.colTx.data(), 0, cols, factor.data());
         darkenBytes(line, factor.data(), 3 * cols);
     }
 }

@@ -838,22 +838,25 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                     }
                 }
                 const size_t n = p.i1 - p.i0;
+                // Straight into the row where no earlier tile answers any of its samples.
+                double* shade = taken.empty() ? out : shades.data();
                 if (needBearing) {
                     for (size_t i = p.i0; i < p.i1; ++i) {
                         // The plane through the probes, as slopeShade has it.
                         const double a = -cell * wests[i];
                         const double b = cell * norths[i];
-                        shades[i] =
+                        shade[i] =
                             shadeValue(shadeOption, TplaneMin::slopeOf(a, b, d * cell * cell),
                                        TplaneMin::bearingOf(a, b));
                     }
                 } else if (wide) {
                     slopeShadesWide(wests.data() + p.i0, norths.data() + p.i0, n, cell,
-                                    shades.data() + p.i0);
+                                    shade + p.i0);
                 } else {
-                    slopeShades(wests.data() + p.i0, norths.data() + p.i0, n, cell,
-                                shades.data() + p.i0);
+                    slopeShades(wests.data() + p.i0, norths.data() + p.i0, n, cell, shade + p.i0);
                 }
+                if (taken.empty())
+                    continue;
                 for (size_t i = p.i0; i < p.i1; ++i) {
                     bool theirs = false;
                     for (const auto& [from, to] : taken)
