@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 #include <unordered_map>
 
@@ -491,6 +494,158 @@ void darkenPixel(uint8_t* px, int32_t v) {
         px[k] = static_cast<uint8_t>((px[k] * f + 127) / 255);
 }
 
+// Where a row of pixels lies in its row of sample cells: the samples south and north of it, the
+// fraction ty of the cell from the south (with 1 / ty and 1 / (1 − ty) when inside), and for a
+// row on or beyond an edge the samples of that edge.
+struct ShadeRowPlace {
+    const double* south = nullptr;
+    const double* north = nullptr;
+    const double* edge = nullptr;
+    double ty = 0;
+    double overTy = 0;
+    double overRest = 0;
+    bool inside = false;
+    bool hybrid = false;
+    int32_t strength = 100;
+};
+
+// The factor of a pixel at fraction tx of cell column i (none: 255, the pixel kept).
+[[gnu::always_inline]] inline uint8_t shadeFactor(const ShadeRowPlace& row, int32_t i, double tx) {
+    if (i < 0)
+        return 255;
+    const auto ui = static_cast<size_t>(i);
+    double v = 0;
+    if (!row.inside) {
+        v = row.edge[ui] + (row.edge[ui + 1] - row.edge[ui]) * tx;
+    } else {
+        const double v00 = row.south[ui];
+        const double v10 = row.south[ui + 1];
+        const double v01 = row.north[ui];
+        const double v11 = row.north[ui + 1];
+        const double ty = row.ty;
+        // The cell is split along its south-west to north-east diagonal.
+        const double L = v00 + (v01 - v00) * ty;
+        const double D = v00 + (v11 - v00) * ty;
+        const double R = v10 + (v11 - v10) * ty;
+        v = ty > tx ? L + (D - L) * tx * row.overTy : R + (D - R) * (1 - tx) * row.overRest;
+    }
+    return static_cast<uint8_t>(darkeningOf(row.hybrid, v, row.strength));
+}
+
+// The factors of pixels c0 ... c1 − 1 of a row, three bytes each.
+void shadeFactors(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx, size_t c0,
+                  size_t c1, uint8_t* factor) {
+    for (size_t c = c0; c < c1; ++c) {
+        const uint8_t f = shadeFactor(row, colCell[c], colTx[c]);
+        factor[3 * c] = factor[3 * c + 1] = factor[3 * c + 2] = f;
+    }
+}
+
+#if defined(__x86_64__)
+
+bool wideShading() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The four samples from `base` at the indexes `at` (running from at[0] one by one when `run`).
+[[gnu::target("avx2")]] inline __m256d gatherAt(const double* base, const int32_t* at, bool run) {
+    if (run)
+        return _mm256_loadu_pd(base + at[0]);
+    return _mm256_set_pd(base[at[3]], base[at[2]], base[at[1]], base[at[0]]);
+}
+
+// shadeFactors four pixels at a time on a processor with 256-bit lanes: the same arithmetic in
+// the same order, so the same factors.
+[[gnu::target("avx2")]] void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell,
+                                              const double* colTx, size_t cols, uint8_t* factor) {
+    const __m256d ty = _mm256_set1_pd(row.ty);
+    const __m256d overTy = _mm256_set1_pd(row.overTy);
+    const __m256d overRest = _mm256_set1_pd(row.overRest);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d strength = _mm256_set1_pd(row.strength);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d least = _mm256_set1_pd(-2147483648.0);
+    const __m256d most = _mm256_set1_pd(2147483647.0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colCell + c));
+        const __m128i some = _mm_cmpgt_epi32(cell, _mm_set1_epi32(-1));
+        const __m128i at = _mm_max_epi32(cell, zero);
+        alignas(16) int32_t ats[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ats), at);
+        // One pixel a cell, the common case of a view of one pixel a sample.
+        const bool run = ats[1] == ats[0] + 1 && ats[2] == ats[0] + 2 && ats[3] == ats[0] + 3;
+        const __m256d tx = _mm256_loadu_pd(colTx + c);
+        __m256d v;
+        if (!row.inside) {
+            const __m256d e0 = gatherAt(row.edge, ats, run);
+            const __m256d e1 = gatherAt(row.edge + 1, ats, run);
+            v = _mm256_add_pd(e0, _mm256_mul_pd(_mm256_sub_pd(e1, e0), tx));
+        } else {
+            const __m256d v00 = gatherAt(row.south, ats, run);
+            const __m256d v10 = gatherAt(row.south + 1, ats, run);
+            const __m256d v01 = gatherAt(row.north, ats, run);
+            const __m256d v11 = gatherAt(row.north + 1, ats, run);
+            const __m256d L = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v01, v00), ty));
+            const __m256d D = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v11, v00), ty));
+            const __m256d R = _mm256_add_pd(v10, _mm256_mul_pd(_mm256_sub_pd(v11, v10), ty));
+            const __m256d west =
+                _mm256_add_pd(L, _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(D, L), tx), overTy));
+            const __m256d east = _mm256_add_pd(
+                R, _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(D, R), _mm256_sub_pd(one, tx)),
+                                 overRest));
+            v = _mm256_blendv_pd(east, west, _mm256_cmp_pd(ty, tx, _CMP_GT_OQ));
+        }
+        // As darkeningOf.
+        const __m256d x =
+            row.hybrid
+                ? _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(strength, v), _mm256_set1_pd(255)),
+                                _mm256_set1_pd(10000))
+                : _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(5)), strength),
+                                _mm256_set1_pd(100));
+        const __m256d held =
+            _mm256_and_pd(_mm256_cmp_pd(x, least, _CMP_GT_OQ), _mm256_cmp_pd(x, most, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(held) != 0xF) {
+            shadeFactors(row, colCell, colTx, c, c + 4, factor);
+            continue;
+        }
+        const __m128i lost = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(x, magic), magic));
+        const __m128i f = _mm_blendv_epi8(
+            full, _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(full, lost), zero), full), some);
+        alignas(16) int32_t fs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fs), f);
+        for (size_t k = 0; k < 4; ++k) {
+            const auto b = static_cast<uint8_t>(fs[k]);
+            factor[3 * (c + k)] = factor[3 * (c + k) + 1] = factor[3 * (c + k) + 2] = b;
+        }
+    }
+    shadeFactors(row, colCell, colTx, c, cols, factor);
+}
+
+#else
+
+bool wideShading() {
+    return false;
+}
+
+void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx,
+                      size_t cols, uint8_t* factor) {
+    shadeFactors(row, colCell, colTx, 0, cols, factor);
+}
+
+#endif
+
+// darkenPixel's rounding for n bytes, each with its own factor (255 leaves a byte as it is).
+void darkenBytes(uint8_t* bytes, const uint8_t* factor, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        const auto x = static_cast<uint32_t>(bytes[k] * factor[k] + 127);
+        bytes[k] = static_cast<uint8_t>(x / 255);
+    }
+}
+
 } // namespace
 
 void TterSet::Draw(Tview& view) {
@@ -540,19 +695,6 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         return;
     const auto nx = static_cast<size_t>(fnx);
     const auto ny = static_cast<size_t>(fny);
-    if (!shadeSamples(sx0, sy0, s, nx, ny, shadeOption)) {
-        values.assign(nx, ny, 0);
-        for (size_t j = 0; j < ny; ++j) {
-            double* out = values.row(j);
-            for (size_t i = 0; i < nx; ++i) {
-                double z = 0;
-                double sl = 0;
-                double be = 0;
-                getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
-                out[i] = shadeValue(shadeOption, sl, be);
-            }
-        }
-    }
     // Which cell each column and row of pixels lies in: a cell takes the columns from its west
     // edge to before its east edge and the rows from its south edge up to below its north edge;
     // the top row of the view, which may lie on the last sample row, belongs to the top cell.
@@ -565,15 +707,21 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
     const int32_t cols = std::max(0, std::min(box.width(), bm->width() - box.left));
     const int32_t rows = std::max(0, std::min(box.height(), bm->height() - box.top));
     raster.colCell.assign(static_cast<size_t>(cols), -1);
+    raster.colTx.assign(static_cast<size_t>(cols), 0);
+    const double invS = 1 / s;
     raster.rowCell.assign(static_cast<size_t>(rows), -1);
+    raster.cellRows.assign(ny - 1, {0, 0});
     for (size_t i = 0; i + 1 < nx; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
         // As the next cell's west edge, so that no column of pixels belongs to two cells.
         const double east = sx0 + static_cast<double>(i + 1) * s;
         const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
         const int32_t c1 = std::min(pixelOf((east - left) / mp) - 1, cols - 1);
-        for (int32_t c = c0; c <= c1; ++c)
+        for (int32_t c = c0; c <= c1; ++c) {
             raster.colCell[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+            raster.colTx[static_cast<size_t>(c)] =
+                ((left + static_cast<double>(c) * mp) - west) * invS;
+        }
     }
     for (size_t j = 0; j + 1 < ny; ++j) {
         const double south = sy0 + static_cast<double>(j) * s;
@@ -585,24 +733,62 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
         for (int32_t r = r0; r <= r1; ++r)
             raster.rowCell[static_cast<size_t>(r)] = static_cast<int32_t>(j);
     }
-    terrain_detail::parallelParts(raster.rowCell.size(), 16, [&](size_t first, size_t last) {
-        paintShade(view, first, last, raster, shadeOption, strength);
+    // A cell's rows of pixels run together (the rows go south as the cells go north).
+    for (size_t r = raster.rowCell.size(); r-- > 0;) {
+        const int32_t j = raster.rowCell[r];
+        if (j < 0)
+            continue;
+        auto& [first, end] = raster.cellRows[static_cast<size_t>(j)];
+        if (first == end)
+            end = r + 1;
+        first = r;
+    }
+    const auto paintCellRow = [&](size_t j, const double* south, const double* north) {
+        const auto [first, end] = raster.cellRows[j];
+        if (first < end)
+            paintShade(view, j, first, end, raster, south, north, shadeOption, strength);
+    };
+    if (shadeSamples(sx0, sy0, s, nx, ny, shadeOption, paintCellRow))
+        return;
+    values.assign(nx, ny, 0);
+    for (size_t j = 0; j < ny; ++j) {
+        double* out = values.row(j);
+        for (size_t i = 0; i < nx; ++i) {
+            double z = 0;
+            double sl = 0;
+            double be = 0;
+            getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
+            out[i] = shadeValue(shadeOption, sl, be);
+        }
+    }
+    terrain_detail::parallelParts(ny - 1, 16, [&](size_t first, size_t last) {
+        for (size_t j = first; j < last; ++j)
+            paintCellRow(j, values.row(j), values.row(j + 1));
     });
 }
 
-void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastRow,
+                         const ShadeRaster& raster, const double* south, const double* north,
                          int32_t shadeOption, int32_t strength) const {
     Bitmap* bm = view.getbm();
     const TRect box = view.box;
     const double mp = view.mp();
-    const double left = view.leftx();
     const double top = view.topy();
     const double invS = 1 / raster.s;
-    const bool hybrid = shadeOption == ter_hybrid;
+    const size_t cols = raster.colCell.size();
+    const bool wide = wideShading();
+    // A row's factors, one for each byte of its pixels: a row is worked out, then its bytes
+    // scaled in one plain pass.
+    std::vector<uint8_t> factor(3 * cols);
+    ShadeRowPlace place;
+    place.south = south;
+    place.north = north;
+    place.hybrid = shadeOption == ter_hybrid;
+    place.strength = strength;
     for (size_t k = firstRow; k < lastRow; ++k) {
         const auto r = static_cast<int32_t>(k);
         const int32_t j = raster.rowCell[k];
-        if (j < 0)
+        if (j < 0 || static_cast<size_t>(j) != cell)
             continue;
         const int32_t py = r + box.top;
         if (py < 0 || py >= bm->height())
@@ -610,37 +796,17 @@ void TterSet::paintShade(Tview& view, size_t firstRow, size_t lastRow, const Sha
         uint8_t* line = bm->scanLine(py) + static_cast<ptrdiff_t>(box.left) * 3;
         const double southEdge = raster.sy0 + j * raster.s;
         const double ty = ((top - r * mp) - southEdge) * invS;
-        const bool inside = ty > 0 && ty < 1;
-        const double overTy = inside ? 1 / ty : 0;
-        const double overRest = inside ? 1 / (1 - ty) : 0;
-        const auto uj = static_cast<size_t>(j);
-        const double* south = values.row(uj);
-        const double* north = values.row(uj + 1);
-        for (size_t c = 0; c < raster.colCell.size(); ++c) {
-            const int32_t i = raster.colCell[c];
-            if (i < 0)
-                continue;
-            const auto ui = static_cast<size_t>(i);
-            const double v00 = south[ui];
-            const double v10 = south[ui + 1];
-            const double v01 = north[ui];
-            const double v11 = north[ui + 1];
-            const double west = raster.sx0 + i * raster.s;
-            const double tx = ((left + static_cast<double>(c) * mp) - west) * invS;
-            double v = 0;
-            if (ty <= 0) {
-                v = v00 + (v10 - v00) * tx;
-            } else if (ty >= 1) {
-                v = v01 + (v11 - v01) * tx;
-            } else {
-                // The cell is split along its south-west to north-east diagonal.
-                const double L = v00 + (v01 - v00) * ty;
-                const double D = v00 + (v11 - v00) * ty;
-                const double R = v10 + (v11 - v10) * ty;
-                v = ty > tx ? L + (D - L) * tx * overTy : R + (D - R) * (1 - tx) * overRest;
-            }
-            darkenPixel(line + c * 3, darkeningOf(hybrid, v, strength));
-        }
+        place.ty = ty;
+        place.inside = ty > 0 && ty < 1;
+        place.overTy = place.inside ? 1 / ty : 0;
+        place.overRest = place.inside ? 1 / (1 - ty) : 0;
+        place.edge = ty <= 0 ? south : north;
+        if (wide)
+            shadeFactorsWide(place, raster.colCell.data(), raster.colTx.data(), cols,
+                             factor.data());
+        else
+            shadeFactors(place, raster.colCell.data(), raster.colTx.data(), 0, cols, factor.data());
+        darkenBytes(line, factor.data(), 3 * cols);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -192,10 +193,15 @@ public:
 
 private:
     void addTile(const std::string& file);
+    // Called with each row of sample cells j as soon as its south (row j) and north (row j + 1)
+    // samples are known, from any of the threads working the rows.
+    using ShadeCellRow = std::function<void(size_t j, const double* south, const double* north)>;
     // Fills `values` with the shade values of the samples (x0 + i·s, y0 + j·s), i < nx, j < ny,
-    // of a folder's tiles without a lookup for each (TterSet_shade.cpp); false, nothing done,
-    // where that cannot be (a terrain database, an imposed file, samples of too many phases).
-    bool shadeSamples(double x0, double y0, double s, size_t nx, size_t ny, int32_t shadeOption);
+    // of a folder's tiles without a lookup for each (TterSet_shade.cpp), handing each row of
+    // cells to `cellRow` while its samples are fresh; false, nothing done, where that cannot be
+    // (a terrain database, an imposed file, samples of too many phases).
+    bool shadeSamples(double x0, double y0, double s, size_t nx, size_t ny, int32_t shadeOption,
+                      const ShadeCellRow& cellRow);
     // The sample lattice of a shading pass over the view's pixels: samples s apart from
     // (sx0, sy0), and the cell (its west or south sample) of each column and row of pixels of
     // the view, −1 for none.
@@ -204,13 +210,19 @@ private:
         double sy0 = 0;
         double s = 1;
         std::vector<int32_t> colCell;
+        // The fraction of its cell at which each column of pixels lies, from the cell's west.
+        std::vector<double> colTx;
         std::vector<int32_t> rowCell;
+        // The rows of pixels of each row of cells: from cellRows[j].first to before .second.
+        std::vector<std::pair<size_t, size_t>> cellRows;
     };
     // What a shading pass keeps for the next (TterSet_shade.cpp).
     struct ShadeCache;
     std::shared_ptr<ShadeCache> shadeCache_;
-    // Darkens the pixels of rows firstRow ... lastRow − 1 of the view by `values`.
-    void paintShade(Tview& view, size_t firstRow, size_t lastRow, const ShadeRaster& raster,
+    // Darkens the pixels of rows firstRow ... lastRow − 1 of the view that lie in row `cell` of
+    // the sample cells, whose south and north samples are given.
+    void paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastRow,
+                    const ShadeRaster& raster, const double* south, const double* north,
                     int32_t shadeOption, int32_t strength) const;
     // The loaded grid of the tile whose box, widened by a third of a cell, holds the point.
     Tgrid* sampleGrid(double x, double y);

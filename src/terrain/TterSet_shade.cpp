@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <map>
@@ -406,6 +408,29 @@ struct TileSamples {
     }
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
+
+    // Sets zeroCells and, where there are zero cells, zeroBefore.
+    void countZeroCells() {
+        zeroCells = window.hasZeroCell();
+        if (!zeroCells)
+            return;
+        const auto w = static_cast<size_t>(window.w);
+        const auto h = static_cast<size_t>(window.h);
+        zeroBefore.assign((w + 1) * h, 0);
+        for (size_t j = 0; j + 1 < h; ++j) {
+            const double* south = window.z.data() + j * w;
+            const double* north = south + w;
+            int32_t* out = zeroBefore.data() + j * (w + 1);
+            int32_t count = 0;
+            for (size_t i = 0; i + 1 < w; ++i) {
+                count += south[i] == 0 && south[i + 1] == 0 && north[i] == 0 && north[i + 1] == 0
+                             ? 1
+                             : 0;
+                out[i + 1] = count;
+            }
+            out[w] = count;
+        }
+    }
 };
 
 // The two differences of a stencil over the nodes from `at`: the sums of each node times its two
@@ -478,6 +503,110 @@ void weightedRun(const Stencil& st, const double* at, size_t n, double* west, do
         weighted(st, at + a, west[a], north[a]);
 }
 
+// Whether this processor has 256-bit lanes and fused multiply-add, for the wide forms below.
+bool wideSums() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__)
+
+// weightedRun on a processor with 256-bit lanes and fused multiply-add: sixteen samples at a
+// time, each product added in the same step (so the last bit may differ from weightedRun's).
+[[gnu::target("avx2,fma")]] void weightedRunWide(const Stencil& st, const double* at, size_t n,
+                                                 double* west, double* north) {
+    const size_t taps = st.offset.size();
+    const double* w = st.weight.data();
+    const int64_t* off = st.offset.data();
+    size_t a = 0;
+    for (; a + 16 <= n; a += 16) {
+        __m256d sw[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                         _mm256_setzero_pd()};
+        __m256d sn[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                         _mm256_setzero_pd()};
+        for (size_t k = 0; k < taps; ++k) {
+            const double* p = at + off[k] + a;
+            const __m256d ww = _mm256_broadcast_sd(w + 2 * k);
+            const __m256d wn = _mm256_broadcast_sd(w + 2 * k + 1);
+            for (int q = 0; q < 4; ++q) {
+                const __m256d v = _mm256_loadu_pd(p + 4 * q);
+                sw[q] = _mm256_fmadd_pd(ww, v, sw[q]);
+                sn[q] = _mm256_fmadd_pd(wn, v, sn[q]);
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            _mm256_storeu_pd(west + a + 4 * q, sw[q]);
+            _mm256_storeu_pd(north + a + 4 * q, sn[q]);
+        }
+    }
+    for (; a + 4 <= n; a += 4) {
+        __m256d sw = _mm256_setzero_pd();
+        __m256d sn = _mm256_setzero_pd();
+        for (size_t k = 0; k < taps; ++k) {
+            const __m256d v = _mm256_loadu_pd(at + off[k] + a);
+            sw = _mm256_fmadd_pd(_mm256_broadcast_sd(w + 2 * k), v, sw);
+            sn = _mm256_fmadd_pd(_mm256_broadcast_sd(w + 2 * k + 1), v, sn);
+        }
+        _mm256_storeu_pd(west + a, sw);
+        _mm256_storeu_pd(north + a, sn);
+    }
+    for (; a < n; ++a)
+        weighted(st, at + a, west[a], north[a]);
+}
+
+// slopeShades four at a time.
+[[gnu::target("avx2,fma")]] void slopeShadesWide(const double* west, const double* north, size_t n,
+                                                 double cell, double* out) {
+    const __m256d vcell = _mm256_set1_pd(cell);
+    const __m256d vc = _mm256_set1_pd(d * cell * cell);
+    const __m256d tan15 = _mm256_set1_pd(0.2679491924311227);
+    const __m256d root3 = _mm256_set1_pd(1.7320508075688772);
+    const __m256d one = _mm256_set1_pd(1.0);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d a = _mm256_mul_pd(vcell, _mm256_loadu_pd(west + k));
+        const __m256d b = _mm256_mul_pd(vcell, _mm256_loadu_pd(north + k));
+        const __m256d t = _mm256_div_pd(
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b))), vc);
+        const __m256d upper = _mm256_cmp_pd(t, tan15, _CMP_GT_OQ);
+        const __m256d u = _mm256_blendv_pd(
+            t, _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(t, root3), one), _mm256_add_pd(t, root3)),
+            upper);
+        const __m256d base = _mm256_and_pd(upper, _mm256_set1_pd(kThirty));
+        const __m256d u2 = _mm256_mul_pd(u, u);
+        __m256d series = _mm256_div_pd(u2, _mm256_set1_pd(13));
+        series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 11), series));
+        series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(1.0 / 9), series));
+        series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 7), series));
+        series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(1.0 / 5), series));
+        series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 3), series));
+        series = _mm256_add_pd(one, series);
+        const __m256d slope = _mm256_add_pd(base, _mm256_mul_pd(u, series));
+        const __m256d deg = _mm256_andnot_pd(_mm256_cmp_pd(slope, _mm256_set1_pd(1e-6), _CMP_LT_OQ),
+                                             _mm256_mul_pd(slope, _mm256_set1_pd(kDegrees)));
+        _mm256_storeu_pd(out + k,
+                         _mm256_blendv_pd(_mm256_set1_pd(30), deg,
+                                          _mm256_cmp_pd(t, _mm256_set1_pd(kTan30), _CMP_LT_OQ)));
+    }
+    slopeShades(west + k, north + k, n - k, cell, out + k);
+}
+
+#else
+
+void weightedRunWide(const Stencil& st, const double* at, size_t n, double* west, double* north) {
+    weightedRun(st, at, n, west, north);
+}
+
+void slopeShadesWide(const double* west, const double* north, size_t n, double cell, double* out) {
+    slopeShades(west, north, n, cell, out);
+}
+
+#endif
+
 // Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
 bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
     return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
@@ -506,11 +635,11 @@ struct TterSet::ShadeCache {
 };
 
 bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
-                           int32_t shadeOption) {
+                           int32_t shadeOption, const ShadeCellRow& cellRow) {
     if (!shadeCache_)
         shadeCache_ = std::make_shared<ShadeCache>();
     ShadeCache& cache = *shadeCache_;
-    if (terLite || imposedTer != nullptr || nx == 0 || ny == 0 || !(s > 0))
+    if (terLite || imposedTer != nullptr || nx == 0 || ny < 2 || !(s > 0))
         return false;
     const double xLast = x0 + static_cast<double>(nx - 1) * s;
     const double yLast = y0 + static_cast<double>(ny - 1) * s;
@@ -575,21 +704,15 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         for (size_t k = first; k < last; ++k)
             parts[k].window.fillOwn(*parts[k].grid);
     });
-    // The nodes are read through the tiles on this thread: the tiles load their neighbours.
-    for (TileSamples& p : parts) {
+    for (TileSamples& p : parts)
         p.window.fillBorder(*p.grid);
-        p.zeroCells = p.window.hasZeroCell();
-        if (p.zeroCells) {
-            const NodeWindow& win = p.window;
-            const auto w1 = static_cast<size_t>(win.w) + 1;
-            p.zeroBefore.assign(w1 * static_cast<size_t>(win.h), 0);
-            for (int32_t j = 0; j + 1 < win.h; ++j)
-                for (int32_t i = 0; i < win.w; ++i) {
-                    const bool zero = i + 1 < win.w && zeroCell(win, win.c0 + i, win.r0 + j);
-                    const size_t at = static_cast<size_t>(j) * w1 + static_cast<size_t>(i);
-                    p.zeroBefore[at + 1] = p.zeroBefore[at] + (zero ? 1 : 0);
-                }
-        }
+    // Where the windows hold cells of four zero corners (the sea, or beyond the last tile), the
+    // count of them along each row, on all cores.
+    terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            parts[k].countZeroCells();
+    });
+    for (TileSamples& p : parts) {
         for (size_t k = 0; k < p.cols.size(); ++k) {
             if (p.runs.empty() || p.cols[k].phase != p.runs.back().phase ||
                 p.cols[k].anchor != p.cols[k - 1].anchor + 1)
@@ -615,11 +738,17 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     }
     // A sample no tile answers has the shade of level ground.
     const double level = shadeValue(shadeOption, 0, 0);
-    values.assign(nx, ny, level);
+    values.cols = nx;
+    values.rows = ny;
+    values.v.resize(nx * ny);
     const bool needBearing = shadeOption == ter_hybrid;
-    // The samples are worked row by row, so that the nodes each reads lie along the few rows of
-    // the window around it, in the order they are held.
-    terrain_detail::parallelParts(ny, 16, [&](size_t first, size_t last) {
+    const bool wide = wideSums();
+    // The rows of cells are shared among the cores, each worked from the south: a row of
+    // samples is worked out, then the row of cells below it is handed on while both rows are
+    // fresh. Each core's rows are its own; the row north of its last cell is the next core's
+    // first, which it works out once more for itself.
+    const size_t cells = ny - 1;
+    terrain_detail::parallelParts(std::max<size_t>(cells, 1), 16, [&](size_t first, size_t last) {
         // Samples whose probes meet a cell the surface answers 0 in are worked out by a
         // surface of this thread's own, over the same window.
         WindowNodes nodes;
@@ -632,14 +761,16 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         std::vector<double> wests(nx);
         std::vector<double> norths(nx);
         std::vector<double> shades(nx);
-        for (size_t o = 0; o < parts.size(); ++o) {
-            const TileSamples& p = parts[o];
-            const NodeWindow& win = p.window;
-            const double cell = p.grid->fstep;
-            const size_t jFrom = std::max(first, p.j0);
-            const size_t jTo = std::min(last, p.j1);
-            for (size_t j = jFrom; j < jTo; ++j) {
-                double* out = values.row(j);
+        std::vector<double> nextFirst;
+        // Row j of the samples into `out`.
+        const auto sampleRow = [&](size_t j, double* out) {
+            std::fill(out, out + nx, level);
+            for (size_t o = 0; o < parts.size(); ++o) {
+                const TileSamples& p = parts[o];
+                if (j < p.j0 || j >= p.j1)
+                    continue;
+                const NodeWindow& win = p.window;
+                const double cell = p.grid->fstep;
                 taken.clear();
                 for (const size_t q : p.before)
                     if (parts[q].j0 <= j && j < parts[q].j1)
@@ -697,24 +828,35 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                                 oneSample(p.i0 + k);
                             continue;
                         }
-                        weightedRun(p.stencils[2 * sb], rowNodes + static_cast<size_t>(a0 - win.c0),
-                                    k1 - k0, wests.data() + p.i0 + k0, norths.data() + p.i0 + k0);
+                        const double* at = rowNodes + static_cast<size_t>(a0 - win.c0);
+                        double* west = wests.data() + p.i0 + k0;
+                        double* north = norths.data() + p.i0 + k0;
+                        if (wide)
+                            weightedRunWide(p.stencils[2 * sb], at, k1 - k0, west, north);
+                        else
+                            weightedRun(p.stencils[2 * sb], at, k1 - k0, west, north);
                     }
                 }
                 const size_t n = p.i1 - p.i0;
+                // Straight into the row where no earlier tile answers any of its samples.
+                double* shade = taken.empty() ? out : shades.data();
                 if (needBearing) {
                     for (size_t i = p.i0; i < p.i1; ++i) {
                         // The plane through the probes, as slopeShade has it.
                         const double a = -cell * wests[i];
                         const double b = cell * norths[i];
-                        shades[i] =
+                        shade[i] =
                             shadeValue(shadeOption, TplaneMin::slopeOf(a, b, d * cell * cell),
                                        TplaneMin::bearingOf(a, b));
                     }
+                } else if (wide) {
+                    slopeShadesWide(wests.data() + p.i0, norths.data() + p.i0, n, cell,
+                                    shade + p.i0);
                 } else {
-                    slopeShades(wests.data() + p.i0, norths.data() + p.i0, n, cell,
-                                shades.data() + p.i0);
+                    slopeShades(wests.data() + p.i0, norths.data() + p.i0, n, cell, shade + p.i0);
                 }
+                if (taken.empty())
+                    continue;
                 for (size_t i = p.i0; i < p.i1; ++i) {
                     bool theirs = false;
                     for (const auto& [from, to] : taken)
@@ -723,6 +865,16 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                         out[i] = shades[i];
                 }
             }
+        };
+        sampleRow(first, values.row(first));
+        for (size_t j = first; j < last; ++j) {
+            double* north = values.row(j + 1);
+            if (j + 1 == last && last < cells) {
+                nextFirst.resize(nx);
+                north = nextFirst.data();
+            }
+            sampleRow(j + 1, north);
+            cellRow(j, values.row(j), north);
         }
     });
     giveBack();
