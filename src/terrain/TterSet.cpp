@@ -545,7 +545,7 @@ void shadeFactors(const ShadeRowPlace& row, const int32_t* colCell, const double
 
 bool wideShading() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && TterSet::wideArithmetic;
 }
 
 // The four samples from `base` at the indexes `at` (running from at[0] one by one when `run`).

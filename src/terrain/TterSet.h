@@ -148,6 +148,9 @@ public:
     void generateShade(Tview& view, int32_t resolution, int32_t shadeOption, int32_t strength);
     // The shade value of a slope and bearing (radians) in a shading mode.
     [[nodiscard]] static double shadeValue(int32_t shadeOption, double slope, double bearing);
+    // Whether shading may use the processor's 256-bit lanes where it has them; turned off, it
+    // takes the path a processor without them takes (the pictures are the same).
+    static inline bool wideArithmetic = true;
     // The factor 0..255 a pixel's bytes are scaled by for a shade value.
     [[nodiscard]] static int32_t darkening(int32_t shadeOption, double value, int32_t strength);
 

@@ -507,7 +507,7 @@ void weightedRun(const Stencil& st, const double* at, size_t n, double* west, do
 bool wideSums() {
 #if defined(__x86_64__)
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
+    return has && TterSet::wideArithmetic;
 #else
     return false;
 #endif

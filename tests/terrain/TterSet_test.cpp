@@ -178,29 +178,44 @@ TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
         {10, 5, false, TterSet::ter_slope},
         {7.3, 3, true, TterSet::ter_slope},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.mp);
-        set.smoothen = k.smoothen;
-        // Across the corner where the four tiles meet, out to the sea west of the cone.
-        test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
-        v.view.setmp(k.mp);
-        set.generateShade(v.view, k.resolution, k.option, 100);
-        ASSERT_FALSE(set.values.empty());
-        const double s = set.cellsize / k.resolution;
-        const double x0 = std::trunc(v.view.leftx() / s) * s;
-        const double y0 = std::trunc(v.view.bottomy() / s) * s;
-        const TterSet::ShadeValues fast = set.values;
-        for (size_t i = 0; i < fast.cols; ++i)
-            for (size_t j = 0; j < fast.rows; ++j) {
-                double z = 0;
-                double slope = 0;
-                double bearing = 0;
-                (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
-                               y0 + static_cast<double>(j) * s);
-                ASSERT_NEAR(fast.at(i, j), TterSet::shadeValue(k.option, slope, bearing), 1e-6)
-                    << i << " " << j;
-            }
-    }
+    // The wide lanes (where this processor has them) and the path without them give the same
+    // picture and the same samples.
+    struct WideBack {
+        ~WideBack() { TterSet::wideArithmetic = true; }
+    } wideBack;
+    std::vector<uint8_t> widePicture;
+    for (const Case& k : cases)
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(testing::Message() << k.mp << (wide ? " wide" : " narrow"));
+            TterSet::wideArithmetic = wide;
+            set.smoothen = k.smoothen;
+            // Across the corner where the four tiles meet, out to the sea west of the cone.
+            test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+            v.view.setmp(k.mp);
+            set.generateShade(v.view, k.resolution, k.option, 100);
+            ASSERT_FALSE(set.values.empty());
+            std::vector<uint8_t> picture;
+            for (int32_t y = 0; y < 200; ++y)
+                picture.insert(picture.end(), v.px(0, y), v.px(0, y) + 3 * 300);
+            if (wide)
+                widePicture = picture;
+            else
+                EXPECT_TRUE(picture == widePicture) << "the two paths' pictures differ";
+            const double s = set.cellsize / k.resolution;
+            const double x0 = std::trunc(v.view.leftx() / s) * s;
+            const double y0 = std::trunc(v.view.bottomy() / s) * s;
+            const TterSet::ShadeValues fast = set.values;
+            for (size_t i = 0; i < fast.cols; ++i)
+                for (size_t j = 0; j < fast.rows; ++j) {
+                    double z = 0;
+                    double slope = 0;
+                    double bearing = 0;
+                    (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
+                                   y0 + static_cast<double>(j) * s);
+                    ASSERT_NEAR(fast.at(i, j), TterSet::shadeValue(k.option, slope, bearing), 1e-6)
+                        << i << " " << j;
+                }
+        }
 }
 
 // Hill shading: the sampling follows the scale, and at full intensity a 30° plane keeps 105/255
