@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -313,8 +314,9 @@ uint64_t TliveMan::gobPrint(const Tgob& g) {
     mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(g.labelJustify)) << 32) |
                    static_cast<uint32_t>(g.tipType));
     mixInto(h, g.isNoSymbol ? 1 : 0);
-    for (const double d : {g.textheight, g.textrotation, g.labelRotation, g.labelFactor, g.labelx,
-                           g.labely, g.tipx, g.tipy})
+    for (const double d :
+         std::initializer_list<double>{g.textheight, g.textrotation, g.labelRotation, g.labelFactor,
+                                       g.labelx, g.labely, g.tipx, g.tipy})
         mixDouble(h, d);
     mixInto(h, text(g.fid));
     mixInto(h, text(g.fcaption));
