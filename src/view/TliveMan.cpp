@@ -1098,7 +1098,7 @@ void TliveMan::updateCaptionBox(captionBoxRec& rec) {
     const TRect& b = rec.box;
     const std::array<TPoint, 4> corners{TPoint{b.left, b.top}, TPoint{b.right, b.top},
                                         TPoint{b.right, b.bottom}, TPoint{b.left, b.bottom}};
-    const double rotation = rec.gob ? rec.gob->labelRotation : 0;
+    const double rotation = rec.gob ? rec.gob->labelRotation.get() : 0.0;
     if (rotation == 0) {
         for (size_t i = 0; i < 4; ++i)
             rec.pt[i] = corners[i];
