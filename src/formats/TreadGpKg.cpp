@@ -155,7 +155,10 @@ void setOwnField(Tgob& gob, TownField field, sqlite3_stmt* stmt, int col) {
         gob.tipy = v;
         break;
     case TownField::rotation:
-        (gob.obType() == obText ? gob.textrotation : gob.labelRotation) = v;
+        if (gob.obType() == obText)
+            gob.textrotation = v;
+        else
+            gob.labelRotation = v;
         break;
     case TownField::height:
         gob.textheight = v;

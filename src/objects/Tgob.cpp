@@ -113,6 +113,14 @@ void Tgob::operator delete(void* p, std::size_t size) noexcept {
         ::operator delete(p);
 }
 
+TgobExtras::TgobExtras() = default;
+TgobExtras::~TgobExtras() = default;
+
+const TgobExtras& TgobExtras::none() {
+    static const TgobExtras defaults;
+    return defaults;
+}
+
 Tgob::Tgob() = default;
 
 Tgob::~Tgob() {

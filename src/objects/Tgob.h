@@ -3,6 +3,8 @@
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
 #include "objects/TboxCoord.h"
+#include "objects/TgobRareField.h"
+#include "objects/TgobStylePairs.h"
 #include "objects/TgobValues.h"
 #include "objects/TsparseText.h"
 
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -62,6 +66,67 @@ inline constexpr int32_t lastAttribute = 999;
 // The seed x of an object whose label seed point is not computed yet.
 inline constexpr double seedNotComputed = 2147483647.0;
 
+// What an object holds only once one of it is set away from its default: the placement of its
+// label away from its seed and its callout tip. Most objects of a large drawing never have one.
+struct TgobRare {
+    double labelRotation = 0;
+    double labelFactor = 1.0;
+    double labelx = 0;
+    double labely = 0;
+    double tipy = 0;
+    int32_t tipType = 0;
+    int32_t labelJustify = 0;
+
+    // The defaults, which an object without a record reads.
+    static const TgobRare& none() {
+        static const TgobRare defaults;
+        return defaults;
+    }
+};
+
+// What an object holds only once one of it is set: notes, category, the style name last shown
+// for it, attached files and a symbol definition of its own.
+struct TgobExtras {
+    TgobExtras();
+    TgobExtras(const TgobExtras&) = delete;
+    TgobExtras& operator=(const TgobExtras&) = delete;
+    ~TgobExtras();
+
+    std::string notes;
+    std::string category;
+    std::string lastStyleName;
+    // One entry per stored file name, each with an owned TfileImage, which the object frees.
+    std::unique_ptr<plat::TStringList> attachments;
+    // The definition type lives in the symbols layer; the pointer brings its own deleter.
+    std::shared_ptr<TsymbolElements> symbolElements;
+
+    static const TgobExtras& none();
+};
+
+// The fields of an object kept in its rare records, each its record, its type and its member
+// there.
+namespace gobrare {
+#define QV_GOB_RARE_FIELD(name, rec, T)                                                            \
+    struct name {                                                                                  \
+        using record = rec;                                                                        \
+        using type = T;                                                                            \
+        static constexpr T rec::*member = &rec::name;                                              \
+    };
+QV_GOB_RARE_FIELD(labelRotation, TgobRare, double)
+QV_GOB_RARE_FIELD(labelFactor, TgobRare, double)
+QV_GOB_RARE_FIELD(labelx, TgobRare, double)
+QV_GOB_RARE_FIELD(labely, TgobRare, double)
+QV_GOB_RARE_FIELD(tipy, TgobRare, double)
+QV_GOB_RARE_FIELD(tipType, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(labelJustify, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(notes, TgobExtras, std::string)
+QV_GOB_RARE_FIELD(category, TgobExtras, std::string)
+QV_GOB_RARE_FIELD(lastStyleName, TgobExtras, std::string)
+QV_GOB_RARE_FIELD(attachments, TgobExtras, std::unique_ptr<plat::TStringList>)
+QV_GOB_RARE_FIELD(symbolElements, TgobExtras, std::shared_ptr<TsymbolElements>)
+#undef QV_GOB_RARE_FIELD
+} // namespace gobrare
+
 // One map object: a point, line, polygon, multi-part object or text with its geometry, caption
 // and id, attribute values (one text per column of its collection's schema), style number and
 // own style pairs, and the placement of its label and callout tip. The object knows the
@@ -99,13 +164,13 @@ public:
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
-    int32_t labelJustify = 0;
+    int32_t justifyFlags = 0;
     double z = 0;
     double seedx = seedNotComputed;
     double seedy = 0;
     std::string fid;
     std::string fcaption;
-    TsparseText lastStyleName;
+    [[no_unique_address]] TgobRareText<gobrare::lastStyleName> lastStyleName;
     int32_t transitoryIndex = 0;
     uint8_t transitoryHjustify = 0;
     uint8_t transitoryVjustify = 0;
@@ -116,12 +181,16 @@ public:
     TpolyPolyXYvalues polyxy;
     double textheight = 0;
     double textrotation = 0;
-    double labelRotation = 0;
-    double labelFactor = 1.0;
-    double labelx = 0;
-    double labely = 0;
+    // The label's placement away from its seed and the callout tip are kept in the rare record
+    // (TgobRare); tipx stays here, as every line holds its label's place along it there.
+    [[no_unique_address]] TgobRareField<gobrare::labelRotation> labelRotation;
+    [[no_unique_address]] TgobRareField<gobrare::labelFactor> labelFactor;
+    [[no_unique_address]] TgobRareField<gobrare::labelJustify> labelJustify;
+    [[no_unique_address]] TgobRareField<gobrare::labelx> labelx;
+    [[no_unique_address]] TgobRareField<gobrare::labely> labely;
     double tipx = 0;
-    double tipy = 0;
+    [[no_unique_address]] TgobRareField<gobrare::tipy> tipy;
+    [[no_unique_address]] TgobRareField<gobrare::tipType> tipType;
     double farea = 0;
     double flength = 0;
     // The bounding box; every change of a side is counted (TboxCoord), which is how the
@@ -132,15 +201,12 @@ public:
     TboxCoord y2;
     // Attached files: one entry per stored file name, each with an owned TfileImage; made on the
     // first attachment.
-    std::unique_ptr<plat::TStringList> attachments;
-    int32_t tipType = 0;
-    int32_t justifyFlags = 0;
-    Tpoints microstyle; // (property code, value) pairs
-    // The symbol definition the object carries. The definition type lives in the symbols layer;
-    // the pointer brings its own deleter.
-    std::shared_ptr<TsymbolElements> symbolElements;
-    TsparseText notes;
-    TsparseText category;
+    [[no_unique_address]] TgobRarePointer<gobrare::attachments> attachments;
+    TgobStylePairs microstyle; // (property code, value) pairs, held only when there are any
+    // The symbol definition the object carries.
+    [[no_unique_address]] TgobRarePointer<gobrare::symbolElements> symbolElements;
+    [[no_unique_address]] TgobRareText<gobrare::notes> notes;
+    [[no_unique_address]] TgobRareText<gobrare::category> category;
 
     // --- Properties.
     [[nodiscard]] int32_t obType() const { return fobtype; }
@@ -214,8 +280,111 @@ public:
     // Length in metres (types 2, 6, 11 and 12), cached while not exactly 0.
     double getlength();
 
+    // A rare record (TgobRare or TgobExtras), made when it was not.
+    template <class Record> Record& rareRecord() {
+        std::unique_ptr<Record>& r = slot<Record>();
+        if (!r)
+            r = std::make_unique<Record>();
+        return *r;
+    }
+    // A rare record, or its defaults when it is not made.
+    template <class Record> [[nodiscard]] const Record& rareOrNone() const {
+        const std::unique_ptr<Record>& r = const_cast<Tgob*>(this)->slot<Record>();
+        return r ? *r : Record::none();
+    }
+    // Whether a rare record is made (an object whose fields there all kept their defaults has
+    // none).
+    template <class Record> [[nodiscard]] bool hasRareRecord() const {
+        return const_cast<Tgob*>(this)->slot<Record>() != nullptr;
+    }
+
 private:
     void storeValue(int32_t i, const std::string& value);
+
+    template <class Record> std::unique_ptr<Record>& slot() {
+        if constexpr (std::is_same_v<Record, TgobRare>)
+            return rare;
+        else
+            return extras;
+    }
+
+    std::unique_ptr<TgobRare> rare;
+    std::unique_ptr<TgobExtras> extras;
 };
+
+#pragma GCC diagnostic push
+// Tgob is no standard-layout class (it has a base with virtual members); offsetof within it is
+// supported by both compilers the program is built with.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define QV_GOB_FIELD_OFFSET(name)                                                                  \
+    template <> inline std::size_t gobFieldOffset<gobrare::name>() {                               \
+        return offsetof(Tgob, name);                                                               \
+    }
+QV_GOB_FIELD_OFFSET(labelRotation)
+QV_GOB_FIELD_OFFSET(labelFactor)
+QV_GOB_FIELD_OFFSET(labelx)
+QV_GOB_FIELD_OFFSET(labely)
+QV_GOB_FIELD_OFFSET(tipy)
+QV_GOB_FIELD_OFFSET(tipType)
+QV_GOB_FIELD_OFFSET(labelJustify)
+QV_GOB_FIELD_OFFSET(notes)
+QV_GOB_FIELD_OFFSET(category)
+QV_GOB_FIELD_OFFSET(lastStyleName)
+QV_GOB_FIELD_OFFSET(attachments)
+QV_GOB_FIELD_OFFSET(symbolElements)
+#undef QV_GOB_FIELD_OFFSET
+#pragma GCC diagnostic pop
+
+// The object that holds a field, found from the field's place in it.
+template <class Tag> const Tgob& gobOwnerOf(const void* field) {
+    return *reinterpret_cast<const Tgob*>(static_cast<const char*>(field) - gobFieldOffset<Tag>());
+}
+template <class Tag> Tgob& gobOwnerOf(void* field) {
+    return *reinterpret_cast<Tgob*>(static_cast<char*>(field) - gobFieldOffset<Tag>());
+}
+
+template <class Tag> typename Tag::type TgobRareField<Tag>::get() const {
+    return gobOwnerOf<Tag>(this).template rareOrNone<typename Tag::record>().*Tag::member;
+}
+
+template <class Tag> void TgobRareField<Tag>::set(value_type v) {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    using R = typename Tag::record;
+    if (!gob.hasRareRecord<R>() && v == R::none().*Tag::member)
+        return;
+    gob.rareRecord<R>().*Tag::member = v;
+}
+
+template <class Tag> const std::string& TgobRareText<Tag>::str() const {
+    return gobOwnerOf<Tag>(this).template rareOrNone<typename Tag::record>().*Tag::member;
+}
+
+template <class Tag> void TgobRareText<Tag>::set(std::string_view v) {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    using R = typename Tag::record;
+    if (!gob.hasRareRecord<R>() && v.empty())
+        return;
+    gob.rareRecord<R>().*Tag::member = std::string(v);
+}
+
+template <class Tag> std::string TgobRareText<Tag>::take() {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    using R = typename Tag::record;
+    if (!gob.hasRareRecord<R>())
+        return {};
+    return std::exchange(gob.rareRecord<R>().*Tag::member, std::string());
+}
+
+template <class Tag> const typename Tag::type& TgobRarePointer<Tag>::ptr() const {
+    return gobOwnerOf<Tag>(this).template rareOrNone<typename Tag::record>().*Tag::member;
+}
+
+template <class Tag> void TgobRarePointer<Tag>::set(pointer_type&& p) {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    using R = typename Tag::record;
+    if (!gob.hasRareRecord<R>() && !p)
+        return;
+    gob.rareRecord<R>().*Tag::member = std::move(p);
+}
 
 } // namespace qv

@@ -158,8 +158,13 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     if (styles != nullptr) {
         styles_.assign(styles->begin(), styles->end());
         fsd->load(gob.fobtype, styles_);
+    } else if (!gob.microstyle.empty()) {
+        // Loading rewrites an old code in the object's own pairs, as it always has; the list an
+        // object holds is its own, never a constant.
+        fsd->load(gob.fobtype, const_cast<Tpoints&>(gob.microstyle.list()));
     } else {
-        fsd->load(gob.fobtype, gob.microstyle);
+        styles_.clear();
+        fsd->load(gob.fobtype, styles_);
     }
     stepMark = "b1";
     lineDraw->ghost = ghost;

@@ -355,7 +355,7 @@ bool TmicroStyle::DrawLabel(Tview& view, Tgob& gob, TRect& box, const Tpoints* s
     const double mpp = view.mp();
     const double fppmm = view.ppmm();
     const double mag = view.magnify;
-    const double factor = gob.labelFactor > 0 ? gob.labelFactor : 1;
+    const double factor = gob.labelFactor > 0 ? gob.labelFactor.get() : 1.0;
     double h =
         fsd->fmetres ? factor * cap.font.height / mpp : cap.font.height * fppmm * factor * mag;
     if (gob.fobtype == obPoint && fsymbols) {

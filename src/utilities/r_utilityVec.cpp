@@ -899,7 +899,10 @@ void TutilityVec::labels(TgobArray& g, int32_t code) {
         switch (code) {
         case 1101: {
             const double degrees = iValue == 999 ? dr * 57.29577951308232 : number(*gob, iValue);
-            (gob->obType() == obText ? gob->textrotation : gob->labelRotation) = degrees;
+            if (gob->obType() == obText)
+                gob->textrotation = degrees;
+            else
+                gob->labelRotation = degrees;
             break;
         }
         case 1102:

@@ -389,8 +389,9 @@ std::string restText(Reader& r) {
 
 // A list of attached files into `list` (when given). Entries whose content file is gone (a
 // snapshot read after the temporary folder was emptied) are left out: a drawing cannot carry
-// them, and the writer would refuse the whole drawing for want of them.
-bool readFiles(Reader& r, std::unique_ptr<plat::TStringList>* list) {
+// them, and the writer would refuse the whole drawing for want of them. `List` is an owning
+// pointer to a string list, or an object's attachments.
+template <class List> bool readFiles(Reader& r, List* list) {
     std::size_t n = 0;
     if (!r.count(16, n))
         return false;

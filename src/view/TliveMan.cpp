@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -313,8 +314,9 @@ uint64_t TliveMan::gobPrint(const Tgob& g) {
     mixInto(h, (static_cast<uint64_t>(static_cast<uint32_t>(g.labelJustify)) << 32) |
                    static_cast<uint32_t>(g.tipType));
     mixInto(h, g.isNoSymbol ? 1 : 0);
-    for (const double d : {g.textheight, g.textrotation, g.labelRotation, g.labelFactor, g.labelx,
-                           g.labely, g.tipx, g.tipy})
+    for (const double d :
+         std::initializer_list<double>{g.textheight, g.textrotation, g.labelRotation, g.labelFactor,
+                                       g.labelx, g.labely, g.tipx, g.tipy})
         mixDouble(h, d);
     mixInto(h, text(g.fid));
     mixInto(h, text(g.fcaption));
@@ -1096,7 +1098,7 @@ void TliveMan::updateCaptionBox(captionBoxRec& rec) {
     const TRect& b = rec.box;
     const std::array<TPoint, 4> corners{TPoint{b.left, b.top}, TPoint{b.right, b.top},
                                         TPoint{b.right, b.bottom}, TPoint{b.left, b.bottom}};
-    const double rotation = rec.gob ? rec.gob->labelRotation : 0;
+    const double rotation = rec.gob ? rec.gob->labelRotation.get() : 0.0;
     if (rotation == 0) {
         for (size_t i = 0; i < 4; ++i)
             rec.pt[i] = corners[i];

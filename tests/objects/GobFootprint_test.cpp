@@ -75,10 +75,11 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     RecordProperty("bytesPerObject", std::to_string(perObject));
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
               << '\n';
-    // Each holds the object (408 bytes), its value list's one block (48 for these two values;
-    // a list of its own and one string per value took 112 before) and its list of rings: 499
-    // bytes when this bound was set, 555 before.
-    EXPECT_LT(perObject, 510.0) << "bytes per small polygon beside its vertices";
+    // Each holds the object (312 bytes: the label's placement, the tip, notes, category,
+    // attachments and symbol in records made on first use, the style pairs in a list made on
+    // first use), its value list's one block (48 for these two values) and its list of rings:
+    // 403 bytes when this bound was set, 499 with those fields in the object.
+    EXPECT_LT(perObject, 410.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace

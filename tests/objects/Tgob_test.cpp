@@ -64,21 +64,23 @@ TEST(TgobColumns, EveryIdentifierReadsAndWritesAsTheTableSays) {
         {"serial is read only", -17, "serial", "3", "7", [](const Tgob& g) { return g.index; }, 7},
         {"line label mode", -18, "-18", "3", "3", [](const Tgob& g) { return g.symbolMultiply; },
          3},
-        {"label x", -19, "-19", "1.5", "1.50", [](const Tgob& g) { return g.labelx; }, 1.5},
-        {"label y", -20, "-20", "-2", "-2.00", [](const Tgob& g) { return g.labely; }, -2},
+        {"label x", -19, "-19", "1.5", "1.50", [](const Tgob& g) -> double { return g.labelx; },
+         1.5},
+        {"label y", -20, "-20", "-2", "-2.00", [](const Tgob& g) -> double { return g.labely; },
+         -2},
         {"tip x", -21, "-21", "60", "60.00", [](const Tgob& g) { return g.tipx; }, 60},
-        {"tip y", -22, "-22", "0.25", "0.25", [](const Tgob& g) { return g.tipy; }, 0.25},
-        {"label rotation", -23, "-23", "90", "90.00", [](const Tgob& g) { return g.labelRotation; },
-         90},
-        {"tip type", -24, "-24", "2", "2", [](const Tgob& g) { return g.tipType; }, 2},
+        {"tip y", -22, "-22", "0.25", "0.25", [](const Tgob& g) -> double { return g.tipy; }, 0.25},
+        {"label rotation", -23, "-23", "90", "90.00",
+         [](const Tgob& g) -> double { return g.labelRotation; }, 90},
+        {"tip type", -24, "-24", "2", "2", [](const Tgob& g) -> double { return g.tipType; }, 2},
         {"symbol multiplier", -25, "-25", "150", "150",
          [](const Tgob& g) { return g.symbolMultiply; }, 150},
         {"vertical justification", -26, "-26", "24", "24",
          [](const Tgob& g) { return g.justifyFlags & 2; }, 2},
         {"horizontal justification", -27, "-27", "2", "2",
          [](const Tgob& g) { return g.justifyFlags & 1; }, 1},
-        {"label factor", -28, "-28", "1.5", "1.50", [](const Tgob& g) { return g.labelFactor; },
-         1.5},
+        {"label factor", -28, "-28", "1.5", "1.50",
+         [](const Tgob& g) -> double { return g.labelFactor; }, 1.5},
         {"none", -99, "-99", "x", "", [](const Tgob& g) { return g.fcaption.empty(); }, 1},
         {"unknown identifier", -50, "-50", "x", "", [](const Tgob& g) { return g.fid.empty(); }, 1},
         {"attribute column", 0, "0", "oak", "oak",
@@ -247,6 +249,77 @@ TEST(Tgob, StylePairs) {
     EXPECT_EQ(gob.microstyle, (Tpoints{{9, 1}}));
     EXPECT_EQ(gob.styleValue(9, -1), 1);
     EXPECT_EQ(gob.styleValue(5, -1), -1);
+}
+
+// The pairs hold no list until one is set; the ranges an editor inserts into and erases from
+// stay those of the object's own list.
+TEST(Tgob, StylePairsHoldNoListUntilSetAndActAsAList) {
+    Tgob gob;
+    EXPECT_TRUE(gob.microstyle.empty());
+    EXPECT_EQ(gob.microstyle.data(), nullptr);
+    EXPECT_EQ(gob.microstyle.begin(), gob.microstyle.end());
+    const Tpoints codes{{601, 1}, {603, 255}};
+    gob.microstyle.insert(gob.microstyle.end(), codes.begin(), codes.end());
+    gob.microstyle.push_back({10001, 20});
+    gob.microstyle.insert(gob.microstyle.begin() + 1, codes.begin(), codes.begin() + 1);
+    EXPECT_EQ(gob.microstyle, (Tpoints{{601, 1}, {601, 1}, {603, 255}, {10001, 20}}));
+    gob.microstyle.erase(gob.microstyle.begin() + 2);
+    EXPECT_EQ(gob.microstyle, (Tpoints{{601, 1}, {601, 1}, {10001, 20}}));
+
+    Tgob other;
+    other.microstyle = gob.microstyle;
+    other.microstyle[0].y = 9;
+    const Tpoints& asList = gob.microstyle;
+    EXPECT_EQ(asList, (Tpoints{{601, 1}, {601, 1}, {10001, 20}})); // a copy is a list of its own
+    gob.microstyle.resize(0);
+    EXPECT_EQ(gob.microstyle.data(), nullptr);
+    other.microstyle = {};
+    EXPECT_TRUE(other.microstyle.empty());
+}
+
+// The label's placement, the callout tip, notes, category, attachments and the symbol live in
+// records made only when one of them leaves its default; each object's fields are its own.
+TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
+    TgobArray g;
+    Tgob* a = g.add(obPolygon, TpolyXyValues{square(0, 0, 10)});
+    Tgob* b = g.add(obLine, TpolyXyValues{{{0, 0}, {5, 5}}});
+    a->labelx = 0;
+    a->labelFactor = 1.0;
+    a->tipType = 0;
+    a->notes = "";
+    a->attachments.reset();
+    a->symbolElements = nullptr;
+    a->clear();
+    EXPECT_EQ(a->labelFactor, 1.0);
+    EXPECT_TRUE(a->category.empty());
+    EXPECT_FALSE(a->attachments);
+    EXPECT_FALSE(a->hasRareRecord<TgobRare>());
+    EXPECT_FALSE(a->hasRareRecord<TgobExtras>());
+
+    b->labelx = 2.5;
+    b->labely -= 1;
+    b->labelRotation += 30;
+    b->tipType = 3;
+    b->category = "hedge";
+    EXPECT_EQ(b->labelx, 2.5);
+    EXPECT_EQ(b->labely, -1.0);
+    EXPECT_EQ(b->labelRotation, 30.0);
+    EXPECT_EQ(b->labelFactor, 1.0);
+    EXPECT_EQ(b->tipType, 3);
+    EXPECT_EQ(b->tipx, 50.0); // a line's label place along it is no rare field
+    EXPECT_EQ(a->labelx, 0.0);
+    EXPECT_EQ(a->labely, 0.0);
+    EXPECT_EQ(a->category, "");
+    EXPECT_FALSE(a->hasRareRecord<TgobRare>());
+
+    a->labelx = b->labelx; // the value, not the field
+    b->labelx = 7;
+    EXPECT_EQ(a->labelx, 2.5);
+    b->clear(); // keeps the label position and the category
+    EXPECT_EQ(b->labelx, 7.0);
+    EXPECT_EQ(b->labelRotation, 0.0);
+    EXPECT_EQ(b->tipType, 0);
+    EXPECT_EQ(b->category, "hedge");
 }
 
 TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionLeftUnchanged) {
@@ -554,7 +627,7 @@ TEST(Tgob, SparseTextsCopyAsValuesAndEmptyHoldsNothing) {
     copy.notes = "";
     EXPECT_TRUE(copy.notes.empty());
     EXPECT_EQ(copy.notes.str(), "");
-    TsparseText moved = std::move(copy.category);
+    const std::string moved = copy.category.take();
     EXPECT_EQ(moved, "hedge");
     EXPECT_TRUE(copy.category.empty()); // NOLINT(bugprone-use-after-move)
 }

@@ -730,7 +730,7 @@ TEST_F(DrawTest, PolygonOutOfViewDrawsNothing) {
 TEST_F(DrawTest, RoadBaseDrawsNothing) {
     auto g = gob(2, {{{-8, 0}, {8, 0}}});
     EXPECT_FALSE(ms->DrawRoadBase(view, *g));
-    EXPECT_FALSE(ms->DrawRoadBase(view, *g, &g->microstyle));
+    EXPECT_FALSE(ms->DrawRoadBase(view, *g, &g->microstyle.list()));
     EXPECT_TRUE(ink().isEmpty());
 }
 
