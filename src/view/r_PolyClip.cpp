@@ -449,6 +449,12 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     bool passedChanged = false;
     TpolyXyValues& passedXY = settledXY_;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
+        // The walk reads one box in each object, far apart in memory: ask for those a few
+        // objects ahead so that their loads overlap.
+        if (const Tgob* ahead = g.slot(i - 16)) {
+            __builtin_prefetch(&ahead->x1);
+            __builtin_prefetch(&ahead->y2);
+        }
         Tgob* p = g.getItem(i);
         if (!p || !sb.meets(*p) || !isPolygonObject(p))
             continue;
@@ -467,7 +473,12 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
         }
         if (lie != Lie::overlay)
             continue;
-        tp->load(p->xy, shape);
+        // A shape reaching beyond the polygon's box takes part in its network only by its parts
+        // near that box (the overlay takes those within one unit of it).
+        if (sb.x1 < p->x1 - 1 || sb.y1 < p->y1 - 1 || sb.x2 > p->x2 + 1 || sb.y2 > p->y2 + 1)
+            tp->loadForA(p->xy, shape, p->x1, p->y1, p->x2, p->y2);
+        else
+            tp->load(p->xy, shape);
         if (!tp->intersects())
             continue;
         touched = true;

@@ -45,6 +45,8 @@ std::vector<Case> cases() {
         {"collinear overlap", rect(0, 0, 10, 10), rect(5, 10, 15, 20)},
         {"vertices within 0.001", rect(0, 0, 10, 10), rect(5.0004, 5.0003, 10.0006, 15)},
         {"equal", rect(0, 0, 10, 10), rect(0, 0, 10, 10)},
+        // A shape reaching far beyond A: only its parts near A meet it.
+        {"a long band across", rect(0, 0, 10, 10), rect(-100, 4, 100, 6)},
     };
 }
 

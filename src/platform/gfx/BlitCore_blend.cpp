@@ -1,7 +1,9 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/BlitCore_p.h"
+#include "platform/gfx/PlgCover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -127,9 +129,11 @@ bool transparentBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, con
     return true;
 }
 
-bool plgBlt(Bitmap& dst, const std::array<BlitPoint, 3>& pts, const Bitmap& src, int32_t xs,
-            int32_t ys, int32_t ws, int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym,
-            const BlitContext& ctx) {
+namespace {
+
+bool plgBltThrough(Bitmap& dst, const std::array<BlitPoint, 3>& pts, const Bitmap& src, int32_t xs,
+                   int32_t ys, int32_t ws, int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym,
+                   const BlitContext& ctx, PlgCover* cover) {
     if (mask != nullptr && mask->format() != PixelFormat::Mono1)
         return false;
     if (ws == 0 || hs == 0)
@@ -171,46 +175,99 @@ bool plgBlt(Bitmap& dst, const std::array<BlitPoint, 3>& pts, const Bitmap& src,
     const auto shd = static_cast<double>(sh);
     const TRect& cb = clip.bounds();
 
-    forEachStrip(by, cb.width(), cb.top, cb.bottom, [&](int32_t y0, int32_t y1) {
-        for (int32_t Y = y0; Y < y1; ++Y) {
-            uint8_t* row = dst.scanLine(Y);
-            const double dy = Y + 0.5 - p0.y;
-            for (const Span& sp : clip.row(Y)) {
-                for (int32_t X = sp.x0; X < sp.x1; ++X) {
-                    const double dx = X + 0.5 - p0.x;
-                    // One division each, so an exact edge maps exactly.
-                    const double qa = std::floor(swd * (dx * e2y - dy * e2x) / det);
-                    const double qb = std::floor(shd * (e1x * dy - e1y * dx) / det);
-                    if (!(qa >= 0 && qa < swd && qb >= 0 && qb < shd))
-                        continue;
-                    int64_t i = static_cast<int64_t>(qa);
-                    int64_t j = static_cast<int64_t>(qb);
-                    if (ws < 0)
-                        i = sw - 1 - i;
-                    if (hs < 0)
-                        j = sh - 1 - j;
-                    const int64_t sx = sx0 + i;
-                    const int64_t sy = sy0 + j;
-                    if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height())
-                        continue;
-                    if (mask != nullptr) {
-                        const int64_t mx = int64_t{xm} + i;
-                        const int64_t my = int64_t{ym} + j;
-                        if (mx < 0 || my < 0 || mx >= mask->width() || my >= mask->height() ||
-                            readRaw(mask->scanLine(static_cast<int32_t>(my)),
-                                    static_cast<int32_t>(mx), PixelFormat::Mono1) == 0)
+    // The source pixel under each target pixel of the clip; f(row, X, sx, sy, i, j) writes it.
+    const auto visit = [&](auto&& f) {
+        forEachStrip(by, cb.width(), cb.top, cb.bottom, [&](int32_t y0, int32_t y1) {
+            for (int32_t Y = y0; Y < y1; ++Y) {
+                uint8_t* row = dst.scanLine(Y);
+                const double dy = Y + 0.5 - p0.y;
+                const double dye2x = dy * e2x;
+                const double e1xdy = e1x * dy;
+                uint8_t* marks =
+                    cover ? cover->pixels.data() +
+                                static_cast<std::size_t>(Y) * static_cast<std::size_t>(cover->width)
+                          : nullptr;
+                const bool keep = cover && cover->mode == PlgCover::Mode::keep;
+                for (const Span& sp : clip.row(Y)) {
+                    for (int32_t X = sp.x0; X < sp.x1; ++X) {
+                        if (keep && marks[X] != 0)
                             continue;
+                        const double dx = X + 0.5 - p0.x;
+                        // One division each, so an exact edge maps exactly.
+                        const double qa = std::floor(swd * (dx * e2y - dye2x) / det);
+                        const double qb = std::floor(shd * (e1xdy - e1y * dx) / det);
+                        if (!(qa >= 0 && qa < swd && qb >= 0 && qb < shd))
+                            continue;
+                        int64_t i = static_cast<int64_t>(qa);
+                        int64_t j = static_cast<int64_t>(qb);
+                        if (ws < 0)
+                            i = sw - 1 - i;
+                        if (hs < 0)
+                            j = sh - 1 - j;
+                        const int64_t sx = sx0 + i;
+                        const int64_t sy = sy0 + j;
+                        if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height())
+                            continue;
+                        f(row, X, sx, sy, i, j);
+                        if (marks && !keep)
+                            marks[X] = 1;
                     }
-                    writeRaw(row, X, fmt,
-                             reader.value(static_cast<int32_t>(sx), static_cast<int32_t>(sy)) &
-                                 vmask);
                 }
             }
+        });
+    };
+    if (mask == nullptr && fmt == PixelFormat::Bgr24 && source.format() == fmt) {
+        // Colour to colour of the same layout: the value is the pixel's own three bytes.
+        const uint8_t* bottom = source.bits();
+        const std::size_t stride = source.stride();
+        const int64_t lastRow = source.height() - 1;
+        visit([&](uint8_t* row, int32_t X, int64_t sx, int64_t sy, int64_t, int64_t) {
+            const uint8_t* s = bottom + static_cast<std::size_t>(lastRow - sy) * stride +
+                               3 * static_cast<std::size_t>(sx);
+            uint8_t* d = row + 3 * static_cast<std::size_t>(X);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        });
+        return true;
+    }
+    visit([&](uint8_t* row, int32_t X, int64_t sx, int64_t sy, int64_t i, int64_t j) {
+        if (mask != nullptr) {
+            const int64_t mx = int64_t{xm} + i;
+            const int64_t my = int64_t{ym} + j;
+            if (mx < 0 || my < 0 || mx >= mask->width() || my >= mask->height() ||
+                readRaw(mask->scanLine(static_cast<int32_t>(my)), static_cast<int32_t>(mx),
+                        PixelFormat::Mono1) == 0)
+                return;
         }
+        writeRaw(row, X, fmt,
+                 reader.value(static_cast<int32_t>(sx), static_cast<int32_t>(sy)) & vmask);
     });
     return true;
 }
 
+} // namespace
+
+bool plgBlt(Bitmap& dst, const std::array<BlitPoint, 3>& pts, const Bitmap& src, int32_t xs,
+            int32_t ys, int32_t ws, int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym,
+            const BlitContext& ctx) {
+    return plgBltThrough(dst, pts, src, xs, ys, ws, hs, mask, xm, ym, ctx, nullptr);
+}
+
+bool plgBltCovered(Bitmap& dst, const std::array<BlitPoint, 3>& pts, const Bitmap& src, int32_t xs,
+                   int32_t ys, int32_t ws, int32_t hs, const BlitContext& ctx, PlgCover& cover) {
+    if (cover.width != dst.width() ||
+        cover.pixels.size() !=
+            static_cast<std::size_t>(dst.width()) * static_cast<std::size_t>(dst.height()))
+        return false;
+    return plgBltThrough(dst, pts, src, xs, ys, ws, hs, nullptr, 0, 0, ctx, &cover);
+}
+
 } // namespace blit
+
+void PlgCover::reset(int32_t w, int32_t h) {
+    width = std::max(w, 0);
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(h, 0)), 0);
+}
 
 } // namespace qv::plat::gfx

@@ -1,5 +1,6 @@
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/DC_p.h"
+#include "platform/gfx/PlgCover.h"
 
 #include <cmath>
 #include <limits>
@@ -172,6 +173,26 @@ bool DC::plgBlt(const std::array<TPoint, 3>& pts, const DC* src, int32_t xs, int
     const std::vector<TRect> clipRects = deviceClipRects();
     return blit::plgBlt(*s_.bitmap, dp, *src->bitmap(), XS, YS, WS, HS, mask, xm, ym,
                         makeContext(*this, src, tb, clipRects));
+}
+
+bool plgBltCovered(DC& dc, const std::array<TPoint, 3>& pts, const DC& src, int32_t xs, int32_t ys,
+                   int32_t ws, int32_t hs, PlgCover& cover) {
+    if (!dc.bitmap() || !src.bitmap())
+        return false;
+    int32_t XS, YS, WS, HS;
+    if (!deviceRect(src, xs, ys, ws, hs, XS, YS, WS, HS))
+        return false;
+    const Affine m = dc.toDevice();
+    std::array<BlitPoint, 3> dp;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const PointD d = m.apply(pts[i].x, pts[i].y);
+        dp[i] = {d.x, d.y};
+    }
+    TransferBrush tb;
+    makeBrush(dc, tb);
+    const std::vector<TRect> clipRects = dc.deviceClipRects();
+    return blit::plgBltCovered(*dc.bitmap(), dp, *src.bitmap(), XS, YS, WS, HS,
+                               makeContext(dc, &src, tb, clipRects), cover);
 }
 
 bool DC::alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,

@@ -11,6 +11,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/PlgCover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,9 +152,14 @@ void TLLbits::convert() {
         bool ok;
     };
     std::vector<Corner> grid;
-    for (int n = c - 1; n <= c; ++n) {
+    // The finer pass is drawn first and keeps a record of the pixels it wrote; the coarser one,
+    // which it would cover, then fills only what it left (its seams and edges).
+    plat::gfx::PlgCover cover;
+    cover.reset(tbm->width(), tbm->height());
+    for (int n = c; n >= c - 1; --n) {
         if (n < 1)
             continue;
+        cover.mode = n == c ? plat::gfx::PlgCover::Mode::mark : plat::gfx::PlgCover::Mode::keep;
         // Each mesh point in target pixels, converted once for the four cells that share it.
         const auto side = static_cast<std::size_t>(n + 1);
         grid.assign(side * side, Corner{0, 0, false});
@@ -183,7 +189,7 @@ void TLLbits::convert() {
                 const double x0 = sx1 + i * (sx2 - sx1) / n;
                 const double x1 = sx1 + (i + 1) * (sx2 - sx1) / n;
                 cell(source, canvas, (x0 - sx1) / smp, (sy2 - y1) / smp, (x1 - sx1) / smp,
-                     (sy2 - y0) / smp, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
+                     (sy2 - y0) / smp, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, &cover);
             }
         }
     }
@@ -192,7 +198,7 @@ void TLLbits::convert() {
 
 void TLLbits::cell(const plat::gfx::DC& source, plat::gfx::Canvas& target, double left, double top,
                    double right, double bottom, double x1, double y1, double x2, double y2,
-                   double x3, double y3, double x4, double y4) {
+                   double x3, double y3, double x4, double y4, plat::gfx::PlgCover* cover) {
     plat::gfx::DC* dc = target.handle();
     if (!dc)
         return;
@@ -212,7 +218,11 @@ void TLLbits::cell(const plat::gfx::DC& source, plat::gfx::Canvas& target, doubl
         target.lineTo(a.x, a.y);
         dc->endPath();
         if (trans->clipToPath(target)) {
-            blend->PlgBlt(*dc, corners, source, sx, sy, sw, sh, nullptr, 0, 0);
+            if (cover)
+                plat::gfx::plgBltCovered(*dc, {corners[0], corners[1], corners[2]}, source, sx, sy,
+                                         sw, sh, *cover);
+            else
+                blend->PlgBlt(*dc, corners, source, sx, sy, sw, sh, nullptr, 0, 0);
             trans->unclip();
         }
     };

@@ -12,6 +12,7 @@ namespace plat::gfx {
 class Bitmap;
 class Canvas;
 class DC;
+struct PlgCover;
 } // namespace plat::gfx
 
 class Tblend;
@@ -53,18 +54,20 @@ public:
     // target kept, when the file has no georeference or cannot be read; false without a target
     // when the extent cannot be converted as above.
     bool setsource(const std::string& value);
-    // Draws the source into the target: a pass of c - 1 cells a side, then one of c over it. The
-    // percent runs from 0 towards 50 in each pass and is 0 at the end. Nothing without a target.
+    // Draws the source into the target: a pass of c - 1 cells a side, then one of c over it (the
+    // finer pass is drawn first and the coarser one fills only the pixels it left, which gives
+    // the same picture). The percent runs from 0 towards 50 in each pass and is 0 at the end.
+    // Nothing without a target.
     void convert();
     // Saves the target with its georeference through the raster manager; false without a target
     // or when the file cannot be written.
     bool saveToFile(const std::string& filename);
     // Draws one mesh cell: the source rectangle (left, top, right, bottom in source pixels) onto
     // the triangles (P1, P2, P3) and (P1, P3, P4) of its south-west, north-west, north-east and
-    // south-east corners in target pixels.
+    // south-east corners in target pixels. With a cover, through it (see PlgCover).
     void cell(const plat::gfx::DC& source, plat::gfx::Canvas& target, double left, double top,
               double right, double bottom, double x1, double y1, double x2, double y2, double x3,
-              double y3, double x4, double y4);
+              double y3, double x4, double y4, plat::gfx::PlgCover* cover = nullptr);
 
     // The target bitmap; none before a successful setsource.
     [[nodiscard]] plat::gfx::Bitmap* target() const;

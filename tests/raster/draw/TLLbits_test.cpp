@@ -3,10 +3,12 @@
 
 #include "raster/draw/TbitMan.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "coords/TlatLong2.h"
 #include "foundation/FoundationFixture.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
 #include "platform/gfx/ImageCodec.h"
 #include "raster/RasterTestSupport.h"
 
@@ -333,6 +335,74 @@ TEST_F(TLLbitsTest, CellsWithACornerThatDoesNotConvertStayWhite) {
         EXPECT_EQ(out.pixel(x, y), kPaper) << x << "," << y;
     EXPECT_EQ(
         misplaced(out, image, 2, [](int x, int y) { return std::hypot(x - 100, y - 75) < 40; }), 0);
+}
+
+// convert draws its finer pass first and lets the coarser one fill only what that left: the
+// picture must be the one of both passes drawn in full, coarse then fine, cell by cell. A source
+// of odd size leaves seams between the cells; a palette source takes the general pixel path.
+TEST_F(TLLbitsTest, TheFinerPassDrawnFirstGivesThePictureOfBothPassesDrawnInFull) {
+    for (const PixelFormat format : {PixelFormat::Bgr24, PixelFormat::Pal8}) {
+        Bitmap image = blocks(203, 157);
+        if (format == PixelFormat::Pal8) {
+            Bitmap indexed(203, 157, PixelFormat::Pal8);
+            indexed.palette().resize(256);
+            for (uint32_t i = 0; i < 256; ++i)
+                indexed.palette()[i] =
+                    plat::gfx::RGBQuad{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                       static_cast<uint8_t>(i * 7), 0};
+            for (int y = 0; y < 157; ++y)
+                for (int x = 0; x < 203; ++x)
+                    indexed.setRawPixel(x, y, static_cast<uint32_t>((x / 8 * 5 + y / 8 * 3) % 256));
+            image = indexed;
+        }
+        TLLbits bits;
+        bits.sLL = &grid;
+        bits.tLL = &latLong;
+        bits.c = 7;
+        ASSERT_TRUE(bits.setsource(image, 380003, 280007, 17));
+        bits.convert();
+        const Bitmap& out = *bits.target();
+
+        TcanvasBitmap full(out.width(), out.height(), format);
+        full.bitmap().palette() = image.palette();
+        full.fill(kPaper);
+        const plat::gfx::DC source(&image);
+        for (int n = bits.c - 1; n <= bits.c; ++n) {
+            auto at = [&](int i, int j) {
+                double lon = 0, lat = 0;
+                EXPECT_TRUE(grid.getLL(lon, lat, bits.sx1 + i * (bits.sx2 - bits.sx1) / n,
+                                       bits.sy1 + j * (bits.sy2 - bits.sy1) / n));
+                return std::pair{(lon - bits.tx1) / bits.tmp, (bits.ty2 - lat) / bits.tmp};
+            };
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const auto [x1, y1] = at(i, j);
+                    const auto [x2, y2] = at(i, j + 1);
+                    const auto [x3, y3] = at(i + 1, j + 1);
+                    const auto [x4, y4] = at(i + 1, j);
+                    // As convert takes the cell's source rectangle.
+                    const double sx0 = bits.sx1 + i * (bits.sx2 - bits.sx1) / n;
+                    const double sx1 = bits.sx1 + (i + 1) * (bits.sx2 - bits.sx1) / n;
+                    const double sy0 = bits.sy1 + j * (bits.sy2 - bits.sy1) / n;
+                    const double sy1 = bits.sy1 + (j + 1) * (bits.sy2 - bits.sy1) / n;
+                    const double left = (sx0 - bits.sx1) / bits.smp;
+                    const double right = (sx1 - bits.sx1) / bits.smp;
+                    const double top = (bits.sy2 - sy1) / bits.smp;
+                    const double bottom = (bits.sy2 - sy0) / bits.smp;
+                    bits.cell(source, full.canvas(), left, top, right, bottom, x1, y1, x2, y2, x3,
+                              y3, x4, y4);
+                }
+        }
+        int differ = 0, white = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                differ += out.rawPixel(x, y) != full.bitmap().rawPixel(x, y);
+                white += format == PixelFormat::Bgr24 && out.pixel(x, y) == kPaper;
+            }
+        EXPECT_EQ(differ, 0) << "format " << static_cast<int>(format);
+        // The picture was drawn, not left blank.
+        EXPECT_LT(white, out.width() * out.height() / 2);
+    }
 }
 
 } // namespace
