@@ -50,9 +50,12 @@ export QV_BUILD_DIR="$PWD/build/ci"
 # third less than the default thirty in the allocation-heavy tests.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Half as many test programs again as there are cores: a fifth of the time a program waits on a peer,
-# a converter or the display rather than computing, and the tests hold on a loaded machine.
-test_jobs=$((jobs + (jobs + 1) / 2))
+# Half as many test programs again as there are cores, and at least two more than there are: a fifth
+# of the time a program waits on a peer, a converter or the display rather than computing, and the
+# tests hold on a loaded machine.
+extra_jobs=$(((jobs + 1) / 2))
+[ "$extra_jobs" -ge 2 ] || extra_jobs=2
+test_jobs=$((jobs + extra_jobs))
 # The tests run in a home of their own: settings a fixture writes before its own services exist
 # never reach the settings of the user running them.
 test_home=$(mktemp -d)

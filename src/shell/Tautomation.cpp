@@ -2,6 +2,7 @@
 
 #include "platform/base/Utf8.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Thread.h"
 
 #include <cerrno>
 #include <chrono>
@@ -172,8 +173,10 @@ void Tautomation::start(TmessageHandler handler, TdeliverFunc deliver) {
     if (reader_.joinable() || fd_ < 0)
         return;
     handler_ = std::move(handler);
+    // A message is handled after the clicks and keys that reached the display before it: a
+    // sender that clicked and then asks what the window shows is answered after the click.
     deliver_ = deliver ? std::move(deliver) : [](const std::function<void()>& call) {
-        return plat::ui::Application::runOnMainThread(call, true);
+        return plat::ui::runAfterInput(call);
     };
     reader_ = std::thread([this] { run(); });
 }

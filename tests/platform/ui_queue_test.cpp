@@ -2,6 +2,7 @@
 #include "platform/sys/WindowMessages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,47 @@ TEST_F(UiQueue, PostFromAnotherThreadEndsTheWait) {
         app.handleMessage();
     worker.join();
     EXPECT_EQ(hook.ids(WM_APP, WM_APP + 10), std::vector<uint32_t>{WM_APP + 1});
+}
+
+// A call that asks to follow the input runs after the clicks and keys that had reached the display
+// when its turn came, the characters they type included, however late the loop reads them; input
+// that keeps coming after that read does not hold it back.
+TEST_F(UiQueue, ACallAfterInputFollowsTheInputThatHadReachedTheDisplay) {
+    hb.setStallGrace(10000);
+    for (const bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "pointer moves at every read" : "a click and a key unread");
+        hook.msgs.clear();
+        hb.clock().advance(1000); // not a double click
+        hb.mouseMove(20, 20);
+        hb.click();
+        bool keyArrived = false;
+        hb.onPoll = [&] {
+            if (!keyArrived) {
+                keyArrived = true;
+                hb.pressKey('K', "k");
+            } else if (endless) {
+                hb.mouseMove(21 + static_cast<int32_t>(hook.msgs.size() % 5), 20);
+            }
+        };
+        std::vector<uint32_t> seen;
+        bool ran = false;
+        std::thread sender([&] {
+            EXPECT_TRUE(runAfterInput([&] {
+                seen = hook.ids(WM_KEYFIRST, WM_MOUSELAST);
+                ran = true;
+            }));
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ran && std::chrono::steady_clock::now() < end)
+            app.handleMessage();
+        sender.join();
+        hb.onPoll = {};
+        ASSERT_TRUE(ran);
+        seen.erase(std::remove(seen.begin(), seen.end(), WM_MOUSEMOVE), seen.end());
+        EXPECT_EQ(seen, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR,
+                                               WM_KEYUP}));
+        app.processMessages();
+    }
 }
 
 TEST_F(UiQueue, ExceptionsFromHandlersGoToTheExceptionEventAndTheLoopGoesOn) {

@@ -175,6 +175,7 @@ void Application::translateMessage(const TMsg& msg) {
         const char32_t cp = decodeAt(t, pos);
         QueuedMsg q;
         q.msg = TMsg{msg.hwnd, charMsg, static_cast<WPARAM>(cp), msg.lParam, msg.time, msg.pt};
+        q.fromInput = true;
         d_->posted.push_back(std::move(q));
     }
 }

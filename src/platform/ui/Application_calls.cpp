@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Application_p.h"
+#include "platform/ui/Thread.h"
 
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,11 @@ namespace {
 struct QueuedCall {
     std::function<void()> fn;
     bool wait = false;
+    // Runs after the input the display had sent when its turn came; `inputMark` is the last such
+    // input once the display has been read (`inputRead`).
+    bool afterInput = false;
+    bool inputRead = false;
+    uint64_t inputMark = 0;
     // Set under the lock when the call ran or can no longer run.
     bool done = false;
     bool ran = false;
@@ -88,11 +94,14 @@ bool callsQueued() {
     return !q.calls.empty();
 }
 
-bool Application::runOnMainThread(std::function<void()> call, bool wait) {
+namespace {
+
+bool queueCall(std::function<void()> call, bool wait, bool afterInput) {
     CallQueue& q = callQueue();
     auto c = std::make_shared<QueuedCall>();
     c->fn = std::move(call);
     c->wait = wait;
+    c->afterInput = afterInput;
     {
         std::unique_lock lock(q.mu);
         if (!q.backend)
@@ -115,6 +124,16 @@ bool Application::runOnMainThread(std::function<void()> call, bool wait) {
     return c->ran;
 }
 
+} // namespace
+
+bool Application::runOnMainThread(std::function<void()> call, bool wait) {
+    return queueCall(std::move(call), wait, false);
+}
+
+bool runAfterInput(std::function<void()> call) {
+    return queueCall(std::move(call), true, true);
+}
+
 bool Application::runQueuedCall() {
     CallQueue& q = callQueue();
     std::shared_ptr<QueuedCall> c;
@@ -122,7 +141,31 @@ bool Application::runQueuedCall() {
         std::lock_guard lock(q.mu);
         if (q.calls.empty())
             return false;
-        c = std::move(q.calls.front());
+        c = q.calls.front();
+    }
+    if (c->afterInput) {
+        if (!c->inputRead) {
+            // The display answers a round trip only after the events it sent before it, so every
+            // click and key that reached the display before the call is queued here now.
+            backend_.sync();
+            backend_.pollEvents();
+            c->inputRead = true;
+            c->inputMark = d_->inputSeq;
+        }
+        // That input is handled first (the loop takes it after this answer).
+        for (const QueuedMsg& m : d_->input)
+            if (m.seq <= c->inputMark)
+                return false;
+        std::lock_guard lock(d_->postedMu);
+        for (const QueuedMsg& m : d_->posted)
+            if (m.fromInput)
+                return false;
+    }
+    {
+        std::lock_guard lock(q.mu);
+        // A modal loop's turn may have run or dropped it meanwhile.
+        if (q.calls.empty() || q.calls.front() != c)
+            return true;
         q.calls.pop_front();
     }
     runCall(q, c);

@@ -139,6 +139,7 @@ void Application::queueInput(const TMsg& msg, int kind, NativeWindow native, std
     q.kind = static_cast<QueuedMsg::Kind>(kind);
     q.native = native;
     q.text = std::move(text);
+    q.seq = ++d_->inputSeq;
     d_->input.push_back(std::move(q));
 }
 

@@ -35,6 +35,10 @@ struct QueuedMsg {
     std::string text;
     Kind kind = Kind::Fixed;
     NativeWindow native = 0;
+    // Input: its place in the order the backend reported it. Posted: the characters of a key
+    // press (translateMessage), which belong to that input.
+    uint64_t seq = 0;
+    bool fromInput = false;
 };
 
 struct TimerRec {
@@ -59,6 +63,8 @@ struct Application::Impl {
     std::mutex postedMu;
     std::deque<QueuedMsg> posted;
     std::deque<QueuedMsg> input;
+    // The sequence number of the last input queued.
+    uint64_t inputSeq = 0;
 
     std::vector<TimerRec> timers;
     uint64_t timerSeq = 0;

@@ -12,6 +12,14 @@
 
 namespace qv::plat::ui {
 
+// Runs `call` on the main thread from the message loop, as Application::runOnMainThread with `wait`
+// does, but only after the input that had reached the display when the call's turn came: the
+// display is synchronised, and the clicks and keys it had sent (with the characters they type) are
+// handled first. A message from another process that follows input it caused (a click, then "what
+// do you show?") is so answered after that input, however late the loop reads it. False when the
+// call will never run.
+bool runAfterInput(std::function<void()> call);
+
 // A thread of the program, after the class library's thread class: a derived class puts its work
 // in execute() and reads terminated() to know when to stop.
 //
