@@ -133,16 +133,6 @@ inline bool clickAt(TPoint p, int button = 1) {
     return ok;
 }
 
-// Opens a side-bar section with a click on its caption (`clickKey` clicks a layout key): true once
-// its panel shows. A caption toggles its section and a project that loads opens the layers
-// section by itself, so a section already open is left as it is.
-inline bool openSideSection(const std::string& layoutFile, int32_t code,
-                            const std::function<bool(const std::string&)>& clickKey) {
-    const std::string panel = "panel " + std::to_string(code);
-    auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
-    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, x11::kWaitLimit));
-}
-
 // The middle of the first run of at least `length` pixels of `colour` in a row of the shot; none
 // when no row holds one.
 inline std::optional<TPoint> findRun(const plat::gfx::Bitmap& shot, int32_t colour,
@@ -259,6 +249,22 @@ inline bool awaitSettled(const std::string& runHome, const std::string& layoutFi
             return pending != layout.values.end() && pending->second == 0;
         },
         timeout);
+}
+
+// Opens a side-bar section with a click on its caption (`clickKey` clicks a layout key): true once
+// its panel shows. A caption toggles its section and a project that loads opens the layers
+// section by itself, so a section already open is left as it is. With the program's home
+// `runHome` (QUORVANE_HOME, whose layout file is `layoutFile`) the program settles first: a tab
+// clicked just before may not show yet, and its section, open, would be closed by the click.
+inline bool openSideSection(const std::string& layoutFile, int32_t code,
+                            const std::function<bool(const std::string&)>& clickKey,
+                            const std::string& runHome = {}) {
+    const std::string panel = "panel " + std::to_string(code);
+    auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
+    Tlayout settled;
+    if (!runHome.empty() && !awaitSettled(runHome, layoutFile, settled))
+        return false;
+    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, x11::kWaitLimit));
 }
 
 // The screen once the program's painting is over: the program has settled (when its home

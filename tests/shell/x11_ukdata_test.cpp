@@ -204,8 +204,9 @@ TEST_F(UkDataX11, ANewUserInstallsTheTerrainFromTheHelpTabAndSeesItShaded) {
 
     // The Map tab: a "Terrain 50" layer shades the slope, not the level ground.
     ASSERT_TRUE(clickKey("form tab 1"));
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 4,
-                                [this](const std::string& key) { return clickKey(key); }));
+    ASSERT_TRUE(openSideSection(
+        runHome->layoutFile, 4, [this](const std::string& key) { return clickKey(key); },
+        runHome->run));
     const plat::gfx::Bitmap before = shot("quorvane_ukdata_map_before.png");
     ASSERT_TRUE(clickKey("menu 4.3"));
     ASSERT_TRUE(clickKey("quick 13"));
