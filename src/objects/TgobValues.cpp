@@ -214,10 +214,12 @@ void TgobValues::clear() {
 }
 
 void TgobValues::reserve(int texts, std::size_t chars) {
-    make();
-    const std::size_t need = bytesFor(static_cast<std::size_t>(std::max(texts, b->m)),
-                                      std::max<std::size_t>(chars, b->used));
-    if (need > b->cap)
+    // A list not made yet is made at the size asked, in one allocation.
+    const int32_t m = b ? b->m : 0;
+    const std::size_t used = b ? b->used : 0;
+    const std::size_t need =
+        bytesFor(static_cast<std::size_t>(std::max(texts, m)), std::max<std::size_t>(chars, used));
+    if (!b || need > b->cap)
         regrow(need);
 }
 
