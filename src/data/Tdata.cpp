@@ -7,6 +7,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "objects/r_csv.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
@@ -747,6 +748,44 @@ bool Tdata::RenameColumn(int32_t col, const std::string& newname) {
 }
 
 bool Tdata::updateOriginal() {
+    const bool ok = writeOriginal();
+    if (!ok)
+        // The edits stay in the working copy and the table stays changed, so they can be saved
+        // again once the file can be written.
+        plat::report(plat::ReportKind::Error, "The edits could not be written to " + filename +
+                                                  "; they are kept until the table is closed.");
+    return ok;
+}
+
+bool Tdata::writeBackOnClose() {
+    if (!fchanged || writeOriginal())
+        return true;
+    if (!g && !dbf && !csv)
+        return false;
+    std::string name;
+    try {
+        const std::string dir = plat::folders().localData + "unsaved/";
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path source(filename);
+        const std::string stem = source.stem().string().empty() ? "table" : source.stem().string();
+        const std::string ext = source.extension().string();
+        for (int n = 1; name.empty() || std::filesystem::exists(name); ++n)
+            name = dir + stem + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + ext;
+    } catch (const std::exception& e) {
+        log("Tdata.writeBackOnClose " + filename + ": " + e.what());
+        name.clear();
+    }
+    if (name.empty() || !updateOriginal(name)) {
+        plat::report(plat::ReportKind::Error,
+                     "The edits could not be written to " + filename + " and are lost.");
+        return false;
+    }
+    plat::report(plat::ReportKind::Error, "The edits could not be written to " + filename +
+                                              "; they were saved to " + name + ".");
+    return true;
+}
+
+bool Tdata::writeOriginal() {
     bool ok = true;
     if (g) {
         if (!filename.empty())
@@ -758,11 +797,6 @@ bool Tdata::updateOriginal() {
     }
     if (ok)
         setchanged(false);
-    else
-        // The edits stay in the working copy and the table stays changed, so they can be saved
-        // again once the file can be written.
-        plat::report(plat::ReportKind::Error, "The edits could not be written to " + filename +
-                                                  "; they are kept until the table is closed.");
     return ok;
 }
 

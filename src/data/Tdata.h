@@ -161,6 +161,10 @@ public:
     // Writes the source's rows to another file of the same kind (a drawing, a copy of a dBase
     // working copy, a CSV table); the table is then no longer changed.
     bool updateOriginal(const std::string& name);
+    // Writes the edits back as the table closes. When the source cannot be written the edits are
+    // not lost: they go to a new file in the program's "unsaved" folder and the user is told its
+    // name. False only when neither could be written.
+    bool writeBackOnClose();
     // Exports rows (every row when the list is empty) to a file whose kind is chosen by its
     // name: a drawing, dBase or CSV file, as the source allows. True when it was written.
     bool saveAs(const std::string& name);
@@ -170,6 +174,8 @@ public:
     void clear();
 
 private:
+    // Writes the edits to the source file without telling the user; false when it failed.
+    bool writeOriginal();
     [[nodiscard]] bool validCell(int32_t col, int32_t row) const;
     [[nodiscard]] bool validRow(int32_t row) const { return row >= 0 && row < records(); }
     [[nodiscard]] bool validColumn(int32_t col) const;

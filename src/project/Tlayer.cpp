@@ -142,11 +142,11 @@ void Tlayer::clear() {
     withSubFolders = false;
     styleChoice.reset();
     clickChoice.reset();
-    // Edits of the linked table's rows reach its file before the link goes (a file that cannot
-    // be written says so).
+    // Edits of the linked table's rows reach its file before the link goes; a file that cannot
+    // be written gets them saved elsewhere, and the user is told where.
     if (dataLink && dataLink->data && dataLink->data->fchanged) {
         try {
-            (void)dataLink->data->updateOriginal();
+            (void)dataLink->data->writeBackOnClose();
         } catch (const std::exception& e) {
             log(std::string("linked table not written back: ") + e.what());
         }

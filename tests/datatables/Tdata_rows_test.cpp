@@ -4,6 +4,7 @@
 #include "support/TimeRatio.h"
 
 #include "data/Tdata.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 
@@ -250,7 +251,8 @@ TEST_F(TdataRowsTest, RefusedSqliteWriteIsNotAnEdit) {
 }
 
 // Writing back into a folder an ordinary user may not write fails: the user is told, the table
-// stays changed and the source keeps its contents; the edits are still there to save later.
+// stays changed and the source keeps its contents; the edits are still there to save later, and
+// closing the table saves them to a file of their own rather than dropping them.
 TEST_F(TdataRowsTest, FailedWriteBackKeepsTheEdits) {
     const std::string ro = folder + "ro/";
     ASSERT_TRUE(os->MakeDirectory(ro));
@@ -278,6 +280,16 @@ TEST_F(TdataRowsTest, FailedWriteBackKeepsTheEdits) {
             bad += "user not told; ";
         if (d.getRawItem(1, 0) != "Zoe")
             bad += "edit lost; ";
+        // Closing the table still cannot write the file: the edits go to the unsaved folder.
+        reports.clear();
+        if (!d.writeBackOnClose())
+            bad += "closing lost the edits; ";
+        const std::string rescued = plat::folders().localData + "unsaved/parcels.dbf";
+        if (reports.size() != 1 || reports[0].find(rescued) == std::string::npos)
+            bad += "user not told where the edits went; ";
+        Tdata r;
+        if (!r.setname(rescued) || r.getRawItem(1, 0) != "Zoe" || r.getRawItem(1, 1) != "Bob")
+            bad += "saved copy does not hold the table with its edit; ";
         return bad;
     });
     ::chmod(ro.c_str(), 0755);
