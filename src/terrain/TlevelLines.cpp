@@ -228,18 +228,21 @@ void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
                 if (c >= m)
                     c -= m;
             }
-        } else if (l.forward && l.head.empty()) {
-            pts = std::move(l.tail);
         } else {
-            pts.reserve(static_cast<size_t>(hi - lo + 1));
-            if (l.forward) {
-                pts.insert(pts.end(), l.head.rbegin(), l.head.rend());
-                pts.insert(pts.end(), l.tail.begin(), l.tail.end());
+            // The points run from the first end: head backwards, then tail; the other way they
+            // run tail backwards, then head. Turned in place, no line is copied.
+            Txyvalues& before = l.forward ? l.head : l.tail;
+            Txyvalues& after = l.forward ? l.tail : l.head;
+            if (before.empty()) {
+                pts = std::move(after);
             } else {
-                pts.insert(pts.end(), l.tail.rbegin(), l.tail.rend());
-                pts.insert(pts.end(), l.head.begin(), l.head.end());
+                std::reverse(before.begin(), before.end());
+                before.insert(before.end(), after.begin(), after.end());
+                pts = std::move(before);
             }
         }
+        l.head = Txyvalues();
+        l.tail = Txyvalues();
         double length = 0;
         for (size_t i = 1; i < pts.size() && length < shortest; ++i)
             length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
