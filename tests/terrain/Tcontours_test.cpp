@@ -88,30 +88,52 @@ TEST(Tcontours, LevelLinesJoinSegmentsAtTheirSharedEnds) {
     for (int k = 0; k < kZig; ++k)
         segs.push_back(k % 3 == 0 ? std::make_pair(zig(k + 1), zig(k))
                                   : std::make_pair(zig(k), zig(k + 1)));
-    TlevelLines lines;
-    const auto total = static_cast<int>(segs.size());
-    for (int k = 0; k < total; ++k) {
-        const auto& s = segs[static_cast<size_t>(k * 37 % total)];
-        lines.add(s.first, s.second);
-    }
-    TpolyXyValues out;
-    lines.takeLines(out, 0);
-    EXPECT_TRUE(lines.empty());
-    ASSERT_EQ(out.size(), 2u);
     const auto same = [](const xyrec& a, const xyrec& b) { return a.x == b.x && a.y == b.y; };
-    for (const Txyvalues& line : out) {
-        if (line.size() == kRing + 1) {
-            EXPECT_TRUE(same(line.front(), line.back()));
-            for (size_t i = 1; i < line.size(); ++i)
-                EXPECT_NEAR(std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y),
-                            2 * 50 * std::sin(std::numbers::pi / kRing), 1e-9);
-        } else {
-            ASSERT_EQ(line.size(), static_cast<size_t>(kZig + 1));
-            const bool forward = same(line.front(), zig(0));
-            for (int i = 0; i <= kZig; ++i)
-                EXPECT_TRUE(same(line[static_cast<size_t>(i)], zig(forward ? i : kZig - i))) << i;
+    // Added out of order, the pieces of each line come as several lines that are then joined;
+    // whatever the order, a line runs the way of its earliest segment (a ring starts at that
+    // segment's first point) and the lines come in the order of their earliest segments.
+    const auto total = static_cast<int>(segs.size());
+    for (const int stride : {37, 11, 1, total - 1}) {
+        TlevelLines lines;
+        // The earliest segment of each line, and when it came.
+        int firstRing = -1;
+        int firstZig = -1;
+        int ringCame = 0;
+        int zigCame = 0;
+        for (int k = 0; k < total; ++k) {
+            const int at = k * stride % total;
+            int& first = at < kRing ? firstRing : firstZig;
+            if (first < 0) {
+                first = at;
+                (at < kRing ? ringCame : zigCame) = k;
+            }
+            const auto& s = segs[static_cast<size_t>(at)];
+            lines.add(s.first, s.second);
         }
+        TpolyXyValues out;
+        lines.takeLines(out, 0);
+        EXPECT_TRUE(lines.empty());
+        ASSERT_EQ(out.size(), 2u) << stride;
+        const bool ringFirst = ringCame < zigCame;
+        const Txyvalues& ringLine = out[ringFirst ? 0 : 1];
+        const Txyvalues& zigLine = out[ringFirst ? 1 : 0];
+        ASSERT_EQ(ringLine.size(), static_cast<size_t>(kRing + 1)) << stride;
+        const auto& rs = segs[static_cast<size_t>(firstRing)];
+        EXPECT_TRUE(same(ringLine[0], rs.first) && same(ringLine[1], rs.second)) << stride;
+        EXPECT_TRUE(same(ringLine.front(), ringLine.back()));
+        for (size_t i = 1; i < ringLine.size(); ++i)
+            EXPECT_NEAR(
+                std::hypot(ringLine[i].x - ringLine[i - 1].x, ringLine[i].y - ringLine[i - 1].y),
+                2 * 50 * std::sin(std::numbers::pi / kRing), 1e-9);
+        ASSERT_EQ(zigLine.size(), static_cast<size_t>(kZig + 1)) << stride;
+        const auto& zs = segs[static_cast<size_t>(firstZig)];
+        const bool forward = zs.first.x < zs.second.x;
+        for (int i = 0; i <= kZig; ++i)
+            EXPECT_TRUE(same(zigLine[static_cast<size_t>(i)], zig(forward ? i : kZig - i)))
+                << stride << " " << i;
     }
+    TlevelLines lines;
+    TpolyXyValues out;
 
     // Four ends at P: the second joins the first, the fourth the third.
     const xyrec P{0, 0};
