@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -518,7 +519,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     // The maker's thread, started when the first batch is full. Listeners of the collection hear
     // of each object added, and of the change, on the thread that adds it: a collection with one
     // is filled by the calling thread alone.
-    const bool aside = !collection.onAdd && !collection.onChanged;
+    bool aside = !collection.onAdd && !collection.onChanged;
     TgpkgHandOff toMaker;
     TgpkgSpares spares;
     std::exception_ptr makerFailed;
@@ -558,7 +559,12 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
             if (batch->used < kGpkgRowsPerBatch)
                 continue;
             if (!maker.joinable() && aside)
-                maker = gpkgMaker(toMaker, spares, makerFailed, make);
+                try {
+                    maker = gpkgMaker(toMaker, spares, makerFailed, make);
+                } catch (const std::system_error&) {
+                    // No thread to be had: the calling thread makes the objects itself.
+                    aside = false;
+                }
             if (maker.joinable()) {
                 toMaker.put(std::move(batch));
                 batch = spares.take();
