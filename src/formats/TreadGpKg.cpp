@@ -12,7 +12,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace qv {
@@ -115,32 +121,58 @@ TownField ownFieldOf(std::string_view name) {
     return TownField::none;
 }
 
+// The value of an own column as the row gave it: a text for the caption and the id, a whole
+// number for the style number and the justification codes, a real for the rest.
+struct TownValue {
+    std::string text;
+    double real = 0;
+    int32_t whole = 0;
+};
+
+bool ownIsText(TownField field) {
+    return field == TownField::caption || field == TownField::id;
+}
+
+bool ownIsWhole(TownField field) {
+    return field == TownField::styleNumber || field == TownField::hjustify ||
+           field == TownField::vjustify;
+}
+
+void readOwnValue(TownField field, sqlite3_stmt* stmt, int col, TownValue& out) {
+    if (ownIsText(field))
+        gpkgdb::textInto(stmt, col, out.text);
+    else if (ownIsWhole(field))
+        out.whole = sqlite3_column_int(stmt, col);
+    else
+        out.real = sqlite3_column_double(stmt, col);
+}
+
 // The row's value of an own column sets the object field it keeps. The field is found once per
 // table, not once per row: a table of many rows would otherwise compare every own column's name
 // against each field's for every row.
-void setOwnField(Tgob& gob, TownField field, sqlite3_stmt* stmt, int col) {
+void setOwnField(Tgob& gob, TownField field, TownValue& value) {
     switch (field) {
     case TownField::none:
         return;
     case TownField::caption:
-        gob.fcaption = gpkgdb::text(stmt, col);
+        gob.fcaption = std::move(value.text);
         return;
     case TownField::id:
-        gob.fid = gpkgdb::text(stmt, col);
+        gob.fid = std::move(value.text);
         return;
     case TownField::styleNumber:
-        gob.styleNumber = sqlite3_column_int(stmt, col);
+        gob.styleNumber = value.whole;
         return;
     case TownField::hjustify:
-        gob.fHjustify = sqlite3_column_int(stmt, col);
+        gob.fHjustify = value.whole;
         return;
     case TownField::vjustify:
-        gob.fVjustify = sqlite3_column_int(stmt, col);
+        gob.fVjustify = value.whole;
         return;
     default:
         break;
     }
-    const double v = sqlite3_column_double(stmt, col);
+    const double v = value.real;
     switch (field) {
     case TownField::labelX:
         gob.labelx = v;
@@ -188,6 +220,115 @@ int32_t passOf(int32_t raw) {
     default:
         return -1;
     }
+}
+
+// Vocabulary of the table read: the calling thread steps the table's rows and decodes each
+// row's geometry into its members' vertex lists (a row read, kept in a batch of rows); a maker
+// makes the objects of each row, in row order. A table of more rows than one batch is made by a
+// thread of its own while the next rows are read and decoded, so that the two overlap (for a
+// large table, much of either is the first touch of fresh memory: the vertex lists on one side,
+// the objects and their values on the other). The vertex lists are made by the calling thread:
+// its heap keeps their memory when the collection is freed, for the next read to use again (a
+// second thread's heap gives it back to the system). Only the calling thread uses the database,
+// so that its guard watches for Esc where the window system lives.
+
+// One feature row read and decoded, waiting to be made into objects.
+struct TgpkgRowRead {
+    std::vector<r_gpkg::TgpkgMember> members;
+    // The attribute values in the collection's column order; the columns of other tables stay
+    // empty, as their defaults are.
+    std::vector<std::string> values;
+    std::string fid;
+    // The own columns' values, in the order of the table's own targets.
+    std::vector<TownValue> own;
+};
+
+// Rows read, in row order; their room (strings, member lists) is used again batch after batch.
+struct TgpkgRowBatch {
+    std::vector<TgpkgRowRead> rows;
+    size_t used = 0;
+};
+
+constexpr size_t kGpkgRowsPerBatch = 256;
+// Batches waiting for the maker at most: bounds what a fast reader holds ahead.
+constexpr size_t kGpkgBatchesAhead = 8;
+
+// Batches from the reader to the maker, in order.
+class TgpkgHandOff {
+public:
+    // Waits while kGpkgBatchesAhead batches wait for the maker.
+    void put(std::unique_ptr<TgpkgRowBatch> batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return full_.size() < kGpkgBatchesAhead; });
+        full_.push_back(std::move(batch));
+        ready_.notify_one();
+    }
+    // No more batches will come.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_one();
+    }
+    // The next batch; nullptr once closed and every batch taken.
+    std::unique_ptr<TgpkgRowBatch> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !full_.empty() || closed_; });
+        if (full_.empty())
+            return nullptr;
+        std::unique_ptr<TgpkgRowBatch> batch = std::move(full_.front());
+        full_.pop_front();
+        room_.notify_one();
+        return batch;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<std::unique_ptr<TgpkgRowBatch>> full_;
+    bool closed_ = false;
+};
+
+// Batches whose rows were made, kept for the reader to fill again.
+class TgpkgSpares {
+public:
+    void giveBack(std::unique_ptr<TgpkgRowBatch> batch) {
+        batch->used = 0;
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(batch));
+    }
+    // A batch given back, or a new one.
+    std::unique_ptr<TgpkgRowBatch> take() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty())
+            return std::make_unique<TgpkgRowBatch>();
+        std::unique_ptr<TgpkgRowBatch> batch = std::move(spare_.back());
+        spare_.pop_back();
+        return batch;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TgpkgRowBatch>> spare_;
+};
+
+// The maker's thread: makes the objects of each batch `in` gives, in order, and gives the batch
+// back. After a failure (kept in `failed` for the caller, once the thread has ended) the batches
+// still coming are given back unmade, so that the reader never waits on a maker that stopped.
+template <typename Make>
+std::thread gpkgMaker(TgpkgHandOff& in, TgpkgSpares& spares, std::exception_ptr& failed,
+                      Make make) {
+    return std::thread([&in, &spares, &failed, make]() mutable {
+        while (std::unique_ptr<TgpkgRowBatch> batch = in.take()) {
+            if (!failed)
+                try {
+                    make(*batch);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            spares.giveBack(std::move(batch));
+        }
+    });
 }
 
 } // namespace
@@ -337,6 +478,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
         TownField own = TownField::none;
     };
     std::vector<Target> targets;
+    std::vector<TownField> ownFields;
     std::string sql = "SELECT " + gpkgdb::ident(t.geomColumn) + ", " +
                       (t.idColumn.empty() ? std::string("rowid") : gpkgdb::ident(t.idColumn));
     for (const TgpkgColumn& c : t.columns) {
@@ -348,6 +490,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
             if (const TownField field = ownFieldOf(c.name); field != TownField::none) {
                 sql += ", " + gpkgdb::ident(c.name);
                 targets.push_back({-1, true, field});
+                ownFields.push_back(field);
             }
     sql += " FROM " + gpkgdb::ident(t.name);
     gpkgdb::Stmt stmt = gpkgdb::prepare(db->db, sql);
@@ -355,37 +498,93 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
         return;
     gpkgdb::Rows rows(db->db, stmt.get());
     const uint8_t group = static_cast<uint8_t>(index % 256);
+    const int32_t pointKind = t.obType == obText ? obText : obPoint;
     const int32_t first = collection.getcount();
+    const size_t columns = static_cast<size_t>(std::max(collection.getColumns().count(), 0));
     TtableLeftOut left{t.name};
-    std::vector<r_gpkg::TgpkgMember> members;
-    // The row's attribute values in the collection's column order, the same strings filled row
-    // after row; the columns of other tables stay empty, as their defaults are.
-    std::vector<std::string> values(
-        static_cast<size_t>(std::max(collection.getColumns().count(), 0)));
-    auto fill = [&](Tgob& gob) {
-        gob.groupId = group;
-        gpkgdb::textInto(stmt.get(), 1, gob.fid);
-        for (size_t k = 0; k < targets.size(); ++k)
-            if (targets[k].field)
-                setOwnField(gob, targets[k].own, stmt.get(), static_cast<int>(k) + 2);
+
+    auto make = [&](TgpkgRowBatch& batch) {
+        for (size_t r = 0; r < batch.used; ++r) {
+            TgpkgRowRead& row = batch.rows[r];
+            (void)r_gpkg::addMembers(collection, row.members, pointKind, row.values,
+                                     [&](Tgob& gob) {
+                                         gob.groupId = group;
+                                         gob.fid = std::move(row.fid);
+                                         for (size_t k = 0; k < ownFields.size(); ++k)
+                                             setOwnField(gob, ownFields[k], row.own[k]);
+                                     });
+        }
     };
-    while (rows.next()) {
-        switch (r_gpkg::decodeMembers(t.rawObtype, gpkgdb::bytes(stmt.get(), 0), members)) {
-        case r_gpkg::TrowGeometry::members:
+
+    // The maker's thread, started when the first batch is full. Listeners of the collection hear
+    // of each object added, and of the change, on the thread that adds it: a collection with one
+    // is filled by the calling thread alone.
+    bool aside = !collection.onAdd && !collection.onChanged;
+    TgpkgHandOff toMaker;
+    TgpkgSpares spares;
+    std::exception_ptr makerFailed;
+    std::thread maker;
+    auto stopMaker = [&] {
+        toMaker.close();
+        maker.join();
+    };
+
+    std::unique_ptr<TgpkgRowBatch> batch = spares.take();
+    try {
+        while (rows.next()) {
+            if (batch->used == batch->rows.size())
+                batch->rows.emplace_back();
+            TgpkgRowRead& row = batch->rows[batch->used];
+            switch (r_gpkg::decodeMembers(t.rawObtype, gpkgdb::bytes(stmt.get(), 0), row.members)) {
+            case r_gpkg::TrowGeometry::members:
+                break;
+            case r_gpkg::TrowGeometry::none:
+                ++left.withoutGeometry;
+                continue;
+            case r_gpkg::TrowGeometry::unreadable:
+                ++left.unreadable;
+                continue;
+            }
+            ++batch->used;
+            row.values.resize(columns);
             for (size_t k = 0; k < targets.size(); ++k)
                 if (!targets[k].field && targets[k].column >= 0)
                     gpkgdb::textInto(stmt.get(), static_cast<int>(k) + 2,
-                                     values[static_cast<size_t>(targets[k].column)]);
-            (void)r_gpkg::addMembers(collection, members, t.obType == obText ? obText : obPoint,
-                                     values, fill);
-            break;
-        case r_gpkg::TrowGeometry::none:
-            ++left.withoutGeometry;
-            break;
-        case r_gpkg::TrowGeometry::unreadable:
-            ++left.unreadable;
-            break;
+                                     row.values[static_cast<size_t>(targets[k].column)]);
+            gpkgdb::textInto(stmt.get(), 1, row.fid);
+            row.own.resize(ownFields.size());
+            for (size_t k = 0, o = 0; k < targets.size(); ++k)
+                if (targets[k].field)
+                    readOwnValue(targets[k].own, stmt.get(), static_cast<int>(k) + 2, row.own[o++]);
+            if (batch->used < kGpkgRowsPerBatch)
+                continue;
+            if (!maker.joinable() && aside)
+                try {
+                    maker = gpkgMaker(toMaker, spares, makerFailed, make);
+                } catch (const std::system_error&) {
+                    // No thread to be had: the calling thread makes the objects itself.
+                    aside = false;
+                }
+            if (maker.joinable()) {
+                toMaker.put(std::move(batch));
+                batch = spares.take();
+            } else {
+                make(*batch);
+                batch->used = 0;
+            }
         }
+    } catch (...) {
+        if (maker.joinable())
+            stopMaker();
+        throw;
+    }
+    if (maker.joinable()) {
+        toMaker.put(std::move(batch));
+        stopMaker();
+        if (makerFailed)
+            std::rethrow_exception(makerFailed);
+    } else {
+        make(*batch);
     }
     // A table of any geometry keeps the drawing order of the passes inside itself: its polygons
     // first, then its lines, then its points, each kind in row order.

@@ -100,7 +100,9 @@ public:
     // and texts with them), each pass in table order. The collection's columns are the union of
     // the chosen tables' attribute columns, in first-seen order. False when the file was not
     // accepted, and false with the collection emptied and the reason in `error` when a query
-    // of the file was stopped.
+    // of the file was stopped. The objects of a table of many rows are made on a second thread
+    // while its next rows are read, unless the collection has listeners (onAdd, onChanged),
+    // which then hear of them on the calling thread.
     bool read(TgobArray& collection, const std::set<int32_t>& tables = {});
     // The tables of the last read that left rows out, in the order read.
     std::vector<TtableLeftOut> leftOut;

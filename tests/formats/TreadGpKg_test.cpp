@@ -573,6 +573,78 @@ TEST_F(GpkgReadTest, TablesSplitMultiPartsJoinSchemasAndKnowTexts) {
     EXPECT_FALSE(r_formats::getGpkg(kept, path("missing.gpkg")));
 }
 
+// Tables of many rows are made into objects while their next rows are read: the objects still
+// come in row order, each with its own row's id, values and own fields, and the rows left out
+// are counted. Another writer's table (islands as multipolygons, rows without geometry or with
+// a damaged one among them) and a table this program wrote, both of some thousands of rows.
+TEST_F(GpkgReadTest, ManyRowsReadInRowOrderEachWithItsOwnRowsValues) {
+    const std::string expected = python(
+        "rows, want, none, bad = [], [], 0, 0\n"
+        "for i in range(1, 3001):\n"
+        "    x = i * 10.0\n"
+        "    a = [(x,0),(x,1),(x+1,1),(x+1,0),(x,0)]\n"
+        "    b = [(x,5),(x,6),(x+1,6),(x+1,5),(x,5)]\n"
+        "    g = ('MultiPolygon', [[a], [b]]) if i % 5 == 0 else ('Polygon', [a])\n"
+        "    if i % 7 == 3:\n"
+        "        rows.append((i, None, None, 'n%d' % i, i * 0.5)); none += 1; continue\n"
+        "    if i % 11 == 5:\n"
+        "        rows.append((i, b'GP junk', None, 'n%d' % i, i * 0.5)); bad += 1; continue\n"
+        "    rows.append((i, blob(*g), bbox(*g), 'n%d' % i, i * 0.5))\n"
+        "    for y in ([0, 5] if i % 5 == 0 else [0]):\n"
+        "        want.append('%d %.10g n%d %r %d' % (i, x, i, i * 0.5, y))\n"
+        "db = create('many.gpkg')\n"
+        "add_table(db, 'fields', 'POLYGON', [('name','TEXT'),('area','REAL')], rows)\n"
+        "db.commit()\n"
+        "print('\\n'.join(want))\n"
+        "print('table fields: %d rows whose geometry cannot be read and %d rows without "
+        "geometry left out' % (bad, none))\n");
+    TgobArray g;
+    ASSERT_TRUE(r_formats::getGpkg(g, path("many.gpkg"))) << r_formats::lasterror;
+    std::string got;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const Tgob& gob = *g.getItem(i);
+        got += gob.fid + " " + fmt(gob.x1.value()) + " " + gob.rawValue(0) + " " + gob.rawValue(1) +
+               " " + fmt(gob.y1.value()) + "\n";
+    }
+    EXPECT_EQ(got + r_formats::lastwarning + "\n", expected);
+
+    TgobArray own;
+    own.addColumn("Name", "", 1);
+    for (int32_t i = 0; i < 2000; ++i) {
+        const double x = i * 10.0;
+        Tgob* gob = own.add(i % 2 ? obText : obPolygon,
+                            i % 2 ? TpolyXyValues{ring({{x, 1}})}
+                                  : TpolyXyValues{ring({{x, 0}, {x, 1}, {x + 1, 1}, {x, 0}})});
+        gob->setRawValue(0, "v" + std::to_string(i));
+        gob->fcaption = "c" + std::to_string(i);
+        gob->fid = "F" + std::to_string(i);
+        gob->styleNumber = i % 50;
+        gob->labelx = i + 0.25;
+        if (i % 2)
+            gob->textrotation = i;
+    }
+    ASSERT_TRUE(r_formats::writeGpkg(own, 27700, path("own_many.gpkg"), false))
+        << r_formats::lasterror;
+    TgobArray back;
+    ASSERT_TRUE(r_formats::getGpkg(back, path("own_many.gpkg"))) << r_formats::lasterror;
+    ASSERT_EQ(back.getcount(), 2000);
+    // The polygons' table first, then the texts', each in the order written.
+    for (int32_t k = 0; k < 2000; ++k) {
+        const int32_t i = k < 1000 ? 2 * k : 2 * (k - 1000) + 1;
+        const Tgob& gob = *back.getItem(k);
+        ASSERT_EQ(gob.getid(), "F" + std::to_string(i)) << k;
+        EXPECT_EQ(gob.obType(), i % 2 ? obText : obPolygon) << i;
+        EXPECT_EQ(gob.rawValue(0), "v" + std::to_string(i)) << i;
+        EXPECT_EQ(gob.caption(), "c" + std::to_string(i)) << i;
+        EXPECT_EQ(gob.styleNumber, i % 50) << i;
+        EXPECT_EQ(gob.xy[0][0].x, i * 10.0) << i;
+        if (i % 2)
+            EXPECT_EQ(gob.textrotation, i) << i;
+        else
+            EXPECT_EQ(gob.labelx, i + 0.25) << i;
+    }
+}
+
 // Values read as text are the text SQLite itself makes of them, whatever their storage class:
 // integers of every size and sign (the reader writes those without SQLite), reals, texts, NULL.
 TEST_F(GpkgReadTest, ValuesReadAsTheTextSqliteMakesOfThem) {
