@@ -118,7 +118,15 @@ private:
     void drawTicksAndFigures(plat::gfx::Canvas& canvas, const TRect& R,
                              const std::vector<double>& xs, const std::vector<double>& ys,
                              const Tticks& k);
+    // Places the grid figures on the outer collar between the main ticks' ends (t pixels out
+    // from the map) and the border: the gap g and the figures' height in mm, smaller than the
+    // grid font's where the collar is too narrow for it. False when there is no room for
+    // readable figures.
+    [[nodiscard]] bool fitFigures(int32_t t, int32_t& g, double& ht) const;
     [[nodiscard]] bool printing() const;
+    // The height in mm of the grid figures being drawn: the grid font's, or less where the
+    // outer collar is too narrow for it.
+    double figureHt_ = 2;
     [[nodiscard]] Tview* projectView() const;
 };
 

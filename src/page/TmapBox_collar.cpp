@@ -222,16 +222,40 @@ int32_t TmapBox::doGridText(Canvas& canvas, int32_t x, int32_t y, double value, 
 }
 
 void TmapBox::GridText(Canvas& canvas, int32_t x, int32_t y, double value) {
-    const int32_t w = doGridText(canvas, x, y, value, gridfontht, false, false);
-    doGridText(canvas, x - w / 2, y, value, gridfontht, false, true);
+    const int32_t w = doGridText(canvas, x, y, value, figureHt_, false, false);
+    doGridText(canvas, x - w / 2, y, value, figureHt_, false, true);
 }
 
 void TmapBox::CornerGridText(Canvas& canvas, int32_t x, int32_t y, double value) {
-    doGridText(canvas, x, y, value, gridfontht, true, true);
+    doGridText(canvas, x, y, value, figureHt_, true, true);
 }
 
 int32_t TmapBox::CornerGridTextLength(Canvas& canvas, double value) {
-    return doGridText(canvas, 0, 0, value, gridfontht, true, false);
+    return doGridText(canvas, 0, 0, value, figureHt_, true, false);
+}
+
+bool TmapBox::fitFigures(int32_t t, int32_t& g, double& ht) const {
+    // The border's inner side, in pixels out from the map's edge.
+    const int32_t border = linewidth > 0 ? px(linewidth) : 0;
+    const int32_t limit = px(collarwidth + framewidth) - (border + 1) / 2;
+    // The figures keep from the border the gap they keep from the ticks' ends.
+    const int32_t gap = std::max(1, g - t);
+    const int32_t fh = px(ht);
+    if (g + fh + gap <= limit)
+        return true;
+    // Too narrow for figures of the font's height: smaller ones fill the room between the
+    // ticks' ends and the border, with the two gaps in their usual proportion (the ticks leave
+    // about 2/15 of the height below a figure). Figures under a millimetre (or under the font's
+    // own height, when that is less) are not drawn: there is no room for readable ones.
+    const int32_t room = limit - t;
+    if (room < 3 || !positive(ppmm))
+        return false;
+    const int32_t small = std::min(room * 15 / 19, room - 2);
+    if (small / ppmm < std::min(1.0, ht))
+        return false;
+    g = t + (room - small) / 2;
+    ht = small / ppmm;
+    return true;
 }
 
 void TmapBox::DrawCollar(Tview& view, const TRect& R, double P) {
@@ -266,7 +290,11 @@ void TmapBox::DrawCollar(Tview& view, const TRect& R, double P) {
         t = px(gridfontht / 5 + framewidth);
         g = px(gridfontht / 3 + framewidth);
     }
-    const bool labels = collarType >= 3 && collarType <= 5;
+    bool labels = collarType >= 3 && collarType <= 5;
+    // The figures of types 4 and 5 stand on the outer collar, inside the border.
+    figureHt_ = gridfontht;
+    if (labels && collarType != 3)
+        labels = fitFigures(t, g, figureHt_);
 
     canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
     canvas.pen().setColor(0);
@@ -361,9 +389,9 @@ void TmapBox::drawTicksAndFigures(Canvas& canvas, const TRect& R, const std::vec
         canvas.moveTo(ax, ay);
         canvas.lineTo(bx, by);
     };
-    const int32_t fh = px(gridfontht);
-    const int32_t half = px(gridfontht / 2);
-    const int32_t lead = px(0.8 * gridfontht);
+    const int32_t fh = px(figureHt_);
+    const int32_t half = px(figureHt_ / 2);
+    const int32_t lead = px(0.8 * figureHt_);
     canvas.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     int32_t w = 0;
 

@@ -4,6 +4,7 @@
 #include "foundation/TfontMan.h"
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
+#include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -362,6 +363,113 @@ TEST(TmapBoxCollar, UnusableScalesAndStepsAndBoxesOffTheView) {
     s.box.LL = &ll;
     s.box.Draw(s.view, half, 10);
     EXPECT_TRUE(s.guardsKept());
+}
+
+// The figures of a map on a page saved as an image, at 1:5000: on the outer collar of types 4 and
+// 5 they stand wholly between the map and the border line, whatever the collar's width and the
+// grid font's height; where the collar is too narrow for the font they are drawn smaller, and
+// where it leaves no room for readable ones there are none. Figures that fit stay where they always
+// stood.
+TEST(TmapBoxCollar, FiguresStayInsideTheBorderOfTheOuterCollar) {
+    FontScope fonts(true);
+    struct Case {
+        const char* what;
+        int32_t type;
+        double outer, font;
+        // Whether figures are drawn, and drawn at the font's own height where they always stood.
+        bool figures, asBefore;
+    };
+    const Case cases[] = {
+        {"a new page's 5 mm collar, 2 mm figures", 4, 5, 2, true, true},
+        {"a new page's 5 mm collar, 3 mm figures", 4, 5, 3, true, true},
+        {"a new page's 5 mm collar, 4 mm figures", 4, 5, 4, true, false},
+        {"the default 10 mm collar with the latitude frame, 2 mm figures", 5, 10, 2, true, true},
+        {"a 4 mm collar, 5 mm figures (drawn smaller)", 4, 4, 5, true, false},
+        {"a 2 mm collar, 6 mm figures: room for figures under a millimetre", 4, 2, 6, false, false},
+        {"no outer collar", 4, 0, 2, false, false},
+    };
+    constexpr double P = 10; // pixels per mm: the page 2970 pixels wide
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tfurniture f;
+        f.LL = std::make_unique<TlatLong>();
+        f.LoadNewPageWithMap(true);
+        Tmapdata& m = *f.root->getItem(0)->mapData;
+        m.specifyScale = m.specifyCentre = true;
+        m.scale = 5000;
+        m.centrex = 412345;
+        m.centrey = 253456;
+        m.collarType = c.type;
+        m.collarwidth = c.outer;
+        m.gridfontht = c.font;
+        m.gridfontname = "Arial";
+        m.gridcolour = 0x00FF00; // green, unlike the collar, the border and the other labels
+        Bitmap bm;
+        ASSERT_TRUE(f.saveToBitmap(bm, 2970)) << f.lasterror;
+        const TRect O = f.mapBox->outerBox;
+        const auto o = static_cast<int32_t>(std::lround(P * (c.outer + 3)));
+        TRect M = O; // the map
+        M.inflate(-o, -o);
+        const auto t = static_cast<int32_t>(std::lround(P * (c.font / 5 + 3)));
+        ASSERT_GT(O.left, 0);
+        ASSERT_LT(O.bottom, bm.height());
+        const auto figure = [&](int32_t x, int32_t y) {
+            const int32_t p = bm.pixel(x, y);
+            const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+            return g > r + 60 && g > b + 60;
+        };
+        const auto black = [&](int32_t x, int32_t y) { return bm.pixel(x, y) == 0; };
+        // The border's inner side on each edge, found in the empty corner of the outer collar.
+        const int32_t cx = O.left + (M.left - 30 - O.left) / 2;
+        int32_t top = O.top - 10, left = O.left - 10, bottom = O.bottom + 10, right = O.right + 10;
+        for (int32_t y = O.top - 10; y < O.top + 10; ++y)
+            if (black(cx, y))
+                top = y;
+        for (int32_t x = O.left - 10; x < O.left + 10; ++x)
+            if (black(x, M.top - 30 - (M.top - 30 - O.top) / 2))
+                left = x;
+        for (int32_t y = O.bottom + 10; y > O.bottom - 10; --y)
+            if (black(cx, y))
+                bottom = y;
+        for (int32_t x = O.right + 10; x > O.right - 10; --x)
+            if (black(x, M.top - 30 - (M.top - 30 - O.top) / 2))
+                right = x;
+        // Every figure pixel on the collar keeps a clear pixel from the border and stays off the
+        // map; the top band's ink reaches out from the map by `reach` pixels.
+        int32_t inked = 0, onBorder = 0, onMap = 0, reach = 0;
+        std::string firstOnBorder;
+        for (int32_t y = std::max(top - 40, 0); y <= std::min(bottom + 40, bm.height() - 1); ++y)
+            for (int32_t x = std::max(left - 40, 0); x <= std::min(right + 40, bm.width() - 1);
+                 ++x) {
+                if (!figure(x, y))
+                    continue;
+                ++inked;
+                if (!(x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1) &&
+                    onBorder++ == 0)
+                    firstOnBorder = std::to_string(x) + "," + std::to_string(y);
+                onMap += x >= M.left && x < M.right && y >= M.top && y < M.bottom;
+                if (x > M.left + 300 && x < M.right - 300 && y < M.top)
+                    reach = std::max(reach, M.top - y);
+            }
+        EXPECT_EQ(onBorder, 0) << "figure pixels on or beyond the border, the first at "
+                               << firstOnBorder;
+        EXPECT_EQ(onMap, 0);
+        if (!c.figures) {
+            EXPECT_EQ(inked, 0);
+            continue;
+        }
+        EXPECT_GT(inked, 500);
+        // Where figures placed from the map's edge alone reach.
+        const auto partsReach =
+            static_cast<int32_t>(std::lround(P * (c.font / 3 + 3)) + std::lround(P * c.font));
+        if (c.asBefore) {
+            EXPECT_NEAR(reach, partsReach, 2);
+        } else {
+            // Figures drawn as large as the room between the ticks and the border allows.
+            EXPECT_LT(reach, partsReach);
+            EXPECT_GT(reach - t, 0.6 * (M.top - top - t));
+        }
+    }
 }
 
 TEST(TmapBoxCollar, CollarTypesAgainstGoldenPictures) {

@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -474,12 +476,13 @@ void TreVurav::Draw(Tview& view, const std::string& name) {
         a[at->second]->used = true;
     }
     db->finish(st);
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (!a[i]->used)
+            a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
+    if (drawJoined(view, fgroups[k], format, mp))
+        return;
     for (std::size_t i = a.size(); i-- > 0;) {
         TqvTileRec& r = *a[i];
-        if (!r.used) {
-            a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
         if (r.mem.empty() && !readTile(*db, fgroups[k], r.id, r.mem))
             continue;
         if (!decodeTile(*wic, r.mem, format))
@@ -496,6 +499,102 @@ void TreVurav::Draw(Tview& view, const std::string& name) {
             log("tile " + std::to_string(r.id) + " of " + fgroups[k] + ": " + e.what());
         }
     }
+}
+
+// Each tile drawn on its own would be stretched onto whole pixels of the view at its own edges,
+// shifting it by up to half a pixel against its neighbours: a seam where two tiles meet whenever
+// the view's scale or position puts the join between pixels. Joined first, the tiles are drawn
+// through one mapping, as the image they were cut from would be.
+bool TreVurav::drawJoined(Tview& view, const std::string& level, int32_t format, double mp) {
+    if (a.empty() || !(mp > 0) || !std::isfinite(mp) || (!view.fbm24 && !view.fbm) || !wicBase)
+        return false;
+    double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
+    view.bounds(vx1, vy1, vx2, vy2);
+    double ux1 = a.front()->x1, uy1 = a.front()->y1, ux2 = a.front()->x2, uy2 = a.front()->y2;
+    for (const auto& r : a) {
+        ux1 = std::min(ux1, r->x1);
+        uy1 = std::min(uy1, r->y1);
+        ux2 = std::max(ux2, r->x2);
+        uy2 = std::max(uy2, r->y2);
+    }
+    // The picture: whole pixels of the level counted from the tiles' top left corner, those
+    // under the view.
+    const auto whole = [](double v) { return static_cast<int64_t>(std::llround(v)); };
+    const int64_t c0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor((vx1 - ux1) / mp)));
+    const int64_t c1 =
+        std::min(whole((ux2 - ux1) / mp), static_cast<int64_t>(std::ceil((vx2 - ux1) / mp)));
+    const int64_t r0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor((uy2 - vy2) / mp)));
+    const int64_t r1 =
+        std::min(whole((uy2 - uy1) / mp), static_cast<int64_t>(std::ceil((uy2 - vy1) / mp)));
+    const int64_t w = c1 - c0;
+    const int64_t h = r1 - r0;
+    constexpr int64_t kMaxPixels = int64_t{1} << 26;
+    if (w <= 0 || h <= 0 || w * h > kMaxPixels)
+        return false;
+    const auto rowLen = static_cast<std::size_t>(w) * 3;
+    std::vector<uint8_t> picture(rowLen * static_cast<std::size_t>(h), 0xFF);
+    int64_t covered = 0;
+    TrawBitmap24 tile;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        TqvTileRec& r = *a[i];
+        if ((r.mem.empty() && !readTile(*db, level, r.id, r.mem)) ||
+            !decodeTile(*wic, r.mem, format) || !wic->getAsBm(tile))
+            return false;
+        const int64_t left = whole((r.x1 - ux1) / mp) - c0;
+        const int64_t top = whole((uy2 - r.y2) / mp) - r0;
+        const int64_t from = std::max<int64_t>(left, 0);
+        const int64_t to = std::min<int64_t>(left + tile.width(), w);
+        if (to <= from)
+            continue;
+        for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(top + tile.height(), h);
+             ++y) {
+            const uint8_t* src = tile.rowPt(static_cast<int32_t>(y - top));
+            std::memcpy(picture.data() + static_cast<std::size_t>(y) * rowLen +
+                            static_cast<std::size_t>(from) * 3,
+                        src + (from - left) * 3, static_cast<std::size_t>(to - from) * 3);
+            covered += to - from;
+        }
+    }
+    if (covered != w * h)
+        return false;
+    // As an image of the picture's ground box would be drawn.
+    const double px1 = ux1 + static_cast<double>(c0) * mp;
+    const double py2 = uy2 - static_cast<double>(r0) * mp;
+    const double bx1 = std::max(vx1, px1);
+    const double bx2 = std::min(vx2, px1 + static_cast<double>(w) * mp);
+    const double by1 = std::max(vy1, py2 - static_cast<double>(h) * mp);
+    const double by2 = std::min(vy2, py2);
+    if (!(bx1 < bx2) || !(by1 < by2))
+        return true;
+    TRect target;
+    view.screenXY(bx1, by2, target.left, target.top);
+    view.screenXY(bx2, by1, target.right, target.bottom);
+    const auto edges = [](double from, double to, int64_t size, int32_t& lo, int32_t& hi) {
+        lo = plat::round32(from);
+        hi = plat::round32(to);
+        // A view within one pixel (or on the edge of two) shows them.
+        if (hi <= lo) {
+            lo = plat::trunc32(std::floor(from));
+            hi = plat::trunc32(std::ceil(to));
+        }
+        lo = std::clamp<int32_t>(lo, 0, static_cast<int32_t>(size));
+        hi = std::clamp<int32_t>(hi, 0, static_cast<int32_t>(size));
+    };
+    TRect source;
+    edges((bx1 - px1) / mp, (bx2 - px1) / mp, w, source.left, source.right);
+    edges((py2 - by2) / mp, (py2 - by1) / mp, h, source.top, source.bottom);
+    if (source.width() <= 0 || source.height() <= 0)
+        return true;
+    const std::size_t offset =
+        static_cast<std::size_t>(source.top) * rowLen + static_cast<std::size_t>(source.left) * 3;
+    const std::span<const uint8_t> rows(picture.data() + offset, picture.size() - offset);
+    if (view.fbm24)
+        wicBase->smooth->Draw(*view.fbm24, target, rows, static_cast<int32_t>(rowLen),
+                              source.width(), source.height());
+    else
+        wicBase->smooth->Draw(*view.fbm, target, rows, static_cast<int32_t>(rowLen), source.width(),
+                              source.height());
+    return true;
 }
 
 // ==== TtileMaker ====

@@ -114,6 +114,10 @@ private:
     TreVurav() = default;
     // The level the records in `a` belong to.
     std::string drawnLevel;
+    // The used records' tiles joined into one picture on the level's pixel grid, cut to the
+    // view, and drawn into the view's bitmap as one image. False, with nothing drawn, when the
+    // view has no bitmap or the tiles do not fill their joint box (holes or overlaps).
+    bool drawJoined(Tview& view, const std::string& level, int32_t format, double mp);
 };
 
 // Builds a tile set from one large calibrated image or from a folder of calibrated tiles of one

@@ -241,6 +241,47 @@ TEST_F(TreVuravTest, TilesMeetWithoutSeamsAtFractionalScales) {
     }
 }
 
+// Tiles cut from an image of noise, drawn at scales that shrink (1:4000 on a screen) and enlarge
+// them with the view's centre off the pixel grid, give the pixels the image gives drawn whole in
+// the same view: no tile is shifted against its neighbours where they meet.
+TEST_F(TreVuravTest, TilesDrawAsTheImageTheyWereCutFrom) {
+    const std::string image = home->path() + "noise.tif";
+    ASSERT_EQ(sh("convert -seed 3 -size 1000x750 xc:gray +noise Random -depth 8 -type TrueColor '" +
+                 image + "'"),
+              "");
+    ASSERT_TRUE(r_BitBase::MakeWorldFile(image, 1000, 750, 5000, 8000, 1));
+    const std::string target = home->path() + "noise.REvurav";
+    TtileMaker maker;
+    ASSERT_TRUE(maker.makeFile(image, target)) << maker.ferror;
+    ASSERT_EQ(maker.cell, 250);
+    TreVurav set(target);
+    ASSERT_TRUE(set.valid());
+    Twic one;
+    one.changeFile(image);
+    struct Case {
+        double mp, cx, cy;
+    } cases[] = {{4000 / (96 / 25.4 * 1000), 5433.37, 8311.71},
+                 {4000 / (96 / 25.4 * 1000), 5517.81, 8402.26},
+                 {0.81, 5491.13, 8377.49}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cx);
+        TestView tiles(400, 300, c.cx, c.cy, c.mp), whole(400, 300, c.cx, c.cy, c.mp);
+        set.Draw(tiles.view);
+        ASSERT_TRUE(one.Draw(whole.view));
+        int32_t differ = 0;
+        std::string first;
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 400; ++x) {
+                Tbgr p, q;
+                tiles.bm.getPixel(x, y, p);
+                whole.bm.getPixel(x, y, q);
+                if (!same(p, q) && differ++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_EQ(differ, 0) << "the first at " << first;
+    }
+}
+
 // One image is cut into 250-pixel tiles when its grid would be under 12 both ways at 1000 and
 // 500 pixels; tiles past the image are white.
 TEST_F(TreVuravTest, OneImageIsCutIntoTiles) {
