@@ -40,6 +40,12 @@ uint64_t mix(uint64_t v) {
     return v ^ (v >> 31);
 }
 
+// Where an edge's probing starts: from its later vertex alone, so that the edges of the point
+// being inserted, which an insertion adds, reads and moves together, lie side by side.
+uint64_t edgeHome(uint64_t key) {
+    return mix(key & 0xFFFFFFFFULL);
+}
+
 uint64_t bitsOf(double v) {
     v += 0.0; // -0 and +0 are one position
     uint64_t b = 0;
@@ -275,7 +281,7 @@ void TtriList::resizeEdges(size_t capacity) {
     for (const TedgeSlots& e : old) {
         if (e.key == kNoEdge)
             continue;
-        size_t i = mix(e.key) & mask;
+        size_t i = edgeHome(e.key) & mask;
         while (edges_[i].key != kNoEdge)
             i = (i + 1) & mask;
         edges_[i] = e;
@@ -286,7 +292,7 @@ const TtriList::TedgeSlots* TtriList::findEdge(uint64_t key) const {
     if (edges_.empty())
         return nullptr;
     const size_t mask = edges_.size() - 1;
-    for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = edgeHome(key) & mask;; i = (i + 1) & mask) {
         const TedgeSlots& e = edges_[i];
         if (e.key == key)
             return &e;
@@ -305,7 +311,7 @@ TtriList::TedgeSlots& TtriList::edgeFor(uint64_t key) {
     if (4 * (edgeCount_ + 1) > 3 * edges_.size())
         resizeEdges(std::max<size_t>(64, 2 * edges_.size()));
     const size_t mask = edges_.size() - 1;
-    size_t i = mix(key) & mask;
+    size_t i = edgeHome(key) & mask;
     while (edges_[i].key != kNoEdge)
         i = (i + 1) & mask;
     ++edgeCount_;
@@ -320,7 +326,7 @@ void TtriList::eraseEdge(TedgeSlots* e) {
     auto gap = static_cast<size_t>(e - edges_.data());
     // Each entry after the gap that probing would no longer reach moves into it.
     for (size_t j = (gap + 1) & mask; edges_[j].key != kNoEdge; j = (j + 1) & mask) {
-        const size_t home = mix(edges_[j].key) & mask;
+        const size_t home = edgeHome(edges_[j].key) & mask;
         const bool staysReachable =
             gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
         if (staysReachable)
