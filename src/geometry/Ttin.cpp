@@ -105,9 +105,10 @@ template <class T> void adviseHugePages(const std::vector<T>& v) {
         (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// Huge pages pay only for a large network: measured on 100 000 points (25 MB of triangles) they
-// cost more in clearing whole pages than they save, on 1 000 000 they save about a tenth.
-constexpr size_t hugePagesFrom = 250000;
+// Huge pages pay only for a large network: from 100 000 points (25 MB of triangles) on, where
+// each first write of a small page costs a fault of its own, they save about a third of a build;
+// on 10 000 they gain nothing.
+constexpr size_t hugePagesFrom = 50000;
 
 } // namespace
 
@@ -519,11 +520,16 @@ struct Ttriangles::TinsertState {
         // the traffic.
         to.clear();
         to.reserve(tris.size());
+        if (tris.size() >= 2 * hugePagesFrom)
+            adviseHugePages(to);
         leftTurn.clear();
         leftTurn.reserve(tris.size());
         links.clear();
-        if (walkable)
+        if (walkable) {
             links.reserve(tris.size());
+            if (tris.size() >= 2 * hugePagesFrom)
+                adviseHugePages(links);
+        }
         for (size_t i = 0; i < tris.size(); ++i) {
             const tin_p::TbuildTri& one = tris[i];
             TriRec r;
@@ -1026,6 +1032,8 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
                 if (across(i, e) < 0 || static_cast<size_t>(across(i, e)) > i)
                     ++count;
         edge.reserve(count);
+        if (nt >= 2 * hugePagesFrom)
+            adviseHugePages(edge);
         // The triangle across an edge lies anywhere: it is asked for a little ahead.
         constexpr size_t ahead = 16;
         for (size_t i = 0; i < nt; ++i)

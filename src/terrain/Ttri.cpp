@@ -10,9 +10,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <numbers>
 #include <string_view>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace qv {
 
@@ -34,6 +38,12 @@ uint64_t mix(uint64_t v) {
     v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ULL;
     v = (v ^ (v >> 27)) * 0x94D049BB133111EBULL;
     return v ^ (v >> 31);
+}
+
+// Where an edge's probing starts: from its later vertex alone, so that the edges of the point
+// being inserted, which an insertion adds, reads and moves together, lie side by side.
+uint64_t edgeHome(uint64_t key) {
+    return mix(key & 0xFFFFFFFFULL);
 }
 
 uint64_t bitsOf(double v) {
@@ -64,6 +74,49 @@ double Ttri::cornerAngle(double x1, double y1, double x2, double y2, double x3, 
     return tg().AngleFromKnownSides(opposite, b, c);
 }
 
+// The sine of alpha + beta, cos(alpha) sin(beta) + cos(beta) sin(alpha), has the sign of the
+// answer, and is found from dot and cross products without an angle. It decides wherever it lies
+// beyond what the two angles from their side lengths may be off: an angle from the law of cosines
+// is off by up to a few units of rounding times (a^2 + b^2 + c^2) / (2bc), divided by its sine,
+// and is taken as 0 or pi when it lies close to either. Such corners, and a sum close to pi, are
+// left to the angles themselves.
+bool Ttri::anglesExceedPi(const xyzrec& a, const xyzrec& b, const xyzrec& p, const xyzrec& e) {
+    const double ux = a.x - p.x;
+    const double uy = a.y - p.y;
+    const double vx = b.x - p.x;
+    const double vy = b.y - p.y;
+    const double wx = a.x - e.x;
+    const double wy = a.y - e.y;
+    const double zx = b.x - e.x;
+    const double zy = b.y - e.y;
+    const double abx = b.x - a.x;
+    const double aby = b.y - a.y;
+    const double side2 = abx * abx + aby * aby;
+    const double nu = ux * ux + uy * uy;
+    const double nv = vx * vx + vy * vy;
+    const double nw = wx * wx + wy * wy;
+    const double nz = zx * zx + zy * zy;
+    const double lp = std::sqrt(nu * nv);
+    const double le = std::sqrt(nw * nz);
+    const double sinP = std::fabs(ux * vy - uy * vx) / lp;
+    const double sinE = std::fabs(wx * zy - wy * zx) / le;
+    const double cosP = (ux * vx + uy * vy) / lp;
+    const double cosE = (wx * zx + wy * zy) / le;
+    const double spreadP = (nu + nv + side2) / (2 * lp);
+    const double spreadE = (nw + nz + side2) / (2 * le);
+    constexpr double clear = 1e-3;
+    constexpr double spreadLimit = 1e6;
+    if (sinP > clear && sinE > clear && spreadP < spreadLimit && spreadE < spreadLimit) {
+        constexpr double unit = std::numeric_limits<double>::epsilon();
+        const double sum = cosP * sinE + cosE * sinP;
+        const double off = 64 * unit * (spreadP / sinP + spreadE / sinE + 1);
+        if (std::fabs(sum) > off)
+            return sum < 0;
+    }
+    return cornerAngle(a.x, a.y, p.x, p.y, b.x, b.y) + cornerAngle(a.x, a.y, e.x, e.y, b.x, b.y) >
+           std::numbers::pi;
+}
+
 namespace {
 
 std::string fixed6(double v) {
@@ -76,6 +129,23 @@ std::string fixed6(double v) {
 
 // ---------------------------------------------------------------------------------------------
 // TtriList
+
+template <class T> T* ThugeRoom<T>::allocate(size_t n) {
+    constexpr size_t huge = size_t{2} << 20;
+    const size_t bytes = std::max<size_t>(1, n * sizeof(T));
+    void* p = nullptr;
+    if (bytes >= huge / 2) {
+        const size_t whole = (bytes + huge - 1) & ~(huge - 1);
+        p = std::aligned_alloc(huge, whole);
+        if (p != nullptr)
+            (void)madvise(p, whole, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
 
 TtriList::TtriList() = default;
 TtriList::~TtriList() = default;
@@ -121,7 +191,7 @@ int32_t TtriList::slotOf(int32_t index) const {
 int32_t TtriList::addSlot() {
     const auto slot = static_cast<int32_t>(recs_.size());
     recs_.emplace_back();
-    alive_.push_back(1);
+    alive_.push_back(kNoEdgesYet);
     ++live_;
     if (treeStale_)
         return slot;
@@ -138,7 +208,7 @@ void TtriList::rebuildTree() const {
     tree_.assign(cap + 1, 0);
     for (size_t i = 1; i <= cap; ++i) {
         if (i <= alive_.size())
-            tree_[i] += alive_[i - 1];
+            tree_[i] += alive_[i - 1] != 0 ? 1 : 0;
         const size_t j = i + (i & (~i + 1));
         if (j <= cap)
             tree_[j] += tree_[i];
@@ -157,7 +227,8 @@ void TtriList::setBulk(bool on) {
 void TtriList::deleteSlot(int32_t slot) {
     if (!isLive(slot))
         return;
-    unlinkEdges(slot);
+    if (alive_[static_cast<size_t>(slot)] == kLinked)
+        unlinkEdges(slot);
     alive_[static_cast<size_t>(slot)] = 0;
     --live_;
     if (!treeStale_)
@@ -196,13 +267,13 @@ void TtriList::clear() {
     tree_.clear();
     treeStale_ = bulk_;
     live_ = 0;
-    std::vector<TedgeSlots>().swap(edges_);
+    decltype(edges_)().swap(edges_);
     edgeCount_ = 0;
     more_.clear();
 }
 
 void TtriList::resizeEdges(size_t capacity) {
-    std::vector<TedgeSlots> old(capacity);
+    std::vector<TedgeSlots, ThugeRoom<TedgeSlots>> old(capacity);
     old.swap(edges_);
     for (TedgeSlots& e : edges_)
         e.key = kNoEdge;
@@ -210,7 +281,7 @@ void TtriList::resizeEdges(size_t capacity) {
     for (const TedgeSlots& e : old) {
         if (e.key == kNoEdge)
             continue;
-        size_t i = mix(e.key) & mask;
+        size_t i = edgeHome(e.key) & mask;
         while (edges_[i].key != kNoEdge)
             i = (i + 1) & mask;
         edges_[i] = e;
@@ -221,7 +292,7 @@ const TtriList::TedgeSlots* TtriList::findEdge(uint64_t key) const {
     if (edges_.empty())
         return nullptr;
     const size_t mask = edges_.size() - 1;
-    for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = edgeHome(key) & mask;; i = (i + 1) & mask) {
         const TedgeSlots& e = edges_[i];
         if (e.key == key)
             return &e;
@@ -240,7 +311,7 @@ TtriList::TedgeSlots& TtriList::edgeFor(uint64_t key) {
     if (4 * (edgeCount_ + 1) > 3 * edges_.size())
         resizeEdges(std::max<size_t>(64, 2 * edges_.size()));
     const size_t mask = edges_.size() - 1;
-    size_t i = mix(key) & mask;
+    size_t i = edgeHome(key) & mask;
     while (edges_[i].key != kNoEdge)
         i = (i + 1) & mask;
     ++edgeCount_;
@@ -255,7 +326,7 @@ void TtriList::eraseEdge(TedgeSlots* e) {
     auto gap = static_cast<size_t>(e - edges_.data());
     // Each entry after the gap that probing would no longer reach moves into it.
     for (size_t j = (gap + 1) & mask; edges_[j].key != kNoEdge; j = (j + 1) & mask) {
-        const size_t home = mix(edges_[j].key) & mask;
+        const size_t home = edgeHome(edges_[j].key) & mask;
         const bool staysReachable =
             gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
         if (staysReachable)
@@ -333,12 +404,32 @@ void TtriList::unlinkEdges(int32_t slot) {
 void TtriList::setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
     if (!isLive(slot))
         return;
-    unlinkEdges(slot);
     TTriRec& t = recs_[static_cast<size_t>(slot)];
+    if (alive_[static_cast<size_t>(slot)] == kNoEdgesYet) {
+        t.a = a;
+        t.b = b;
+        t.c = c;
+        linkEdges(slot);
+        alive_[static_cast<size_t>(slot)] = kLinked;
+        return;
+    }
+    // Only the edges that change leave and join the index: a flip keeps one of each triangle's.
+    const uint64_t was[3] = {edgeKey(t.a, t.b), edgeKey(t.b, t.c), edgeKey(t.c, t.a)};
+    const uint64_t now[3] = {edgeKey(a, b), edgeKey(b, c), edgeKey(c, a)};
+    const auto in = [](const uint64_t(&keys)[3], uint64_t k) {
+        return keys[0] == k || keys[1] == k || keys[2] == k;
+    };
+    const uint32_t oldEnds[3][2] = {{t.a, t.b}, {t.b, t.c}, {t.c, t.a}};
+    for (int e = 0; e < 3; ++e)
+        if (!in(now, was[e]))
+            unlinkEdge(oldEnds[e][0], oldEnds[e][1], slot);
     t.a = a;
     t.b = b;
     t.c = c;
-    linkEdges(slot);
+    const uint32_t newEnds[3][2] = {{a, b}, {b, c}, {c, a}};
+    for (int e = 0; e < 3; ++e)
+        if (!in(was, now[e]))
+            linkEdge(newEnds[e][0], newEnds[e][1], slot);
 }
 
 void TtriList::slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const {
@@ -394,6 +485,7 @@ void Ttri::clear(bool start) {
     tri->clear();
     vertexSlot_.clear();
     cells_.clear();
+    cellsStale_ = false;
     startCells_.clear();
     gridCols_ = gridRows_ = 0;
     gridBuiltAt_ = 0;
@@ -410,19 +502,73 @@ void Ttri::clear(bool start) {
     }
 }
 
+namespace {
+
+// Per point, the nearest earlier point at exactly the same position (-0 and +0 alike), -1 for
+// none; points with a coordinate that is not finite have none.
+std::vector<int32_t> earlierSame(const Txyzvalues& points) {
+    std::vector<int32_t> order;
+    order.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            order.push_back(static_cast<int32_t>(i));
+    const auto at = [&points](int32_t i) -> const xyzrec& {
+        return points[static_cast<size_t>(i)];
+    };
+    std::sort(order.begin(), order.end(), [&at](int32_t i, int32_t j) {
+        if (at(i).x != at(j).x)
+            return at(i).x < at(j).x;
+        if (at(i).y != at(j).y)
+            return at(i).y < at(j).y;
+        return i < j;
+    });
+    std::vector<int32_t> same(points.size(), -1);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const xyzrec& p = at(order[k]);
+        const xyzrec& q = at(order[k - 1]);
+        if (p.x == q.x && p.y == q.y)
+            same[static_cast<size_t>(order[k])] = order[k - 1];
+    }
+    return same;
+}
+
+} // namespace
+
 void Ttri::setXyz(const Txyzvalues& points) {
     clear(true);
     tri->reserve(points.size());
-    cells_.reserve(points.size() + 3);
     tri->setBulk(true);
-    for (const xyzrec& p : points)
-        addpoint(p.x, p.y, p.z);
+    if (snap == 0) {
+        // A point is a copy when it lies on an enclosing vertex or on an earlier point that became
+        // a vertex or was itself a copy; an earlier point left out (outside every triangle) makes
+        // none, as a later one there is left out too.
+        const std::vector<int32_t> same = earlierSame(points);
+        std::vector<uint8_t> taken(points.size(), 0);
+        copiesKnown_ = true;
+        cellsStale_ = true;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const xyzrec& p = points[i];
+            bool copy = same[i] >= 0 && taken[static_cast<size_t>(same[i])] != 0;
+            for (size_t v = 0; v < 3 && !copy; ++v)
+                copy = fxyz[v].x == p.x && fxyz[v].y == p.y;
+            if (copy)
+                taken[i] = abort ? 0 : 1;
+            else
+                taken[i] = insert(p.x, p.y, p.z, -1) ? 1 : 0;
+        }
+        copiesKnown_ = false;
+    } else {
+        for (const xyzrec& p : points)
+            addpoint(p.x, p.y, p.z);
+    }
     tri->setBulk(false);
+    finishPlane();
     refreshNormals();
 }
 
 void Ttri::addpoint(double x, double y, double z) {
     (void)insert(x, y, z, -1);
+    finishPlane();
 }
 
 // --- Copies of vertices -------------------------------------------------------------------------
@@ -457,7 +603,8 @@ uint64_t Ttri::cellKey(double x, double y) const {
 
 void Ttri::rememberVertex(int32_t index) {
     const xyzrec& v = fxyz[static_cast<size_t>(index)];
-    cells_[cellKey(v.x, v.y)].push_back(index);
+    if (!copiesKnown_)
+        cells_[cellKey(v.x, v.y)].push_back(index);
     if (gridCols_ > 0)
         startCells_[gridCellOf(v.x, v.y)] = index;
     if (vertexSlot_.size() < fxyz.size())
@@ -466,6 +613,7 @@ void Ttri::rememberVertex(int32_t index) {
 
 void Ttri::rebuildVertexCells() {
     cells_.clear();
+    cellsStale_ = false;
     cellSize_ = (snap > 0 && std::isfinite(snap)) ? snap : 0;
     for (int32_t i = 0; i < static_cast<int32_t>(fxyz.size()); ++i)
         rememberVertex(i);
@@ -473,7 +621,7 @@ void Ttri::rebuildVertexCells() {
 
 int32_t Ttri::findCopy(double x, double y) {
     const double want = (snap > 0 && std::isfinite(snap)) ? snap : 0;
-    if (want != cellSize_)
+    if (want != cellSize_ || cellsStale_)
         rebuildVertexCells();
     int32_t best = -1;
     const auto consider = [&](uint64_t key) {
@@ -531,7 +679,11 @@ void Ttri::setCorners(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
     t.maxx = std::max({P.x, Q.x, R.x});
     t.maxy = std::max({P.y, Q.y, R.y});
     t.maxz = std::max({P.z, Q.z, R.z});
-    (void)plane->init(P.x, P.y, P.z, Q.x, Q.y, Q.z, R.x, R.y, R.z);
+    // The coefficients only: the working plane's slope and bearing are made once the operation
+    // that updates triangles ends, from the last triangle it updated.
+    plane->TplaneMin::init(P.x, P.y, P.z, Q.x, Q.y, Q.z, R.x, R.y, R.z);
+    planeCorners_ = {P.x, P.y, P.z, Q.x, Q.y, Q.z, R.x, R.y, R.z};
+    planeUnfinished_ = true;
     t.da = plane->A;
     t.db = plane->B;
     t.dc = plane->C;
@@ -540,6 +692,14 @@ void Ttri::setCorners(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
         vertexSlot_[v] = slot;
     // The working plane no longer belongs to a triangle known by index.
     last = -1;
+}
+
+void Ttri::finishPlane() {
+    if (!planeUnfinished_)
+        return;
+    const auto& k = planeCorners_;
+    (void)plane->init(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]);
+    planeUnfinished_ = false;
 }
 
 void Ttri::addTriangle(uint32_t a, uint32_t b, uint32_t c) {
@@ -778,9 +938,7 @@ bool Ttri::flip(uint32_t a, uint32_t b, uint32_t p, int32_t excluded1, int32_t e
     const xyzrec& B = fxyz[b];
     const xyzrec& P = fxyz[p];
     const xyzrec& E = fxyz[e];
-    const double alpha = cornerAngle(A.x, A.y, P.x, P.y, B.x, B.y);
-    const double beta = cornerAngle(A.x, A.y, E.x, E.y, B.x, B.y);
-    if (!(alpha + beta > std::numbers::pi))
+    if (!anglesExceedPi(A, B, P, E))
         return false;
     updateTri(i, e, p, a);
     updateTri(excluded2, e, p, b);
@@ -798,7 +956,7 @@ bool Ttri::insert(double x, double y, double z, int32_t given) {
     if (given < 0) {
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
             return false;
-        if (findCopy(x, y) >= 0)
+        if (!copiesKnown_ && findCopy(x, y) >= 0)
             return false;
         fxyz.push_back({x, y, z});
         p = static_cast<int32_t>(fxyz.size()) - 1;
@@ -814,9 +972,11 @@ bool Ttri::insert(double x, double y, double z, int32_t given) {
     if (t < 0) {
         if (given < 0) {
             // Forget the vertex just appended.
-            auto& list = cells_[cellKey(x, y)];
-            if (!list.empty() && list.back() == p)
-                list.pop_back();
+            if (!copiesKnown_) {
+                auto& list = cells_[cellKey(x, y)];
+                if (!list.empty() && list.back() == p)
+                    list.pop_back();
+            }
             fxyz.pop_back();
             if (vertexSlot_.size() > fxyz.size())
                 vertexSlot_.resize(fxyz.size());
@@ -1030,6 +1190,7 @@ void Ttri::deletePoint(int32_t index) {
         if (!insert(v.x, v.y, v.z, p) && !abort)
             fail("delete tri point:" + std::to_string(p));
     }
+    finishPlane();
     refreshNormals();
 }
 
@@ -1078,6 +1239,7 @@ void Ttri::InitFromTriangles(const Txyzvalues& triples) {
         }
     }
     rebuildVertexCells();
+    finishPlane();
     last = -1;
 }
 
@@ -1093,6 +1255,7 @@ void Ttri::InitFromVertices(const Txyzvalues& vertices, const std::vector<uint32
         addTriangle(indexes[k], indexes[k + 1], indexes[k + 2]);
     }
     updateBounds();
+    finishPlane();
     last = -1;
 }
 

@@ -3,7 +3,9 @@
 #include "foundation/r_types.h"
 #include "platform/base/TObject.h"
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +36,18 @@ public:
     double maxz = 0;
 
     void assign(const TTriRec& source) { *this = source; }
+};
+
+// Room for a large array in whole huge pages where the system gives them: each page of a large
+// network's triangles or edge index is first written at a scattered moment of a build, and with
+// small pages a fault is taken for every 4 KiB. Small arrays come from the ordinary heap.
+template <class T> struct ThugeRoom {
+    using value_type = T;
+    ThugeRoom() = default;
+    template <class U> explicit ThugeRoom(const ThugeRoom<U>&) {}
+    [[nodiscard]] T* allocate(size_t n);
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U> bool operator==(const ThugeRoom<U>&) const { return true; }
 };
 
 // The owning, ordered list of triangles. Triangles are appended at the end and deleted anywhere,
@@ -92,7 +106,10 @@ private:
     };
     static constexpr uint64_t kNoEdge = ~uint64_t{0};
 
-    std::vector<TTriRec> recs_;
+    std::vector<TTriRec, ThugeRoom<TTriRec>> recs_;
+    // Per slot: 0 deleted, else live, with its edges in the index or not yet given any.
+    static constexpr uint8_t kLinked = 1;
+    static constexpr uint8_t kNoEdgesYet = 2;
     std::vector<uint8_t> alive_;
     // Counts of live slots; while a bulk build runs it is left to be counted again when asked.
     mutable std::vector<int32_t> tree_;
@@ -102,7 +119,7 @@ private:
     // The edge index: open addressing with linear probing over a power-of-two table, at most
     // three quarters full; an entry removed pulls the entries after it back, so no marks of removal
     // are left.
-    std::vector<TedgeSlots> edges_;
+    std::vector<TedgeSlots, ThugeRoom<TedgeSlots>> edges_;
     size_t edgeCount_ = 0;
     std::unordered_map<uint64_t, std::vector<int32_t>> more_;
 
@@ -202,17 +219,29 @@ public:
     // between the other two.
     [[nodiscard]] static double cornerAngle(double x1, double y1, double x2, double y2, double x3,
                                             double y3);
+    // Whether the edge a-b between p and e is to be flipped: the corners at p and at e, each
+    // taken by cornerAngle, add up to more than pi. The same answer as adding the two angles.
+    [[nodiscard]] static bool anglesExceedPi(const xyzrec& a, const xyzrec& b, const xyzrec& p,
+                                             const xyzrec& e);
     // The slot of the triangle holding the position (lowest index first); -1 for none.
     [[nodiscard]] int32_t locateSlot(double x, double y);
 
 private:
     int32_t flipCount_ = 0;
+    // The corners of the last triangle updated, whose plane the working plane is to become.
+    std::array<double, 9> planeCorners_{};
+    bool planeUnfinished_ = false;
     int32_t lastSlot_ = -1;
     // One live slot per vertex whose triangle used it when made; checked before use.
     std::vector<int32_t> vertexSlot_;
     // First vertex index at each exact position, for the copy test with snap 0.
     std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
     double cellSize_ = 0;
+    // The table above no longer holds every vertex: made again when next asked.
+    bool cellsStale_ = false;
+    // While setXyz places points with no snap, the copies are known from one sort of the points
+    // beforehand and the table is left alone.
+    bool copiesKnown_ = false;
     uint64_t sampleState_ = 0x9E3779B97F4A7C15ULL;
     // A grid over the data's bounds holding the last vertex put in each cell, where walks start;
     // made again each time the vertices double.
@@ -244,6 +273,7 @@ private:
     [[nodiscard]] int32_t scanSlot(double x, double y) const;
     void fail(const std::string& text);
     void setPlaneFrom(int32_t index);
+    void finishPlane();
     void vertexNormals();
 };
 

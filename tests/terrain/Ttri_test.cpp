@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <iomanip>
 #include <map>
 #include <numbers>
 #include <random>
@@ -175,7 +177,16 @@ TEST(Ttri, TheIndexedBuildMakesTheTrianglesOfTheScanningBuildInTheSameOrder) {
         line.push_back({i * 3.0, i * 1.5, 1.0 * i});
     line.push_back({10, 50, 3});
     line.push_back({80, -20, 3});
+    // Points on an enclosing vertex and beyond the enclosing triangle, each given twice among
+    // ordinary ones: none becomes a vertex.
+    const double r = Ttri::enclosingReach;
+    Txyzvalues far = randomPoints(30, 6);
+    for (const xyzrec& p : {xyzrec{0, r, 1}, xyzrec{3 * r, 0, 2}, xyzrec{-r, -r / 2, 3}}) {
+        far.insert(far.begin() + 5, p);
+        far.push_back(p);
+    }
     const OrderCase cases[] = {
+        {.name = "enclosing vertices and beyond", .points = far},
         {.name = "random", .points = randomPoints(400, 1)},
         {.name = "grid (shared edges, co-circular points)", .points = grid},
         {.name = "copies", .points = repeats},
@@ -206,9 +217,86 @@ TEST(Ttri, TheIndexedBuildMakesTheTrianglesOfTheScanningBuildInTheSameOrder) {
     }
 }
 
-// The edge index answers as a plain map of the same links would, through adds and deletes in
-// any order: few vertices share each edge among dozens of triangles, many give each edge its own
-// place and leave gaps in the index as triangles go.
+// The flip decision taken from products of the sides answers as the sum of the two angles does,
+// down to the quadrilaterals the rounding makes hard: e on the circle through a, b and p, or a
+// hair inside or outside it; p on or next to the line a-b; a corner at the far enclosing vertex;
+// corners that repeat.
+TEST(Ttri, TheFlipDecisionIsTheOneTheAnglesGive) {
+    std::mt19937_64 gen(77);
+    std::uniform_real_distribution<double> u(0, 1);
+    const auto angleSum = [](const xyzrec& a, const xyzrec& b, const xyzrec& p, const xyzrec& e) {
+        return Ttri::cornerAngle(a.x, a.y, p.x, p.y, b.x, b.y) +
+                   Ttri::cornerAngle(a.x, a.y, e.x, e.y, b.x, b.y) >
+               std::numbers::pi;
+    };
+    const auto onCircle = [&](double cx, double cy, double r) {
+        const double t = 2 * std::numbers::pi * u(gen);
+        return xyzrec{cx + r * std::cos(t), cy + r * std::sin(t), 0};
+    };
+    const double far = Ttri::enclosingReach;
+    struct Case {
+        const char* name;
+        std::function<std::array<xyzrec, 4>()> make;
+    };
+    const Case cases[] = {
+        {"anywhere",
+         [&] {
+             std::array<xyzrec, 4> q{};
+             for (xyzrec& v : q)
+                 v = {1000 * u(gen), 1000 * u(gen), 0};
+             return q;
+         }},
+        {"e on or a hair off the circle",
+         [&] {
+             const double cx = 1000 * u(gen);
+             const double cy = 1000 * u(gen);
+             const double r = 0.01 + 500 * u(gen);
+             const double off = std::pow(10.0, -16 + 14 * u(gen)) * (u(gen) < 0.5 ? -1 : 1);
+             return std::array{onCircle(cx, cy, r), onCircle(cx, cy, r), onCircle(cx, cy, r),
+                               onCircle(cx, cy, r * (1 + (u(gen) < 0.2 ? 0 : off)))};
+         }},
+        {"p on or beside the line a-b",
+         [&] {
+             const xyzrec a{1000 * u(gen), 1000 * u(gen), 0};
+             const xyzrec b{1000 * u(gen), 1000 * u(gen), 0};
+             const double t = u(gen) * 1.4 - 0.2;
+             const double off = u(gen) < 0.3 ? 0 : std::pow(10.0, -14 + 12 * u(gen));
+             const xyzrec p{a.x + t * (b.x - a.x) - off * (b.y - a.y),
+                            a.y + t * (b.y - a.y) + off * (b.x - a.x), 0};
+             return std::array{a, b, p, xyzrec{1000 * u(gen), 1000 * u(gen), 0}};
+         }},
+        {"a corner at an enclosing vertex",
+         [&] {
+             const xyzrec a{1000 * u(gen), 1000 * u(gen), 0};
+             const xyzrec b{a.x + 10 * u(gen), a.y + 10 * u(gen), 0};
+             const xyzrec p{a.x + 10 * u(gen), a.y + 10 * u(gen), 0};
+             const std::array<xyzrec, 3> reach{xyzrec{-far, -far / 2, 0}, xyzrec{0, far, 0},
+                                               xyzrec{far, -far / 2, 0}};
+             const xyzrec e = reach[gen() % 3];
+             return gen() % 2 == 0 ? std::array{a, b, p, e} : std::array{e, b, p, a};
+         }},
+        {"repeated corners",
+         [&] {
+             std::array<xyzrec, 4> q{};
+             for (xyzrec& v : q)
+                 v = {static_cast<double>(gen() % 3), static_cast<double>(gen() % 3), 0};
+             return q;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 100000; ++i) {
+            const auto [a, b, p, e] = c.make();
+            ASSERT_EQ(Ttri::anglesExceedPi(a, b, p, e), angleSum(a, b, p, e))
+                << std::setprecision(17) << a.x << "," << a.y << " " << b.x << "," << b.y << " "
+                << p.x << "," << p.y << " " << e.x << "," << e.y;
+        }
+    }
+}
+
+// The edge index answers as a plain map of the same links would, through adds, new corners and
+// deletes in any order: few vertices share each edge among dozens of triangles, many give each edge
+// its own place and leave gaps in the index as triangles go.
 TEST(TtriList, TheEdgeIndexAnswersAsAPlainMapOfTheSameLinks) {
     for (const uint32_t vertices : {12u, 400u}) {
         SCOPED_TRACE(vertices);
@@ -224,7 +312,28 @@ TEST(TtriList, TheEdgeIndexAnswersAsAPlainMapOfTheSameLinks) {
         const auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
         std::vector<int32_t> live;
         for (int step = 0; step < 30000; ++step) {
-            if (live.empty() || rng() % 5 < 3) {
+            const uint32_t roll = static_cast<uint32_t>(rng() % 7);
+            if (!live.empty() && roll == 6) {
+                // New corners for a live triangle, keeping one or two of the old ones as a flip
+                // does.
+                const int32_t s = live[rng() % live.size()];
+                const TTriRec old = list.slot(s);
+                const uint32_t keep[3] = {old.a, old.b, old.c};
+                const uint32_t a = keep[rng() % 3];
+                uint32_t b = rng() % 2 == 0 ? keep[rng() % 3] : pick(vertices);
+                while (b == a)
+                    b = pick(vertices);
+                uint32_t c = pick(vertices);
+                while (c == a || c == b)
+                    c = pick(vertices);
+                for (const auto& e : edges(old))
+                    model[e].erase(s);
+                list.setVertices(s, b, c, a);
+                for (const auto& e : edges(list.slot(s)))
+                    model[e].insert(s);
+                continue;
+            }
+            if (live.empty() || roll < 3) {
                 const uint32_t a = pick(vertices);
                 const uint32_t b = (a + 1 + pick(vertices - 1)) % vertices;
                 uint32_t c = pick(vertices);
