@@ -132,8 +132,7 @@ void Tgrid::nodesOwned(int32_t& cols, int32_t& rows) const {
     }
 }
 
-double Tgrid::tileSetZ(int32_t col, int32_t row, int32_t C, int32_t R) {
-    double result = 0;
+Tgrid* Tgrid::tileSetSource(int32_t& col, int32_t& row, int32_t C, int32_t R) {
     Tgrid* current = this;
     if (col < 0) {
         pendingGrid = 3;
@@ -163,6 +162,19 @@ double Tgrid::tileSetZ(int32_t col, int32_t row, int32_t C, int32_t R) {
         current = current->nGrid;
         row -= R;
     }
+    return current;
+}
+
+Tgrid* Tgrid::tileSetSource(int32_t& col, int32_t& row) {
+    int32_t C = 0;
+    int32_t R = 0;
+    nodesOwned(C, R);
+    return tileSetSource(col, row, C, R);
+}
+
+double Tgrid::tileSetZ(int32_t col, int32_t row, int32_t C, int32_t R) {
+    double result = 0;
+    Tgrid* current = tileSetSource(col, row, C, R);
     if (current != nullptr)
         result = current->getItem(col, row);
     if ((current == nullptr || result == current->nullvalue) && onOffWorld.assigned()) {

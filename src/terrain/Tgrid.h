@@ -72,6 +72,12 @@ public:
     // Drops every sample and the size: what a reader leaves when its file does not read.
     void clearSamples();
 
+    // In a tile set (the neighbour handlers assigned): the grid that holds node (col, row) of this
+    // grid's lattice, the indexes moved into it, asking for neighbours as gridZ does; nullptr
+    // where no neighbour holds it. Every node on the same side of this grid's own nodes (west,
+    // east or neither; south, north or neither) is answered by the same grid, moved the same.
+    Tgrid* tileSetSource(int32_t& col, int32_t& row);
+
     // The stored sample, indexes clamped into the grid; nullvalue for an empty grid.
     [[nodiscard]] double getItem(int64_t col, int64_t row) const;
     // Ignores indexes outside the grid.
@@ -136,6 +142,7 @@ public:
 
 private:
     [[nodiscard]] double tileSetZ(int32_t col, int32_t row, int32_t C, int32_t R);
+    Tgrid* tileSetSource(int32_t& col, int32_t& row, int32_t C, int32_t R);
     [[nodiscard]] double extrapolatedZ(int32_t col, int32_t row, int32_t C, int32_t R) const;
     TgridGeom2& evaluator();
     // The curved height at fractional indexes, or nullvalue when a sample the surface reads there

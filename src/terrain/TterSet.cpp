@@ -456,9 +456,10 @@ namespace {
 // TterSet::darkening, inlined where it runs for each pixel.
 [[gnu::always_inline]] inline int32_t darkeningOf(bool hybrid, double value, int32_t strength) {
     // round32 rounds halves to even, as roundEven, without a library call.
-    const int32_t lost = hybrid ? plat::round32(strength * value * 255 / 10000)
+    // A lost brightness held at the ends of the 32-bit range takes its factor without overflow.
+    const int64_t lost = hybrid ? plat::round32(strength * value * 255 / 10000)
                                 : plat::round32(value * 5 * strength / 100);
-    return std::clamp(255 - lost, 0, 255);
+    return static_cast<int32_t>(std::clamp<int64_t>(255 - lost, 0, 255));
 }
 
 } // namespace
@@ -555,6 +556,36 @@ bool wideShading() {
     return _mm256_set_pd(base[at[3]], base[at[2]], base[at[1]], base[at[0]]);
 }
 
+// darkeningOf four values at once, false (nothing set) where one of them needs the exact
+// arithmetic. The division by 100 (10 000 in the hybrid mode) is a product by its reciprocal
+// instead: the product lies within a few units in the last place of the quotient, so it rounds to
+// the same whole number unless it lies within a billionth of a half-way point (or is far past the
+// range of a factor, where both round to a factor of 0 or 255 alike). Values that can round
+// otherwise, and values too great for a 32-bit whole number, are left to darkeningOf.
+[[gnu::target("avx2")]] inline bool darkeningsWide(__m256d v, bool hybrid, __m256d strength,
+                                                   __m128i& factor) {
+    const __m256d x =
+        hybrid ? _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(strength, v), _mm256_set1_pd(255)),
+                               _mm256_set1_pd(1.0 / 10000))
+               : _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(5)), strength),
+                               _mm256_set1_pd(1.0 / 100));
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d held = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-2147483648.0), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(x, _mm256_set1_pd(2147483647.0), _CMP_LT_OQ));
+    const __m256d whole = _mm256_sub_pd(_mm256_add_pd(x, magic), magic);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d near =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(x, whole)),
+                                    _mm256_set1_pd(0.5 - 1e-9), _CMP_GT_OQ),
+                      _mm256_cmp_pd(_mm256_andnot_pd(sign, x), _mm256_set1_pd(512), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(_mm256_andnot_pd(near, held)) != 0xF)
+        return false;
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i lost = _mm256_cvtpd_epi32(whole);
+    factor = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(full, lost), _mm_setzero_si128()), full);
+    return true;
+}
+
 // shadeFactors four pixels at a time on a processor with 256-bit lanes: the same arithmetic in
 // the same order, so the same factors.
 [[gnu::target("avx2")]] void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell,
@@ -564,9 +595,6 @@ bool wideShading() {
     const __m256d overRest = _mm256_set1_pd(row.overRest);
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d strength = _mm256_set1_pd(row.strength);
-    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
-    const __m256d least = _mm256_set1_pd(-2147483648.0);
-    const __m256d most = _mm256_set1_pd(2147483647.0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(255);
     size_t c = 0;
@@ -599,22 +627,12 @@ bool wideShading() {
                                  overRest));
             v = _mm256_blendv_pd(east, west, _mm256_cmp_pd(ty, tx, _CMP_GT_OQ));
         }
-        // As darkeningOf.
-        const __m256d x =
-            row.hybrid
-                ? _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(strength, v), _mm256_set1_pd(255)),
-                                _mm256_set1_pd(10000))
-                : _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(5)), strength),
-                                _mm256_set1_pd(100));
-        const __m256d held =
-            _mm256_and_pd(_mm256_cmp_pd(x, least, _CMP_GT_OQ), _mm256_cmp_pd(x, most, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(held) != 0xF) {
+        __m128i dark;
+        if (!darkeningsWide(v, row.hybrid, strength, dark)) {
             shadeFactors(row, colCell, colTx, c, c + 4, factor);
             continue;
         }
-        const __m128i lost = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(x, magic), magic));
-        const __m128i f = _mm_blendv_epi8(
-            full, _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(full, lost), zero), full), some);
+        const __m128i f = _mm_blendv_epi8(full, dark, some);
         alignas(16) int32_t fs[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(fs), f);
         for (size_t k = 0; k < 4; ++k) {
@@ -625,10 +643,36 @@ bool wideShading() {
     shadeFactors(row, colCell, colTx, c, cols, factor);
 }
 
+[[gnu::target("avx2")]] void darkeningsOn4(bool hybrid, const double* values, size_t n,
+                                           int32_t strength, uint8_t* factors) {
+    const __m256d s = _mm256_set1_pd(strength);
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128i f;
+        if (!darkeningsWide(_mm256_loadu_pd(values + k), hybrid, s, f)) {
+            for (size_t q = k; q < k + 4; ++q)
+                factors[q] = static_cast<uint8_t>(darkeningOf(hybrid, values[q], strength));
+            continue;
+        }
+        alignas(16) int32_t fs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fs), f);
+        for (size_t q = 0; q < 4; ++q)
+            factors[k + q] = static_cast<uint8_t>(fs[q]);
+    }
+    for (; k < n; ++k)
+        factors[k] = static_cast<uint8_t>(darkeningOf(hybrid, values[k], strength));
+}
+
 #else
 
 bool wideShading() {
     return false;
+}
+
+void darkeningsOn4(bool hybrid, const double* values, size_t n, int32_t strength,
+                   uint8_t* factors) {
+    for (size_t k = 0; k < n; ++k)
+        factors[k] = static_cast<uint8_t>(darkeningOf(hybrid, values[k], strength));
 }
 
 void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx,
@@ -647,6 +691,17 @@ void darkenBytes(uint8_t* bytes, const uint8_t* factor, size_t n) {
 }
 
 } // namespace
+
+void TterSet::darkenings(int32_t shadeOption, const double* values, size_t n, int32_t strength,
+                         uint8_t* factors) {
+    const bool hybrid = shadeOption == ter_hybrid;
+    if (wideShading()) {
+        darkeningsOn4(hybrid, values, n, strength, factors);
+        return;
+    }
+    for (size_t k = 0; k < n; ++k)
+        factors[k] = static_cast<uint8_t>(darkeningOf(hybrid, values[k], strength));
+}
 
 void TterSet::Draw(Tview& view) {
     const double sc = view.scale();

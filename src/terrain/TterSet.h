@@ -153,6 +153,10 @@ public:
     static inline bool wideArithmetic = true;
     // The factor 0..255 a pixel's bytes are scaled by for a shade value.
     [[nodiscard]] static int32_t darkening(int32_t shadeOption, double value, int32_t strength);
+    // darkening of n values at once, as the shading's rows work them out (on the 256-bit lanes
+    // where the processor has them and wideArithmetic allows).
+    static void darkenings(int32_t shadeOption, const double* values, size_t n, int32_t strength,
+                           uint8_t* factors);
 
     // Raster contours blended into the view's bitmap; the sub-cell count follows the view scale.
     void generateContours(Tview& view, TColor colour, double interval, int32_t opacity);

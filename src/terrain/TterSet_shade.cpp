@@ -22,6 +22,8 @@
 #include "terrain/TgridGeom.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -32,6 +34,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -185,56 +188,80 @@ struct NodeWindow {
     std::vector<double> z;
 
     // The nodes beyond the grid's own, read through the grid (which asks its tile set for the
-    // neighbouring tiles' grids): on one thread.
+    // neighbouring tiles' grids): on one thread. In a tile set every node on one side of the
+    // grid's own comes from the same neighbour, which is asked for once.
     void fillBorder(Tgrid& g) {
         int32_t C = 0;
         int32_t R = 0;
         g.nodesOwned(C, R);
+        const bool tileSet = g.onNeedNgrid.assigned();
+        struct Side {
+            bool known = false;
+            Tgrid* from = nullptr;
+            int32_t dc = 0;
+            int32_t dr = 0;
+            // The answer where no neighbour holds the side.
+            double none = 0;
+        };
+        std::array<Side, 9> sides;
         for (int32_t j = 0; j < h; ++j) {
             const int32_t r = r0 + j;
             double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+            const int32_t ry = r < 0 ? 0 : r >= R ? 2 : 1;
             for (int32_t i = 0; i < w; ++i) {
                 const int32_t c = c0 + i;
-                if (!(c >= 0 && r >= 0 && c < C && r < R))
+                const int32_t cx = c < 0 ? 0 : c >= C ? 2 : 1;
+                if (cx == 1 && ry == 1)
+                    continue;
+                if (!tileSet) {
                     out[i] = g.gridZ(c, r);
+                    continue;
+                }
+                Side& side = sides[static_cast<size_t>(3 * cx + ry)];
+                if (!side.known) {
+                    int32_t sc = c;
+                    int32_t sr = r;
+                    try {
+                        side.from = g.tileSetSource(sc, sr);
+                    } catch (...) {
+                        side.from = nullptr;
+                    }
+                    side.dc = sc - c;
+                    side.dr = sr - r;
+                    if (side.from == nullptr)
+                        side.none = g.gridZ(c, r);
+                    side.known = true;
+                }
+                if (side.from == nullptr) {
+                    out[i] = side.none;
+                    continue;
+                }
+                const double v = side.from->getItem(static_cast<int64_t>(c) + side.dc,
+                                                    static_cast<int64_t>(r) + side.dr);
+                out[i] = v == side.from->nullvalue ? g.gridZ(c, r) : v;
             }
         }
     }
-    // The grid's own nodes, copied (a missing one is sea level, as the grid answers it in a tile
-    // set): any thread may do it while no other changes the grid.
-    void fillOwn(const Tgrid& g) {
+    // Row j of the grid's own nodes, copied (a missing one is sea level, as the grid answers it
+    // in a tile set): any thread may do it while no other changes the grid.
+    void fillOwnRow(const Tgrid& g, int32_t j) {
         int32_t C = 0;
         int32_t R = 0;
         g.nodesOwned(C, R);
         const double sea = g.onOffWorld.assigned() ? 0 : g.nullvalue;
-        for (int32_t j = 0; j < h; ++j) {
-            const int32_t r = r0 + j;
-            if (r < 0 || r >= R)
-                continue;
-            double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
-            const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
-            for (int32_t i = std::max(0, -c0); i < w && c0 + i < C; ++i) {
-                const double v = in[c0 + i];
-                out[i] = v == g.nullvalue ? sea : v;
-            }
+        const int32_t r = r0 + j;
+        if (r < 0 || r >= R)
+            return;
+        double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
+        const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
+        for (int32_t i = std::max(0, -c0); i < w && c0 + i < C; ++i) {
+            const double v = in[c0 + i];
+            out[i] = v == g.nullvalue ? sea : v;
         }
     }
     [[nodiscard]] double at(int32_t c, int32_t r) const {
         return z[static_cast<size_t>(r - r0) * static_cast<size_t>(w) +
                  static_cast<size_t>(c - c0)];
-    }
-    // Whether the window holds a cell whose four corners are exactly 0 (in the sea, say), where
-    // the curved surface answers 0 outright.
-    [[nodiscard]] bool hasZeroCell() const {
-        // Most windows hold no node of exactly 0 at all.
-        if (std::find(z.begin(), z.end(), 0.0) == z.end())
-            return false;
-        for (int32_t j = 0; j + 1 < h; ++j)
-            for (int32_t i = 0; i + 1 < w; ++i)
-                if (at(c0 + i, r0 + j) == 0 && at(c0 + i + 1, r0 + j) == 0 &&
-                    at(c0 + i, r0 + j + 1) == 0 && at(c0 + i + 1, r0 + j + 1) == 0)
-                    return true;
-        return false;
     }
 };
 
@@ -409,27 +436,27 @@ struct TileSamples {
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
 
-    // Sets zeroCells and, where there are zero cells, zeroBefore.
-    void countZeroCells() {
-        zeroCells = window.hasZeroCell();
-        if (!zeroCells)
-            return;
+    // Row j of zeroBefore (sized (w + 1) · h): false when the row holds no zero cell. A cell
+    // whose four corners are exactly 0 (in the sea, say) is one the curved surface answers 0 in.
+    bool countZeroRow(int32_t j) {
         const auto w = static_cast<size_t>(window.w);
-        const auto h = static_cast<size_t>(window.h);
-        zeroBefore.assign((w + 1) * h, 0);
-        for (size_t j = 0; j + 1 < h; ++j) {
-            const double* south = window.z.data() + j * w;
+        int32_t* out = zeroBefore.data() + static_cast<size_t>(j) * (w + 1);
+        int32_t count = 0;
+        out[0] = 0;
+        if (j + 1 < window.h) {
+            const double* south = window.z.data() + static_cast<size_t>(j) * w;
             const double* north = south + w;
-            int32_t* out = zeroBefore.data() + j * (w + 1);
-            int32_t count = 0;
             for (size_t i = 0; i + 1 < w; ++i) {
                 count += south[i] == 0 && south[i + 1] == 0 && north[i] == 0 && north[i + 1] == 0
                              ? 1
                              : 0;
                 out[i + 1] = count;
             }
-            out[w] = count;
+        } else {
+            std::fill(out, out + w, 0);
         }
+        out[w] = count;
+        return count != 0;
     }
 };
 
@@ -618,6 +645,7 @@ bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
 // the phases met so far (a view moved by whole samples meets the same ones).
 struct TterSet::ShadeCache {
     std::vector<std::vector<double>> windows;
+    std::vector<std::vector<int32_t>> zeroTables;
     std::map<std::tuple<int64_t, bool, int64_t, bool, int32_t, bool>, Stencil> stencils;
 
     const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smooth) {
@@ -695,22 +723,37 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     }
     const auto giveBack = [&] {
         cache.windows.resize(std::max(cache.windows.size(), parts.size()));
-        for (size_t k = 0; k < parts.size(); ++k)
+        cache.zeroTables.resize(std::max(cache.zeroTables.size(), parts.size()));
+        for (size_t k = 0; k < parts.size(); ++k) {
             cache.windows[k] = std::move(parts[k].window.z);
+            cache.zeroTables[k] = std::move(parts[k].zeroBefore);
+        }
     };
-    // The tiles' own nodes are copied on all cores; the nodes beyond them are read through the
-    // tiles on this thread (the tiles load their neighbours).
-    terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k)
-            parts[k].window.fillOwn(*parts[k].grid);
-    });
+    // The nodes beyond the tiles' own are read through the tiles on this thread (the tiles load
+    // their neighbours); then, the tiles shared among the cores, each window's own nodes are
+    // copied and, where the window holds cells of four zero corners (the sea, or beyond the last
+    // tile), the count of them along each row is made.
     for (TileSamples& p : parts)
         p.window.fillBorder(*p.grid);
-    // Where the windows hold cells of four zero corners (the sea, or beyond the last tile), the
-    // count of them along each row, on all cores.
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k < cache.zeroTables.size())
+            parts[k].zeroBefore = std::move(cache.zeroTables[k]);
+        parts[k].zeroBefore.resize(static_cast<size_t>(parts[k].window.w + 1) *
+                                   static_cast<size_t>(parts[k].window.h));
+    }
     terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k)
-            parts[k].countZeroCells();
+        for (size_t k = first; k < last; ++k) {
+            TileSamples& p = parts[k];
+            p.zeroCells = false;
+            for (int32_t j = 0; j < p.window.h; ++j) {
+                p.window.fillOwnRow(*p.grid, j);
+                // Row j's cells need row j + 1 too.
+                if (j > 0 && p.countZeroRow(j - 1))
+                    p.zeroCells = true;
+            }
+            if (p.countZeroRow(p.window.h - 1))
+                p.zeroCells = true;
+        }
     });
     for (TileSamples& p : parts) {
         for (size_t k = 0; k < p.cols.size(); ++k) {
@@ -743,12 +786,17 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     values.v.resize(nx * ny);
     const bool needBearing = shadeOption == ter_hybrid;
     const bool wide = wideSums();
-    // The rows of cells are shared among the cores, each worked from the south: a row of
-    // samples is worked out, then the row of cells below it is handed on while both rows are
-    // fresh. Each core's rows are its own; the row north of its last cell is the next core's
-    // first, which it works out once more for itself.
+    // The rows of cells go in bands of at least 16 to the cores as each comes free (so that a
+    // core the machine gives less time to takes fewer), each band worked from the south: a row
+    // of samples is worked out, then the row of cells below it is handed on while both rows are
+    // fresh. A band's rows are its own; the row north of its last cell is the next band's first,
+    // which that band works out once more for itself.
     const size_t cells = ny - 1;
-    terrain_detail::parallelParts(std::max<size_t>(cells, 1), 16, [&](size_t first, size_t last) {
+    const size_t band = std::max<size_t>(16, cells / 32);
+    const size_t bands = (cells + band - 1) / band;
+    std::atomic<size_t> nextBand{0};
+    const size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    terrain_detail::parallelParts(std::min(bands, cores), 1, [&](size_t, size_t) {
         // Samples whose probes meet a cell the surface answers 0 in are worked out by a
         // surface of this thread's own, over the same window.
         WindowNodes nodes;
@@ -866,15 +914,19 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                 }
             }
         };
-        sampleRow(first, values.row(first));
-        for (size_t j = first; j < last; ++j) {
-            double* north = values.row(j + 1);
-            if (j + 1 == last && last < cells) {
-                nextFirst.resize(nx);
-                north = nextFirst.data();
+        for (size_t b = nextBand++; b < bands; b = nextBand++) {
+            const size_t first = b * band;
+            const size_t last = std::min(cells, first + band);
+            sampleRow(first, values.row(first));
+            for (size_t j = first; j < last; ++j) {
+                double* north = values.row(j + 1);
+                if (j + 1 == last && last < cells) {
+                    nextFirst.resize(nx);
+                    north = nextFirst.data();
+                }
+                sampleRow(j + 1, north);
+                cellRow(j, values.row(j), north);
             }
-            sampleRow(j + 1, north);
-            cellRow(j, values.row(j), north);
         }
     });
     giveBack();

@@ -18,6 +18,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace ttterset_test {
@@ -148,6 +149,46 @@ TEST(TterSet, NeighbourLinksJoinTilesAndDieWithThem) {
     ASSERT_TRUE(merged.GetZ(theirs, SUx + 9970, SUy + 6000));
     EXPECT_NEAR(z, theirs, 1e-6);
     EXPECT_EQ(su00.loaded()->eGrid, su10.loaded());
+}
+
+// The factors of many shade values at once (as the shading's rows take them) are darkening's, on
+// the wide lanes and without: around every half-way point where the rounding turns, a few units
+// in the last place either side, at every strength up to twice full, in both modes, with values
+// past the factors' range and not-a-number among them.
+TEST(TterSet, DarkeningOfManyValuesIsDarkeningOfEach) {
+    struct WideBack {
+        ~WideBack() { TterSet::wideArithmetic = true; }
+    } wideBack;
+    for (const int32_t option : {TterSet::ter_slope, TterSet::ter_hybrid}) {
+        for (int32_t strength = 0; strength <= 200; ++strength) {
+            std::vector<double> values = {-1e300, -3e9, -1, 0, 1e-300, 2.5e9, 1e300, std::nan("")};
+            // The value whose lost brightness is k + ½ before rounding.
+            const double per =
+                option == TterSet::ter_hybrid ? strength * 255.0 / 10000 : 5.0 * strength / 100;
+            for (int32_t k = -3; strength > 0 && k <= 260; ++k) {
+                const double half = (k + 0.5) / per;
+                double below = half;
+                double above = half;
+                values.push_back(half);
+                for (int step = 0; step < 4; ++step) {
+                    below = std::nextafter(below, -INFINITY);
+                    above = std::nextafter(above, INFINITY);
+                    values.push_back(below);
+                    values.push_back(above);
+                }
+                values.push_back(half * (1 + 1e-10));
+                values.push_back(half * (1 - 1e-10));
+            }
+            for (const bool wide : {true, false}) {
+                TterSet::wideArithmetic = wide;
+                std::vector<uint8_t> factors(values.size());
+                TterSet::darkenings(option, values.data(), values.size(), strength, factors.data());
+                for (size_t i = 0; i < values.size(); ++i)
+                    ASSERT_EQ(factors[i], TterSet::darkening(option, values[i], strength))
+                        << option << " " << strength << " " << values[i] << (wide ? " wide" : "");
+            }
+        }
+    }
 }
 
 // The shading samples of a view over a folder's tiles, worked out from each phase's blend of the
