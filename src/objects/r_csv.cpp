@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,8 +189,30 @@ std::string decodeText(std::string bytes) {
 
 namespace {
 
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+// From this size on a file's bytes take whole huge pages.
+constexpr std::size_t hugeFrom = std::size_t{4} << 20;
+
+// Memory for n bytes, not cleared; freed with std::free.
+char* uncleared(std::size_t n) {
+    if (n < hugeFrom) {
+        void* p = std::malloc(std::max<std::size_t>(n, 1));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<char*>(p);
+    }
+    const std::size_t size = (n + hugePage - 1) / hugePage * hugePage;
+    void* p = std::aligned_alloc(hugePage, size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    // Asked before the first write, so that the pages are huge from the start; a system without
+    // them keeps small pages.
+    (void)::madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<char*>(p);
+}
+
 // Reads a whole regular file into `bytes` (which it sizes); EInOutError when it cannot.
-std::size_t readBytes(const std::string& filename, std::unique_ptr<char[]>& bytes) {
+std::size_t readBytes(const std::string& filename, std::unique_ptr<char, TfileText::Tfree>& bytes) {
     const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError("Cannot read " + filename + ": " + std::strerror(errno));
@@ -200,7 +225,7 @@ std::size_t readBytes(const std::string& filename, std::unique_ptr<char[]>& byte
         throw EInOutError("Cannot read " + filename + ": not a file");
     const auto size = static_cast<std::size_t>(st.st_size);
     // Left uncleared: the read fills it, and only what it filled is used.
-    bytes.reset(new char[std::max<std::size_t>(size, 1)]);
+    bytes.reset(uncleared(size));
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, bytes.get() + got, size - got);
@@ -220,6 +245,10 @@ std::size_t readBytes(const std::string& filename, std::unique_ptr<char[]>& byte
 std::string readFile(const std::string& filename) {
     const TfileText file(filename);
     return std::string(file.text());
+}
+
+void TfileText::Tfree::operator()(char* p) const {
+    std::free(p);
 }
 
 TfileText::TfileText(const std::string& filename) {
