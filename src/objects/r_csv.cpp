@@ -20,9 +20,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,10 +151,15 @@ std::vector<std::string> splitRecord(std::string_view text) {
     return fields;
 }
 
-std::string decodeText(std::string bytes) {
+namespace {
+
+// Converts bytes that are not UTF-8 without a byte-order mark; nullopt for text that is kept as
+// it stands (after its mark, `skip` bytes).
+std::optional<std::string> convertedText(std::string_view bytes, std::size_t& skip) {
+    skip = 0;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.erase(0, 3);
-        return bytes;
+        skip = 3;
+        return std::nullopt;
     }
     const bool le = bytes.starts_with("\xFF\xFE");
     if (le || bytes.starts_with("\xFE\xFF")) {
@@ -163,11 +173,46 @@ std::string decodeText(std::string bytes) {
         return plat::fromUtf16(u);
     }
     if (plat::isValidUtf8(bytes))
-        return bytes;
-    return plat::toUtf8(bytes, plat::CodePage::Cp1252);
+        return std::nullopt;
+    return plat::toUtf8(std::string(bytes), plat::CodePage::Cp1252);
 }
 
-std::string readFile(const std::string& filename) {
+} // namespace
+
+std::string decodeText(std::string bytes) {
+    std::size_t skip = 0;
+    if (std::optional<std::string> converted = convertedText(bytes, skip))
+        return std::move(*converted);
+    bytes.erase(0, skip);
+    return bytes;
+}
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+// From this size on a file's bytes take whole huge pages.
+constexpr std::size_t hugeFrom = std::size_t{4} << 20;
+
+// Memory for n bytes, not cleared; freed with std::free.
+char* uncleared(std::size_t n) {
+    if (n < hugeFrom) {
+        void* p = std::malloc(std::max<std::size_t>(n, 1));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<char*>(p);
+    }
+    const std::size_t size = (n + hugePage - 1) / hugePage * hugePage;
+    void* p = std::aligned_alloc(hugePage, size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    // Asked before the first write, so that the pages are huge from the start; a system without
+    // them keeps small pages.
+    (void)::madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<char*>(p);
+}
+
+// Reads a whole regular file into `bytes` (which it sizes); EInOutError when it cannot.
+std::size_t readBytes(const std::string& filename, std::unique_ptr<char, TfileText::Tfree>& bytes) {
     const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EInOutError("Cannot read " + filename + ": " + std::strerror(errno));
@@ -178,11 +223,12 @@ std::string readFile(const std::string& filename) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EInOutError("Cannot read " + filename + ": not a file");
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // Left uncleared: the read fills it, and only what it filled is used.
+    bytes.reset(uncleared(size));
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -191,8 +237,31 @@ std::string readFile(const std::string& filename) {
             break;
         got += static_cast<std::size_t>(n);
     }
-    bytes.resize(got);
-    return decodeText(std::move(bytes));
+    return got;
+}
+
+} // namespace
+
+std::string readFile(const std::string& filename) {
+    const TfileText file(filename);
+    return std::string(file.text());
+}
+
+void TfileText::Tfree::operator()(char* p) const {
+    std::free(p);
+}
+
+TfileText::TfileText(const std::string& filename) {
+    const std::size_t size = readBytes(filename, bytes_);
+    const std::string_view raw(bytes_.get(), size);
+    std::size_t skip = 0;
+    if (std::optional<std::string> converted = convertedText(raw, skip)) {
+        decoded_ = std::move(*converted);
+        bytes_.reset();
+        text_ = decoded_;
+    } else {
+        text_ = raw.substr(skip);
+    }
 }
 
 } // namespace r_csv
@@ -324,7 +393,8 @@ void Tcsv::setname(const std::string& filename) {
     } waiting;
     freeTable();
     fname = filename;
-    const std::string text = r_csv::readFile(filename);
+    const r_csv::TfileText file(filename);
+    const std::string_view text = file.text();
     std::vector<std::string> f;
     std::size_t pos = 0;
     if (text.empty())
@@ -510,6 +580,10 @@ void Tcsv::loadRows(std::string_view text, std::size_t firstData, int32_t n) {
         }
         out.clear();
     };
+    std::vector<uint32_t> types(layout.size(), typeText);
+    for (std::size_t c = 0; c < layout.size(); ++c)
+        if (const Tcolumn* col = columns->getitem(static_cast<int32_t>(c)))
+            types[c] = col->fttype;
     std::vector<std::string> f;
     uint32_t rows = 0;
     std::string number;
@@ -521,9 +595,7 @@ void Tcsv::loadRows(std::string_view text, std::size_t firstData, int32_t n) {
             const Tfield& fl = layout[c];
             const std::string_view v =
                 c < got && c < static_cast<std::size_t>(n) ? std::string_view(f[c]) : "";
-            const uint32_t type = columns->getitem(static_cast<int32_t>(c))
-                                      ? columns->getitem(static_cast<int32_t>(c))->fttype
-                                      : typeText;
+            const uint32_t type = types[c];
             if (fl.letter == 'N') {
                 std::size_t whole = 0;
                 std::size_t decimals = 0;

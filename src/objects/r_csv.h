@@ -36,6 +36,24 @@ std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std:
 // A CSV file's text, decoded so; EInOutError when it cannot be read.
 [[nodiscard]] std::string readFile(const std::string& filename);
 
+// A CSV file's text, decoded as readFile does, held where it was read: text that is UTF-8
+// already is not copied, and the memory it is read into is not cleared first (a large file's
+// goes into huge pages, which are set up many times faster than small ones).
+class TfileText {
+public:
+    explicit TfileText(const std::string& filename);
+    [[nodiscard]] std::string_view text() const { return text_; }
+
+    struct Tfree {
+        void operator()(char* p) const;
+    };
+
+private:
+    std::unique_ptr<char, Tfree> bytes_;
+    std::string decoded_;
+    std::string_view text_;
+};
+
 } // namespace r_csv
 
 // A CSV file as an attribute table. Reading parses the file once to tell a header line from

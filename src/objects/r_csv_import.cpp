@@ -54,7 +54,8 @@ void TGobCsv::setname(const std::string& filename) {
     ffirst = true;
     list.clear();
     fields.clear();
-    const std::string text = r_csv::readFile(filename);
+    const r_csv::TfileText file(filename);
+    const std::string_view text = file.text();
     std::vector<std::string> f;
     for (std::size_t pos = 0; pos < text.size();) {
         f.resize(r_csv::nextRecord(text, pos, f));

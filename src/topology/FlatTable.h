@@ -6,8 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace qv::topo {
 
@@ -19,6 +24,34 @@ inline uint64_t mix64(uint64_t k) {
     k ^= k >> 33;
     return k;
 }
+
+// Memory for a table's slots: a large table takes whole huge pages, which are set up many times
+// faster than small ones.
+template <class T> struct TableMemory {
+    using value_type = T;
+    static constexpr std::size_t hugePage = std::size_t{2} << 20;
+    static constexpr std::size_t hugeFrom = std::size_t{4} << 20;
+    TableMemory() = default;
+    template <class U> explicit TableMemory(const TableMemory<U>& /*other*/) {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < hugeFrom)
+            return std::allocator<T>().allocate(n);
+        const std::size_t size = (bytes + hugePage - 1) / hugePage * hugePage;
+        void* p = std::aligned_alloc(hugePage, size);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        (void)::madvise(p, size, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < hugeFrom)
+            std::allocator<T>().deallocate(p, n);
+        else
+            std::free(p);
+    }
+    friend bool operator==(const TableMemory&, const TableMemory&) { return true; }
+};
 
 // Hash must give a well-mixed 64-bit value: the table takes its low bits.
 template <class K, class V, class Hash> class FlatTable {
@@ -35,6 +68,21 @@ public:
         size_ = 0;
     }
     [[nodiscard]] size_t size() const { return size_; }
+    // Room for n keys without growing.
+    void reserve(size_t n) {
+        size_t want = 64;
+        while (want < 2 * n)
+            want *= 2;
+        if (want <= slots_.size())
+            return;
+        Slots old;
+        old.swap(slots_);
+        slots_.assign(want, Slot{});
+        size_ = 0;
+        for (const Slot& s : old)
+            if (s.full)
+                insert(s.key, s.value);
+    }
 
     // The value of key, made from value when the key is new; whether it is new.
     std::pair<V*, bool> insert(const K& key, const V& value) {
@@ -90,7 +138,7 @@ private:
     }
     [[nodiscard]] size_t next(size_t i) const { return (i + 1) & mask(); }
     void grow() {
-        std::vector<Slot> old;
+        Slots old;
         old.swap(slots_);
         slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
         size_ = 0;
@@ -99,7 +147,8 @@ private:
                 insert(s.key, s.value);
     }
 
-    std::vector<Slot> slots_;
+    using Slots = std::vector<Slot, TableMemory<Slot>>;
+    Slots slots_;
     size_t size_ = 0;
 };
 

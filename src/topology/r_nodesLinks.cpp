@@ -8,6 +8,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "topology/ExactKey_p.h"
+#include "topology/FlatTable.h"
 #include "topology/toolbox.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <numbers>
 #include <string>
-#include <unordered_map>
 
 namespace qv {
 
@@ -76,15 +76,16 @@ bool isAbort() {
 // area by parts in a hundred million.
 class TownPositions {
 public:
+    void reserve(std::size_t n) { own_.reserve(n); }
     void add(const xyrec& snapped, const xyrec& own) {
-        own_.try_emplace(topo::exactKey(snapped.x, snapped.y), own);
+        own_.insert(topo::exactKey(snapped.x, snapped.y), own);
     }
     void restore(std::vector<std::unique_ptr<TlinkLite>>& links,
                  std::vector<std::unique_ptr<TnodeLite>>& nodes) const {
         const auto back = [&](double& x, double& y) {
-            if (const auto it = own_.find(topo::exactKey(x, y)); it != own_.end()) {
-                x = it->second.x;
-                y = it->second.y;
+            if (const xyrec* own = own_.find(topo::exactKey(x, y))) {
+                x = own->x;
+                y = own->y;
             }
         };
         for (auto& l : links) {
@@ -97,7 +98,13 @@ public:
     }
 
 private:
-    std::unordered_map<topo::ExactKey, xyrec, topo::ExactHash> own_;
+    struct ThashOwn {
+        uint64_t operator()(const topo::ExactKey& k) const {
+            return topo::mix64(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
+        }
+    };
+    // One array of every grid point's first position: a drawing's vertices each make an entry.
+    topo::FlatTable<topo::ExactKey, xyrec, ThashOwn> own_;
 };
 
 } // namespace
@@ -408,6 +415,10 @@ void TlinksLite::MakeFromLines(TpolyXyValues& lines) {
     clear();
     const r_nodesLinks::TgridSnap grid(lines);
     TownPositions own;
+    std::size_t vertices = 0;
+    for (const Txyvalues& line : lines)
+        vertices += line.size();
+    own.reserve(vertices);
     for (const Txyvalues& line : lines)
         for (const xyrec& p : line)
             own.add(grid(p), p);

@@ -108,7 +108,7 @@ TEST_F(VertexTidyTest, AKeptTidierMatchesAFreshOne) {
 }
 
 // The tidier's hash table against the standard one, on few keys so that runs of neighbouring
-// slots form and removals shift entries back; cleared and filled again.
+// slots form and removals shift entries back; given room part-way, cleared and filled again.
 TEST(FlatTableTest, MatchesTheStandardMap) {
     struct Hash {
         uint64_t operator()(uint64_t k) const { return topo::mix64(k); }
@@ -120,6 +120,9 @@ TEST(FlatTableTest, MatchesTheStandardMap) {
         const uint64_t keys = round % 2 ? 40 : 3000;
         std::uniform_int_distribution<uint64_t> key(0, keys);
         for (int op = 0; op < 20000; ++op) {
+            // Room made part-way keeps every entry: a large table's slots lie in huge pages.
+            if (op == 10000)
+                table.reserve(round == 0 ? 300000 : 100);
             const uint64_t k = key(rng);
             if (op % 3 == 2) {
                 EXPECT_EQ(table.erase(k), want.erase(k) == 1) << k;
