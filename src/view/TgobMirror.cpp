@@ -210,6 +210,22 @@ private:
     bool started = false;
 };
 
+// The collection's objects in order, its empty slots closed first.
+std::vector<Tgob*> mirrorGapsClosed(TgobArray& g) {
+    std::vector<Tgob*> now;
+    now.reserve(static_cast<std::size_t>(g.getcount()));
+    for (int32_t i = 0; i < g.getcount(); ++i)
+        if (Tgob* gob = g.slot(i))
+            now.push_back(gob);
+    if (now.size() != static_cast<std::size_t>(g.getcount())) {
+        std::vector<char> empty(static_cast<std::size_t>(g.getcount()), 0);
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            empty[static_cast<std::size_t>(i)] = g.slot(i) == nullptr;
+        g.DeleteMarked(empty);
+    }
+    return now;
+}
+
 // Pairs of (old place, new place) of the same objects, both ascending, as many as can keep
 // their order: the longest increasing run of old places taken in new order.
 std::vector<std::pair<std::size_t, std::size_t>>
@@ -252,8 +268,18 @@ void TgobMirror::clear() {
 
 void TgobMirror::take(TgobArray& g) {
     clear();
-    std::vector<uint8_t> all;
-    record(g, all);
+    // From an empty state every object is new: the blocks go straight into the arena, where a
+    // recorded step would copy each twice on the way (a whole layer's worth each time).
+    const std::vector<Tgob*> now = mirrorGapsClosed(g);
+    entries.reserve(now.size());
+    TboundsOf box;
+    for (Tgob* gob : now) {
+        box.widen(*gob);
+        const std::vector<uint8_t>& block = gm.objectBlock(*gob);
+        entries.push_back(appendBlock(block.data(), block.size(), gob));
+    }
+    gm.collectionPart(g, part);
+    std::copy(std::begin(box.b), std::end(box.b), bounds);
 }
 
 TgobMirror::Tentry TgobMirror::appendBlock(const uint8_t* block, std::size_t size,
@@ -347,17 +373,7 @@ bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
 }
 
 bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
-    std::vector<Tgob*> now;
-    now.reserve(static_cast<std::size_t>(g.getcount()));
-    for (int32_t i = 0; i < g.getcount(); ++i)
-        if (Tgob* gob = g.slot(i))
-            now.push_back(gob);
-    if (now.size() != static_cast<std::size_t>(g.getcount())) {
-        std::vector<char> empty(static_cast<std::size_t>(g.getcount()), 0);
-        for (int32_t i = 0; i < g.getcount(); ++i)
-            empty[static_cast<std::size_t>(i)] = g.slot(i) == nullptr;
-        g.DeleteMarked(empty);
-    }
+    const std::vector<Tgob*> now = mirrorGapsClosed(g);
 
     // The objects that are still where they were: the same at the start, the same at the end,
     // and in between those that kept their order.

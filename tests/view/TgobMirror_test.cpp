@@ -1,0 +1,75 @@
+#include "GobMemSupport.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "view/TgobMem.h"
+#include "view/TgobMirror.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::test::TgobMirror_test {
+namespace {
+
+// A layer with a column and objects of each kind spread over a box that does not start at 0.
+void fillLayer(TgobArray& g, int32_t n) {
+    g.addColumn("name", "", 1);
+    for (int32_t k = 0; k < n; ++k) {
+        const double x = 500 + k % 7 * 10.0, y = -300 + k / 7 * 10.0;
+        Tgob* gob = k % 3 == 0 ? g.addPoint(x, y)
+                    : k % 3 == 1
+                        ? g.add(obLine, Txyvalues{{x, y}, {x + 5, y + 5}})
+                        : g.add(obPolygon, TpolyXyValues{{{x, y}, {x + 5, y}, {x, y + 5}, {x, y}}});
+        gob->fcaption = "o" + std::to_string(k);
+        gob->setcol(0, "v" + std::to_string(k));
+        gob->updateBounds();
+    }
+}
+
+using GobMirror = GobMemFixture;
+
+// Taking a layer gives the state that recording it from an empty state gives (objects, the
+// collection's own part and the bounds), and steps recorded from it go both ways.
+TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
+    for (const int32_t n : {0, 1, 40}) {
+        TgobMem gm;
+        TgobArray g;
+        fillLayer(g, n);
+        TgobMirror taken(gm);
+        taken.take(g);
+        TgobMirror recorded(gm);
+        recorded.clear();
+        std::vector<uint8_t> all;
+        recorded.record(g, all);
+        std::vector<uint8_t> a, b;
+        taken.toBlock(a);
+        recorded.toBlock(b);
+        EXPECT_EQ(a, b) << n << " objects";
+        EXPECT_EQ(taken.count(), n);
+
+        // A change recorded against the taken state comes undone and done again.
+        std::vector<uint8_t> before;
+        taken.toBlock(before);
+        g.addPoint(1, 2)->fcaption = "new";
+        if (n > 0)
+            g.getItem(0)->fcaption = "changed";
+        std::vector<uint8_t> step;
+        ASSERT_TRUE(taken.record(g, step)) << n << " objects";
+        ASSERT_TRUE(taken.apply(step, false, &g)) << n << " objects";
+        std::vector<uint8_t> undone;
+        taken.toBlock(undone);
+        EXPECT_EQ(undone, before) << n << " objects";
+        ASSERT_EQ(g.getcount(), n);
+        if (n > 0) {
+            EXPECT_EQ(g.getItem(0)->fcaption, "o0");
+        }
+        ASSERT_TRUE(taken.apply(step, true, &g));
+        EXPECT_EQ(g.getItem(n)->fcaption, "new");
+    }
+}
+
+} // namespace
+} // namespace qv::test::TgobMirror_test
