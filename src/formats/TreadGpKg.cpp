@@ -362,9 +362,11 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     // after row; the columns of other tables stay empty, as their defaults are.
     std::vector<std::string> values(
         static_cast<size_t>(std::max(collection.getColumns().count(), 0)));
+    std::string idText;
     auto fill = [&](Tgob& gob) {
         gob.groupId = group;
-        gpkgdb::textInto(stmt.get(), 1, gob.fid);
+        gpkgdb::textInto(stmt.get(), 1, idText);
+        gob.fid = idText;
         for (size_t k = 0; k < targets.size(); ++k)
             if (targets[k].field)
                 setOwnField(gob, targets[k].own, stmt.get(), static_cast<int>(k) + 2);
