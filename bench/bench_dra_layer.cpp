@@ -11,6 +11,8 @@
 //                   object is read;
 //   whole/OGR     - OGR opens the GeoPackage and reads every feature with its geometry.
 //
+// After the table, the peak resident bytes a whole read adds per object, each read in a program
+// of its own: ours opening the drawing, OGR keeping every feature of the GeoPackage.
 // Each run also reports `bytes/object`: the heap the opened drawing holds (glibc's count of bytes
 // in use, after minus before) over the object count; for whole/copied it is the peak, while the
 // reader and the copy both live. The table after the runs gives each method's median processor
@@ -26,6 +28,8 @@
 #include "platform/sys/TStringList.h"
 #include "support/BenchSupport.h"
 #include "support/GpkgPeer.h"
+#include "support/OgrRead.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -216,7 +220,19 @@ void printTable(const bench::Times&) {
                     bench::peerOverOurs(fastest(peer), fastest(times)),
                     b != bytesPerObject.end() ? b->second : 0.0);
     }
+    bench::printBytesPerObject("the drawing opened whole", draFile, {"ours"});
+    bench::printBytesPerObject("the GeoPackage read whole", gpkgFile, {"ogr_kept"});
 }
+
+// The whole readings whose memory is measured, each in a program of its own.
+const bench::PeakReaders peakReaders = {{"ours",
+                                         [](const std::string& file) {
+                                             qv::TgobArray g;
+                                             return qv::r_Dra::ReadDra(g, file)
+                                                        ? static_cast<std::size_t>(g.getcount())
+                                                        : std::size_t{0};
+                                         }},
+                                        {"ogr_kept", bench::ogrKeepAll}};
 
 bool setUp(const std::string& folder) {
     qv::os = new qv::Tos();
@@ -233,6 +249,8 @@ bool setUp(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = bench::peakChild(argc, argv, peakReaders, bench::startServicesAndGdal))
+        return *status;
     layerObjects = bench::takeCount(argc, argv, "--layer_objects=", layerObjects);
     return bench::runProgram(argc, argv,
                              {.folder = "qv_bench_dra_layer",

@@ -206,6 +206,7 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
     std::vector<r_gpkg::TgpkgMember> members;
     // The row's values, the same strings filled row after row.
     std::vector<std::string> rowValues(static_cast<size_t>(std::max(values, 0)));
+    std::string idText; // the row's id, its room used again row after row
     // Makes the objects of one fetched row that meet the box.
     auto takeRow = [&](sqlite3_stmt* row) {
         switch (r_gpkg::decodeMembers(rawObType, gpkgdb::bytes(row, 0), members)) {
@@ -224,8 +225,10 @@ bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double 
             return;
         for (int32_t k = 0; k < values; ++k)
             gpkgdb::textInto(row, k + 2, rowValues[static_cast<size_t>(k)]);
-        (void)r_gpkg::addMembers(collection, members, pointKind, rowValues,
-                                 [&](Tgob& gob) { gpkgdb::textInto(row, 1, gob.fid); });
+        (void)r_gpkg::addMembers(collection, members, pointKind, rowValues, [&](Tgob& gob) {
+            gpkgdb::textInto(row, 1, idText);
+            gob.fid = idText;
+        });
     };
     if (impl->index.empty()) {
         // No index: every row's envelope (from its blob's header, else its geometry) decides.

@@ -184,7 +184,7 @@ TexportResult writeCSV(const Tsource& s, const std::string& filename, bool objec
             line += ',';
             csv_detail::appendField(line, known ? Tos::Bartext(gob->fcaption) : "", true);
             line += ',';
-            csv_detail::appendField(line, known ? gob->fid : "", true);
+            csv_detail::appendField(line, known ? gob->fid.str() : "", true);
             // A line's own area is not written: only a polygon has one here.
             if (t == obPolygon)
                 line += "," + number(gob->getarea()) + "," + number(gob->getlength());

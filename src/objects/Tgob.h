@@ -3,9 +3,11 @@
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
 #include "objects/TboxCoord.h"
+#include "objects/TgobPolygons.h"
 #include "objects/TgobRareField.h"
 #include "objects/TgobStylePairs.h"
 #include "objects/TgobValues.h"
+#include "objects/TshortText.h"
 #include "objects/TsparseText.h"
 
 #include <cstddef>
@@ -168,8 +170,8 @@ public:
     double z = 0;
     double seedx = seedNotComputed;
     double seedy = 0;
-    std::string fid;
-    std::string fcaption;
+    TshortText fid;
+    TshortText fcaption;
     [[no_unique_address]] TgobRareText<gobrare::lastStyleName> lastStyleName;
     int32_t transitoryIndex = 0;
     uint8_t transitoryHjustify = 0;
@@ -178,7 +180,7 @@ public:
     bool isNoSymbol = false;
     uint32_t dataid = 0;
     TpolyXyValues xy;
-    TpolyPolyXYvalues polyxy;
+    TgobPolygons polyxy; // a multipolygon's polygons, held only when there are any
     double textheight = 0;
     double textrotation = 0;
     // The label's placement away from its seed and the callout tip are kept in the rare record
@@ -210,9 +212,9 @@ public:
 
     // --- Properties.
     [[nodiscard]] int32_t obType() const { return fobtype; }
-    [[nodiscard]] const std::string& getcaption() const { return fcaption; }
-    [[nodiscard]] const std::string& caption() const { return fcaption; }
-    [[nodiscard]] const std::string& getid() const { return fid; }
+    [[nodiscard]] const TshortText& getcaption() const { return fcaption; }
+    [[nodiscard]] const TshortText& caption() const { return fcaption; }
+    [[nodiscard]] const TshortText& getid() const { return fid; }
     [[nodiscard]] int32_t hJustify() const { return fHjustify; }
     [[nodiscard]] int32_t vJustify() const { return fVjustify; }
 

@@ -184,7 +184,7 @@ bool TgobArray::SaveAttributes(const std::string& name, bool withObjectValues, c
             line += ',';
             addQuoted(line, known ? Tos::Bartext(gob->fcaption) : "");
             line += ',';
-            addQuoted(line, known ? gob->fid : "");
+            addQuoted(line, known ? gob->fid.str() : "");
             if (t == obLine) {
                 line += ",0,0," + number2(gob->getlength());
             } else if (t == obPolygon) {

@@ -552,7 +552,7 @@ bool boxesMeet(double ax1, double ay1, double ax2, double ay2, const TgobMemBox&
 // this one as of a freed one. The lists' old vertices are all overwritten by the decoding.
 std::unique_ptr<Tgob> renewed(std::unique_ptr<Tgob> used) {
     TpolyXyValues xy = std::move(used->xy);
-    TpolyPolyXYvalues polyxy = std::move(used->polyxy);
+    TpolyPolyXYvalues polyxy = used->polyxy.take();
     Tgob* gob = used.release();
     gob->~Tgob();
     try {
@@ -595,7 +595,10 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
     TpolyXyValues noParts;
     TpolyPolyXYvalues noPolygons;
     TpolyXyValues& parts = target ? target->xy : noParts;
-    TpolyPolyXYvalues& polygons = target ? target->polyxy : noPolygons;
+    if (target && type != obMultipolygon)
+        target->polyxy.clear();
+    TpolyPolyXYvalues& polygons =
+        target && type == obMultipolygon ? target->polyxy.list() : noPolygons;
     const auto vertices = [&r, target](Txyvalues& v) {
         if (target)
             return r.vertices(v);
@@ -603,8 +606,6 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
         const uint8_t* skipped = nullptr;
         return r.count(16, n) && r.bytes(16 * n, skipped);
     };
-    if (type != obMultipolygon)
-        polygons.clear();
     if (type == obPoint) {
         parts.resize(1);
         parts[0].resize(1); // the vertex is the record's box, set below

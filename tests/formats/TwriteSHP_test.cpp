@@ -162,7 +162,8 @@ TEST_F(ShpWrite, OgrinfoShapelibAndOurReaderSeeWhatWeWrite) {
             EXPECT_EQ(ours.fcaption, "");
             const auto& row = rows[r];
             EXPECT_EQ(row.at("ID"), std::to_string(r));
-            EXPECT_EQ(row.at("CAPTION"), source.fcaption.empty() ? "(NULL)" : source.fcaption);
+            EXPECT_EQ(row.at("CAPTION"),
+                      source.fcaption.empty() ? "(NULL)" : source.fcaption.str());
             EXPECT_EQ(row.at("STYLE_NUM"), std::to_string(source.styleNumber));
             EXPECT_EQ(row.at("COUNT"), source.rawValue(1).empty() ? "(NULL)" : source.rawValue(1));
             EXPECT_EQ(ours.rawValue(back.getColumns().indexOf("NAME")), source.rawValue(0));

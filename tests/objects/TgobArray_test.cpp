@@ -74,7 +74,7 @@ void fill(TgobArray& g) {
 std::vector<std::string> captions(TgobArray& g) {
     std::vector<std::string> r;
     for (int32_t i = 0; i < g.getcount(); ++i)
-        r.push_back(g.slot(i) ? g.slot(i)->fcaption : "-");
+        r.push_back(g.slot(i) ? g.slot(i)->fcaption.str() : "-");
     return r;
 }
 

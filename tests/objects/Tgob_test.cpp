@@ -632,5 +632,66 @@ TEST(Tgob, SparseTextsCopyAsValuesAndEmptyHoldsNothing) {
     EXPECT_TRUE(copy.category.empty()); // NOLINT(bugprone-use-after-move)
 }
 
+// An id or caption holds any text, in place up to 15 characters and in a block of its own past
+// that, across every change between the two and from a part of itself.
+TEST(Tgob, ShortTextsHoldAnyTextAcrossTheInPlaceLimit) {
+    const std::string texts[] = {"",
+                                 "P",
+                                 std::string(14, 'a'),
+                                 "fifteen chars!!",
+                                 "sixteen chars!!!",
+                                 "a caption well past the limit of a short text",
+                                 "P1"};
+    Tgob gob;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        gob.fcaption = text;
+        EXPECT_EQ(gob.caption(), text);
+        EXPECT_EQ(gob.fcaption.size(), text.size());
+        EXPECT_EQ(std::string(gob.fcaption.c_str()), text); // ends on a zero
+        const std::string asString = gob.getcaption();
+        EXPECT_EQ(asString, text);
+
+        gob.fid = gob.fcaption;
+        gob.fcaption = "x";
+        EXPECT_EQ(gob.getid(), text); // a copy of its own
+        TshortText moved(std::move(gob.fid));
+        EXPECT_EQ(moved, text);
+        EXPECT_TRUE(gob.fid.empty()); // NOLINT(bugprone-use-after-move)
+
+        // A part of the text itself, on either side of the limit.
+        gob.fid = text + text;
+        gob.fid = gob.fid.view().substr(text.size());
+        EXPECT_EQ(gob.fid, text);
+        gob.fid += gob.fid;
+        EXPECT_EQ(gob.fid, text + text);
+        EXPECT_EQ("<" + gob.fid + ">", "<" + text + text + ">");
+        EXPECT_EQ(gob.fid < text + text + "z", true);
+    }
+    Tgob copy;
+    copy.assignWhole(gob);
+    EXPECT_EQ(copy.fid, std::string("P1P1"));
+    EXPECT_EQ(copy.fid.find("1P"), 1u);
+    copy.fid.clear();
+    EXPECT_EQ(copy.fid.c_str(), std::string());
+}
+
+// A multipolygon's polygons hold no list until set; a copy is a list of its own.
+TEST(Tgob, PolygonsHoldNoListUntilSet) {
+    Tgob gob;
+    EXPECT_TRUE(gob.polyxy.empty());
+    EXPECT_EQ(gob.polyxy.begin(), gob.polyxy.end());
+    gob.polyxy = {{square(0, 0, 10)}, {square(20, 0, 2)}};
+    Tgob other;
+    other.polyxy = gob.polyxy;
+    other.polyxy[0][0][0].x = 5;
+    EXPECT_EQ(gob.polyxy[0][0][0].x, 0);
+    const TpolyPolyXYvalues taken = other.polyxy.take();
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_TRUE(other.polyxy.empty());
+    gob.polyxy = TpolyPolyXYvalues();
+    EXPECT_EQ(gob.polyxy.begin(), nullptr);
+}
+
 } // namespace
 } // namespace qv::Tgob_test

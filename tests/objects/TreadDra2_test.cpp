@@ -111,7 +111,7 @@ protected:
         TpolyXyValues want = a.xy;
         EXPECT_EQ(b.xy, want);
         EXPECT_EQ(b.fcaption,
-                  fast ? a.fcaption : (a.fcaption == "line\rtwo" ? "line|two" : a.fcaption));
+                  fast ? a.fcaption : (a.fcaption == "line\rtwo" ? "line|two" : a.fcaption.str()));
         EXPECT_EQ(b.fid, a.fid.empty() ? std::string() : a.fid);
         EXPECT_EQ(b.styleNumber, a.styleNumber);
         EXPECT_EQ(b.dataid, a.dataid);

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// A text of an object (its id, its caption) in 16 bytes: up to 15 characters are held in place,
+// a longer text in one block of its own length. Most ids and captions are short, and a
+// std::string takes 32 bytes whatever it holds. It answers the reading part of std::string's
+// interface that objects' texts use, turns into a std::string or std::string_view wherever one is
+// asked for, and takes any text assigned to it. Its characters are always followed by a zero,
+// so c_str() needs no copy.
+class TshortText {
+public:
+    using size_type = std::size_t;
+    using value_type = char;
+    using const_iterator = const char*;
+    static constexpr size_type npos = std::string::npos;
+    // The longest text held in place.
+    static constexpr size_type inPlace = 15;
+
+    TshortText() noexcept { setInPlaceLength(0); }
+    explicit TshortText(std::string_view v) { init(v); }
+    explicit TshortText(const std::string& v) { init(v); }
+    explicit TshortText(const char* v) { init(v); }
+    TshortText(const TshortText& other) { init(other.view()); }
+    TshortText(TshortText&& other) noexcept {
+        std::memcpy(b, other.b, sizeof b);
+        other.setInPlaceLength(0);
+    }
+    ~TshortText() { release(); }
+
+    TshortText& operator=(const TshortText& other) {
+        if (this != &other)
+            assign(other.view());
+        return *this;
+    }
+    TshortText& operator=(TshortText&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(b, other.b, sizeof b);
+            other.setInPlaceLength(0);
+        }
+        return *this;
+    }
+    TshortText& operator=(std::string_view v) { return assign(v); }
+    TshortText& operator=(const std::string& v) { return assign(v); }
+    TshortText& operator=(const char* v) { return assign(v); }
+    TshortText& operator=(char c) { return assign(std::string_view(&c, 1)); }
+
+    TshortText& assign(std::string_view v) {
+        // The source may lie within this text.
+        if (v.size() <= inPlace) {
+            char copy[inPlace];
+            std::memcpy(copy, v.data(), v.size());
+            release();
+            std::memcpy(b, copy, v.size());
+            b[v.size()] = 0;
+            setInPlaceLength(v.size());
+        } else {
+            if (v.size() > UINT32_MAX)
+                throw std::length_error("text too long");
+            char* block = static_cast<char*>(::operator new(v.size() + 1));
+            std::memcpy(block, v.data(), v.size());
+            block[v.size()] = 0;
+            release();
+            setBlock(block, v.size());
+        }
+        return *this;
+    }
+    TshortText& operator+=(std::string_view v) {
+        std::string joined;
+        joined.reserve(size() + v.size());
+        joined.append(view()).append(v);
+        return assign(joined);
+    }
+    TshortText& operator+=(char c) { return *this += std::string_view(&c, 1); }
+
+    // --- Reading, as std::string reads.
+    [[nodiscard]] std::string_view view() const noexcept { return {data(), size()}; }
+    [[nodiscard]] std::string str() const { return std::string(view()); }
+    operator std::string_view() const noexcept { return view(); } // NOLINT
+    operator std::string() const { return str(); }                // NOLINT
+    [[nodiscard]] const char* data() const noexcept { return inBlock() ? block() : b; }
+    [[nodiscard]] const char* c_str() const noexcept { return data(); }
+    [[nodiscard]] size_type size() const noexcept {
+        if (inBlock()) {
+            uint32_t n;
+            std::memcpy(&n, b + sizeof(char*), sizeof n);
+            return n;
+        }
+        return inPlace - static_cast<unsigned char>(b[inPlace]);
+    }
+    [[nodiscard]] size_type length() const noexcept { return size(); }
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    [[nodiscard]] char operator[](size_type i) const noexcept { return data()[i]; }
+    [[nodiscard]] char front() const noexcept { return data()[0]; }
+    [[nodiscard]] char back() const noexcept { return data()[size() - 1]; }
+    [[nodiscard]] const_iterator begin() const noexcept { return data(); }
+    [[nodiscard]] const_iterator end() const noexcept { return data() + size(); }
+    [[nodiscard]] std::string substr(size_type pos = 0, size_type n = npos) const {
+        return std::string(view().substr(pos, n));
+    }
+    [[nodiscard]] size_type find(std::string_view v, size_type pos = 0) const noexcept {
+        return view().find(v, pos);
+    }
+    [[nodiscard]] size_type find(char c, size_type pos = 0) const noexcept {
+        return view().find(c, pos);
+    }
+    [[nodiscard]] size_type rfind(std::string_view v, size_type pos = npos) const noexcept {
+        return view().rfind(v, pos);
+    }
+    [[nodiscard]] size_type rfind(char c, size_type pos = npos) const noexcept {
+        return view().rfind(c, pos);
+    }
+    [[nodiscard]] bool starts_with(std::string_view v) const noexcept {
+        return view().starts_with(v);
+    }
+    [[nodiscard]] int compare(std::string_view v) const noexcept { return view().compare(v); }
+
+    void clear() noexcept {
+        release();
+        b[0] = 0;
+        setInPlaceLength(0);
+    }
+
+    friend bool operator==(const TshortText& a, const TshortText& b) noexcept {
+        return a.view() == b.view();
+    }
+    friend bool operator==(const TshortText& a, std::string_view b) noexcept {
+        return a.view() == b;
+    }
+    friend bool operator==(const TshortText& a, const std::string& b) noexcept {
+        return a.view() == std::string_view(b);
+    }
+    friend bool operator==(const TshortText& a, const char* b) noexcept {
+        return a.view() == std::string_view(b);
+    }
+    friend std::strong_ordering operator<=>(const TshortText& a, const TshortText& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const TshortText& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
+    friend std::strong_ordering operator<=>(const TshortText& a, const std::string& b) noexcept {
+        return a.view() <=> std::string_view(b);
+    }
+    friend std::strong_ordering operator<=>(const TshortText& a, const char* b) noexcept {
+        return a.view() <=> std::string_view(b);
+    }
+    friend std::string operator+(const TshortText& a, std::string_view b) {
+        return joined(a.view(), b);
+    }
+    friend std::string operator+(const TshortText& a, const std::string& b) {
+        return joined(a.view(), b);
+    }
+    friend std::string operator+(const TshortText& a, const char* b) { return joined(a.view(), b); }
+    friend std::string operator+(const TshortText& a, char b) {
+        return joined(a.view(), std::string_view(&b, 1));
+    }
+    friend std::string operator+(std::string_view a, const TshortText& b) {
+        return joined(a, b.view());
+    }
+    friend std::string operator+(const std::string& a, const TshortText& b) {
+        return joined(a, b.view());
+    }
+    friend std::string operator+(const char* a, const TshortText& b) { return joined(a, b.view()); }
+    friend std::string operator+(char a, const TshortText& b) {
+        return joined(std::string_view(&a, 1), b.view());
+    }
+    friend std::string operator+(std::string&& a, const TshortText& b) {
+        return std::move(a.append(b.view()));
+    }
+    friend std::ostream& operator<<(std::ostream& o, const TshortText& t) { return o << t.view(); }
+
+private:
+    // In place: the characters, a zero, and in the last byte how many fewer than 15 there are (so
+    // that a text of 15 ends on the zero it needs). In a block: the block's address, its length
+    // and the mark in the last byte.
+    static constexpr unsigned char blockMark = 0x80;
+
+    static std::string joined(std::string_view a, std::string_view b) {
+        std::string s;
+        s.reserve(a.size() + b.size());
+        s.append(a).append(b);
+        return s;
+    }
+    void init(std::string_view v) {
+        setInPlaceLength(0);
+        assign(v);
+    }
+    [[nodiscard]] bool inBlock() const noexcept {
+        return static_cast<unsigned char>(b[inPlace]) == blockMark;
+    }
+    [[nodiscard]] char* block() const noexcept {
+        char* p;
+        std::memcpy(&p, b, sizeof p);
+        return p;
+    }
+    void setBlock(char* p, size_type n) noexcept {
+        const auto len = static_cast<uint32_t>(n);
+        std::memcpy(b, &p, sizeof p);
+        std::memcpy(b + sizeof p, &len, sizeof len);
+        b[inPlace] = static_cast<char>(blockMark);
+    }
+    void setInPlaceLength(size_type n) noexcept {
+        if (n == 0)
+            b[0] = 0;
+        b[inPlace] = static_cast<char>(inPlace - n);
+    }
+    void release() noexcept {
+        if (inBlock()) {
+            ::operator delete(block());
+            b[0] = 0;
+            setInPlaceLength(0);
+        }
+    }
+
+    alignas(8) char b[16];
+};
+
+} // namespace qv
