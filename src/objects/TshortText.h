@@ -133,52 +133,57 @@ public:
         setInPlaceLength(0);
     }
 
-    friend bool operator==(const TshortText& a, const TshortText& b) noexcept {
-        return a.view() == b.view();
+    friend bool operator==(const TshortText& lhs, const TshortText& rhs) noexcept {
+        return lhs.view() == rhs.view();
     }
-    friend bool operator==(const TshortText& a, std::string_view b) noexcept {
-        return a.view() == b;
+    friend bool operator==(const TshortText& lhs, std::string_view rhs) noexcept {
+        return lhs.view() == rhs;
     }
-    friend bool operator==(const TshortText& a, const std::string& b) noexcept {
-        return a.view() == std::string_view(b);
+    friend bool operator==(const TshortText& lhs, const std::string& rhs) noexcept {
+        return lhs.view() == std::string_view(rhs);
     }
-    friend bool operator==(const TshortText& a, const char* b) noexcept {
-        return a.view() == std::string_view(b);
+    friend bool operator==(const TshortText& lhs, const char* rhs) noexcept {
+        return lhs.view() == std::string_view(rhs);
     }
-    friend std::strong_ordering operator<=>(const TshortText& a, const TshortText& b) noexcept {
-        return a.view() <=> b.view();
+    friend std::strong_ordering operator<=>(const TshortText& lhs, const TshortText& rhs) noexcept {
+        return lhs.view() <=> rhs.view();
     }
-    friend std::strong_ordering operator<=>(const TshortText& a, std::string_view b) noexcept {
-        return a.view() <=> b;
+    friend std::strong_ordering operator<=>(const TshortText& lhs, std::string_view rhs) noexcept {
+        return lhs.view() <=> rhs;
     }
-    friend std::strong_ordering operator<=>(const TshortText& a, const std::string& b) noexcept {
-        return a.view() <=> std::string_view(b);
+    friend std::strong_ordering operator<=>(const TshortText& lhs,
+                                            const std::string& rhs) noexcept {
+        return lhs.view() <=> std::string_view(rhs);
     }
-    friend std::strong_ordering operator<=>(const TshortText& a, const char* b) noexcept {
-        return a.view() <=> std::string_view(b);
+    friend std::strong_ordering operator<=>(const TshortText& lhs, const char* rhs) noexcept {
+        return lhs.view() <=> std::string_view(rhs);
     }
-    friend std::string operator+(const TshortText& a, std::string_view b) {
-        return joined(a.view(), b);
+    friend std::string operator+(const TshortText& lhs, std::string_view rhs) {
+        return joined(lhs.view(), rhs);
     }
-    friend std::string operator+(const TshortText& a, const std::string& b) {
-        return joined(a.view(), b);
+    friend std::string operator+(const TshortText& lhs, const std::string& rhs) {
+        return joined(lhs.view(), rhs);
     }
-    friend std::string operator+(const TshortText& a, const char* b) { return joined(a.view(), b); }
-    friend std::string operator+(const TshortText& a, char b) {
-        return joined(a.view(), std::string_view(&b, 1));
+    friend std::string operator+(const TshortText& lhs, const char* rhs) {
+        return joined(lhs.view(), rhs);
     }
-    friend std::string operator+(std::string_view a, const TshortText& b) {
-        return joined(a, b.view());
+    friend std::string operator+(const TshortText& lhs, char rhs) {
+        return joined(lhs.view(), std::string_view(&rhs, 1));
     }
-    friend std::string operator+(const std::string& a, const TshortText& b) {
-        return joined(a, b.view());
+    friend std::string operator+(std::string_view lhs, const TshortText& rhs) {
+        return joined(lhs, rhs.view());
     }
-    friend std::string operator+(const char* a, const TshortText& b) { return joined(a, b.view()); }
-    friend std::string operator+(char a, const TshortText& b) {
-        return joined(std::string_view(&a, 1), b.view());
+    friend std::string operator+(const std::string& lhs, const TshortText& rhs) {
+        return joined(lhs, rhs.view());
     }
-    friend std::string operator+(std::string&& a, const TshortText& b) {
-        return std::move(a.append(b.view()));
+    friend std::string operator+(const char* lhs, const TshortText& rhs) {
+        return joined(lhs, rhs.view());
+    }
+    friend std::string operator+(char lhs, const TshortText& rhs) {
+        return joined(std::string_view(&lhs, 1), rhs.view());
+    }
+    friend std::string operator+(std::string&& lhs, const TshortText& rhs) {
+        return std::move(lhs.append(rhs.view()));
     }
     friend std::ostream& operator<<(std::ostream& o, const TshortText& t) { return o << t.view(); }
 
