@@ -538,8 +538,16 @@ bool TreVurav::drawJoined(Tview& view, const std::string& level, int32_t format,
     for (std::size_t i = a.size(); i-- > 0;) {
         TqvTileRec& r = *a[i];
         if ((r.mem.empty() && !readTile(*db, level, r.id, r.mem)) ||
-            !decodeTile(*wic, r.mem, format) || !wic->getAsBm(tile))
+            !decodeTile(*wic, r.mem, format))
             return false;
+        // A tile whose pixels cannot be read sends the level to the tile by tile drawing, which
+        // leaves that tile out and says so.
+        try {
+            if (!wic->getAsBm(tile))
+                return false;
+        } catch (const std::exception&) {
+            return false;
+        }
         const int64_t left = whole((r.x1 - ux1) / mp) - c0;
         const int64_t top = whole((uy2 - r.y2) / mp) - r0;
         const int64_t from = std::max<int64_t>(left, 0);
