@@ -1,6 +1,7 @@
 #include "bitmap/r_office.h"
 
 #include "platform/gfx/Metafile.h"
+#include "platform/sys/OfficeProfile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -116,6 +117,8 @@ std::string convert(const std::string& program, int32_t timeout, const std::stri
                     bool* started) {
     if (started)
         *started = false;
+    // A fresh profile would first run the suite's graphics self-tests, many times the conversion.
+    plat::prepareOfficeProfile(profile, program);
     std::vector<std::string> args = {program, "--headless", "--norestore",
                                      "-env:UserInstallation=file://" + profile};
     if (!inFilter.empty())
