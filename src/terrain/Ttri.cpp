@@ -133,17 +133,18 @@ std::string fixed6(double v) {
 void* hugeRoom(size_t n) {
     constexpr size_t huge = size_t{2} << 20;
     const size_t bytes = std::max<size_t>(1, n);
-    void* p = nullptr;
-    if (bytes >= huge / 2) {
-        const size_t whole = (bytes + huge - 1) & ~(huge - 1);
-        p = std::aligned_alloc(huge, whole);
-        if (p != nullptr)
-            (void)madvise(p, whole, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
+    // From the ordinary heap, so that the room a build frees serves the next one without new
+    // pages; the whole huge pages inside a large block are asked for where it is still fresh.
+    void* p = std::malloc(bytes);
     if (p == nullptr)
         throw std::bad_alloc();
+    if (bytes >= 2 * huge) {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t from = (at + huge - 1) & ~(huge - 1);
+        const uintptr_t to = (at + bytes) & ~(huge - 1);
+        if (to > from)
+            (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     return p;
 }
 
