@@ -166,7 +166,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(run + "stderr.txt").value_or("");
 
@@ -347,7 +347,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
             EXPECT_EQ(layout.boxes.count(b), 1U) << b;
         (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_exit_dialog.png");
         ASSERT_TRUE(clickAt(layout.centreOf("exit projBut")));
-        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+        const std::optional<int> status = program.awaitExit();
         ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
@@ -370,7 +370,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         const Tlayout layout = drawAndAskToClose(runHome, dir + "p.geo", 13000);
         ASSERT_TRUE(layout.boxes.count("exit noBut"));
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+        const std::optional<int> status = program.awaitExit();
         ASSERT_TRUE(status.has_value()) << "the program did not end after discarding";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr2.txt").value_or("");
     }
@@ -405,7 +405,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     Program second(run + "second.txt", true);
     ASSERT_TRUE(second.started());
     // How fast the hand-over is belongs to the optimised program; here it only has to end.
-    const std::optional<int> handedOver = second.waitExit(x11::kWaitLimit);
+    const std::optional<int> handedOver = second.awaitExit();
     ASSERT_TRUE(handedOver.has_value()) << "the second start did not end";
     EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
     EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, x11::kWaitLimit))
@@ -452,7 +452,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
         << "the program neither ended nor asked";
     if (third.started()) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
-        status = third.waitExit(x11::kWaitLimit);
+        status = third.awaitExit();
     }
     ASSERT_TRUE(status.has_value()) << "ended by a signal:\n" << slurp(run + "third.txt");
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
@@ -563,7 +563,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint_left.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 
@@ -673,7 +673,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
 
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -948,7 +948,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
 
     // Exit: the window closes by itself, without a dialog, and the program ends well.
     ASSERT_TRUE(send(exitText));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the exit command did not end the program";
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
     EXPECT_FALSE(std::filesystem::exists(socket));
@@ -1050,7 +1050,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         x11::kWaitLimit))
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
 }
 
@@ -1174,7 +1174,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(
         layout.centreOf(layout.boxes.count("exit tempBut") ? "exit tempBut" : "exit noBut")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     if (!status)
         (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_close.png");
     ASSERT_TRUE(status.has_value())
@@ -1216,7 +1216,7 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
         (void)x11::screenshot(xvfb.display(), "quorvane_display_changed.png");
     }
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -1283,7 +1283,7 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
                              cropOf(shot, options), plat::gfx::ImageFormat::Png));
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
@@ -1390,15 +1390,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_latlong_moved.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    if (waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                return layout.boxes.count("exit noBut") > 0;
-            },
-            5s)) {
-        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    }
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = awaitClosed(program, layoutFile, {"exit noBut"});
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
@@ -1505,16 +1497,7 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_gazetteer_entry.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const bool asked = waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("exit noBut") > 0;
-        },
-        5s);
-    if (asked) {
-        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    }
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = awaitClosed(program, layoutFile, {"exit noBut"});
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
@@ -1688,7 +1671,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -110,6 +112,112 @@ std::string awaitFileText(const std::string& path, int seconds) {
         text = slurp(path);
     }
     return text;
+}
+
+namespace {
+
+// A file of /proc read whole; empty when the process went (a read of a process that has just
+// ended fails, where a stream would throw).
+std::string readProcFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// One process's processor seconds (user and system, all its threads) from /proc/<pid>/stat; false
+// when it is gone.
+bool readProcSeconds(int pid, double& seconds) {
+    const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    // The command's name, in brackets, may hold spaces and brackets: the fields follow the last.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::vector<std::string> fields;
+    std::size_t at = close + 1;
+    while (fields.size() < 13) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return false;
+        const std::size_t end = text.find(' ', at);
+        fields.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    // After the name: state, parent, ... user ticks (12th) and system ticks (13th).
+    static const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / tick;
+    return true;
+}
+
+} // namespace
+
+double processTreeSeconds(int pid) {
+    double total = -1;
+    std::vector<int> todo{pid};
+    while (!todo.empty()) {
+        const int id = todo.back();
+        todo.pop_back();
+        double seconds = 0;
+        if (!readProcSeconds(id, seconds)) {
+            if (id == pid)
+                return -1;
+            continue;
+        }
+        total = std::max(total, 0.0) + seconds;
+        // The processes each thread started (the listing ends quietly if the process goes).
+        std::error_code ec;
+        const std::string tasks = "/proc/" + std::to_string(id) + "/task";
+        for (std::filesystem::directory_iterator t(tasks, ec), end; !ec && t != end;
+             t.increment(ec)) {
+            std::istringstream children(readProcFile(t->path().string() + "/children"));
+            for (int child = 0; children >> child;)
+                todo.push_back(child);
+        }
+    }
+    return total;
+}
+
+bool awaitWhileWorking(const std::function<bool()>& done, const std::vector<int>& workers,
+                       std::chrono::milliseconds quiet, std::chrono::milliseconds every,
+                       std::chrono::milliseconds ceiling) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto used = [&] {
+        double sum = 0;
+        for (const int pid : workers)
+            sum += std::max(0.0, processTreeSeconds(pid));
+        return sum;
+    };
+    // The work seen when the current quiet stretch began, and when that was; the processes are
+    // looked at twice a second at most.
+    const double needed = std::chrono::duration<double>(quiet).count() / 20;
+    double mark = used();
+    auto markTime = start;
+    auto lookedAt = start;
+    while (!done()) {
+        const auto now = Clock::now();
+        if (now - start > ceiling)
+            return false;
+        if (now - lookedAt >= std::chrono::milliseconds(500)) {
+            lookedAt = now;
+            // A process that ended takes its seconds out of the sum: the count goes on from there.
+            const double work = used();
+            mark = std::min(mark, work);
+            if (work - mark >= needed) {
+                mark = work;
+                markTime = now;
+            } else if (now - markTime > quiet) {
+                return done();
+            }
+        }
+        std::this_thread::sleep_for(every);
+    }
+    return true;
 }
 
 std::string buildFile(const std::string& relative) {
