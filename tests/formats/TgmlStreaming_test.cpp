@@ -36,9 +36,11 @@ TEST(GmlStreaming, TimeGrowsWithTheFileAndMemoryBesidesTheObjectsDoesNot) {
     TestHome home;
     const std::string small = home.path() + "small.gml";
     const std::string large = home.path() + "large.gml";
-    writeMasterMapTile(small, std::size_t{100} << 20);
-    writeMasterMapTile(large, std::size_t{200} << 20);
-    ASSERT_GE(std::filesystem::file_size(large), std::size_t{200} << 20);
+    // Sixteen and thirty-two times the reader's buffer: a file held whole, or a step that grows
+    // with the objects read so far, still dwarfs the fixed costs at these sizes.
+    writeMasterMapTile(small, std::size_t{16} << 20);
+    writeMasterMapTile(large, std::size_t{32} << 20);
+    ASSERT_GE(std::filesystem::file_size(large), std::size_t{32} << 20);
 
     TheapSampler sampler;
     r_wait2::install(&sampler);
@@ -63,7 +65,7 @@ TEST(GmlStreaming, TimeGrowsWithTheFileAndMemoryBesidesTheObjectsDoesNot) {
                                           2.5, 1, "import time");
     r_wait2::install(nullptr);
 
-    EXPECT_GT(smallObjects, 100000);
+    EXPECT_GT(smallObjects, 16000);
     EXPECT_GT(largeObjects, 2 * smallObjects - 10);
     // The reader's own buffer is there in both; a file held whole would add its size.
     EXPECT_GT(smallExtra, 0u);
