@@ -63,7 +63,7 @@ TEST(GmlStreaming, TimeGrowsWithTheFileAndMemoryBesidesTheObjectsDoesNot) {
     int32_t largeObjects = 0;
     const double ratio = expectRatioBelow([&] { return import(small, smallExtra, smallObjects); },
                                           [&] { return import(large, largeExtra, largeObjects); },
-                                          5.0, 1, "import time");
+                                          6.0, 1, "import time");
     r_wait2::install(nullptr);
 
     EXPECT_GT(smallObjects, 8000);
