@@ -25,12 +25,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -815,14 +817,28 @@ bool awaitShownWhileOpen(const std::string& run, const std::string& layoutFile, 
 
 // Sends macro text to the first window's automation socket in `folder`. The map view runs at
 // most one full redraw in its interval and drops the rest: each command that redraws is sent once
-// the last redraw's interval is over.
-bool sendBatch(const std::string& folder, const std::string& text) {
+// the last redraw's interval is over. The window answers once it has run the commands, which takes
+// what a loaded machine gives it: the answer is awaited while the program `pid` keeps working.
+bool sendBatch(const std::string& folder, const std::string& text, int pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-    std::string error;
-    const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                         text, 5000, &error);
-    EXPECT_TRUE(sent) << error;
-    return sent;
+    struct Reply {
+        std::atomic<bool> done{false};
+        bool sent = false;
+        std::string error;
+    };
+    auto reply = std::make_shared<Reply>();
+    // The sender blocks until the answer; should the program stop working without one, the
+    // sender is left behind and ends when the program is taken down and the connection closes.
+    std::thread([reply, folder, text] {
+        reply->sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                         text, 20 * 60 * 1000, &reply->error);
+        reply->done = true;
+    }).detach();
+    const bool answered = awaitWhileWorking([&] { return reply->done.load(); }, {pid},
+                                            std::chrono::milliseconds(x11::kWaitLimit));
+    EXPECT_TRUE(answered) << "the program stopped working without answering " << text;
+    EXPECT_TRUE(!answered || reply->sent) << reply->error;
+    return answered && reply->sent;
 }
 
 // Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
@@ -841,7 +857,8 @@ std::string sendRaw(const std::string& socket, const std::string& bytes) {
     // The window may close the connection before all is written: that is an answer too.
     (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
-    timeval tv{5, 0};
+    // Whatever the answer, it comes: the wait ends with it, long before this bound.
+    timeval tv{static_cast<time_t>(x11::kWaitLimit.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char c = 1;
     const ssize_t n = ::recv(fd, &c, 1, 0);
@@ -879,7 +896,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     ASSERT_TRUE(awaitWindow(layoutFile, "tool 6", layout)) << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
-    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text, program.pid()); };
     // The status line as the window wrote it with its last layout or full redraw.
     auto statusLine = [&] {
         const std::string text = plat::readWholeFile(layoutFile).value_or("");
@@ -1000,7 +1017,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
-    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text, program.pid()); };
     ASSERT_TRUE(send("command=load project,filename=\"" + geo + "\""));
     ASSERT_TRUE(waitFor(
         [&] {
@@ -1139,10 +1156,12 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         settledScreenshot(xvfb.display(), run, {}, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
     std::filesystem::remove(layoutFile);
-    ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
-                                            ",command=add object,object type=polygon,"
-                                            "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
-                                            "caption=Added"));
+    ASSERT_TRUE(sendBatch(run + "tmp/",
+                          "command=add layer,filename=" + dir + "square.dra" +
+                              ",command=add object,object type=polygon,"
+                              "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
+                              "caption=Added",
+                          program.pid()));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, x11::kWaitLimit))
         << "no redraw after the script";
     plat::gfx::Bitmap after;
