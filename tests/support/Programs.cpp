@@ -114,72 +114,8 @@ std::string awaitFileText(const std::string& path, int seconds) {
     return text;
 }
 
-namespace {
-
-// A file of /proc read whole; empty when the process went (a read of a process that has just
-// ended fails, where a stream would throw).
-std::string readProcFile(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
-// One process's processor seconds (user and system, all its threads) from /proc/<pid>/stat; false
-// when it is gone.
-bool readProcSeconds(int pid, double& seconds) {
-    const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/stat");
-    // The command's name, in brackets, may hold spaces and brackets: the fields follow the last.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    std::vector<std::string> fields;
-    std::size_t at = close + 1;
-    while (fields.size() < 13) {
-        at = text.find_first_not_of(' ', at);
-        if (at == std::string::npos)
-            return false;
-        const std::size_t end = text.find(' ', at);
-        fields.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    // After the name: state, parent, ... user ticks (12th) and system ticks (13th).
-    static const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / tick;
-    return true;
-}
-
-} // namespace
-
 double processTreeSeconds(int pid) {
-    double total = -1;
-    std::vector<int> todo{pid};
-    while (!todo.empty()) {
-        const int id = todo.back();
-        todo.pop_back();
-        double seconds = 0;
-        if (!readProcSeconds(id, seconds)) {
-            if (id == pid)
-                return -1;
-            continue;
-        }
-        total = std::max(total, 0.0) + seconds;
-        // The processes each thread started (the listing ends quietly if the process goes).
-        std::error_code ec;
-        const std::string tasks = "/proc/" + std::to_string(id) + "/task";
-        for (std::filesystem::directory_iterator t(tasks, ec), end; !ec && t != end;
-             t.increment(ec)) {
-            std::istringstream children(readProcFile(t->path().string() + "/children"));
-            for (int child = 0; children >> child;)
-                todo.push_back(child);
-        }
-    }
-    return total;
+    return plat::processTreeActivity(pid).seconds;
 }
 
 bool awaitWhileWorking(const std::function<bool()>& done, const std::vector<int>& workers,
