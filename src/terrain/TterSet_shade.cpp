@@ -427,8 +427,13 @@ struct TileSamples {
     // Where the window holds zero cells: the count of zero cells west of window column i in
     // window row j at j · (w + 1) + i.
     std::vector<int32_t> zeroBefore;
+    // Whether each window row's cells were counted (a row of cells with a corner row holding no
+    // node of exactly 0 has no zero cell, and is not).
+    std::vector<uint8_t> zeroRow;
     // Whether cells from..to (columns) of row r hold a zero cell.
     [[nodiscard]] bool zeroAmong(int32_t r, int32_t from, int32_t to) const {
+        if (zeroRow[static_cast<size_t>(r - window.r0)] == 0)
+            return false;
         const auto row = static_cast<size_t>(r - window.r0) * static_cast<size_t>(window.w + 1);
         return zeroBefore[row + static_cast<size_t>(to + 1 - window.c0)] !=
                zeroBefore[row + static_cast<size_t>(from - window.c0)];
@@ -436,6 +441,14 @@ struct TileSamples {
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
 
+    // Whether window row j holds a node of exactly 0.
+    [[nodiscard]] bool zeroNodeIn(int32_t j) const {
+        const double* z = window.z.data() + static_cast<size_t>(j) * static_cast<size_t>(window.w);
+        int some = 0;
+        for (int32_t i = 0; i < window.w; ++i)
+            some |= z[i] == 0 ? 1 : 0;
+        return some != 0;
+    }
     // Row j of zeroBefore (sized (w + 1) · h): false when the row holds no zero cell. A cell
     // whose four corners are exactly 0 (in the sea, say) is one the curved surface answers 0 in.
     bool countZeroRow(int32_t j) {
@@ -745,14 +758,18 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         for (size_t k = first; k < last; ++k) {
             TileSamples& p = parts[k];
             p.zeroCells = false;
+            p.zeroRow.assign(static_cast<size_t>(p.window.h), 0);
+            bool zeroBelow = false;
             for (int32_t j = 0; j < p.window.h; ++j) {
                 p.window.fillOwnRow(*p.grid, j);
-                // Row j's cells need row j + 1 too.
-                if (j > 0 && p.countZeroRow(j - 1))
+                const bool zeroHere = p.zeroNodeIn(j);
+                // Row j − 1's cells need row j too; only where both hold a 0 are they counted.
+                if (j > 0 && zeroBelow && zeroHere && p.countZeroRow(j - 1)) {
+                    p.zeroRow[static_cast<size_t>(j - 1)] = 1;
                     p.zeroCells = true;
+                }
+                zeroBelow = zeroHere;
             }
-            if (p.countZeroRow(p.window.h - 1))
-                p.zeroCells = true;
         }
     });
     for (TileSamples& p : parts) {

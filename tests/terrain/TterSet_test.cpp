@@ -230,8 +230,12 @@ TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
             SCOPED_TRACE(testing::Message() << k.mp << (wide ? " wide" : " narrow"));
             TterSet::wideArithmetic = wide;
             set.smoothen = k.smoothen;
-            // Across the corner where the four tiles meet, out to the sea west of the cone.
+            // Across the corner where the four tiles meet, out to the sea west of the cone, over
+            // a bitmap of every byte value.
             test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t b = 0; b < 3 * 300; ++b)
+                    v.bm.scanLine(y)[b] = static_cast<uint8_t>(b * 7 + y * 13);
             v.view.setmp(k.mp);
             set.generateShade(v.view, k.resolution, k.option, 100);
             ASSERT_FALSE(set.values.empty());
