@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace qv::test::r_Word_test {
 namespace {
@@ -62,10 +64,20 @@ TEST_F(WordConverter, AWorkingConverterFinishesAndAStuckOneIsStoppedWithItsHelpe
     EXPECT_EQ(error, "the conversion took too long");
     const std::string pid = plat::readWholeFile(helper).value_or("");
     ASSERT_FALSE(pid.empty());
-    // Gone, or ended and waiting only to be reaped by whoever took it over.
-    const std::string stat =
-        plat::readWholeFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat").value_or("");
-    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+    // Gone, or ended and waiting only to be reaped by whoever took it over. A killed process
+    // still has to be given the processor to end, which a loaded machine may take a while to do;
+    // one left running would sleep on for ten minutes.
+    const std::string procStat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
+    const auto ended = [](const std::string& stat) {
+        return stat.empty() || stat.find(") Z ") != std::string::npos;
+    };
+    std::string stat = plat::readWholeFile(procStat).value_or("");
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !ended(stat) && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stat = plat::readWholeFile(procStat).value_or("");
+    }
+    EXPECT_TRUE(ended(stat)) << stat;
     EXPECT_FALSE(plat::readWholeFile(home.path() + "stuck.rtf").has_value());
 }
 
