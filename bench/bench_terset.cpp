@@ -5,7 +5,8 @@
 //   contour generator (gdal_contour's) on the grid as a memory dataset, lines into a memory layer;
 // - hill shading: the tile set's shading of a view of one pixel a sample over the grid held as
 //   .ter tiles of 1000 x 1000 (generateShade, its tiles read by a first pass) against gdaldem
-//   hillshade of the grid in memory.
+//   hillshade of the grid in memory; the shading's processor time is the whole program's (all
+//   its threads).
 // After the runs a table gives each pair of times and the peer's time over ours.
 
 #include "foundation/Tview.h"
@@ -204,20 +205,32 @@ BENCHMARK(BM_GdalContour)
     ->Arg(1000)
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Shade)->Name("ours/hillshade")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shade)
+    ->Name("ours/hillshade")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalHillshade)
     ->Name("GDAL/hillshade")
     ->Arg(1000)
     ->Arg(4000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void printTable(const bench::Times& ms) {
+    // The shading runs are named with how they were timed.
+    const auto at = [&](const std::string& name) {
+        return ms.has(name) ? ms[name] : ms[name + "/process_time/real_time"];
+    };
     std::vector<bench::Tpair> pairs;
     for (const char* work : {"contours", "hillshade"})
         for (const char* side : {"1000", "4000"})
             pairs.push_back({std::string(work) + " " + side + " x " + side,
-                             ms[std::string("ours/") + work + "/" + side],
-                             ms[std::string("GDAL/") + work + "/" + side]});
+                             at(std::string("ours/") + work + "/" + side),
+                             at(std::string("GDAL/") + work + "/" + side)});
     bench::printPairs("contours every 10 m and hill shading of grids of 10 m cells", "ms", pairs);
 }
 

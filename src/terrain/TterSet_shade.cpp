@@ -65,7 +65,8 @@ double smallAtan(double t) {
     const double t2 = t * t;
     const double series =
         1 + t2 * (-1.0 / 3 +
-                  t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 / 13)))));
+                  t2 * (1.0 / 5 +
+                        t2 * (-1.0 / 7 + t2 * (1.0 / 9 + t2 * (-1.0 / 11 + t2 * (1.0 / 13))))));
     return base + t * series;
 }
 
@@ -78,9 +79,8 @@ constexpr double kDegrees = 180 / std::numbers::pi;
 double slopeShade(double west, double north, double cell) {
     const double a = -cell * west;
     const double b = cell * north;
-    const double c = d * cell * cell;
-    // The tangent of the slope is the normal's horizontal over its vertical part.
-    const double tangent = std::sqrt(a * a + b * b) / c;
+    // The tangent of the slope is the normal's horizontal over its vertical part, d·cell².
+    const double tangent = std::sqrt(a * a + b * b) * (1 / (d * cell * cell));
     if (!(tangent < kTan30))
         return 30.0;
     const double slope = smallAtan(tangent);
@@ -93,7 +93,7 @@ void slopeShades(const double* west, const double* north, size_t n, double cell,
     size_t k = 0;
 #if defined(__SSE2__)
     const __m128d vcell = _mm_set1_pd(cell);
-    const __m128d vc = _mm_set1_pd(d * cell * cell);
+    const __m128d overC = _mm_set1_pd(1 / (d * cell * cell));
     const __m128d tan15 = _mm_set1_pd(0.2679491924311227);
     const __m128d root3 = _mm_set1_pd(1.7320508075688772);
     const __m128d one = _mm_set1_pd(1.0);
@@ -105,14 +105,14 @@ void slopeShades(const double* west, const double* north, size_t n, double cell,
         const __m128d a = _mm_mul_pd(vcell, _mm_loadu_pd(west + k));
         const __m128d b = _mm_mul_pd(vcell, _mm_loadu_pd(north + k));
         const __m128d t =
-            _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), vc);
+            _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))), overC);
         // smallAtan, both ways worked and the right one kept.
         const __m128d upper = _mm_cmpgt_pd(t, tan15);
         const __m128d u =
             pick(upper, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(t, root3), one), _mm_add_pd(t, root3)), t);
         const __m128d base = _mm_and_pd(upper, _mm_set1_pd(kThirty));
         const __m128d u2 = _mm_mul_pd(u, u);
-        __m128d series = _mm_div_pd(u2, _mm_set1_pd(13));
+        __m128d series = _mm_mul_pd(u2, _mm_set1_pd(1.0 / 13));
         series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(-1.0 / 11), series));
         series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(1.0 / 9), series));
         series = _mm_mul_pd(u2, _mm_add_pd(_mm_set1_pd(-1.0 / 7), series));
@@ -248,15 +248,18 @@ struct NodeWindow {
         int32_t C = 0;
         int32_t R = 0;
         g.nodesOwned(C, R);
-        const double sea = g.onOffWorld.assigned() ? 0 : g.nullvalue;
+        const double null = g.nullvalue;
+        const double sea = g.onOffWorld.assigned() ? 0 : null;
         const int32_t r = r0 + j;
         if (r < 0 || r >= R)
             return;
         double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
         const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
-        for (int32_t i = std::max(0, -c0); i < w && c0 + i < C; ++i) {
+        const int32_t from = std::max(0, -c0);
+        const int32_t to = std::min(w, C - c0);
+        for (int32_t i = from; i < to; ++i) {
             const double v = in[c0 + i];
-            out[i] = v == g.nullvalue ? sea : v;
+            out[i] = v == null ? sea : v;
         }
     }
     [[nodiscard]] double at(int32_t c, int32_t r) const {
@@ -424,52 +427,90 @@ struct TileSamples {
         uint32_t phase = 0;
     };
     std::vector<Run> runs;
-    // Where the window holds zero cells: the count of zero cells west of window column i in
-    // window row j at j · (w + 1) + i.
-    std::vector<int32_t> zeroBefore;
-    // Whether each window row's cells were counted (a row of cells with a corner row holding no
+    // Where the window holds zero cells: bit i % 64 of word i / 64 of window row j's words
+    // (zeroWords() a row) is set where cell i of the row (window column i to i + 1) is one.
+    std::vector<uint64_t> zeroBits;
+    // Whether each window row's cells were marked (a row of cells with a corner row holding no
     // node of exactly 0 has no zero cell, and is not).
     std::vector<uint8_t> zeroRow;
+    [[nodiscard]] size_t zeroWords() const { return static_cast<size_t>(window.w) / 64 + 1; }
     // Whether cells from..to (columns) of row r hold a zero cell.
     [[nodiscard]] bool zeroAmong(int32_t r, int32_t from, int32_t to) const {
         if (zeroRow[static_cast<size_t>(r - window.r0)] == 0)
             return false;
-        const auto row = static_cast<size_t>(r - window.r0) * static_cast<size_t>(window.w + 1);
-        return zeroBefore[row + static_cast<size_t>(to + 1 - window.c0)] !=
-               zeroBefore[row + static_cast<size_t>(from - window.c0)];
+        const uint64_t* bits = zeroBits.data() + static_cast<size_t>(r - window.r0) * zeroWords();
+        const auto a = static_cast<size_t>(from - window.c0);
+        const auto b = static_cast<size_t>(to - window.c0);
+        for (size_t k = a / 64; k <= b / 64; ++k) {
+            uint64_t mask = ~uint64_t{0};
+            if (k == a / 64)
+                mask &= ~uint64_t{0} << (a % 64);
+            if (k == b / 64 && b % 64 != 63)
+                mask &= (uint64_t{1} << (b % 64 + 1)) - 1;
+            if ((bits[k] & mask) != 0)
+                return true;
+        }
+        return false;
     }
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
 
+    // Whether each window row holds a node of exactly 0.
+    std::vector<uint8_t> zeroNode;
+    // Counts the zero cells of window row j where it and the row north of it hold a node of
+    // exactly 0 (both copied), j from `from` on.
+    void countZeroCells(int32_t j, int32_t from) {
+        if (j < from || j + 1 >= window.h)
+            return;
+        const auto at = static_cast<size_t>(j);
+        if (zeroNode[at] != 0 && zeroNode[at + 1] != 0 && countZeroRow(j))
+            zeroRow[at] = 1;
+    }
     // Whether window row j holds a node of exactly 0.
     [[nodiscard]] bool zeroNodeIn(int32_t j) const {
         const double* z = window.z.data() + static_cast<size_t>(j) * static_cast<size_t>(window.w);
-        int some = 0;
-        for (int32_t i = 0; i < window.w; ++i)
-            some |= z[i] == 0 ? 1 : 0;
-        return some != 0;
+        const auto n = static_cast<size_t>(window.w);
+        // Four running flags, which the compiler keeps in lanes.
+        int32_t some[4] = {0, 0, 0, 0};
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (size_t q = 0; q < 4; ++q)
+                some[q] |= static_cast<int32_t>(z[i + q] == 0);
+        for (; i < n; ++i)
+            some[0] |= static_cast<int32_t>(z[i] == 0);
+        return (some[0] | some[1] | some[2] | some[3]) != 0;
     }
-    // Row j of zeroBefore (sized (w + 1) · h): false when the row holds no zero cell. A cell
-    // whose four corners are exactly 0 (in the sea, say) is one the curved surface answers 0 in.
+    // Row j of zeroBits: false when the row holds no zero cell. A cell whose four corners are
+    // exactly 0 (in the sea, say) is one the curved surface answers 0 in.
     bool countZeroRow(int32_t j) {
         const auto w = static_cast<size_t>(window.w);
-        int32_t* out = zeroBefore.data() + static_cast<size_t>(j) * (w + 1);
-        int32_t count = 0;
-        out[0] = 0;
-        if (j + 1 < window.h) {
-            const double* south = window.z.data() + static_cast<size_t>(j) * w;
-            const double* north = south + w;
-            for (size_t i = 0; i + 1 < w; ++i) {
-                count += south[i] == 0 && south[i + 1] == 0 && north[i] == 0 && north[i + 1] == 0
-                             ? 1
-                             : 0;
-                out[i + 1] = count;
-            }
-        } else {
-            std::fill(out, out + w, 0);
+        const size_t words = zeroWords();
+        uint64_t* out = zeroBits.data() + static_cast<size_t>(j) * words;
+        std::fill(out, out + words, 0);
+        if (j + 1 >= window.h)
+            return false;
+        const double* south = window.z.data() + static_cast<size_t>(j) * w;
+        const double* north = south + w;
+        // First the columns whose two nodes are 0, without a branch on the nodes (over land the
+        // margins' zero cells would make it a guess), then the cells between two such columns.
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128d zero = _mm_setzero_pd();
+        for (; i + 2 <= w; i += 2) {
+            const __m128d both = _mm_and_pd(_mm_cmpeq_pd(_mm_loadu_pd(south + i), zero),
+                                            _mm_cmpeq_pd(_mm_loadu_pd(north + i), zero));
+            out[i / 64] |= static_cast<uint64_t>(_mm_movemask_pd(both)) << (i % 64);
         }
-        out[w] = count;
-        return count != 0;
+#endif
+        for (; i < w; ++i)
+            out[i / 64] |= static_cast<uint64_t>((south[i] == 0) & (north[i] == 0)) << (i % 64);
+        uint64_t any = 0;
+        for (size_t k = 0; k < words; ++k) {
+            const uint64_t east = (out[k] >> 1) | (k + 1 < words ? out[k + 1] << 63 : 0);
+            out[k] &= east;
+            any |= out[k];
+        }
+        return any != 0;
     }
 };
 
@@ -602,7 +643,7 @@ bool wideSums() {
 [[gnu::target("avx2,fma")]] void slopeShadesWide(const double* west, const double* north, size_t n,
                                                  double cell, double* out) {
     const __m256d vcell = _mm256_set1_pd(cell);
-    const __m256d vc = _mm256_set1_pd(d * cell * cell);
+    const __m256d overC = _mm256_set1_pd(1 / (d * cell * cell));
     const __m256d tan15 = _mm256_set1_pd(0.2679491924311227);
     const __m256d root3 = _mm256_set1_pd(1.7320508075688772);
     const __m256d one = _mm256_set1_pd(1.0);
@@ -610,15 +651,15 @@ bool wideSums() {
     for (; k + 4 <= n; k += 4) {
         const __m256d a = _mm256_mul_pd(vcell, _mm256_loadu_pd(west + k));
         const __m256d b = _mm256_mul_pd(vcell, _mm256_loadu_pd(north + k));
-        const __m256d t = _mm256_div_pd(
-            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b))), vc);
+        const __m256d t = _mm256_mul_pd(
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b))), overC);
         const __m256d upper = _mm256_cmp_pd(t, tan15, _CMP_GT_OQ);
         const __m256d u = _mm256_blendv_pd(
             t, _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(t, root3), one), _mm256_add_pd(t, root3)),
             upper);
         const __m256d base = _mm256_and_pd(upper, _mm256_set1_pd(kThirty));
         const __m256d u2 = _mm256_mul_pd(u, u);
-        __m256d series = _mm256_div_pd(u2, _mm256_set1_pd(13));
+        __m256d series = _mm256_mul_pd(u2, _mm256_set1_pd(1.0 / 13));
         series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 11), series));
         series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(1.0 / 9), series));
         series = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 7), series));
@@ -658,7 +699,7 @@ bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
 // the phases met so far (a view moved by whole samples meets the same ones).
 struct TterSet::ShadeCache {
     std::vector<std::vector<double>> windows;
-    std::vector<std::vector<int32_t>> zeroTables;
+    std::vector<std::vector<uint64_t>> zeroTables;
     std::map<std::tuple<int64_t, bool, int64_t, bool, int32_t, bool>, Stencil> stencils;
 
     const Stencil& stencil(const Phase& x, const Phase& y, int32_t parity, bool smooth) {
@@ -739,38 +780,48 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         cache.zeroTables.resize(std::max(cache.zeroTables.size(), parts.size()));
         for (size_t k = 0; k < parts.size(); ++k) {
             cache.windows[k] = std::move(parts[k].window.z);
-            cache.zeroTables[k] = std::move(parts[k].zeroBefore);
+            cache.zeroTables[k] = std::move(parts[k].zeroBits);
         }
     };
     // The nodes beyond the tiles' own are read through the tiles on this thread (the tiles load
-    // their neighbours); then, the tiles shared among the cores, each window's own nodes are
-    // copied and, where the window holds cells of four zero corners (the sea, or beyond the last
-    // tile), the count of them along each row is made.
+    // their neighbours); then, blocks of each window's rows shared among the cores, the window's
+    // own nodes are copied and, where the window holds cells of four zero corners (the sea, or
+    // beyond the last tile), the count of them along each row is made. A row of cells needs the
+    // nodes of the row north of it: those on a block's last row are counted once all are copied.
     for (TileSamples& p : parts)
         p.window.fillBorder(*p.grid);
+    constexpr int32_t kCopyRows = 64;
+    struct CopyBlock {
+        size_t part = 0;
+        int32_t j0 = 0;
+        int32_t j1 = 0;
+    };
+    std::vector<CopyBlock> blocks;
     for (size_t k = 0; k < parts.size(); ++k) {
-        if (k < cache.zeroTables.size())
-            parts[k].zeroBefore = std::move(cache.zeroTables[k]);
-        parts[k].zeroBefore.resize(static_cast<size_t>(parts[k].window.w + 1) *
-                                   static_cast<size_t>(parts[k].window.h));
-    }
-    const size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    terrain_detail::takeItems(parts.size(), cores - 1, [&](size_t k) {
         TileSamples& p = parts[k];
-        p.zeroCells = false;
+        if (k < cache.zeroTables.size())
+            p.zeroBits = std::move(cache.zeroTables[k]);
+        p.zeroBits.resize(p.zeroWords() * static_cast<size_t>(p.window.h));
         p.zeroRow.assign(static_cast<size_t>(p.window.h), 0);
-        bool zeroBelow = false;
-        for (int32_t j = 0; j < p.window.h; ++j) {
+        p.zeroNode.assign(static_cast<size_t>(p.window.h), 0);
+        for (int32_t j = 0; j < p.window.h; j += kCopyRows)
+            blocks.push_back({k, j, std::min(p.window.h, j + kCopyRows)});
+    }
+    const size_t cores = terrain_detail::usableCores();
+    terrain_detail::takeItems(blocks.size(), cores - 1, [&](size_t b) {
+        const CopyBlock& block = blocks[b];
+        TileSamples& p = parts[block.part];
+        for (int32_t j = block.j0; j < block.j1; ++j) {
             p.window.fillOwnRow(*p.grid, j);
-            const bool zeroHere = p.zeroNodeIn(j);
-            // Row j − 1's cells need row j too; only where both hold a 0 are they counted.
-            if (j > 0 && zeroBelow && zeroHere && p.countZeroRow(j - 1)) {
-                p.zeroRow[static_cast<size_t>(j - 1)] = 1;
-                p.zeroCells = true;
-            }
-            zeroBelow = zeroHere;
+            p.zeroNode[static_cast<size_t>(j)] = p.zeroNodeIn(j) ? 1 : 0;
+            p.countZeroCells(j - 1, block.j0);
         }
     });
+    for (TileSamples& p : parts) {
+        for (int32_t j = kCopyRows; j < p.window.h; j += kCopyRows)
+            p.countZeroCells(j - 1, 0);
+        p.zeroCells = std::find(p.zeroRow.begin(), p.zeroRow.end(), 1) != p.zeroRow.end();
+    }
     for (TileSamples& p : parts) {
         for (size_t k = 0; k < p.cols.size(); ++k) {
             if (p.runs.empty() || p.cols[k].phase != p.runs.back().phase ||
@@ -876,8 +927,8 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                 for (const TileSamples::Run& run : p.runs) {
                     const size_t sb = run.phase * p.yPhases.size() + cy.phase;
                     const bool crossesWest = p.xPhases[run.phase].crosses;
-                    // Eight or more samples of a run of one stencil, none of whose probes meets
-                    // a zero cell, are worked at once, in pieces of up to 64.
+                    // Eight or more samples of a run of one stencil are worked at once, in pieces
+                    // of up to 64, but for those whose probes meet a zero cell.
                     for (size_t k0 = run.k0; k0 < run.k1; k0 += 64) {
                         const size_t k1 = std::min(run.k1, k0 + 64);
                         const int32_t a0 = p.cols[k0].anchor;
@@ -885,18 +936,45 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                         const bool zero =
                             p.zeroCells && (p.zeroAmong(cy.anchor, crossesWest ? a0 - 1 : a0, a1) ||
                                             (crossesNorth && p.zeroAmong(cy.anchor + 1, a0, a1)));
-                        if (zero || p.oneStencil[sb] == 0 || k1 - k0 < 8) {
+                        if (p.oneStencil[sb] == 0 || k1 - k0 < 8) {
                             for (size_t k = k0; k < k1; ++k)
                                 oneSample(p.i0 + k);
                             continue;
                         }
-                        const double* at = rowNodes + static_cast<size_t>(a0 - win.c0);
-                        double* west = wests.data() + p.i0 + k0;
-                        double* north = norths.data() + p.i0 + k0;
-                        if (wide)
-                            weightedRunWide(p.stencils[2 * sb], at, k1 - k0, west, north);
-                        else
-                            weightedRun(p.stencils[2 * sb], at, k1 - k0, west, north);
+                        const auto together = [&](size_t from, size_t to) {
+                            const double* at =
+                                rowNodes + static_cast<size_t>(p.cols[from].anchor - win.c0);
+                            double* west = wests.data() + p.i0 + from;
+                            double* north = norths.data() + p.i0 + from;
+                            if (wide)
+                                weightedRunWide(p.stencils[2 * sb], at, to - from, west, north);
+                            else
+                                weightedRun(p.stencils[2 * sb], at, to - from, west, north);
+                        };
+                        if (!zero) {
+                            together(k0, k1);
+                            continue;
+                        }
+                        // The samples whose probes meet a zero cell one by one, those between
+                        // them together.
+                        const auto meetsZero = [&](size_t k) {
+                            const int32_t a = p.cols[k].anchor;
+                            return zeroCell(win, a, cy.anchor) ||
+                                   (crossesWest && zeroCell(win, a - 1, cy.anchor)) ||
+                                   (crossesNorth && zeroCell(win, a, cy.anchor + 1));
+                        };
+                        for (size_t k = k0; k < k1;) {
+                            if (meetsZero(k)) {
+                                oneSample(p.i0 + k);
+                                ++k;
+                                continue;
+                            }
+                            size_t end = k + 1;
+                            while (end < k1 && !meetsZero(end))
+                                ++end;
+                            together(k, end);
+                            k = end;
+                        }
                     }
                 }
                 const size_t n = p.i1 - p.i0;
