@@ -896,12 +896,21 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                     const AxisPlace cx = p.cols[i - p.i0];
                     double west = 0;
                     double north = 0;
-                    const bool zero =
-                        p.zeroCells &&
-                        (zeroCell(win, cx.anchor, cy.anchor) ||
-                         (p.xPhases[cx.phase].crosses && zeroCell(win, cx.anchor - 1, cy.anchor)) ||
-                         (crossesNorth && zeroCell(win, cx.anchor, cy.anchor + 1)));
-                    if (!zero) {
+                    // Whether the cells of the sample and of its west and north probes are zero
+                    // cells.
+                    bool zeroAt[3] = {false, false, false};
+                    if (p.zeroCells) {
+                        zeroAt[0] = zeroCell(win, cx.anchor, cy.anchor);
+                        zeroAt[1] = p.xPhases[cx.phase].crosses
+                                        ? zeroCell(win, cx.anchor - 1, cy.anchor)
+                                        : zeroAt[0];
+                        zeroAt[2] =
+                            crossesNorth ? zeroCell(win, cx.anchor, cy.anchor + 1) : zeroAt[0];
+                    }
+                    const bool zero = zeroAt[0] || zeroAt[1] || zeroAt[2];
+                    if (zeroAt[0] && zeroAt[1] && zeroAt[2]) {
+                        // The surface answers 0 at all three heights.
+                    } else if (!zero) {
                         const Stencil& st =
                             p.stencils[(cx.phase * p.yPhases.size() + cy.phase) * 2 +
                                        static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
