@@ -208,7 +208,14 @@ struct NodeWindow {
             const int32_t r = r0 + j;
             double* out = &z[static_cast<size_t>(j) * static_cast<size_t>(w)];
             const int32_t ry = r < 0 ? 0 : r >= R ? 2 : 1;
+            // On a row of the grid's own, only the columns beyond its own.
+            const int32_t ownFrom = std::clamp(-c0, 0, w);
+            const int32_t ownTo = std::clamp(C - c0, ownFrom, w);
             for (int32_t i = 0; i < w; ++i) {
+                if (ry == 1 && i == ownFrom)
+                    i = ownTo;
+                if (i >= w)
+                    break;
                 const int32_t c = c0 + i;
                 const int32_t cx = c < 0 ? 0 : c >= C ? 2 : 1;
                 if (cx == 1 && ry == 1)
@@ -639,6 +646,44 @@ bool wideSums() {
         weighted(st, at + a, west[a], north[a]);
 }
 
+// weightedRunWide on a processor with 512-bit lanes: thirty-two samples at a time, each lane's
+// arithmetic that of weightedRunWide, the rest left to it.
+[[gnu::target("avx512f")]] void weightedRunWidest(const Stencil& st, const double* at, size_t n,
+                                                  double* west, double* north) {
+    const size_t taps = st.offset.size();
+    const double* w = st.weight.data();
+    const int64_t* off = st.offset.data();
+    size_t a = 0;
+    for (; a + 32 <= n; a += 32) {
+        __m512d sw[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(),
+                         _mm512_setzero_pd()};
+        __m512d sn[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(),
+                         _mm512_setzero_pd()};
+        for (size_t k = 0; k < taps; ++k) {
+            const double* p = at + off[k] + a;
+            const __m512d ww = _mm512_set1_pd(w[2 * k]);
+            const __m512d wn = _mm512_set1_pd(w[2 * k + 1]);
+            for (int q = 0; q < 4; ++q) {
+                const __m512d v = _mm512_loadu_pd(p + 8 * q);
+                sw[q] = _mm512_fmadd_pd(ww, v, sw[q]);
+                sn[q] = _mm512_fmadd_pd(wn, v, sn[q]);
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            _mm512_storeu_pd(west + a + 8 * q, sw[q]);
+            _mm512_storeu_pd(north + a + 8 * q, sn[q]);
+        }
+    }
+    if (a < n)
+        weightedRunWide(st, at + a, n - a, west + a, north + a);
+}
+
+// Whether this processor has 512-bit lanes too.
+bool widestSums() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 // slopeShades four at a time.
 [[gnu::target("avx2,fma")]] void slopeShadesWide(const double* west, const double* north, size_t n,
                                                  double cell, double* out) {
@@ -680,6 +725,14 @@ bool wideSums() {
 
 void weightedRunWide(const Stencil& st, const double* at, size_t n, double* west, double* north) {
     weightedRun(st, at, n, west, north);
+}
+
+void weightedRunWidest(const Stencil& st, const double* at, size_t n, double* west, double* north) {
+    weightedRun(st, at, n, west, north);
+}
+
+bool widestSums() {
+    return false;
 }
 
 void slopeShadesWide(const double* west, const double* north, size_t n, double cell, double* out) {
@@ -853,6 +906,7 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     values.v.resize(nx * ny);
     const bool needBearing = shadeOption == ter_hybrid;
     const bool wide = wideSums();
+    const bool widest = wide && widestSums();
     // The rows of cells go in bands of at least 16 to the cores as each comes free (so that a
     // core the machine gives less time to takes fewer, and one it starts late none), each band
     // worked from the south: a row of samples is worked out, then the row of cells below it is
@@ -955,7 +1009,9 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                                 rowNodes + static_cast<size_t>(p.cols[from].anchor - win.c0);
                             double* west = wests.data() + p.i0 + from;
                             double* north = norths.data() + p.i0 + from;
-                            if (wide)
+                            if (widest)
+                                weightedRunWidest(p.stencils[2 * sb], at, to - from, west, north);
+                            else if (wide)
                                 weightedRunWide(p.stencils[2 * sb], at, to - from, west, north);
                             else
                                 weightedRun(p.stencils[2 * sb], at, to - from, west, north);
