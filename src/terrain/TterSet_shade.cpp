@@ -741,6 +741,56 @@ void slopeShadesWide(const double* west, const double* north, size_t n, double c
 
 #endif
 
+#if defined(__x86_64__)
+
+// slopeShadesWide eight at a time, each lane's arithmetic the same.
+[[gnu::target("avx512f")]] void slopeShadesWidest(const double* west, const double* north, size_t n,
+                                                  double cell, double* out) {
+    const __m512d vcell = _mm512_set1_pd(cell);
+    const __m512d overC = _mm512_set1_pd(1 / (d * cell * cell));
+    const __m512d root3 = _mm512_set1_pd(1.7320508075688772);
+    const __m512d one = _mm512_set1_pd(1.0);
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d a = _mm512_mul_pd(vcell, _mm512_loadu_pd(west + k));
+        const __m512d b = _mm512_mul_pd(vcell, _mm512_loadu_pd(north + k));
+        const __m512d t = _mm512_mul_pd(
+            _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF),
+                                 _mm512_add_pd(_mm512_mul_pd(a, a), _mm512_mul_pd(b, b))),
+            overC);
+        const __mmask8 upper =
+            _mm512_cmp_pd_mask(t, _mm512_set1_pd(0.2679491924311227), _CMP_GT_OQ);
+        const __m512d u = _mm512_mask_blend_pd(
+            upper, t,
+            _mm512_div_pd(_mm512_sub_pd(_mm512_mul_pd(t, root3), one), _mm512_add_pd(t, root3)));
+        const __m512d base = _mm512_maskz_mov_pd(upper, _mm512_set1_pd(kThirty));
+        const __m512d u2 = _mm512_mul_pd(u, u);
+        __m512d series = _mm512_mul_pd(u2, _mm512_set1_pd(1.0 / 13));
+        series = _mm512_mul_pd(u2, _mm512_add_pd(_mm512_set1_pd(-1.0 / 11), series));
+        series = _mm512_mul_pd(u2, _mm512_add_pd(_mm512_set1_pd(1.0 / 9), series));
+        series = _mm512_mul_pd(u2, _mm512_add_pd(_mm512_set1_pd(-1.0 / 7), series));
+        series = _mm512_mul_pd(u2, _mm512_add_pd(_mm512_set1_pd(1.0 / 5), series));
+        series = _mm512_mul_pd(u2, _mm512_add_pd(_mm512_set1_pd(-1.0 / 3), series));
+        series = _mm512_add_pd(one, series);
+        const __m512d slope = _mm512_add_pd(base, _mm512_mul_pd(u, series));
+        const __mmask8 tiny = _mm512_cmp_pd_mask(slope, _mm512_set1_pd(1e-6), _CMP_LT_OQ);
+        const __m512d deg = _mm512_maskz_mov_pd(static_cast<__mmask8>(~tiny),
+                                                _mm512_mul_pd(slope, _mm512_set1_pd(kDegrees)));
+        const __mmask8 gentle = _mm512_cmp_pd_mask(t, _mm512_set1_pd(kTan30), _CMP_LT_OQ);
+        _mm512_storeu_pd(out + k, _mm512_mask_blend_pd(gentle, _mm512_set1_pd(30), deg));
+    }
+    slopeShadesWide(west + k, north + k, n - k, cell, out + k);
+}
+
+#else
+
+void slopeShadesWidest(const double* west, const double* north, size_t n, double cell,
+                       double* out) {
+    slopeShadesWide(west, north, n, cell, out);
+}
+
+#endif
+
 // Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
 bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
     return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
@@ -1054,6 +1104,9 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                             shadeValue(shadeOption, TplaneMin::slopeOf(a, b, d * cell * cell),
                                        TplaneMin::bearingOf(a, b));
                     }
+                } else if (widest) {
+                    slopeShadesWidest(wests.data() + p.i0, norths.data() + p.i0, n, cell,
+                                      shade + p.i0);
                 } else if (wide) {
                     slopeShadesWide(wests.data() + p.i0, norths.data() + p.i0, n, cell,
                                     shade + p.i0);
