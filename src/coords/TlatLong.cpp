@@ -77,7 +77,6 @@ bool lookupEpsg(TProjParams& record, int32_t code) {
 
 TlatLong::TlatLong() {
     datums = &getDatumMan();
-    (void)getOstn();
     fp = std::make_unique<TProjParams>(TProjParams::create());
     setcode(0);
     buildLists();
@@ -166,7 +165,6 @@ void TlatLong::setcode(int32_t code) {
     }
     switch (code) {
     case 0:
-        (void)getOstn();
         if (!gridRef)
             gridRef = std::make_unique<TukGridRef>();
         break;
@@ -189,7 +187,6 @@ void TlatLong::setcode(int32_t code) {
         break;
     case 66:
     case 67:
-        (void)getOstn();
         break;
     case 68:
         if (!stereo) {

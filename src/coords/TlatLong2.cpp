@@ -68,7 +68,6 @@ int32_t epsgOfProjection(int32_t code) {
 } // namespace
 
 TlatLong2::TlatLong2() {
-    (void)getOstn();
     ll = std::make_unique<TlatLong>();
     setProj(0);
 }

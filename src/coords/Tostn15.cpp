@@ -5,6 +5,7 @@
 #include "foundation/r_base.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -61,12 +62,13 @@ bool readTable(const std::string& path, std::vector<uint16_t>& values) {
     if (!f)
         return false;
     const size_t count = static_cast<size_t>(Tostn15::eastNodes) * Tostn15::northNodes;
-    std::vector<unsigned char> bytes(count * 2);
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-        return false;
     values.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        values[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    // Read straight into the table; the file's byte order is turned only on a big-endian host.
+    if (std::fread(values.data(), sizeof(uint16_t), count, f.get()) != count)
+        return false;
+    if constexpr (std::endian::native == std::endian::big)
+        for (uint16_t& v : values)
+            v = static_cast<uint16_t>((v >> 8) | (v << 8));
     return true;
 }
 

@@ -14,10 +14,14 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -182,6 +186,41 @@ void TdateMan::setParts(int32_t year, int32_t month, int32_t day, int32_t hour, 
 
 // ---- names ----
 
+namespace {
+
+// The user's locale for day and month names, kept open between calls (a folder list asks for a
+// month name per file), with the settings it was opened for.
+struct TnameLocale {
+    TnameLocale() = default;
+    TnameLocale(const TnameLocale&) = delete;
+    TnameLocale& operator=(const TnameLocale&) = delete;
+    ~TnameLocale() {
+        if (loc)
+            ::freelocale(loc);
+    }
+    std::mutex lock;
+    std::string key;
+    locale_t loc = nullptr;
+};
+
+TnameLocale& nameLocale() {
+    static TnameLocale names;
+    return names;
+}
+
+// The environment that chooses the locale's names.
+std::string nameLocaleKey() {
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG", "LOCPATH"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    return key;
+}
+
+} // namespace
+
 std::string TdateMan::GetLocaleStr(int32_t item, const std::string& def) const {
     nl_item what = 0;
     if (item >= kLocaleDayName1 && item < kLocaleDayName1 + 7) // Monday first; DAY_1 is Sunday
@@ -190,14 +229,29 @@ std::string TdateMan::GetLocaleStr(int32_t item, const std::string& def) const {
         what = static_cast<nl_item>(MON_1 + (item - kLocaleMonthName1));
     else
         return def;
-    locale_t loc = ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!loc) // the user's locale is not installed
-        loc = ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    if (!loc)
-        return def;
-    const char* raw = ::nl_langinfo_l(what, loc);
-    const std::string text = toUtf8(raw ? raw : "", ::nl_langinfo_l(CODESET, loc));
-    ::freelocale(loc);
+    std::string text;
+    {
+        TnameLocale& names = nameLocale();
+        const std::lock_guard<std::mutex> hold(names.lock);
+        // Opening a locale reads its files: it is opened again only when the settings that choose
+        // it have changed.
+        std::string key = nameLocaleKey();
+        if (!names.loc || names.key != key) {
+            locale_t loc =
+                ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+            if (!loc) // the user's locale is not installed
+                loc =
+                    ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+            if (!loc)
+                return def;
+            if (names.loc)
+                ::freelocale(names.loc);
+            names.loc = loc;
+            names.key = std::move(key);
+        }
+        const char* raw = ::nl_langinfo_l(what, names.loc);
+        text = toUtf8(raw ? raw : "", ::nl_langinfo_l(CODESET, names.loc));
+    }
     if (text.empty() || plat::cpLength(text) > kLocaleTextMax)
         return def;
     return text;

@@ -570,10 +570,11 @@ std::string TxmlLite::getAttValue(const std::string& attName) {
         if (eq == std::string::npos ||
             !plat::sameTextAscii(std::string_view(line).substr(0, eq), attName))
             continue;
-        std::string value = line.substr(eq + 1);
+        // Copied once: a hostile value may be megabytes long.
+        std::string_view value = std::string_view(line).substr(eq + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        return value;
+        return std::string(value);
     }
     return {};
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -636,27 +637,42 @@ open(')PY" + folder + stem + ".pyindex', 'wb').write(out)\n";
     return slurp(folder + stem + ".pyindex");
 }
 
-// The records whose boxes meet the area, in record order, as Python finds them.
-std::vector<int32_t> pythonMeets(const std::string& folder, const std::string& stem, double x1,
-                                 double y1, double x2, double y2) {
+// For each area (x1 <= x2, y1 <= y2), the records whose boxes meet it, in record order, as Python
+// finds them: one run for all the areas.
+std::vector<std::vector<int32_t>> pythonMeets(const std::string& folder, const std::string& stem,
+                                              const std::vector<std::array<double, 4>>& areas) {
     std::ostringstream s;
     s.precision(17);
     s << "import struct\nb = open('" << folder << stem << ".pyindex', 'rb').read()\n"
       << "shx = open('" << folder << stem << ".shx', 'rb').read()\n"
-      << "x1, y1, x2, y2 = " << x1 << ", " << y1 << ", " << x2 << ", " << y2 << "\n"
-      << R"PY(for i in range(len(b) // 32):
-    length = struct.unpack('>i', shx[104 + 8 * i: 108 + 8 * i])[0]
-    a, c, d, e = struct.unpack('<4d', b[32 * i: 32 * i + 32])
-    if length * 2 + 8 > 12 and a <= x2 and x1 <= d and c <= y2 and y1 <= e:
-        print(i)
+      << "areas = [";
+    for (const auto& a : areas)
+        s << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << "),";
+    s << R"PY(]
+for x1, y1, x2, y2 in areas:
+    meets = []
+    for i in range(len(b) // 32):
+        length = struct.unpack('>i', shx[104 + 8 * i: 108 + 8 * i])[0]
+        a, c, d, e = struct.unpack('<4d', b[32 * i: 32 * i + 32])
+        if length * 2 + 8 > 12 and a <= x2 and x1 <= d and c <= y2 and y1 <= e:
+            meets.append(str(i))
+    print('meets ' + ' '.join(meets))
 )PY";
     int status = 0;
     const std::string said = runPython(folder, s.str(), "", status);
     EXPECT_EQ(status, 0) << said;
-    std::vector<int32_t> out;
-    std::istringstream in(said);
-    for (int32_t i = 0; in >> i;)
-        out.push_back(i);
+    std::vector<std::vector<int32_t>> out;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("meets"))
+            continue;
+        std::istringstream in(line.substr(5));
+        out.emplace_back();
+        for (int32_t i = 0; in >> i;)
+            out.back().push_back(i);
+    }
+    EXPECT_EQ(out.size(), areas.size()) << said;
+    out.resize(areas.size());
     return out;
 }
 
@@ -754,7 +770,13 @@ TEST_F(ShpRead, RefreshGivesExactlyTheRecordsWhoseBoxesMeetTheArea) {
         TgobArray whole;
         TReadShp wholeReader;
         ASSERT_TRUE(wholeReader.Read(whole, shp));
-        for (const Area& a : areas) {
+        std::vector<std::array<double, 4>> ordered;
+        for (const Area& a : areas)
+            ordered.push_back({std::min(a.x1, a.x2), std::min(a.y1, a.y2), std::max(a.x1, a.x2),
+                               std::max(a.y1, a.y2)});
+        const std::vector<std::vector<int32_t>> meets = pythonMeets(dir(), set, ordered);
+        for (std::size_t k = 0; k < std::size(areas); ++k) {
+            const Area& a = areas[k];
             SCOPED_TRACE(std::string(set) + " " + std::to_string(a.x1) + " " +
                          std::to_string(a.y1) + " " + std::to_string(a.x2) + " " +
                          std::to_string(a.y2));
@@ -774,8 +796,7 @@ TEST_F(ShpRead, RefreshGivesExactlyTheRecordsWhoseBoxesMeetTheArea) {
                 EXPECT_EQ(gob->xy, same->xy);
                 EXPECT_EQ(gob->rawValue(0), same->rawValue(0));
             }
-            EXPECT_EQ(found, pythonMeets(dir(), set, std::min(a.x1, a.x2), std::min(a.y1, a.y2),
-                                         std::max(a.x1, a.x2), std::max(a.y1, a.y2)));
+            EXPECT_EQ(found, meets[k]);
         }
     }
 }
