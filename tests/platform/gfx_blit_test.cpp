@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace gfx_blit_test {
@@ -95,6 +96,43 @@ Bitmap noise(PixelFormat f, int32_t w, int32_t h, uint32_t seed) {
 
 // ---------------------------------------------------------------------------------------------
 // ROP3
+
+// The pixel memory itself: a copy owns its bytes, a move leaves an empty bitmap, and a resize
+// gives zero bytes whether the memory grows, shrinks or is kept (above the huge-page size too).
+TEST(BitmapMemory, CopiesOwnTheirPixelsAndEveryResizeStartsFromZeros) {
+    Bitmap a = make(PixelFormat::Bgr24, 3, 2, {kRed, kGreen, kBlue, kWhite, kMagenta, grey(7)});
+    Bitmap copy = a;
+    a.setPixel(0, 0, kBlack);
+    EXPECT_EQ(copy.pixel(0, 0), kRed);
+    EXPECT_EQ(copy.pixel(2, 1), grey(7));
+    Bitmap big = filled(PixelFormat::Bgrx32, 9, 9, kWhite);
+    big = copy;
+    EXPECT_EQ(big.sizeBytes(), copy.sizeBytes());
+    EXPECT_EQ(big.pixel(1, 0), kGreen);
+    Bitmap moved = std::move(copy);
+    EXPECT_EQ(moved.pixel(1, 1), kMagenta);
+    EXPECT_EQ(copy.sizeBytes(), 0U);
+    copy = moved;
+    EXPECT_EQ(copy.pixel(2, 0), kBlue);
+
+    const auto allZero = [](const Bitmap& b) {
+        for (std::size_t i = 0; i < b.sizeBytes(); ++i)
+            if (b.bits()[i] != 0)
+                return false;
+        return true;
+    };
+    Bitmap r = filled(PixelFormat::Bgr24, 40, 30, kWhite);
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{40, 30}, {10, 5}, {40, 30}, {1200, 1200}, {1200, 1199}, {3, 3}};
+    for (const auto& s : sizes) {
+        r.fillBytes(0xAB);
+        r.resize(s.w, s.h, PixelFormat::Bgr24);
+        EXPECT_EQ(r.sizeBytes(),
+                  strideFor(s.w, PixelFormat::Bgr24) * static_cast<std::size_t>(s.h));
+        EXPECT_TRUE(allZero(r)) << s.w << " x " << s.h;
+    }
+}
 
 TEST(BlitRop, EveryCodeIsItsOwnTruthTable) {
     // P = 0xF0, S = 0xCC, D = 0xAA enumerate the eight minterms, so the result is the code byte.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace qv::plat::gfx {
 
@@ -36,6 +37,65 @@ void PixelMemory::deallocate(uint8_t* p, std::size_t n) noexcept {
         std::allocator<uint8_t>().deallocate(p, n);
     else
         std::free(p);
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) {
+    reserveFresh(other.size_);
+    size_ = other.size_;
+    if (size_ > 0)
+        std::memcpy(data_, other.data_, size_);
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this == &other)
+        return *this;
+    reserveFresh(other.size_);
+    size_ = other.size_;
+    if (size_ > 0)
+        std::memcpy(data_, other.data_, size_);
+    return *this;
+}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this == &other)
+        return *this;
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+PixelBuffer::~PixelBuffer() {
+    release();
+}
+
+void PixelBuffer::assignZeros(std::size_t n) {
+    reserveFresh(n);
+    size_ = n;
+    if (n > 0)
+        std::memset(data_, 0, n);
+}
+
+void PixelBuffer::reserveFresh(std::size_t n) {
+    size_ = 0;
+    if (n <= capacity_)
+        return;
+    release();
+    data_ = PixelMemory().allocate(n);
+    capacity_ = n;
+}
+
+void PixelBuffer::release() noexcept {
+    if (data_ != nullptr)
+        PixelMemory().deallocate(data_, capacity_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
 }
 
 int bitsPerPixel(PixelFormat f) {
@@ -79,7 +139,7 @@ void Bitmap::resize(int32_t width, int32_t height, PixelFormat format) {
     height_ = height;
     format_ = format;
     stride_ = stride;
-    bits_.assign(static_cast<std::size_t>(total), 0);
+    bits_.assignZeros(static_cast<std::size_t>(total));
     palette_.clear();
     if (format == PixelFormat::Mono1) {
         palette_ = {RGBQuad{0, 0, 0, 0}, RGBQuad{255, 255, 255, 0}};

@@ -36,6 +36,34 @@ struct PixelMemory {
     friend bool operator==(const PixelMemory&, const PixelMemory&) { return true; }
 };
 
+// The bytes of a bitmap in PixelMemory, zeroed and copied whole (one memset or memcpy rather than
+// a store per byte, which the checked builds make many times slower). Like a vector it keeps its
+// memory when it is made smaller.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    ~PixelBuffer();
+
+    // `n` bytes, all zero.
+    void assignZeros(std::size_t n);
+    [[nodiscard]] uint8_t* data() { return data_; }
+    [[nodiscard]] const uint8_t* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+private:
+    // Room for `n` bytes; the old bytes are not kept.
+    void reserveFresh(std::size_t n);
+    void release() noexcept;
+
+    uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 [[nodiscard]] int bitsPerPixel(PixelFormat f);
 // Bytes per row; 0 when the width is not positive. Throws std::length_error when it overflows.
 [[nodiscard]] std::size_t strideFor(int32_t width, PixelFormat f);
@@ -95,7 +123,7 @@ private:
     int32_t height_ = 0;
     PixelFormat format_ = PixelFormat::Bgr24;
     std::size_t stride_ = 0;
-    std::vector<uint8_t, PixelMemory> bits_;
+    PixelBuffer bits_;
     std::vector<RGBQuad> palette_;
 };
 
