@@ -81,10 +81,21 @@ TEST_F(WaitWindowX11, ARedrawThatTakesLongShowsTheWaitWindowAndEscStopsIt) {
                                         std::vector<std::string>{maps + "p.geo"});
     ASSERT_TRUE(program->started());
     // The first draw shows the cells (and may show the wait window on its way); then the program
-    // settles with no panel left on the screen.
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {}, cx, cy, kSlowStep);
+    // settles with no panel left on the screen. Both are waited for as long as the program keeps
+    // working at them: on a machine loaded with other test programs the first draw of the four
+    // layers in the sanitizer build can take many minutes.
+    std::optional<Tlayout> shown;
+    (void)awaitWhileWorking(
+        [&] {
+            shown = awaitShown(runHome->layoutFile, {}, cx, cy, 0ms);
+            return shown.has_value();
+        },
+        {program->pid()}, x11::kWaitLimit, 500ms);
     ASSERT_TRUE(shown) << dump();
     Tlayout layout;
+    (void)awaitWhileWorking(
+        [&] { return awaitSettled(runHome->run, runHome->layoutFile, layout, 0ms); },
+        {program->pid()}, x11::kWaitLimit, 500ms);
     ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, kSlowStep)) << dump();
     ASSERT_TRUE(awaitPanelGone(xvfb.display())) << "the wait window stayed after the first draw\n"
                                                 << dump();
