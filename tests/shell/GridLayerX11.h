@@ -88,8 +88,9 @@ protected:
     }
     // Opens the side section's first menu, chooses the entry and picks the file of maps().
     bool pickFromMenu(int32_t section, const std::string& entry, const std::string& file) {
-        return openSideSection(runHome->layoutFile, section,
-                               [this](const std::string& key) { return clickKey(key); }) &&
+        return openSideSection(
+                   runHome->layoutFile, section,
+                   [this](const std::string& key) { return clickKey(key); }, runHome->run) &&
                clickKey("menu " + std::to_string(section) + ".1") && clickKey(entry) &&
                clickKey("pick file " + file) && clickKey("pick ok");
     }

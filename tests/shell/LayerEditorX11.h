@@ -71,12 +71,9 @@ protected:
         return r && clickAt(centre(*r));
     }
     bool openSection(int32_t code) {
-        if (openSideSection(layoutFile, code,
-                            [this](const std::string& key) { return clickKey(key); }))
-            return true;
-        ADD_FAILURE() << "the section " << code << " did not open\n"
-                      << plat::readWholeFile(layoutFile).value_or("");
-        return false;
+        return openSideSection(
+            layoutFile, code, [this](const std::string& key) { return clickKey(key); },
+            runHome->run);
     }
     // Clicks the scroll bar across the attribute table near its right end, a page a click, as a
     // person does, until the column's first cell shows; false when it never does.

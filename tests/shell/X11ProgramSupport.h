@@ -13,6 +13,8 @@
 #include "project/Tproject.h"
 #include "shell/Tautomation.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -257,13 +259,14 @@ inline std::optional<int> awaitClosed(Program& program, const std::string& layou
     });
 }
 
-// Waits until the program has settled: its main thread answers and no deferred call is left to
-// fire, as the layout written while the empty message is handled says. `layout` is read then.
-inline bool awaitSettled(const std::string& runHome, const std::string& layoutFile, Tlayout& layout,
-                         std::chrono::milliseconds timeout = x11::kWaitLimit) {
+// Waits until the program has settled: its main thread answers `caughtUp` (programCaughtUp for a
+// program that runs as the test's own user) and no deferred call is left to fire, as the layout
+// written while the empty message is handled says. `layout` is read then.
+inline bool awaitSettled(const std::function<bool()>& caughtUp, const std::string& layoutFile,
+                         Tlayout& layout, std::chrono::milliseconds timeout = x11::kWaitLimit) {
     return waitFor(
         [&] {
-            if (!programCaughtUp(runHome))
+            if (!caughtUp())
                 return false;
             layout = Tlayout::read(layoutFile);
             const auto pending = layout.values.find("pending delays");
@@ -272,20 +275,44 @@ inline bool awaitSettled(const std::string& runHome, const std::string& layoutFi
         timeout);
 }
 
+// The same for the program whose home (QUORVANE_HOME) is `runHome`.
+inline bool awaitSettled(const std::string& runHome, const std::string& layoutFile, Tlayout& layout,
+                         std::chrono::milliseconds timeout = x11::kWaitLimit) {
+    return awaitSettled([&] { return programCaughtUp(runHome); }, layoutFile, layout, timeout);
+}
+
 // Opens a side-bar section with a click on its caption (`clickKey` clicks a layout key): true once
 // its panel shows. A caption toggles its section and a project that loads opens the layers
-// section by itself, so a section already open is left as it is. With the program's home
-// `runHome` (QUORVANE_HOME, whose layout file is `layoutFile`) the program settles first: a tab
-// clicked just before may not show yet, and its section, open, would be closed by the click.
+// section by itself, so a section already open is left as it is. Whether it is open is read only
+// once the program has settled (`caughtUp` as awaitSettled asks it): a tab clicked just before
+// may not show yet, and its section, open, would be closed by the click.
 inline bool openSideSection(const std::string& layoutFile, int32_t code,
                             const std::function<bool(const std::string&)>& clickKey,
-                            const std::string& runHome = {}) {
+                            const std::function<bool()>& caughtUp) {
     const std::string panel = "panel " + std::to_string(code);
     auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
     Tlayout settled;
-    if (!runHome.empty() && !awaitSettled(runHome, layoutFile, settled))
+    if (!awaitSettled(caughtUp, layoutFile, settled)) {
+        ADD_FAILURE() << "the program did not settle before the section " << code << " was opened\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
         return false;
-    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, x11::kWaitLimit));
+    }
+    if (open())
+        return true;
+    if (!clickKey("side " + std::to_string(code)))
+        return false;
+    if (waitFor(open, x11::kWaitLimit))
+        return true;
+    ADD_FAILURE() << "the section " << code << " did not open\n"
+                  << plat::readWholeFile(layoutFile).value_or("");
+    return false;
+}
+
+// The same for the program whose home (QUORVANE_HOME) is `runHome`.
+inline bool openSideSection(const std::string& layoutFile, int32_t code,
+                            const std::function<bool(const std::string&)>& clickKey,
+                            const std::string& runHome) {
+    return openSideSection(layoutFile, code, clickKey, [&] { return programCaughtUp(runHome); });
 }
 
 // The screen once the program's painting is over: the program has settled (when its home

@@ -51,8 +51,9 @@ protected:
     // Chooses a basemap from the layers panel's "Add a UK basemap library layer"; true once its
     // row shows.
     bool addBasemap(int32_t code, int32_t row) {
-        return openSideSection(runHome->layoutFile, 4,
-                               [this](const std::string& key) { return clickKey(key); }) &&
+        return openSideSection(
+                   runHome->layoutFile, 4, [this](const std::string& key) { return clickKey(key); },
+                   runHome->run) &&
                clickKey("menu 4.3") && clickKey("quick " + std::to_string(code)) &&
                awaitBox(runHome->layoutFile, "row " + std::to_string(row)).has_value();
     }
@@ -168,8 +169,9 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
         // Saved through the project panel's "Save project".
         const std::string geo = maps + "p.geo";
         const auto before = std::filesystem::last_write_time(geo);
-        ASSERT_TRUE(openSideSection(runHome->layoutFile, 1,
-                                    [this](const std::string& key) { return clickKey(key); }));
+        ASSERT_TRUE(openSideSection(
+            runHome->layoutFile, 1, [this](const std::string& key) { return clickKey(key); },
+            runHome->run));
         ASSERT_TRUE(clickKey("menu 1.3"));
         ASSERT_TRUE(clickKey("quick 300"));
         ASSERT_TRUE(waitFor([&] { return std::filesystem::last_write_time(geo) != before; },

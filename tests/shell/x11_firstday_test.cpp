@@ -92,7 +92,8 @@ protected:
         return x11::xdotool({"click", "1"}) && clickKey(sub);
     }
     bool section(int32_t code) {
-        return openSideSection(lf, code, [&](const std::string& k) { return clickKey(k); });
+        return openSideSection(
+            lf, code, [&](const std::string& k) { return clickKey(k); }, runHome_->run);
     }
     // The text after "key=" in the layout, empty when the line is missing.
     [[nodiscard]] std::string text(const std::string& key) const {

@@ -44,8 +44,9 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
     const double right = kLeft + kColumns * kPitchX, top = kBottom + kRows * kPitchY;
     ASSERT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top).second, 0);
 
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 4,
-                                [this](const std::string& key) { return clickKey(key); }));
+    ASSERT_TRUE(openSideSection(
+        runHome->layoutFile, 4, [this](const std::string& key) { return clickKey(key); },
+        runHome->run));
     ASSERT_TRUE(clickKey("menu 4.1"));
     ASSERT_TRUE(clickKey("quick 173"));
     ASSERT_TRUE(clickKey("pick file cells.gml"));

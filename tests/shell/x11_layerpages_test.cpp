@@ -128,11 +128,9 @@ protected:
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     }
     bool openSection(int32_t code) {
-        if (openSideSection(runHome->layoutFile, code,
-                            [this](const std::string& key) { return clickKey(key); }))
-            return true;
-        ADD_FAILURE() << "the section " << code << " did not open\n" << dump();
-        return false;
+        return openSideSection(
+            runHome->layoutFile, code, [this](const std::string& key) { return clickKey(key); },
+            runHome->run);
     }
     // The live layer's editor from the live-layer panel's menu, on the tab.
     bool openLiveEditorOn(int32_t tab) {

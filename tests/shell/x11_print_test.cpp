@@ -77,7 +77,7 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
         return clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     };
     // Project, its "Save" entry, "Quick print"; the image size page's OK.
-    ASSERT_TRUE(openSideSection(lf, 1, clickKey));
+    ASSERT_TRUE(openSideSection(lf, 1, clickKey, runHome.run));
     {
         const std::optional<TRect> r = awaitBox(lf, "menu 1.3");
         ASSERT_TRUE(r.has_value()) << plat::readWholeFile(lf).value_or("");

@@ -191,7 +191,7 @@ TEST_F(RasterLayersX11, APngLayerIsDrawnAndItsExtractIsReadByGdal) {
         }
         return clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     };
-    ASSERT_TRUE(openSideSection(lf, 4, clickKey));
+    ASSERT_TRUE(openSideSection(lf, 4, clickKey, runHome.run));
     const std::optional<TRect> row = awaitBox(lf, "row 0");
     ASSERT_TRUE(row) << programOutput(runHome);
     ASSERT_TRUE(

@@ -164,8 +164,9 @@ public:
     }
     // Opens the styles section and, from its menu, the project style set editor.
     bool openEditor() {
-        const bool section =
-            openSideSection(layoutFile_, 7, [&](const std::string& key) { return click(key); });
+        const bool section = openSideSection(
+            layoutFile_, 7, [&](const std::string& key) { return click(key); },
+            [&] { return caughtUp(); });
         return section && click("menu 7.2") && awaitBox(layoutFile_, "sse row 0").has_value();
     }
     bool caughtUp() const {
