@@ -524,21 +524,14 @@ bool Tdata::deleteRow(int32_t row) {
 
 bool Tdata::insertSqliteRow(int32_t row, bool asCopy) {
     const TrowIds before = rowIds;
-    // One transaction for the new row and every exchange: a commit per step would make an insert
-    // near the top of a large table take minutes, and a failed step must not leave the rows
+    // One transaction for the new row and the rows moved for it: a commit per step would make an
+    // insert near the top of a large table take minutes, and a failed step must not leave the rows
     // half moved.
     const bool ok = sqlite->inSavepoint("qv_insert_row", [&] {
         if (!sqlite->addnewRow(ftable))
             return false;
         readRowIds();
-        const int32_t last = static_cast<int32_t>(rowIds.size()) - 1;
-        for (int32_t p = last - 1; p >= row; --p) {
-            const int64_t from = rowIds[static_cast<std::size_t>(p)];
-            const int64_t to = rowIds[static_cast<std::size_t>(p + 1)];
-            if (!(asCopy ? sqlite->copyRow(ftable, from, to) : sqlite->swapRows(ftable, from, to)))
-                return false;
-        }
-        return true;
+        return sqlite->shiftRowsDown(ftable, rowIds, static_cast<std::size_t>(row), asCopy);
     });
     if (!ok)
         rowIds = before;

@@ -292,6 +292,11 @@ public:
     bool copyRow(const std::string& table, int64_t sourceId, int64_t targetId);
     bool swapRows(const std::string& table, int64_t rowIda, int64_t rowIdb);
     bool doSwapRows(const std::string& table, int64_t A, int64_t B, bool copy);
+    // Makes room at ids[at] (ids: existing rows in display order): every column but the primary
+    // key moves one row on, from ids[k] to ids[k + 1], and the last row's values come round to
+    // ids[at]; with copy, ids[at] keeps its own values and so appears twice. Two statements,
+    // prepared once, serve the whole block, in one transaction.
+    bool shiftRowsDown(const std::string& table, const TrowIds& ids, std::size_t at, bool copy);
 
     // ---- Single values by column and where clause.
     // Text of the first matching row; for a blob column its size, or the extension of the file
@@ -478,6 +483,8 @@ private:
     // A statement for this object's own use, finished when the pointer goes; reported on
     // failure unless `quiet`.
     TstmtPtr prepare(const std::string& sql, const TsqlParams& params = {}, bool quiet = false);
+    // The table's columns but those of its primary key, in order.
+    std::vector<std::string> nonKeyColumns(const std::string& table);
     // Binds values to parameters 1, 2, ...; the first failing result, or 0.
     int32_t bindParams(sqlite3_stmt* stmt, const TsqlParams& params);
     // Steps with bounded retries of a busy database.

@@ -165,19 +165,94 @@ bool TliteDB::swapRows(const std::string& table, int64_t rowIda, int64_t rowIdb)
     return doSwapRows(table, rowIda, rowIdb, false);
 }
 
+std::vector<std::string> TliteDB::nonKeyColumns(const std::string& table) {
+    std::vector<std::string> columns;
+    std::string schema;
+    std::string bare;
+    sqltext::splitTableName(table, schema, bare);
+    TstmtPtr stmt = prepare("SELECT name FROM pragma_table_info(?, ?) WHERE pk = 0",
+                            {bare, schema.empty() ? std::string("main") : schema});
+    while (stmt && stepBounded(stmt.get()) == SQLITE_ROW)
+        columns.push_back(getstr(stmt.get(), 0));
+    return columns;
+}
+
+bool TliteDB::shiftRowsDown(const std::string& table, const TrowIds& ids, std::size_t at,
+                            bool copy) {
+    if (at >= ids.size())
+        return false;
+    if (at + 1 == ids.size())
+        return true;
+    const std::vector<std::string> columns = nonKeyColumns(table);
+    if (columns.empty())
+        return true;
+    const std::string ref = sqltext::tableRef(table);
+    std::string list;
+    std::string assignments;
+    for (const std::string& c : columns) {
+        list += (list.empty() ? "" : ", ") + TsqlBase::quoteName(c);
+        assignments += (assignments.empty() ? "" : ", ") + TsqlBase::quoteName(c) + " = ?";
+    }
+    const std::string readSql = "SELECT " + list + " FROM " + ref + " WHERE _rowid_ = ?";
+    const std::string writeSql = "UPDATE " + ref + " SET " + assignments + " WHERE _rowid_ = ?";
+    lastquery = writeSql;
+    TstmtPtr reader = prepare(readSql);
+    TstmtPtr writer = prepare(writeSql);
+    if (!reader || !writer)
+        return false;
+    const auto count = static_cast<int>(columns.size());
+    const auto readRow = [&](int64_t id, TrowValues& values) {
+        values.clear();
+        sqlite3_reset(reader.get());
+        if (sqlite3_bind_int64(reader.get(), 1, id) != SQLITE_OK ||
+            stepBounded(reader.get()) != SQLITE_ROW)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            values.emplace_back(sqlite3_value_dup(sqlite3_column_value(reader.get(), i)));
+            if (!values.back())
+                return false;
+        }
+        sqlite3_reset(reader.get());
+        return true;
+    };
+    const auto writeRow = [&](int64_t id, const TrowValues& values) {
+        sqlite3_reset(writer.get());
+        int index = 0;
+        int32_t rc = SQLITE_OK;
+        for (const auto& v : values)
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_value(writer.get(), ++index, v.get());
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(writer.get(), ++index, id);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(writer.get());
+        if (rc == SQLITE_DONE && sqlite3_changes(fDB) == 1)
+            return true;
+        if (rc == SQLITE_DONE) {
+            RaiseError("No row " + std::to_string(id) + " in " + table + "\rFile: " + fname,
+                       writeSql);
+            return false;
+        }
+        RaiseError("Error executing SQL statement\rError: " + TsqlBase::errorMessage(rc) +
+                       "\rFile: " + fname,
+                   writeSql);
+        return false;
+    };
+    return inSavepoint("qv_shift", [&] {
+        TrowValues last;
+        TrowValues moving;
+        if (!copy && !readRow(ids.back(), last))
+            return false;
+        for (std::size_t k = ids.size() - 1; k > at; --k)
+            if (!readRow(ids[k - 1], moving) || !writeRow(ids[k], moving))
+                return false;
+        return copy || writeRow(ids[at], last);
+    });
+}
+
 bool TliteDB::doSwapRows(const std::string& table, int64_t A, int64_t B, bool copy) {
     const std::string ref = sqltext::tableRef(table);
-    // Every column but the primary key's.
-    std::vector<std::string> columns;
-    {
-        std::string schema;
-        std::string bare;
-        sqltext::splitTableName(table, schema, bare);
-        TstmtPtr stmt = prepare("SELECT name FROM pragma_table_info(?, ?) WHERE pk = 0",
-                                {bare, schema.empty() ? std::string("main") : schema});
-        while (stmt && stepBounded(stmt.get()) == SQLITE_ROW)
-            columns.push_back(getstr(stmt.get(), 0));
-    }
+    const std::vector<std::string> columns = nonKeyColumns(table);
     if (!existsBound(table, "_rowid_ = ?", {A}) || !existsBound(table, "_rowid_ = ?", {B}))
         return false;
     if (columns.empty() || A == B)

@@ -1196,10 +1196,9 @@ bool TliteRead::insertNewRow(int64_t rowIdAtInsertionPoint, bool asCopy) {
         const auto at = std::find(ids.begin(), ids.end(), rowIdAtInsertionPoint);
         if (at == ids.end())
             return true;
-        for (std::size_t k = ids.size() - 1; k > static_cast<std::size_t>(at - ids.begin()); --k)
-            if (!db->swapRows(fname, ids[k], ids[k - 1]))
-                return false;
-        return true;
+        // The new row is last: every row from the insertion point moves one on and the new row
+        // comes round to it.
+        return db->shiftRowsDown(fname, ids, static_cast<std::size_t>(at - ids.begin()), false);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Pen.h"
+#include "platform/gfx/PixelRuns.h"
 
 #include <algorithm>
 #include <array>
@@ -284,14 +285,43 @@ void TmetaClip::collectOutlines(Tview& view, std::vector<Tpoints>& lines) const 
     }
 }
 
+void TmetaClip::markBand(int32_t y, int32_t x0, int32_t x1) {
+    uint64_t* row = bandBlocks.data() + static_cast<std::size_t>(y) * blockWords;
+    const int32_t first = x0 >> 6;
+    const int32_t last = (x1 - 1) >> 6;
+    if ((first >> 6) == (last >> 6)) {
+        row[first >> 6] |= (~uint64_t{0} >> (63 - (last - first))) << (first & 63);
+        return;
+    }
+    for (int32_t b = first; b <= last; ++b)
+        row[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
 void TmetaClip::penLevels(std::vector<Tpoints>& lines, int32_t n) {
     gfx::DC& dc = tempGray->dc();
+    gfx::Bitmap& grey = tempGray->bitmap();
+    // Each pass's pixels are written straight into the grey bitmap, with the byte the pen's
+    // colour maps to: the same pixels and values as drawing the polylines, without merging the
+    // pieces of each stroke first. The 64-pixel blocks written are marked for the blend.
+    const bool direct = dc.rop2() == gfx::R2_COPYPEN;
     for (int32_t r = n; r >= 1; --r) {
         const uint8_t g = bandLevel(r, n);
         const gfx::Pen old =
             dc.selectPen(gfx::Pen::create(gfx::PS_SOLID, r * 2, gfx::RGB(g, g, g)));
-        for (const Tpoints& line : lines)
-            dc.polyline(line);
+        const auto value = static_cast<uint8_t>(grey.nearestIndex(gfx::RGB(g, g, g)));
+        for (const Tpoints& line : lines) {
+            runs.clear();
+            if (direct && gfx::polylineRuns(dc, line, runs)) {
+                for (const gfx::PixelRun& run : runs) {
+                    std::memset(grey.scanLine(run.y) + run.x0, value,
+                                static_cast<std::size_t>(run.x1 - run.x0));
+                    markBand(run.y, run.x0, run.x1);
+                }
+            } else {
+                dc.polyline(line);
+                std::fill(bandBlocks.begin(), bandBlocks.end(), ~uint64_t{0});
+            }
+        }
         dc.selectPen(old);
     }
 }
@@ -360,12 +390,16 @@ void TmetaClip::DrawBoundary(Tview& view) {
     const int32_t n = toPixels(view, bandMM);
     tempGray->setSize(bm->width(), bm->height());
     tempGray->fill(0);
+    blockWords = static_cast<std::size_t>((bm->width() + 4095) / 4096);
+    bandBlocks.assign(static_cast<std::size_t>(bm->height()) * blockWords, 0);
     std::vector<Tpoints> lines;
     collectOutlines(view, lines);
-    if (n <= maxPenPasses)
+    if (n <= maxPenPasses) {
         penLevels(lines, n);
-    else
+    } else {
         distanceLevels(lines, n);
+        std::fill(bandBlocks.begin(), bandBlocks.end(), ~uint64_t{0});
+    }
     // Only the rectangle common to the mask, the grey bitmap and the target: after a resize the
     // mask keeps its old size until the next rendering.
     const gfx::Bitmap& grey = tempGray->bitmap();
@@ -388,36 +422,60 @@ void TmetaClip::DrawBoundary(Tview& view) {
     } else {
         // The band holds a few grey levels (one a pass): each level's blend of every byte value
         // is made when first met, and a pixel is then three look-ups.
-        std::unique_ptr<uint8_t[]> fades(new uint8_t[256 * 768]);
+        fades.resize(256 * 768);
         std::array<bool, 256> made{};
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* mrow = mask->scanLine(y);
             const uint8_t* grow = grey.scanLine(y);
             uint8_t* row = bm->scanLine(y);
-            int32_t x = 0;
-            while (x < w) {
-                if (x + 8 <= w) {
-                    uint64_t eight = 0;
-                    std::memcpy(&eight, grow + x, sizeof eight);
-                    if (eight == 0) {
-                        x += 8;
-                        continue;
+            const uint64_t* blocks = bandBlocks.data() + static_cast<std::size_t>(y) * blockWords;
+            // The band runs down the rows a view's width apart: the pixels of a few rows on are
+            // asked for ahead, block by block.
+            constexpr int32_t kAhead = 4;
+            if (y + kAhead < h) {
+                const uint64_t* later =
+                    bandBlocks.data() + static_cast<std::size_t>(y + kAhead) * blockWords;
+                uint8_t* laterRow = bm->scanLine(y + kAhead);
+                const uint8_t* laterGrey = grey.scanLine(y + kAhead);
+                for (int32_t b = 0; b < (w + 63) >> 6; ++b)
+                    if ((later[b >> 6] >> (b & 63) & 1U) != 0) {
+                        uint8_t* at = laterRow + static_cast<std::ptrdiff_t>(b) * 192;
+                        __builtin_prefetch(at, 1);
+                        __builtin_prefetch(at + 64, 1);
+                        __builtin_prefetch(at + 128, 1);
+                        __builtin_prefetch(laterGrey + static_cast<std::ptrdiff_t>(b) * 64);
                     }
-                }
-                const uint8_t level = grow[x];
-                if (level != 0 && (mrow[x >> 3] & (0x80 >> (x & 7))) != 0) {
-                    uint8_t* t = fades.get() + static_cast<size_t>(level) * 768;
-                    if (!made[level]) {
-                        TBitOps::fadeBytes(cr, cg, cb,
-                                           level * static_cast<double>(bandPercent) / 255, t);
-                        made[level] = true;
+            }
+            // Only the 64-pixel blocks the band reached.
+            for (int32_t b = 0; b < (w + 63) >> 6; ++b) {
+                if ((blocks[b >> 6] >> (b & 63) & 1U) == 0)
+                    continue;
+                const int32_t end = std::min(w, (b + 1) << 6);
+                int32_t x = b << 6;
+                while (x < end) {
+                    if (x + 8 <= end) {
+                        uint64_t eight = 0;
+                        std::memcpy(&eight, grow + x, sizeof eight);
+                        if (eight == 0) {
+                            x += 8;
+                            continue;
+                        }
                     }
-                    uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-                    p[0] = t[p[0]];
-                    p[1] = t[256 + p[1]];
-                    p[2] = t[512 + p[2]];
+                    const uint8_t level = grow[x];
+                    if (level != 0 && (mrow[x >> 3] & (0x80 >> (x & 7))) != 0) {
+                        uint8_t* t = fades.data() + static_cast<size_t>(level) * 768;
+                        if (!made[level]) {
+                            TBitOps::fadeBytes(cr, cg, cb,
+                                               level * static_cast<double>(bandPercent) / 255, t);
+                            made[level] = true;
+                        }
+                        uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+                        p[0] = t[p[0]];
+                        p[1] = t[256 + p[1]];
+                        p[2] = t[512 + p[2]];
+                    }
+                    ++x;
                 }
-                ++x;
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/gfx/PixelRuns.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,7 +115,16 @@ private:
     void penLevels(std::vector<Tpoints>& lines, int32_t n);
     void distanceLevels(std::vector<Tpoints>& lines, int32_t n);
 
+    // Marks a run of the grey bitmap's pixels as reached by the band.
+    void markBand(int32_t y, int32_t x0, int32_t x1);
+
     std::unique_ptr<TcanvasBitmap> tempGray;
+    // One bit for each 64-pixel block of a grey row that the band reached, blockWords a row.
+    std::vector<uint64_t> bandBlocks;
+    std::size_t blockWords = 0;
+    std::vector<plat::gfx::PixelRun> runs;
+    // The blend of every byte value towards the band colour, 768 bytes for each grey level met.
+    std::vector<uint8_t> fades;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/DC_p.h"
+#include "platform/gfx/PixelRuns.h"
 #include "platform/gfx/Region.h"
 
 #include <gtest/gtest.h>
@@ -1265,6 +1266,89 @@ TEST(GfxDc, OnePixelPolylinesDrawTheirStrokesPixels) {
                     direct += taken;
                 }
     EXPECT_GT(direct, 0);
+}
+
+// Runs written straight into the pixels light exactly what polyline draws, for wide pens of
+// every join, end and dash, maps and clips; a clip of two rectangles is left to polyline.
+TEST(GfxDc, PolylineRunsAreThePixelsPolylineDraws) {
+    constexpr int32_t kW = 90;
+    constexpr int32_t kH = 70;
+    std::vector<std::vector<TPoint>> lines{{{10, 10}, {80, 10}, {80, 60}, {10, 60}, {10, 10}},
+                                           {{5, 50}, {45, 8}, {52, 55}, {60, 9}},
+                                           {{20, 20}, {20, 20}, {40, 21}, {40, 21}},
+                                           {{-50, -20}, {140, 90}},
+                                           {{30, 30}, {31, 30}}};
+    std::mt19937 rng(20261216u);
+    for (int k = 0; k < 40; ++k) {
+        std::vector<TPoint> l;
+        for (auto i = 0UL, n = 2 + rng() % 6; i < n; ++i)
+            l.push_back(
+                {static_cast<int32_t>(rng() % 110) - 10, static_cast<int32_t>(rng() % 90) - 10});
+        lines.push_back(l);
+    }
+    struct PenCase {
+        const char* name;
+        Pen pen;
+    };
+    constexpr int32_t kColour = 0x00A05010;
+    const PenCase pens[] = {
+        {"round 2", Pen::create(PS_SOLID, 2, kColour)},
+        {"round 3", Pen::create(PS_SOLID, 3, kColour)},
+        {"round 17", Pen::create(PS_SOLID, 17, kColour)},
+        {"round 40", Pen::create(PS_SOLID, 40, kColour)},
+        {"flat miter 9",
+         Pen::extCreate(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 9, kColour)},
+        {"dashed 5", Pen::extCreate(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_ROUND, 5, kColour)},
+        {"one pixel",
+         Pen::extCreate(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 1, kColour)}};
+    struct ClipCase {
+        const char* name;
+        std::vector<TRect> rects; // none: the whole bitmap
+        TPoint viewport;
+        bool runs;
+    };
+    const ClipCase clips[] = {
+        {"no clip", {}, {0, 0}, true},
+        {"a clip inside", {{8, 7, 64, 48}}, {0, 0}, true},
+        {"a shifted map", {{8, 7, 64, 48}}, {-3, 5}, true},
+        {"two rectangles", {{4, 4, 30, 30}, {34, 20, 70, 50}}, {0, 0}, false}};
+    for (const PenCase& p : pens)
+        for (const ClipCase& c : clips) {
+            SCOPED_TRACE(std::string(p.name) + ", " + c.name);
+            Bitmap drawn(kW, kH, PixelFormat::Bgr24);
+            Bitmap written(kW, kH, PixelFormat::Bgr24);
+            std::memset(drawn.bits(), 0xEE, drawn.sizeBytes());
+            std::memset(written.bits(), 0xEE, written.sizeBytes());
+            DC drawDc(&drawn);
+            DC runDc(&written);
+            for (DC* dc : {&drawDc, &runDc}) {
+                if (!c.rects.empty()) {
+                    const Region r = Region::fromRects(c.rects);
+                    dc->selectClipRgn(&r);
+                }
+                dc->setViewportOrg(c.viewport.x, c.viewport.y);
+                dc->selectPen(p.pen);
+            }
+            std::vector<PixelRun> runs;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                drawDc.polyline(lines[i]);
+                runs.clear();
+                ASSERT_EQ(polylineRuns(runDc, lines[i], runs), c.runs) << "line " << i;
+                for (const PixelRun& r : runs) {
+                    ASSERT_TRUE(r.y >= 0 && r.y < kH && r.x0 >= 0 && r.x0 < r.x1 && r.x1 <= kW);
+                    for (int32_t x = r.x0; x < r.x1; ++x) {
+                        uint8_t* px = written.scanLine(r.y) + 3 * x;
+                        px[0] = 0xA0; // blue, green, red of kColour
+                        px[1] = 0x50;
+                        px[2] = 0x10;
+                    }
+                }
+                if (!c.runs)
+                    runDc.polyline(lines[i]);
+                ASSERT_EQ(std::memcmp(drawn.bits(), written.bits(), drawn.sizeBytes()), 0)
+                    << "line " << i;
+            }
+        }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LiteDBTestSupport.h"
 #include "storage/TLiteColumn.h"
 #include "storage/TliteRead.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -197,6 +198,32 @@ TEST_F(TliteReadTest, InsertingARowMovesTheLaterRowsDown) {
     EXPECT_EQ(cli("SELECT count(*), max(id) FROM roads;"), "6|6\n");
     EXPECT_FALSE(lr->insertNewRow(99, true)) << "a copy of no row";
     EXPECT_EQ(cli("SELECT count(*) FROM roads;"), "6\n");
+}
+
+// A row put at the top moves every row below it once: twice the rows, about twice the time.
+TEST_F(TliteReadTest, InsertingAtTheTopGrowsWithTheRowsMoved) {
+    std::unique_ptr<TliteRead> tables[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        ASSERT_TRUE(db->ExecSQL("CREATE TABLE " + name +
+                                " (id INTEGER PRIMARY KEY, name TEXT, class INTEGER, len DOUBLE)"));
+        ASSERT_TRUE(db->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < " +
+                                std::to_string(3000 * (i + 1)) + ") INSERT INTO " + name +
+                                " (name, class, len) SELECT 'r' || i, i % 7, i * 0.5 FROM n"));
+        tables[i] = std::make_unique<TliteRead>(db.get(), name);
+    }
+    const auto insertAtTop = [](TliteRead& t) -> Tmeasure {
+        return [&t] { return cpuSeconds([&t] { EXPECT_TRUE(t.insertNewRow(1, false)); }); };
+    };
+    expectRatioBelow(insertAtTop(*tables[0]), insertAtTop(*tables[1]), 3.0, 3,
+                     "a row put at the top of 3000 and of 6000 rows");
+    // The new empty rows on top, then the table's rows in their order, values and all.
+    EXPECT_EQ(cli("SELECT count(*) = max(id) FROM t1 WHERE name IS NULL;"
+                  "SELECT name, class, len FROM t1 WHERE id = "
+                  "(SELECT count(*) FROM t1 WHERE name IS NULL) + 1;"
+                  "SELECT name, class, len FROM t1 ORDER BY id DESC LIMIT 1;"),
+              "1\nr1|1|0.5\nr6000|1|3000.0\n");
 }
 
 TEST_F(TliteReadTest, CopiesAndSwapsNeverCopyTheKey) {

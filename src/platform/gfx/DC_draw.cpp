@@ -549,6 +549,49 @@ void DCAccess::geometricSpans(const DC& dc, const std::vector<Path::Figure>& log
     raster::scanPolygons(polys, WINDING, box, out);
 }
 
+bool polylineRuns(DC& dc, std::span<const TPoint> pts, std::vector<PixelRun>& out) {
+    const Pen& pen = DCAccess::st(dc).pen;
+    if (pts.size() < 2 || DCAccess::recording(dc) || pen.isNull() || !pen.isGeometric() ||
+        !DCAccess::canDraw(dc) || DCAccess::clip(dc).rects().size() != 1)
+        return false;
+    const TRect& box = DCAccess::clip(dc).box();
+    if (box.isEmpty())
+        return true;
+    thread_local std::vector<Path::Figure> kept(1);
+    Path::Figure& f = kept.front();
+    f.closed = false;
+    f.pts.clear();
+    for (const TPoint& p : pts)
+        f.pts.push_back(pd(p));
+    const std::size_t had = out.size();
+    const stroke::Style style = DCAccess::penStyle(dc);
+    bool pieces = false;
+    if (!(style.wholePixels && style.width == 1)) {
+        thread_local raster::FixPolys polys;
+        polys.clear();
+        DeviceFixed sink(dc.toDevice(), polys, box);
+        DCAccess::penPieces(dc, kept, sink, true);
+        pieces = raster::convexPieceSpans(polys, box, out);
+        if (!pieces)
+            out.resize(had);
+    }
+    if (!pieces)
+        DCAccess::geometricSpans(dc, kept, out);
+    // Kept to the clip rectangle, as painting keeps them.
+    std::size_t keep = had;
+    for (std::size_t i = had; i < out.size(); ++i) {
+        PixelRun r = out[i];
+        if (r.y < box.top || r.y >= box.bottom)
+            continue;
+        r.x0 = std::max(r.x0, box.left);
+        r.x1 = std::min(r.x1, box.right);
+        if (r.x0 < r.x1)
+            out[keep++] = r;
+    }
+    out.resize(keep);
+    return true;
+}
+
 void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     const Pen& pen = dc.s_.pen;
     if (pen.isNull() || !dc.canDraw())

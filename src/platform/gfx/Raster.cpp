@@ -458,6 +458,27 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
 
 } // namespace
 
+bool convexPieceSpans(const FixPolys& polys, const TRect& box, SpanList& out) {
+    if (box.isEmpty())
+        return true;
+    if (int64_t{box.right} - box.left > (int64_t{1} << 30))
+        return false;
+    const int64_t xLo = static_cast<int64_t>(box.left) - 1;
+    const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    int sign = 0;
+    std::size_t base = 0;
+    for (int32_t count : polys.counts) {
+        const auto n = static_cast<std::size_t>(count);
+        const FixPt* p = &polys.pts[base];
+        base += n;
+        if (!convexSpans(p, n, box, xLo, xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
+                out.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+            }))
+            return false;
+    }
+    return true;
+}
+
 bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) {
     if (top > bottom || left >= right)
         return false;

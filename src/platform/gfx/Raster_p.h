@@ -16,6 +16,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/PixelRuns.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,12 +27,7 @@ namespace qv::plat::gfx::raster {
 
 __extension__ using i128 = __int128;
 
-struct Span {
-    int32_t y = 0;
-    int32_t x0 = 0;
-    int32_t x1 = 0;
-    friend bool operator==(const Span&, const Span&) = default;
-};
+using Span = PixelRun;
 using SpanList = std::vector<Span>;
 
 // Polygons in 1/16 pixel units: counts[i] points for polygon i, each implicitly closed.
@@ -75,6 +71,11 @@ void addPolygonD(FixPolys& out, const PointD* poly, std::size_t n, const TRect& 
 // Scan converts the polygons with ALTERNATE or WINDING, rows limited to box (columns clamped
 // just outside it). The spans are appended to out.
 void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanList& out);
+// The spans of each polygon on its own, appended to out (rows inside box, columns clamped as
+// scanPolygons clamps them), when every polygon is convex and all turn the same way: their
+// WINDING fill is then the union of these spans, which overlap where the polygons do. False when
+// the polygons are not of that kind (out may have grown; scanPolygons gives the answer).
+[[nodiscard]] bool convexPieceSpans(const FixPolys& polys, const TRect& box, SpanList& out);
 
 // A small area of pixels kept as one bit each: spans are set in any order and overlapping, and
 // read back sorted and merged.
