@@ -18,39 +18,9 @@ function(qv_apply_warnings target)
   endif()
 endfunction()
 
-# Precompiled headers, with clang only (the fuzz preset). Clang reads a PCH lazily, so parsing the
-# standard library once for all libraries cuts a unit's time by about a third; GCC loads the whole
-# PCH into every unit, which costs as much as the parsing it saves. The standard headers are
-# parsed once, in a target that holds nothing else, and every library reuses its PCH (their flags
-# are the same). Only system headers go here, which never change under a build: a project header
-# would rebuild every unit whenever it changed. The PCH lets a unit that forgets a standard include
-# compile under clang; the GCC presets still show such a unit.
-set(QV_PCH_HEADERS
-  <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <exception> <filesystem> <functional>
-  <limits> <memory> <optional> <stdexcept> <string> <string_view> <unordered_map> <utility>
-  <vector>)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(QV_PCH ON)
-else()
-  set(QV_PCH OFF)
-endif()
-
-# qv_pch_holder(name headers...): the target whose PCH others reuse; it compiles nothing else.
-function(qv_pch_holder name)
-  if(NOT QV_PCH)
-    return()
-  endif()
-  set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp")
-  if(NOT EXISTS "${source}")
-    file(WRITE "${source}" "")
-  endif()
-  add_library(${name} OBJECT "${source}")
-  target_precompile_headers(${name} PRIVATE ${ARGN})
-  # Clang stamps a PCH with its headers' times; without the stamp a PCH from the compiler cache
-  # is as good as a fresh one.
-  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  qv_apply_warnings(${name})
-endfunction()
+# No precompiled header: clang writes the absolute paths of a header's files into its PCH, so each
+# clone of the tree makes a PCH of its own and every unit that reads one misses the compiler cache
+# in another clone (a PCH taken from another clone's cache entry fails once that clone is gone).
 
 # qv_library(name DEPS a b c): a static library from every .cpp below the calling folder.
 function(qv_library name)
@@ -79,9 +49,6 @@ function(qv_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
   qv_apply_warnings(${name})
-  if(QV_PCH)
-    target_precompile_headers(${name} REUSE_FROM qv_pch_library)
-  endif()
 endfunction()
 
 # qv_unity_units(out name batches...): the sources that compile the batches, each batch a list of
