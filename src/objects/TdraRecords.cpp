@@ -117,6 +117,16 @@ double getReal48(const uint8_t* in) {
 }
 
 std::string utf16ToUtf8(const uint8_t* units, int32_t count) {
+    // Most texts are plain ASCII: each unit is then its own byte.
+    std::string ascii(static_cast<std::size_t>(std::max(count, 0)), '\0');
+    bool plain = true;
+    for (int32_t i = 0; i < count && plain; ++i) {
+        const uint8_t lo = units[2 * i];
+        plain = lo < 0x80 && units[2 * i + 1] == 0;
+        ascii[static_cast<std::size_t>(i)] = static_cast<char>(lo);
+    }
+    if (plain)
+        return ascii;
     std::u16string s;
     s.resize(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -161,21 +171,36 @@ std::string joinValues(const Tgob& gob) {
 void splitValues(const std::string& text, Tgob& gob) {
     TgobValues& list = gob.getDataList();
     list.clear();
-    // One value ends at each line break (CR LF counting once), the last perhaps at the end. No
-    // room is reserved for them all: most may be empty, and an empty value is not stored.
-    std::size_t start = 0;
-    std::size_t k = 0;
-    while (k < text.size()) {
-        if (text[k] == '\r' || text[k] == '\n') {
-            list.add(text.substr(start, k - start));
-            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
-                ++k;
-            start = k + 1;
+    // One value ends at each line break (CR LF counting once), the last perhaps at the end.
+    // Each value in turn goes to `each`, with whether it is the last.
+    const std::string_view all(text);
+    const auto values = [&](auto&& each) {
+        std::size_t start = 0;
+        std::size_t k = 0;
+        while (k < all.size()) {
+            if (all[k] == '\r' || all[k] == '\n') {
+                each(all.substr(start, k - start));
+                if (all[k] == '\r' && k + 1 < all.size() && all[k + 1] == '\n')
+                    ++k;
+                start = k + 1;
+            }
+            ++k;
         }
-        ++k;
-    }
-    if (start < text.size())
-        list.add(text.substr(start));
+        if (start < all.size())
+            each(all.substr(start));
+    };
+    // Room for the values that are stored (an empty one is not) in one step, then the values.
+    int stored = 0;
+    std::size_t chars = 0;
+    values([&](std::string_view v) {
+        if (!v.empty()) {
+            ++stored;
+            chars += v.size();
+        }
+    });
+    if (stored > 0)
+        list.reserve(stored, chars);
+    values([&](std::string_view v) { list.add(v); });
 }
 
 TcustomSymbols& symbolLibrary() {
