@@ -169,38 +169,8 @@ std::string joinValues(const Tgob& gob) {
 }
 
 void splitValues(const std::string& text, Tgob& gob) {
-    TgobValues& list = gob.getDataList();
-    list.clear();
     // One value ends at each line break (CR LF counting once), the last perhaps at the end.
-    // Each value in turn goes to `each`, with whether it is the last.
-    const std::string_view all(text);
-    const auto values = [&](auto&& each) {
-        std::size_t start = 0;
-        std::size_t k = 0;
-        while (k < all.size()) {
-            if (all[k] == '\r' || all[k] == '\n') {
-                each(all.substr(start, k - start));
-                if (all[k] == '\r' && k + 1 < all.size() && all[k + 1] == '\n')
-                    ++k;
-                start = k + 1;
-            }
-            ++k;
-        }
-        if (start < all.size())
-            each(all.substr(start));
-    };
-    // Room for the values that are stored (an empty one is not) in one step, then the values.
-    int stored = 0;
-    std::size_t chars = 0;
-    values([&](std::string_view v) {
-        if (!v.empty()) {
-            ++stored;
-            chars += v.size();
-        }
-    });
-    if (stored > 0)
-        list.reserve(stored, chars);
-    values([&](std::string_view v) { list.add(v); });
+    gob.getDataList().setText(text);
 }
 
 TcustomSymbols& symbolLibrary() {
