@@ -5,7 +5,8 @@
 // side in 6 classes over a background class (the shapes a land-cover classification gives).
 // Ours: Tr2v.simple with polygons and the image border; the peer: GDALPolygonize (4-connected)
 // of a MEM dataset holding the same values into a Memory layer. Each is timed as the median of
-// three runs; the table gives milliseconds and peer / ours (above 1: we are faster).
+// three runs, of wall time and of the program's processor time; the table gives milliseconds and
+// peer / ours for both (above 1: we are faster).
 //
 // Rectification: a 24-bit image of 4000 x 3000 pixels and four control points of a frame turned
 // by 25 degrees at 1.5 m a pixel. Ours: TBMoperations.fourcorners, which also writes the result
@@ -39,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,44 @@ double median3(const std::function<double()>& run) {
     double t[3] = {run(), run(), run()};
     std::sort(t, t + 3);
     return t[1];
+}
+
+// Seconds of processor time the program has used.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor seconds of a run.
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+};
+class Stopwatch {
+public:
+    Stopwatch() : wall_(clock_type::now()), cpu_(processorSeconds()) {}
+    [[nodiscard]] Timed elapsed() const {
+        return {std::chrono::duration<double>(clock_type::now() - wall_).count(),
+                processorSeconds() - cpu_};
+    }
+
+private:
+    clock_type::time_point wall_;
+    double cpu_;
+};
+// The median of three runs, of each kind of time on its own.
+Timed medians3(const std::function<Timed()>& run) {
+    double wall[3];
+    double cpu[3];
+    for (int k = 0; k < 3; ++k) {
+        const Timed t = run();
+        wall[k] = t.wall;
+        cpu[k] = t.cpu;
+    }
+    std::sort(wall, wall + 3);
+    std::sort(cpu, cpu + 3);
+    return {wall[1], cpu[1]};
 }
 
 } // namespace
@@ -73,16 +113,17 @@ int main() {
         std::copy_n(values.data() + static_cast<size_t>(y) * w, w, bm.scanLine(y));
 
     size_t ourCount = 0;
-    const double ours = median3([&] {
+    const Timed ours = medians3([&] {
         qv::Tr2v r;
         r.asPolys = true;
         r.withBounds = true;
         qv::TgobArray g;
-        const auto t0 = clock_type::now();
+        const Stopwatch watch;
         if (!r.simple(bm, 400000, 300000, 5, g))
             std::fprintf(stderr, "Tr2v.simple failed\n");
+        const Timed t = watch.elapsed();
         ourCount = static_cast<size_t>(g.getcount());
-        return std::chrono::duration<double>(clock_type::now() - t0).count();
+        return t;
     });
 
     GDALAllRegister();
@@ -95,15 +136,15 @@ int main() {
         std::fprintf(stderr, "GDALRasterIO failed\n");
     GDALDriverH vmem = GDALGetDriverByName("Memory");
     long long peerCount = 0;
-    const double peer = median3([&] {
+    const Timed peer = medians3([&] {
         GDALDatasetH vds = GDALCreate(vmem, "", 0, 0, 0, GDT_Unknown, nullptr);
         OGRLayerH layer = GDALDatasetCreateLayer(vds, "p", nullptr, wkbPolygon, nullptr);
         OGRFieldDefnH field = OGR_Fld_Create("DN", OFTInteger);
         OGR_L_CreateField(layer, field, TRUE);
         OGR_Fld_Destroy(field);
-        const auto t0 = clock_type::now();
+        const Stopwatch watch;
         GDALPolygonize(band, nullptr, layer, 0, nullptr, nullptr, nullptr);
-        const double t = std::chrono::duration<double>(clock_type::now() - t0).count();
+        const Timed t = watch.elapsed();
         peerCount = OGR_L_GetFeatureCount(layer, TRUE);
         GDALClose(vds);
         return t;
@@ -112,9 +153,12 @@ int main() {
 
     std::printf("colour regions of a 2000 x 2000 classified raster (%zu polygons, GDAL %lld)\n",
                 ourCount, peerCount);
-    std::printf("%-24s %10s %12s\n", "method", "ms", "peer / ours");
-    std::printf("%-24s %10.1f %12.2f\n", "Tr2v.simple", ours * 1000, peer / ours);
-    std::printf("%-24s %10.1f %12s\n", "GDALPolygonize", peer * 1000, "");
+    std::printf("%-24s %10s %12s %10s %12s\n", "method", "ms", "peer / ours", "cpu ms",
+                "peer / ours");
+    std::printf("%-24s %10.1f %12.2f %10.1f %12.2f\n", "Tr2v.simple", ours.wall * 1000,
+                peer.wall / ours.wall, ours.cpu * 1000, peer.cpu / ours.cpu);
+    std::printf("%-24s %10.1f %12s %10.1f %12s\n", "GDALPolygonize", peer.wall * 1000, "",
+                peer.cpu * 1000, "");
 
     // Rectification.
     const int iw = 4000, ih = 3000;

@@ -117,6 +117,16 @@ double getReal48(const uint8_t* in) {
 }
 
 std::string utf16ToUtf8(const uint8_t* units, int32_t count) {
+    // Most texts are plain ASCII: each unit is then its own byte.
+    std::string ascii(static_cast<std::size_t>(std::max(count, 0)), '\0');
+    bool plain = true;
+    for (int32_t i = 0; i < count && plain; ++i) {
+        const uint8_t lo = units[2 * i];
+        plain = lo < 0x80 && units[2 * i + 1] == 0;
+        ascii[static_cast<std::size_t>(i)] = static_cast<char>(lo);
+    }
+    if (plain)
+        return ascii;
     std::u16string s;
     s.resize(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -159,23 +169,8 @@ std::string joinValues(const Tgob& gob) {
 }
 
 void splitValues(const std::string& text, Tgob& gob) {
-    TgobValues& list = gob.getDataList();
-    list.clear();
-    // One value ends at each line break (CR LF counting once), the last perhaps at the end. No
-    // room is reserved for them all: most may be empty, and an empty value is not stored.
-    std::size_t start = 0;
-    std::size_t k = 0;
-    while (k < text.size()) {
-        if (text[k] == '\r' || text[k] == '\n') {
-            list.add(text.substr(start, k - start));
-            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
-                ++k;
-            start = k + 1;
-        }
-        ++k;
-    }
-    if (start < text.size())
-        list.add(text.substr(start));
+    // One value ends at each line break (CR LF counting once), the last perhaps at the end.
+    gob.getDataList().setText(text);
 }
 
 TcustomSymbols& symbolLibrary() {

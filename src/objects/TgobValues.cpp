@@ -250,20 +250,61 @@ std::string TgobValues::text(std::string_view lineBreak) const {
 }
 
 void TgobValues::setText(std::string_view t) {
-    const std::string own(t); // t may lie in this very list
-    t = own;
-    clear();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '\r' && t[i] != '\n')
-            continue;
-        add(t.substr(start, i - start));
-        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    // A text read from this very list is copied first: the block is written over.
+    std::string own;
+    if (b && !t.empty() &&
+        std::less_equal<const char*>()(reinterpret_cast<const char*>(b), t.data()) &&
+        std::less<const char*>()(t.data(), reinterpret_cast<const char*>(b) + b->cap)) {
+        own.assign(t);
+        t = own;
     }
-    if (start < t.size())
-        add(t.substr(start));
+    // Each text in turn, ended by a line break (CR LF counting once), the last perhaps by the end.
+    const auto lines = [&t](auto&& each) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != '\r' && t[i] != '\n')
+                continue;
+            each(t.substr(start, i - start));
+            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < t.size())
+            each(t.substr(start));
+    };
+    // The block is laid out once for all the texts: their entries, then their characters.
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t used = 0;
+    lines([&](std::string_view v) {
+        ++n;
+        if (!v.empty()) {
+            ++m;
+            used += v.size();
+        }
+    });
+    if (n > static_cast<std::size_t>(INT32_MAX) || used > UINT32_MAX)
+        throw std::length_error("value list too long");
+    const std::size_t need = bytesFor(m, used);
+    if (!b || need > b->cap) {
+        release();
+        regrow(need);
+    }
+    b->n = static_cast<int32_t>(n);
+    b->m = static_cast<int32_t>(m);
+    b->used = static_cast<uint32_t>(used);
+    Entry* e = entries();
+    char* c = chars();
+    uint32_t end = 0;
+    int32_t column = 0;
+    lines([&](std::string_view v) {
+        if (!v.empty()) {
+            std::memcpy(c + end, v.data(), v.size());
+            end += static_cast<uint32_t>(v.size());
+            *e++ = {column, end};
+        }
+        ++column;
+    });
 }
 
 } // namespace qv

@@ -104,6 +104,9 @@ public:
                 return &slots_[i].value;
         return nullptr;
     }
+    [[nodiscard]] V* find(const K& key) {
+        return const_cast<V*>(static_cast<const FlatTable&>(*this).find(key));
+    }
     bool erase(const K& key) {
         if (size_ == 0)
             return false;

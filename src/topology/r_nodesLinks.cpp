@@ -12,6 +12,7 @@
 #include "topology/toolbox.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -105,6 +106,53 @@ private:
     };
     // One array of every grid point's first position: a drawing's vertices each make an entry.
     topo::FlatTable<topo::ExactKey, xyrec, ThashOwn> own_;
+};
+
+// Where each coordinate of the lines goes on the grid, axis by axis. While no two distinct
+// coordinates of an axis fall on one grid line, every grid point's first own position is its own
+// coordinates taken back axis by axis: two small tables of the distinct coordinates stand in for
+// an entry for every vertex.
+class TaxisPositions {
+public:
+    // False when a coordinate is not a number or two distinct ones share a grid line.
+    bool take(const TpolyXyValues& lines, const r_nodesLinks::TgridSnap& grid) {
+        for (const Txyvalues& line : lines)
+            for (const xyrec& p : line) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                    return false;
+                const xyrec s = grid(p);
+                if (!keep(xs_, s.x, p.x) || !keep(ys_, s.y, p.y))
+                    return false;
+            }
+        return true;
+    }
+    // The own position of a grid point; false (and the point unchanged) for an axis value that
+    // no vertex snapped to.
+    bool back(double& x, double& y) const {
+        const double* ox = xs_.find(key(x));
+        const double* oy = ys_.find(key(y));
+        if (!ox || !oy)
+            return false;
+        x = *ox;
+        y = *oy;
+        return true;
+    }
+
+private:
+    struct Thash {
+        uint64_t operator()(uint64_t k) const { return topo::mix64(k); }
+    };
+    using Table = topo::FlatTable<uint64_t, double, Thash>;
+    static uint64_t key(double snapped) {
+        // -0 and +0 are the same grid line.
+        return std::bit_cast<uint64_t>(snapped == 0 ? 0.0 : snapped);
+    }
+    static bool keep(Table& t, double snapped, double own) {
+        const auto [first, isNew] = t.insert(key(snapped), own);
+        return isNew || std::bit_cast<uint64_t>(*first) == std::bit_cast<uint64_t>(own);
+    }
+    Table xs_;
+    Table ys_;
 };
 
 } // namespace
@@ -414,21 +462,63 @@ void TlinksLite::MakeFromLines(TgobArray& g) {
 void TlinksLite::MakeFromLines(TpolyXyValues& lines) {
     clear();
     const r_nodesLinks::TgridSnap grid(lines);
+    TaxisPositions axes;
+    const bool byAxis = axes.take(lines, grid);
     TownPositions own;
-    std::size_t vertices = 0;
-    for (const Txyvalues& line : lines)
-        vertices += line.size();
-    own.reserve(vertices);
-    for (const Txyvalues& line : lines)
-        for (const xyrec& p : line)
-            own.add(grid(p), p);
+    if (!byAxis) {
+        std::size_t vertices = 0;
+        for (const Txyvalues& line : lines)
+            vertices += line.size();
+        own.reserve(vertices);
+        for (const Txyvalues& line : lines)
+            for (const xyrec& p : line)
+                own.add(grid(p), p);
+    }
     const TequalityScope scope(r_nodesLinks::tidyCoordinates(lines));
-    for (Txyvalues& line : lines) {
+    // Taken back axis by axis, a point the tolerance made of two vertices could be given a
+    // position no vertex had: the lines such merges changed are kept as they were snapped.
+    TpolyXyValues merged;
+    std::vector<bool> wasMerged;
+    Txyvalues before;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Txyvalues& line = lines[i];
+        if (byAxis)
+            before.assign(line.begin(), line.end());
         toolbox().eliminateDuplicates(line);
+        if (byAxis && line.size() != before.size()) {
+            merged.push_back(before);
+            wasMerged.resize(lines.size());
+            wasMerged[i] = true;
+        }
         if (line.size() > 1)
             makeLink(line);
     }
-    own.restore(links, nodes);
+    if (byAxis && merged.empty()) {
+        for (auto& l : links) {
+            for (xyrec& v : l->xy)
+                (void)axes.back(v.x, v.y);
+            toolbox().bounds(l->minx, l->miny, l->maxx, l->maxy, l->xy);
+        }
+        for (auto& n : nodes)
+            (void)axes.back(n->x, n->y);
+    } else {
+        if (byAxis) {
+            // Every grid point a vertex snapped to, with the position it came from.
+            const auto add = [&](const Txyvalues& line) {
+                for (xyrec p : line) {
+                    const xyrec snapped = p;
+                    if (axes.back(p.x, p.y))
+                        own.add(snapped, p);
+                }
+            };
+            for (const Txyvalues& line : merged)
+                add(line);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (!wasMerged[i])
+                    add(lines[i]);
+        }
+        own.restore(links, nodes);
+    }
     // The nodes have moved: the index of their positions is made again when next asked.
     gridValid_ = false;
 }

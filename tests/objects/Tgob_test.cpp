@@ -527,6 +527,17 @@ TEST(TgobValues, TextSplitsAsTheStringListDoes) {
             EXPECT_EQ(values[i], lines[i]) << text << " at " << i;
         EXPECT_EQ(values.text("|"), lines.text("|")) << text;
     }
+    // A text of the list itself, and edits of a list made from text.
+    TgobValues v;
+    v.setText("a\nlonger second\n");
+    v.setText(v[1]);
+    ASSERT_EQ(v.count(), 1);
+    EXPECT_EQ(v[0], "longer second");
+    v.setText("a\n\nc");
+    v.add("d");
+    v.insert(1, "b");
+    v.setString(3, "");
+    EXPECT_EQ(v.text("|"), "a|b|||d|");
 }
 
 TEST(TgobValues, EditsKeepOrderAndIndexesOutsideAreRefused) {

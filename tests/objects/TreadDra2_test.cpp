@@ -281,6 +281,11 @@ TEST_F(ReadDra, CaptionsIdsAndCategoriesKeepEveryCharacter) {
         p->category = c.caption;
         p->notes = "after the id";
     }
+    // Values of either kind of text, between empty ones.
+    const std::vector<std::string> values = {"", "Caf\xC3\xA9 \xE2\x82\xAC", "", "plain", ""};
+    Tgob* v = g.addPoint(2, 2);
+    for (const std::string& text : values)
+        v->getDataList().add(text);
     const std::string file = written(g);
     TreadDra2 r;
     ASSERT_TRUE(r.Open(file));
@@ -292,6 +297,11 @@ TEST_F(ReadDra, CaptionsIdsAndCategoriesKeepEveryCharacter) {
         EXPECT_EQ(o->category, cases[k].caption);
         EXPECT_EQ(o->notes, "after the id");
     }
+    const Tgob* o = r.getOb(static_cast<int32_t>(cases.size()));
+    ASSERT_TRUE(o->fdataList);
+    ASSERT_EQ(o->fdataList->count(), static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k)
+        EXPECT_EQ((*o->fdataList)[static_cast<int>(k)], values[k]);
 }
 
 TEST_F(ReadDra, LazySlotsFollowDeletesMovesAndExchanges) {

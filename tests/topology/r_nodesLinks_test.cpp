@@ -254,6 +254,65 @@ TEST_F(NetworkTest, LevelNamesAndLevels) {
     EXPECT_EQ(net.maxLevel, 3);
 }
 
+// The links and nodes built from lines lie where the lines' own vertices lie: each grid point
+// gives back the first vertex that snapped to it, also where two distinct coordinates of one axis
+// share a grid line, and a point the tolerance made of two vertices stays where it was made.
+TEST_F(NetworkTest, LinesGiveBackTheirOwnPositions) {
+    struct Case {
+        const char* what;
+        TpolyXyValues lines;
+        // Each link's vertices, in the order the links are made.
+        TpolyXyValues links;
+    };
+    // 1e-5 is on the grid line of 0 across a million (a step of about 2.3e-4).
+    const Case cases[] = {
+        {"vertices off the grid come back as they were",
+         {{{0.1, 0.7}, {10.3, 0.7}, {10.3, 20.9}}, {{10.3, 20.9}, {0.1, 0.7}}},
+         {{{0.1, 0.7}, {10.3, 0.7}, {10.3, 20.9}}, {{10.3, 20.9}, {0.1, 0.7}}}},
+        {"two coordinates of one axis on one grid line keep their own",
+         {{{0, 0}, {1e6, 0}}, {{1e-5, 50}, {1e-5, 100}}},
+         {{{0, 0}, {1e6, 0}}, {{1e-5, 50}, {1e-5, 100}}}},
+        {"a second vertex on a grid point takes the first's position",
+         {{{0, 0}, {1e6, 0}}, {{1e-5, 1e-5}, {5e5, 100}}},
+         {{{0, 0}, {1e6, 0}}, {{0, 0}, {5e5, 100}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TpolyXyValues lines = c.lines;
+        TlinksLite net;
+        net.MakeFromLines(lines);
+        ASSERT_EQ(net.links.size(), c.links.size());
+        for (size_t i = 0; i < c.links.size(); ++i) {
+            const TlinkLite& link = *net.links[i];
+            ASSERT_EQ(link.xy.size(), c.links[i].size());
+            for (size_t v = 0; v < link.xy.size(); ++v) {
+                EXPECT_EQ(link.xy[v].x, c.links[i][v].x) << "link " << i << " vertex " << v;
+                EXPECT_EQ(link.xy[v].y, c.links[i][v].y) << "link " << i << " vertex " << v;
+            }
+            EXPECT_EQ(link.start->x, link.xy.front().x);
+            EXPECT_EQ(link.start->y, link.xy.front().y);
+            EXPECT_EQ(link.finish->x, link.xy.back().x);
+            EXPECT_EQ(link.finish->y, link.xy.back().y);
+            EXPECT_EQ(link.minx, std::min(link.xy.front().x, link.xy.back().x));
+        }
+    }
+
+    // A y extent of a half against an x extent of a million: two vertices 1e-4 apart in y are
+    // within the tolerance and become one point halfway between their grid points.
+    TpolyXyValues lines = {{{0, 0.5}, {0, 0.5001}, {1e6, 1}}};
+    const r_nodesLinks::TgridSnap grid(lines);
+    const xyrec a = grid({0, 0.5}), b = grid({0, 0.5001});
+    TlinksLite net;
+    net.MakeFromLines(lines);
+    ASSERT_EQ(net.links.size(), 1U);
+    const Txyvalues& xy = net.links[0]->xy;
+    ASSERT_EQ(xy.size(), 2U);
+    EXPECT_EQ(xy[0].x, (a.x + b.x) / 2);
+    EXPECT_EQ(xy[0].y, (a.y + b.y) / 2);
+    EXPECT_EQ(xy[1].x, 1e6);
+    EXPECT_EQ(xy[1].y, 1);
+}
+
 // Building a network is linear in the link ends once the nodes are indexed: ten times the
 // lines must not cost a hundred times the time.
 TEST_F(NetworkTest, BuildTimeGrowsLinearly) {

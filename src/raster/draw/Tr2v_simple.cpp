@@ -6,13 +6,13 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "storage/Tcolumns.h"
+#include "topology/FlatTable.h"
 #include "topology/r_nodesLinks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,10 +111,10 @@ public:
         bool atP = false;
         for (int side = 0; side < 2; ++side) {
             const uint64_t key = side == 0 ? cornerKey(px, py) : cornerKey(qx, qy);
-            const auto it = lastAt_.find(key);
-            if (it == lastAt_.end())
+            const Tends* ends = lastAt_.find(key);
+            if (!ends)
                 continue;
-            for (int32_t line : it->second) {
+            for (int32_t line : *ends) {
                 const size_t pos = activePos_[static_cast<size_t>(line)];
                 // Two lines of the active list can end at P and at Q; the first in list order
                 // takes the segment, and at equal positions P is tried first.
@@ -167,26 +167,89 @@ public:
     }
 
 private:
+    // The lines whose last point is one corner. Each line's last segment is a pixel edge at
+    // the corner, and no two lines share an edge: there are at most four.
+    struct Tends {
+        std::array<int32_t, 4> line{};
+        int32_t n = 0;
+        [[nodiscard]] const int32_t* begin() const { return line.data(); }
+        [[nodiscard]] const int32_t* end() const { return line.data() + n; }
+    };
+    struct Thash {
+        uint64_t operator()(uint64_t k) const { return topo::mix64(k); }
+    };
+
     void remember(int32_t line) {
         const Txyvalues& l = lines[static_cast<size_t>(line)];
-        lastAt_[cornerKey(l.back().x, l.back().y)].push_back(line);
+        Tends& ends = *lastAt_.insert(cornerKey(l.back().x, l.back().y), Tends{}).first;
+        ends.line[static_cast<size_t>(ends.n++)] = line;
     }
     void forget(int32_t line, uint64_t key) {
-        auto it = lastAt_.find(key);
-        if (it == lastAt_.end())
+        Tends* ends = lastAt_.find(key);
+        if (!ends)
             return;
-        auto& v = it->second;
-        v.erase(std::find(v.begin(), v.end(), line));
-        if (v.empty())
-            lastAt_.erase(it);
+        int32_t* e = ends->line.data();
+        int32_t* last = std::remove(e, e + ends->n, line);
+        ends->n = static_cast<int32_t>(last - e);
+        if (ends->n == 0)
+            lastAt_.erase(key);
     }
 
     TiList active_;
     TiList touched_;
     std::vector<size_t> activePos_;
     std::vector<int32_t> touchedStamp_;
-    std::unordered_map<uint64_t, std::vector<int32_t>> lastAt_;
+    topo::FlatTable<uint64_t, Tends, Thash> lastAt_;
     int32_t row_ = 0;
+};
+
+// The first index from i below n at which f is not zero; a run of equal pixels is passed over
+// sixteen at a time.
+template <class F> size_t nextNonZero(size_t i, size_t n, F&& f) {
+    while (i + 16 <= n) {
+        uint32_t any = 0;
+        for (size_t k = 0; k < 16; ++k)
+            any |= f(i + k);
+        if (any != 0)
+            break;
+        i += 16;
+    }
+    for (; i < n; ++i)
+        if (f(i) != 0)
+            return i;
+    return n;
+}
+
+// The corners where three or four regions meet, found row by row from left to right: each
+// row's columns in order, after the rows before it.
+class JunctionCorners {
+public:
+    explicit JunctionCorners(int32_t firstRow) : firstRow_(firstRow) {}
+    // Corner (x, y) of the row being scanned, whose rows before it are all given.
+    void add(int32_t x, int32_t y) {
+        while (rowStart_.size() <= static_cast<size_t>(y - firstRow_))
+            rowStart_.push_back(xs_.size());
+        xs_.push_back(x);
+    }
+    [[nodiscard]] bool has(double x, double y) const {
+        const double row = y - firstRow_;
+        if (!(row >= 0 && row < static_cast<double>(rowStart_.size())))
+            return false;
+        const auto r = static_cast<size_t>(row);
+        if (static_cast<double>(r) != row)
+            return false;
+        const auto from = xs_.begin() + static_cast<std::ptrdiff_t>(rowStart_[r]);
+        const auto to = r + 1 < rowStart_.size()
+                            ? xs_.begin() + static_cast<std::ptrdiff_t>(rowStart_[r + 1])
+                            : xs_.end();
+        const auto at = std::lower_bound(from, to, x, [](int32_t a, double b) { return a < b; });
+        return at != to && *at == x;
+    }
+
+private:
+    int32_t firstRow_;
+    std::vector<size_t> rowStart_;
+    std::vector<int32_t> xs_;
 };
 
 // Half a pixel to the right of the middle of the outer ring's first edge of some length.
@@ -230,7 +293,7 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
     const int32_t y1 = withBounds ? h : h - 1;
     const RowReader reader(bm, depth);
     BoundaryBuilder builder;
-    std::unordered_set<uint64_t> junctions;
+    JunctionCorners junctions(y0);
     std::vector<int32_t> cur;
     std::vector<int32_t> prev;
     // Columns x0 .. x1 + 1 of rows y and y - 1; index 0 is column x0. Each row is read once and
@@ -242,23 +305,33 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
         builder.startRow(y);
         std::swap(cur, prev);
         reader.read(y, x0, x1 + 1, cur);
-        auto at = [&](const std::vector<int32_t>& r, int32_t x) {
-            return r[static_cast<size_t>(x - x0)];
-        };
-        if (y > y0)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (at(cur, x) != at(prev, x))
-                    builder.add(x, y, x + 1, y);
-        for (int32_t x = x0; x < x1; ++x)
-            if (at(cur, x) != at(cur, x + 1))
-                builder.add(x + 1, y, x + 1, y + 1);
+        // Index i stands for column x0 + i.
+        const int32_t* c = cur.data();
+        const int32_t* q = prev.data();
+        const auto cols = static_cast<size_t>(x1 - x0 + 1);
+        auto column = [&](size_t i) { return x0 + static_cast<int32_t>(i); };
+        if (y > y0) {
+            auto across = [&](size_t i) { return static_cast<uint32_t>(c[i] ^ q[i]); };
+            for (size_t i = nextNonZero(0, cols, across); i < cols;
+                 i = nextNonZero(i + 1, cols, across))
+                builder.add(column(i), y, column(i) + 1, y);
+        }
+        auto along = [&](size_t i) { return static_cast<uint32_t>(c[i] ^ c[i + 1]); };
+        const size_t inner = cols > 0 ? cols - 1 : 0;
+        for (size_t i = nextNonZero(0, inner, along); i < inner;
+             i = nextNonZero(i + 1, inner, along))
+            builder.add(column(i) + 1, y, column(i) + 1, y + 1);
         builder.endRow();
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int32_t pa = at(cur, x), pb = at(cur, x + 1), pc = at(prev, x),
-                          pd = at(prev, x + 1);
+        // Three or four regions meet only where a boundary runs down from the corner in this
+        // row or the row above.
+        auto down = [&](size_t i) {
+            return static_cast<uint32_t>((c[i] ^ c[i + 1]) | (q[i] ^ q[i + 1]));
+        };
+        for (size_t i = nextNonZero(0, cols, down); i < cols; i = nextNonZero(i + 1, cols, down)) {
+            const int32_t pa = c[i], pb = c[i + 1], pc = q[i], pd = q[i + 1];
             const int differ = (pa != pb) + (pb != pd) + (pa != pc) + (pc != pd);
             if (differ > 2)
-                junctions.insert(cornerKey(x + 1, y));
+                junctions.add(column(i) + 1, y);
         }
     }
     TpolyXyValues& lines = builder.lines;
@@ -273,7 +346,7 @@ bool Tr2v::simple(Bitmap& bm, double leftx, double topy, double mp, TgobArray& g
             continue;
         TiList at;
         for (size_t v = 1; v + 1 < lines[i].size(); ++v)
-            if (junctions.count(cornerKey(lines[i][v].x, lines[i][v].y)))
+            if (junctions.has(lines[i][v].x, lines[i][v].y))
                 at.push_back(static_cast<int32_t>(v));
         for (size_t k = at.size(); k-- > 0;) {
             Txyvalues piece;
