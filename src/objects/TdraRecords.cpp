@@ -161,8 +161,23 @@ std::string joinValues(const Tgob& gob) {
 void splitValues(const std::string& text, Tgob& gob) {
     TgobValues& list = gob.getDataList();
     list.clear();
-    // One value ends at each line break (CR LF counting once), the last perhaps at the end. No
-    // room is reserved for them all: most may be empty, and an empty value is not stored.
+    // One value ends at each line break (CR LF counting once), the last perhaps at the end. Room
+    // is reserved for the values that are not empty (an empty value is not stored), so that the
+    // list's block is made once at its size instead of grown value by value.
+    int stored = 0;
+    std::size_t chars = 0;
+    std::size_t run = 0;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            stored += run > 0 ? 1 : 0;
+            run = 0;
+        } else {
+            ++chars;
+            ++run;
+        }
+    }
+    stored += run > 0 ? 1 : 0;
+    list.reserve(stored, chars);
     std::size_t start = 0;
     std::size_t k = 0;
     while (k < text.size()) {

@@ -79,12 +79,12 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     // label's placement, the tip, the altitude, the text's rotation and justification, a
     // multipolygon's polygons, the style pairs, notes, category, attachments and symbol in
     // records made on first use, and so the label seed and the area and length caches), its
-    // value list's one block (48 for these two values), its list of rings and its share of the
-    // collection's slots: 275 bytes when this bound was set, 291 with the polygons' and style
-    // pairs' pointers in the object, 355 with the altitude, text rotation, justification, seed
-    // and caches in it too, 403 with the id and caption as std::string, 499 with the rare fields
-    // in the object.
-    EXPECT_LT(perObject, 280.0) << "bytes per small polygon beside its vertices";
+    // value list's one block (40 for these two values), its list of rings and its share of the
+    // collection's slots: 267 bytes when this bound was set, 275 with a 16-byte head in the value
+    // block, 291 with the polygons' and style pairs' pointers in the object, 355 with the altitude,
+    // text rotation, justification, seed and caches in it too, 403 with the id and caption as
+    // std::string, 499 with the rare fields in the object.
+    EXPECT_LT(perObject, 271.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace
