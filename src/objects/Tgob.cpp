@@ -68,9 +68,10 @@ TgobPool& gobPool() {
     return *pool;
 }
 
-// One pool for each size of value list up to this many bytes, in the lists' own steps.
-constexpr std::size_t kValueStep = 16;
-constexpr std::size_t kPooledValueBytes = 16 * kValueStep;
+// One pool for each size of value list up to this many bytes, in the lists' own steps; a list
+// needs no more than 4-byte alignment, so its slots are packed at 8.
+constexpr std::size_t kValueStep = 8;
+constexpr std::size_t kPooledValueBytes = 32 * kValueStep;
 
 // Made on first use and never destroyed, as the objects' pool. Their blocks are of small pages:
 // where the system's memory is fragmented, gathering huge pages for them cost more time than the
@@ -79,7 +80,7 @@ TgobPool& valuePool(std::size_t bytes) {
     static const std::array<TgobPool*, kPooledValueBytes / kValueStep> pools = [] {
         std::array<TgobPool*, kPooledValueBytes / kValueStep> made{};
         for (std::size_t k = 0; k < made.size(); ++k)
-            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks, false);
+            made[k] = new TgobPool((k + 1) * kValueStep, kKeptBlocks, false, kValueStep);
         return made;
     }();
     return *pools[(bytes - 1) / kValueStep];

@@ -89,7 +89,8 @@ struct TgobExtras {
 
 // What an object holds only once one of it is set away from its default: the placement of its
 // label away from its seed, its callout tip, its altitude, the rotation and justification of its
-// text, and the extras. Most objects of a large drawing never have one.
+// text, a multipolygon's polygons, its own style pairs, and the extras. Most objects of a large
+// drawing never have one.
 struct TgobRare {
     double labelRotation = 0;
     double labelFactor = 1.0;
@@ -104,6 +105,8 @@ struct TgobRare {
     int32_t fVjustify = 6;
     int32_t justifyFlags = 0;
     std::unique_ptr<TgobExtras> extras;
+    std::unique_ptr<TpolyPolyXYvalues> polyxy;
+    std::unique_ptr<Tpoints> microstyle;
 
     // The defaults, which an object without a record reads.
     static const TgobRare& none() {
@@ -157,6 +160,8 @@ QV_GOB_RARE_FIELD(category, TgobExtras, std::string)
 QV_GOB_RARE_FIELD(lastStyleName, TgobExtras, std::string)
 QV_GOB_RARE_FIELD(attachments, TgobExtras, std::unique_ptr<plat::TStringList>)
 QV_GOB_RARE_FIELD(symbolElements, TgobExtras, std::shared_ptr<TsymbolElements>)
+QV_GOB_RARE_FIELD(polyxy, TgobRare, std::unique_ptr<TpolyPolyXYvalues>)
+QV_GOB_RARE_FIELD(microstyle, TgobRare, std::unique_ptr<Tpoints>)
 #undef QV_GOB_RARE_FIELD
 } // namespace gobrare
 
@@ -204,7 +209,6 @@ public:
     uint8_t groupId = 0;
     bool isNoSymbol = false;
     TpolyXyValues xy;
-    TgobPolygons polyxy; // a multipolygon's polygons, held only when there are any
     // The text height stays in the object: every object that was cleared holds 5 there, and the
     // readers set it for every object.
     double textheight = 0;
@@ -216,10 +220,10 @@ public:
     TboxCoord y1;
     TboxCoord x2;
     TboxCoord y2;
-    TgobStylePairs microstyle; // (property code, value) pairs, held only when there are any
 
     // The fields below live in the object's records (TgobRare, its TgobExtras, TgobMeasures),
-    // made the first time one of them leaves its default; they read and write as plain members.
+    // made the first time one of them leaves its default; they read and write as plain members,
+    // and the two lists as the lists they are.
     // The altitude in metres.
     [[no_unique_address]] TgobRareField<gobrare::z> z;
     // The label seed point, kept until the geometry changes; seedx seedNotComputed until then.
@@ -248,6 +252,10 @@ public:
     [[no_unique_address]] TgobRarePointer<gobrare::symbolElements> symbolElements;
     [[no_unique_address]] TgobRareText<gobrare::notes> notes;
     [[no_unique_address]] TgobRareText<gobrare::category> category;
+    // A multipolygon's polygons, held only when there are any.
+    [[no_unique_address]] TgobPolygons polyxy;
+    // (property code, value) pairs, held only when there are any.
+    [[no_unique_address]] TgobStylePairs microstyle;
 
     // --- Properties.
     [[nodiscard]] int32_t obType() const { return fobtype; }
@@ -394,6 +402,8 @@ QV_GOB_FIELD_OFFSET(category)
 QV_GOB_FIELD_OFFSET(lastStyleName)
 QV_GOB_FIELD_OFFSET(attachments)
 QV_GOB_FIELD_OFFSET(symbolElements)
+QV_GOB_FIELD_OFFSET(polyxy)
+QV_GOB_FIELD_OFFSET(microstyle)
 #undef QV_GOB_FIELD_OFFSET
 #pragma GCC diagnostic pop
 
@@ -447,6 +457,31 @@ template <class Tag> void TgobRarePointer<Tag>::set(pointer_type&& p) {
     if (!gob.hasRareRecord<R>() && !p)
         return;
     gob.rareRecord<R>().*Tag::member = std::move(p);
+}
+
+template <class List, class Tag> const List* TgobListHolder<List, Tag>::peek() const {
+    const TgobRare& rare = gobOwnerOf<Tag>(this).template rareOrNone<TgobRare>();
+    return (rare.*Tag::member).get();
+}
+
+template <class List, class Tag> List* TgobListHolder<List, Tag>::peek() {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    return gob.template hasRareRecord<TgobRare>()
+               ? (gob.template rareRecord<TgobRare>().*Tag::member).get()
+               : nullptr;
+}
+
+template <class List, class Tag> void TgobListHolder<List, Tag>::clear() noexcept {
+    Tgob& gob = gobOwnerOf<Tag>(this);
+    if (gob.template hasRareRecord<TgobRare>())
+        (gob.template rareRecord<TgobRare>().*Tag::member).reset();
+}
+
+template <class List, class Tag> List& TgobListHolder<List, Tag>::made() {
+    std::unique_ptr<List>& p = gobOwnerOf<Tag>(this).template rareRecord<TgobRare>().*Tag::member;
+    if (!p)
+        p = std::make_unique<List>();
+    return *p;
 }
 
 } // namespace qv

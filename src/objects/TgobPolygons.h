@@ -8,10 +8,15 @@
 
 namespace qv {
 
-// The polygons of a multipolygon object: one pointer wide, holding no list until a polygon is
-// set, as only multipolygons have any. It reads as a `const TpolyPolyXYvalues&` wherever such a
-// list is asked for; `list()` gives the list itself to fill in place, made when it was not.
-class TgobPolygons : public TgobListHolder<TpolyPolyXYvalues> {
+namespace gobrare {
+struct polyxy;
+}
+
+// The polygons of a multipolygon object: taking no room in the object and holding no list until
+// a polygon is set, as only multipolygons have any. It reads as a `const TpolyPolyXYvalues&`
+// wherever such a list is asked for; `list()` gives the list itself to fill in place, made when it
+// was not.
+class TgobPolygons : public TgobListHolder<TpolyPolyXYvalues, gobrare::polyxy> {
 public:
     TgobPolygons() = default;
 

@@ -31,10 +31,13 @@ struct TgobPool::Tblock {
     bool listed = false;
 };
 
-TgobPool::TgobPool(std::size_t slotSize, std::size_t lazyBound, bool hugePages)
+TgobPool::TgobPool(std::size_t slotSize, std::size_t lazyBound, bool hugePages,
+                   std::size_t alignment)
     : lazyLimit(lazyBound), huge(hugePages) {
-    slotBytes =
-        roundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, alignof(std::max_align_t));
+    if (alignment < alignof(void*) || (alignment & (alignment - 1)) != 0)
+        throw std::invalid_argument("pool slots need a power-of-two alignment of at least " +
+                                    std::to_string(alignof(void*)) + " bytes");
+    slotBytes = roundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, alignment);
     firstSlot = roundUp(sizeof(Tblock), 64);
     if (slotSize == 0 || slotBytes > blockSize - firstSlot)
         throw std::invalid_argument("pool slots of " + std::to_string(slotSize) +

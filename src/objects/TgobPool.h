@@ -19,16 +19,18 @@ namespace qv {
 // pool needs are those, without the system zeroing fresh pages for them (a layer read again or
 // an operation run again over as many objects costs no page faults).
 //
-// Safe to use from several threads at once. A slot is aligned for any fundamental type.
+// Safe to use from several threads at once. A slot is aligned for any fundamental type unless
+// the pool is made with a smaller alignment.
 class TgobPool {
 public:
     static constexpr std::size_t blockSize = std::size_t{2} << 20;
 
     // Slots of at least slotSize bytes, keeping up to lazyBound emptied blocks lazily; blocks are
-    // asked for as huge pages unless hugePages is false. A size that leaves no room for one slot
-    // in a block is refused with std::invalid_argument.
+    // asked for as huge pages unless hugePages is false. Slots are aligned to `alignment` (a
+    // power of two, at least that of a pointer). A size that leaves no room for one slot in a
+    // block, or an alignment that is no such power, is refused with std::invalid_argument.
     explicit TgobPool(std::size_t slotSize, std::size_t lazyBound = maxLazyBlocks,
-                      bool hugePages = true);
+                      bool hugePages = true, std::size_t alignment = alignof(std::max_align_t));
     // Returns every block to the system: whatever still lives in a slot is gone with it.
     ~TgobPool();
     TgobPool(const TgobPool&) = delete;

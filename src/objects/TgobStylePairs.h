@@ -8,11 +8,15 @@
 
 namespace qv {
 
-// An object's own style pairs (property code, value): one pointer wide, holding no list until a
-// pair is set, as most objects of a large drawing take their whole style from the style set. It
-// reads as a `const Tpoints&` wherever a list of pairs is asked for and answers the writing part
-// of the vector's interface that objects' pairs use.
-class TgobStylePairs : public TgobListHolder<Tpoints> {
+namespace gobrare {
+struct microstyle;
+}
+
+// An object's own style pairs (property code, value): taking no room in the object and holding
+// no list until a pair is set, as most objects of a large drawing take their whole style from the
+// style set. It reads as a `const Tpoints&` wherever a list of pairs is asked for and answers the
+// writing part of the vector's interface that objects' pairs use.
+class TgobStylePairs : public TgobListHolder<Tpoints, gobrare::microstyle> {
 public:
     TgobStylePairs() = default;
 

@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 // Blocks are sized in steps of this many bytes, the step of the value pools.
-constexpr std::size_t kValueBlockStep = 16;
+constexpr std::size_t kValueBlockStep = 8;
 
 std::size_t roundedValueBlock(std::size_t bytes) {
     return (bytes + kValueBlockStep - 1) / kValueBlockStep * kValueBlockStep;
@@ -22,9 +22,9 @@ TgobValues::TgobValues(const TgobValues& other) {
     if (!other.b)
         return;
     const std::size_t bytes =
-        roundedValueBlock(bytesFor(static_cast<std::size_t>(other.b->m), other.b->used));
+        roundedValueBlock(bytesFor(static_cast<std::size_t>(other.b->m), other.usedChars()));
     b = static_cast<Head*>(gobvalues_detail::allocate(bytes));
-    std::memcpy(b, other.b, bytesFor(static_cast<std::size_t>(other.b->m), other.b->used));
+    std::memcpy(b, other.b, bytesFor(static_cast<std::size_t>(other.b->m), other.usedChars()));
     b->cap = static_cast<uint32_t>(bytes);
 }
 
@@ -60,10 +60,10 @@ void TgobValues::regrow(std::size_t bytes) {
         throw std::length_error("value list too long");
     auto* fresh = static_cast<Head*>(gobvalues_detail::allocate(bytes));
     if (b) {
-        std::memcpy(fresh, b, bytesFor(static_cast<std::size_t>(b->m), b->used));
+        std::memcpy(fresh, b, bytesFor(static_cast<std::size_t>(b->m), usedChars()));
         gobvalues_detail::deallocate(b, b->cap);
     } else {
-        *fresh = Head{0, 0, 0, 0};
+        *fresh = Head{0, 0, 0};
     }
     fresh->cap = static_cast<uint32_t>(bytes);
     b = fresh;
@@ -120,12 +120,12 @@ void TgobValues::put(int i, std::string_view s) {
     const bool present = k < b->m && entries()[k].column == i;
     if (!present && s.empty())
         return;
-    if (s.size() > UINT32_MAX - b->used)
+    if (s.size() > UINT32_MAX - usedChars())
         throw std::length_error("value list too long");
     const uint32_t start = k > 0 ? entries()[k - 1].end : 0;
     const uint32_t oldEnd = present ? entries()[k].end : start;
     const std::size_t m2 = static_cast<std::size_t>(b->m) + (present ? 0 : 1) - (s.empty() ? 1 : 0);
-    const std::size_t used2 = b->used - (oldEnd - start) + s.size();
+    const std::size_t used2 = usedChars() - (oldEnd - start) + s.size();
     const std::size_t need = bytesFor(m2, used2);
     if (need > b->cap)
         regrow(std::max(need, static_cast<std::size_t>(b->cap) + b->cap / 2));
@@ -133,7 +133,7 @@ void TgobValues::put(int i, std::string_view s) {
     // The entries lie before the characters: when there are more of them the characters move
     // right first, when fewer the entries move first, so that neither overwrites the other.
     const std::size_t m = static_cast<std::size_t>(b->m);
-    const uint32_t used = b->used;
+    const uint32_t used = this->usedChars();
     auto moveChars = [&] {
         char* oldChars = reinterpret_cast<char*>(entries() + m);
         char* newChars = reinterpret_cast<char*>(entries() + m2);
@@ -171,7 +171,6 @@ void TgobValues::put(int i, std::string_view s) {
         moveChars();
     }
     b->m = static_cast<int32_t>(m2);
-    b->used = static_cast<uint32_t>(used2);
 }
 
 void TgobValues::insert(int i, std::string_view s) {
@@ -209,14 +208,13 @@ void TgobValues::clear() {
     if (b) {
         b->n = 0;
         b->m = 0;
-        b->used = 0;
     }
 }
 
 void TgobValues::reserve(int texts, std::size_t chars) {
     // A list not made yet is made at the size asked, in one allocation.
     const int32_t m = b ? b->m : 0;
-    const std::size_t used = b ? b->used : 0;
+    const std::size_t used = b ? this->usedChars() : 0;
     const std::size_t need =
         bytesFor(static_cast<std::size_t>(std::max(texts, m)), std::max<std::size_t>(chars, used));
     if (!b || need > b->cap)
@@ -234,7 +232,6 @@ void TgobValues::resize(int count) {
         char* from = chars();
         b->m = k;
         std::memmove(chars(), from, kept);
-        b->used = static_cast<uint32_t>(kept);
     }
     b->n = count;
 }
@@ -292,7 +289,6 @@ void TgobValues::setText(std::string_view t) {
     }
     b->n = static_cast<int32_t>(n);
     b->m = static_cast<int32_t>(m);
-    b->used = static_cast<uint32_t>(used);
     Entry* e = entries();
     char* c = chars();
     uint32_t end = 0;

@@ -74,11 +74,11 @@ public:
     [[nodiscard]] const void* data() const { return b; }
 
 private:
+    // The characters' count is the last entry's end, so the head does not keep it.
     struct Head {
-        int32_t n;     // the count, stored texts or not
-        int32_t m;     // the stored texts
-        uint32_t used; // the characters
-        uint32_t cap;  // the block's size in bytes
+        int32_t n;    // the count, stored texts or not
+        int32_t m;    // the stored texts
+        uint32_t cap; // the block's size in bytes
     };
     struct Entry {
         int32_t column;
@@ -89,6 +89,8 @@ private:
     [[nodiscard]] char* chars() const {
         return reinterpret_cast<char*>(entries() + static_cast<std::size_t>(b->m));
     }
+    // The characters the stored texts take.
+    [[nodiscard]] uint32_t usedChars() const { return b->m > 0 ? entries()[b->m - 1].end : 0; }
     [[nodiscard]] std::size_t bytesFor(std::size_t m, std::size_t used) const {
         return sizeof(Head) + m * sizeof(Entry) + used;
     }

@@ -11,6 +11,7 @@
 #include "platform/sys/Report.h"
 #include "storage/Tcolumns.h"
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -65,6 +66,13 @@ void takeObjects(TreadDra2& reader, TgobArray& collection) {
     if (source.hasColumns())
         collection.getColumns().assign(*source.fcolumns);
     const int32_t n = source.getcount();
+    // Every object is decoded while the record index is there; the index is then freed before
+    // the collection's slots are made, so that the reading's peak holds the objects and the
+    // index, never the index beside the list of objects and the collection's slots too.
+    for (int32_t i = 0; i < n; ++i)
+        (void)source.getItem(i);
+    std::deque<TdraEntry>().swap(reader.records.a);
+    std::vector<int32_t>().swap(reader.records.obList);
     std::vector<Tgob*> objects;
     objects.reserve(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {

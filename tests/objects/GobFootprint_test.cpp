@@ -75,15 +75,16 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     RecordProperty("bytesPerObject", std::to_string(perObject));
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
               << '\n';
-    // Each holds the object (200 bytes: id and caption of up to 15 characters in place; a
-    // multipolygon's polygons and the style pairs in lists made on first use; the label's
-    // placement, the tip, the altitude, the text's rotation and justification, notes, category,
-    // attachments and symbol in records made on first use, and so the label seed and the area
-    // and length caches), its value list's one block (48 for these two values) and its list of
-    // rings: 291 bytes when this bound was set, 355 with the altitude, text rotation,
-    // justification, seed and caches in the object, 403 with the id and caption as std::string
-    // and the polygons as a list in the object, 499 with the rare fields in the object too.
-    EXPECT_LT(perObject, 295.0) << "bytes per small polygon beside its vertices";
+    // Each holds the object (184 bytes: id and caption of up to 15 characters in place; the
+    // label's placement, the tip, the altitude, the text's rotation and justification, a
+    // multipolygon's polygons, the style pairs, notes, category, attachments and symbol in
+    // records made on first use, and so the label seed and the area and length caches), its
+    // value list's one block (40 for these two values), its list of rings and its share of the
+    // collection's slots: 267 bytes when this bound was set, 275 with a 16-byte head in the value
+    // block, 291 with the polygons' and style pairs' pointers in the object, 355 with the altitude,
+    // text rotation, justification, seed and caches in it too, 403 with the id and caption as
+    // std::string, 499 with the rare fields in the object.
+    EXPECT_LT(perObject, 271.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace

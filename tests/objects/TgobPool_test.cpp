@@ -152,6 +152,28 @@ TEST(TgobPool, AnOwnBoundOfKeptBlocksHolds) {
 TEST(TgobPool, ASlotLargerThanABlockIsRefused) {
     EXPECT_THROW(TgobPool(TgobPool::blockSize), std::invalid_argument);
     EXPECT_THROW(TgobPool(0), std::invalid_argument);
+    EXPECT_THROW(TgobPool(40, 4, false, 12), std::invalid_argument);
+    EXPECT_THROW(TgobPool(40, 4, false, 4), std::invalid_argument);
+}
+
+// A pool made with a smaller alignment packs its slots at that step: slots of 40 bytes at 8 lie
+// 40 bytes apart, each 8-aligned and whole.
+TEST(TgobPool, ASmallerAlignmentPacksTheSlots) {
+    TgobPool pool(37, 4, false, 8);
+    EXPECT_EQ(pool.slotSize(), 40u);
+    std::vector<unsigned char*> slots;
+    for (std::size_t i = 0; i < pool.slotsPerBlock() + 3; ++i) {
+        auto* p = static_cast<unsigned char*>(pool.allocate());
+        EXPECT_EQ(addressOf(p) % 8, 0u);
+        std::memset(p, static_cast<int>(i & 0xFF), pool.slotSize());
+        slots.push_back(p);
+    }
+    EXPECT_EQ(slots[1] - slots[0], 40);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i][39], static_cast<unsigned char>(i & 0xFF)) << i;
+    for (unsigned char* p : slots)
+        pool.deallocate(p);
+    EXPECT_EQ(pool.inUse(), 0u);
 }
 
 // Threads making and freeing slots at once never share a slot and leave none in use.

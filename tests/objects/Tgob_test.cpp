@@ -279,8 +279,9 @@ TEST(Tgob, StylePairsHoldNoListUntilSetAndActAsAList) {
 }
 
 // The label's placement, the callout tip, the altitude, the text's rotation and justification,
-// notes, category, attachments, the symbol, the seed and the area and length caches live in
-// records made only when one of them leaves its default; each object's fields are its own.
+// notes, category, attachments, the symbol, the style pairs, a multipolygon's polygons, the seed
+// and the area and length caches live in records made only when one of them leaves its default;
+// each object's fields are its own.
 TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     TgobArray g;
     Tgob* a = g.add(obPolygon, TpolyXyValues{square(0, 0, 10)});
@@ -304,6 +305,10 @@ TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     EXPECT_FALSE(a->hasRareRecord<TgobRare>());
     EXPECT_FALSE(a->hasRareRecord<TgobExtras>());
     EXPECT_FALSE(a->hasRareRecord<TgobMeasures>());
+    a->microstyle.resize(0);
+    a->polyxy = TpolyPolyXYvalues{};
+    EXPECT_TRUE(a->polyxy.empty());
+    EXPECT_FALSE(a->hasRareRecord<TgobRare>());
 
     // A line's area is none and keeps nothing; a polygon's length is kept.
     a->setType(obPolygon);
@@ -355,6 +360,20 @@ TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     EXPECT_EQ(b->labelx, 7.0);
     EXPECT_EQ(b->labelRotation, 0.0);
     EXPECT_EQ(b->tipType, 0);
+    EXPECT_EQ(b->category, "hedge");
+
+    // The style pairs and a multipolygon's polygons hang from the record too, each object's own.
+    b->updateStyle(601, 3);
+    b->polyxy = TpolyPolyXYvalues{TpolyXyValues{square(0, 0, 1)}};
+    EXPECT_EQ(b->styleValue(601, 0), 3);
+    EXPECT_EQ(b->polyxy.size(), 1u);
+    EXPECT_TRUE(a->microstyle.empty());
+    EXPECT_TRUE(a->polyxy.empty());
+    a->polyxy = b->polyxy; // the list, not the holder
+    b->polyxy.clear();
+    EXPECT_EQ(a->polyxy.size(), 1u);
+    b->clear();
+    EXPECT_TRUE(b->microstyle.empty());
     EXPECT_EQ(b->category, "hedge");
 }
 
