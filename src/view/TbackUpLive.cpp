@@ -202,6 +202,7 @@ bool TbackUpLive::pending() const {
 }
 
 void TbackUpLive::cancelTimers() {
+    idleSave = false;
     if (timer)
         timer->setEnabled(false);
     if (minorTimer)
@@ -264,12 +265,12 @@ void TbackUpLive::save(const std::string& clue) {
     (void)addRow(clue);
 }
 
-bool TbackUpLive::addRow(const std::string& clue) {
+bool TbackUpLive::addRow(const std::string& clue, bool checkedAhead) {
     if (!db || !fg)
         return false;
     // An edit saved twice (at once and again by a delayed save), or a save with nothing
     // changed, is no step of its own: undo must always show a change. The redo branch stays.
-    if (!mirror->record(*fg, gmem))
+    if (!(checkedAhead ? mirror->recordChecked(*fg, gmem) : mirror->record(*fg, gmem)))
         return false;
     if (fpos < fcnt) {
         truncateAbove(fpos);
@@ -313,9 +314,28 @@ void TbackUpLive::DelayedMinorSave(const std::string& clue) {
     changed();
 }
 
-void TbackUpLive::doTimer(TObject*) {
+void TbackUpLive::saveWhenIdle(const std::string& clue) {
     cancelTimers();
-    save(fclue);
+    fclue = clue;
+    mirror->forgetChecked();
+    idleSave = true;
+    // The shortest interval the timers have: a slice each time the program has nothing else
+    // to do.
+    startTimer(timer, 1u, &TbackUpLive::doIdleTimer);
+    changed();
+}
+
+void TbackUpLive::doIdleTimer(TObject*) {
+    // A slice short enough that a key or a click between two waits no longer than a frame.
+    if (fg && mirror->checkSome(*fg, 8.0))
+        return;
+    doTimer(nullptr);
+}
+
+void TbackUpLive::doTimer(TObject*) {
+    const bool checkedAhead = idleSave;
+    cancelTimers();
+    (void)addRow(fclue, checkedAhead);
 }
 
 void TbackUpLive::doMinorTimer(TObject*) {
@@ -341,18 +361,37 @@ void TbackUpLive::applyPending() {
 }
 
 bool TbackUpLive::walkTo(int32_t serial, TgobArray* g) {
+    int32_t steps = 0;
+    bool onlyObjects = g != nullptr;
+    lastMoveKnown = false;
     while (fpos != serial) {
         const bool forward = fpos < serial;
         if (!readRow(*db, forward ? fpos + 1 : fpos, gmem))
             return false;
         // A change of the layer that no save recorded, where the step would undo or redo its
         // own, is put back first, as a whole load of the row's layer would.
-        if (g && !mirror->fits(gmem, forward, *g))
+        if (g && !mirror->fits(gmem, forward, *g)) {
             discardUnrecorded();
+            onlyObjects = false;
+        }
         if (!mirror->apply(gmem, forward, g))
             return false;
+        ++steps;
+        onlyObjects = onlyObjects && !mirror->appliedPart;
         fpos += forward ? 1 : -1;
     }
+    if (steps == 1 && onlyObjects) {
+        lastMove = mirror->applied;
+        lastMoveKnown = true;
+    }
+    return true;
+}
+
+bool TbackUpLive::takeLastMove(TslotChange& out) {
+    if (!lastMoveKnown)
+        return false;
+    lastMoveKnown = false;
+    out = std::move(lastMove);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "platform/sys/TStringList.h"
+#include "view/TslotChange.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +90,12 @@ public:
     void DelayedSave(const std::string& clue);
     void DelayedSave(int32_t seconds, const std::string& clue);
     void DelayedMinorSave(const std::string& clue);
+    // A save as a delayed one is (pending until it is written, written first by anything that
+    // needs it), with no wait of its own: the layer is compared with the store's state a slice
+    // at a time while the program waits for input, and the row written when that ends. For an
+    // edit that has just ended, so that the next input is not kept waiting for a whole layer's
+    // comparison.
+    void saveWhenIdle(const std::string& clue);
     void applyPending();
     [[nodiscard]] bool pending() const;
 
@@ -110,6 +117,11 @@ public:
     void clearLast();
 
     bool load(int32_t serial);
+    // The places in the live layer the last move through the history (undo, redo, a move to a
+    // snapshot) took objects out of and put them in, when it was one step that changed only
+    // objects; false when it was not, or was taken already. The live layer's repaint takes it
+    // when onNeedRedraw asks for one.
+    bool takeLastMove(TslotChange& out);
     // The layer as it stood at that row, into the collection; the position stays.
     bool retrieve(TgobArray& g, int32_t serial);
     // One line per row, oldest first: the time of day, two spaces and the clue.
@@ -126,6 +138,8 @@ private:
     std::vector<uint8_t> gmem;
     int32_t fcnt = 0;
     int32_t fpos = 0;
+    TslotChange lastMove;
+    bool lastMoveKnown = false;
     std::unique_ptr<plat::ui::TTimer> timer;
     std::unique_ptr<plat::ui::TTimer> minorTimer;
     std::string fclue;
@@ -135,8 +149,12 @@ private:
     void cancelTimers();
     void startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
                     void (TbackUpLive::*fn)(TObject*));
-    // save's work; true when a row was added.
-    bool addRow(const std::string& clue);
+    // save's work; true when a row was added. With checkedAhead, the objects the idle save's
+    // slices found unchanged are not compared again.
+    bool addRow(const std::string& clue, bool checkedAhead = false);
+    // The pending save is saveWhenIdle's.
+    bool idleSave = false;
+    void doIdleTimer(TObject* sender);
     void truncateAbove(int32_t serial);
     // The newest row made to lead from the row before it to the layer as it is now.
     bool overwriteNewest();

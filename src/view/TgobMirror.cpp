@@ -5,6 +5,7 @@
 #include "view/TgobMem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -258,6 +259,7 @@ TgobMirror::TgobMirror(TgobMem& mem) : gm(mem) {}
 TgobMirror::~TgobMirror() = default;
 
 void TgobMirror::clear() {
+    checked = 0;
     entries.clear();
     arena.clear();
     garbage = 0;
@@ -328,6 +330,7 @@ void TgobMirror::toBlock(std::vector<uint8_t>& out) const {
 }
 
 bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
+    checked = 0;
     const uint8_t* p = block.data();
     if (block.size() < kBlockHead)
         return false;
@@ -373,6 +376,39 @@ bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
 }
 
 bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
+    return recordFrom(g, step, 0);
+}
+
+bool TgobMirror::recordChecked(TgobArray& g, std::vector<uint8_t>& step) {
+    return recordFrom(g, step, checked);
+}
+
+bool TgobMirror::checkSome(TgobArray& g, double millis) {
+    const std::size_t n = std::min(entries.size(), static_cast<std::size_t>(g.getcount()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double, std::milli>(millis);
+    // The clock is read once a block of objects, which costs far less than they do.
+    constexpr std::size_t kBlock = 512;
+    while (checked < n) {
+        const std::size_t end = std::min(n, checked + kBlock);
+        for (; checked < end; ++checked) {
+            const Tentry& e = entries[checked];
+            const Tgob* gob = g.slot(static_cast<int32_t>(checked));
+            if (!gob || gob != e.gob)
+                return false;
+            const std::vector<uint8_t>& block = gm.objectBlock(*gob);
+            if (block.size() != e.size ||
+                std::memcmp(block.data(), arena.data() + e.at, e.size) != 0)
+                return false;
+        }
+        if (checked < n && std::chrono::steady_clock::now() - start >= budget)
+            return true;
+    }
+    return false;
+}
+
+bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted) {
+    checked = 0;
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
 
     // The objects that are still where they were: the same at the start, the same at the end,
@@ -421,7 +457,11 @@ bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
         removed.push_back(a);
         addNew(b, block);
     };
-    for (std::size_t k = 0; k < head; ++k)
+    // Objects checkSome found the same as their blocks, at the same places.
+    const std::size_t same = std::min(trusted, head);
+    for (std::size_t k = 0; k < same; ++k)
+        box.widen(*now[k]);
+    for (std::size_t k = same; k < head; ++k)
         keep(k, k);
     std::size_t oldAt = head;
     std::size_t newAt = head;
@@ -500,6 +540,7 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
     TstepView v;
     if (!parseStep(step, v))
         return false;
+    checked = 0;
     const int32_t from = forward ? v.before : v.after;
     const Tplaced& leaving = forward ? v.removed : v.added;
     const Tplaced& coming = forward ? v.added : v.removed;
@@ -514,6 +555,16 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
             if (!made.back())
                 return false;
         }
+        applied.before = from;
+        applied.after =
+            from - static_cast<int32_t>(leaving.size()) + static_cast<int32_t>(coming.size());
+        appliedPart = v.hasPart;
+        applied.removed.clear();
+        applied.added.clear();
+        for (const auto& [place, block] : leaving)
+            applied.removed.push_back(place);
+        for (const auto& [place, block] : coming)
+            applied.added.push_back(place);
         if (inPlace(leaving, coming)) {
             replaceSlots(*g, coming, made);
         } else {

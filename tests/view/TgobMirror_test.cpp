@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,77 @@ TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
         ASSERT_TRUE(taken.apply(step, true, &g));
         EXPECT_EQ(g.getItem(n)->fcaption, "new");
     }
+}
+
+// A record after checks in slices gives the step a plain record gives: objects checked and
+// found the same are taken as they are, an object changed before the checks reach it, one
+// changed where a check stopped and objects added after the last are all in the step. A change
+// of the state in between (an applied step) forgets the checks.
+TEST_F(GobMirror, ARecordAfterChecksGivesThePlainRecordsStep) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> change;
+    };
+    const Case cases[] = {
+        {"an object added at the end", [](TgobArray& g) { g.addPoint(1, 2)->fcaption = "new"; }},
+        {"the last object changed and one added",
+         [](TgobArray& g) {
+             g.getItem(g.getcount() - 1)->fcaption = "changed";
+             g.addPoint(3, 4);
+         }},
+        {"an object in the middle changed",
+         [](TgobArray& g) { g.getItem(g.getcount() / 2)->setcol(0, "other"); }},
+        {"the first object deleted", [](TgobArray& g) { ASSERT_TRUE(g.Delete(0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgobMem gm;
+        TgobArray plain;
+        TgobArray checkedFirst;
+        fillLayer(plain, 2000);
+        fillLayer(checkedFirst, 2000);
+        TgobMirror a(gm);
+        TgobMirror b(gm);
+        a.take(plain);
+        b.take(checkedFirst);
+        c.change(plain);
+        c.change(checkedFirst);
+        // Slices of no time: one block of objects each.
+        int32_t slices = 0;
+        while (b.checkSome(checkedFirst, 0.0))
+            ++slices;
+        std::vector<uint8_t> expected, got;
+        const bool changed = a.record(plain, expected);
+        EXPECT_EQ(b.recordChecked(checkedFirst, got), changed);
+        EXPECT_EQ(got, expected);
+        std::vector<uint8_t> stateA, stateB;
+        a.toBlock(stateA);
+        b.toBlock(stateB);
+        EXPECT_EQ(stateA, stateB);
+        if (std::string(c.name) == "an object added at the end") {
+            EXPECT_GT(slices, 1) << "the checks came in slices";
+        }
+    }
+
+    // Checked, then the state moved by a step: what was checked no longer counts.
+    TgobMem gm;
+    TgobArray g;
+    fillLayer(g, 600);
+    TgobMirror m(gm);
+    m.take(g);
+    g.getItem(10)->fcaption = "first";
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(m.record(g, first));
+    ASSERT_TRUE(m.apply(first, false, &g));
+    while (m.checkSome(g, 0.0)) {
+    }
+    ASSERT_TRUE(m.apply(first, true, &g));
+    g.getItem(20)->fcaption = "second";
+    std::vector<uint8_t> second;
+    ASSERT_TRUE(m.recordChecked(g, second));
+    ASSERT_TRUE(m.apply(second, false, &g));
+    EXPECT_EQ(g.getItem(10)->fcaption, "first");
+    EXPECT_EQ(g.getItem(20)->fcaption, "o20");
 }
 
 } // namespace

@@ -1006,6 +1006,8 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
             rightClick();
         EXPECT_TRUE(ops().xy.empty()) << c.name;
         ASSERT_EQ(g.count() - before, int32_t(c.objects.size())) << c.name;
+        // The step is written while the program waits for input, or when the store is next used.
+        bul->applyPending();
         EXPECT_EQ(bul->count() - saved, c.objects.empty() ? 0 : 1) << c.name;
         const bool raised = std::find(order.begin(), order.end(), "onNewObject") != order.end();
         EXPECT_EQ(raised, !c.objects.empty()) << c.name;
@@ -1269,6 +1271,12 @@ TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
     click(100, 200);
     EXPECT_EQ(order, (std::vector<std::string>{"added", "onNewObject", "repaint", "onPostNewObject",
                                                "snapshot"}));
+    // Pending, as a delayed save is: written while the program waits for input, or first by
+    // whatever next uses the store.
+    EXPECT_TRUE(bul->pending());
+    EXPECT_TRUE(bul->undoAvailable());
+    bul->applyPending();
+    EXPECT_FALSE(bul->pending());
     EXPECT_EQ(bul->count(), saved + 1);
     plat::TStringList& list = bul->getList();
     ASSERT_GT(list.count(), 0);
