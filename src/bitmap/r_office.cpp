@@ -1,7 +1,10 @@
 #include "bitmap/r_office.h"
 
 #include "platform/gfx/Metafile.h"
+#include "platform/sys/OfficeProfile.h"
+#include "platform/sys/System.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +119,8 @@ std::string convert(const std::string& program, int32_t timeout, const std::stri
                     bool* started) {
     if (started)
         *started = false;
+    // A fresh profile would first run the suite's graphics self-tests, many times the conversion.
+    plat::prepareOfficeProfile(profile, program);
     std::vector<std::string> args = {program, "--headless", "--norestore",
                                      "-env:UserInstallation=file://" + profile};
     if (!inFilter.empty())
@@ -133,8 +138,14 @@ std::string convert(const std::string& program, int32_t timeout, const std::stri
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    // In a process group of its own, so that stopping it stops the helpers it started.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         error = "cannot start " + program;
@@ -142,19 +153,40 @@ std::string convert(const std::string& program, int32_t timeout, const std::stri
     }
     if (started)
         *started = true;
+    // The converter is a separate process with no event to wait on but its exit. A busy machine
+    // only slows it down, so the clock alone does not stop it: it is stopped once it has used
+    // `timeout` seconds of processor time (it runs away), or has spent `timeout` seconds doing next
+    // to nothing, neither running nor waiting for the processor or the disk (it waits for
+    // something that does not come).
+    using Clock = std::chrono::steady_clock;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    double used = 0;
+    double seen = 0;
+    auto lookedAt = Clock::now();
+    auto activeAt = lookedAt;
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid || (w < 0 && errno != EINTR))
             break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            error = "the conversion of " + source + " took too long";
-            return {};
+        const auto now = Clock::now();
+        if (now - lookedAt >= std::chrono::milliseconds(500)) {
+            const double interval = std::chrono::duration<double>(now - lookedAt).count();
+            lookedAt = now;
+            const plat::ProcessActivity activity = plat::processTreeActivity(pid);
+            // A helper process that ended takes its seconds out of the sum: the count goes on
+            // from there.
+            const double gained = std::max(0.0, activity.seconds) - seen;
+            seen = std::max(0.0, activity.seconds);
+            used += std::max(0.0, gained);
+            if (activity.busy || gained >= interval / 20)
+                activeAt = now;
+            if (used >= timeout || now - activeAt > std::chrono::seconds(timeout)) {
+                ::kill(-pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                error = "the conversion of " + source + " took too long";
+                return {};
+            }
         }
-        // The converter is a separate process with no event to wait on but its exit.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string produced = outDir + "/" + baseWithoutExt(source) + "." + format;

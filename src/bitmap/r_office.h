@@ -11,7 +11,9 @@ class Metafile;
 namespace qv::r_office {
 
 // The office suite's converter, run headless: its program name, looked up on the PATH, and the
-// seconds one conversion may take before it is stopped.
+// limit of one conversion: it is stopped once it has used that many seconds of processor time,
+// or has spent that many seconds neither running nor waiting for the processor or the disk (a
+// loaded machine slows a conversion down without stopping it).
 extern std::string converter;
 extern int32_t timeoutSeconds;
 
@@ -23,8 +25,8 @@ extern int32_t timeoutSeconds;
 
 // Converts `source` to `format` (an extension such as "pdf", "rtf", "emf") with the converter at
 // `program`, started by argument vector with the private profile folder `profile` and the output
-// folder `outDir`, and stopped after `timeoutSeconds`; `inFilter` names an import filter, or is
-// empty. Answers the produced file's path, or an empty text with the reason in `error`;
+// folder `outDir`, and stopped by the limit `timeoutSeconds`; `inFilter` names an import filter, or
+// is empty. Answers the produced file's path, or an empty text with the reason in `error`;
 // `started` tells whether the program could be started at all.
 [[nodiscard]] std::string convert(const std::string& program, int32_t timeoutSeconds,
                                   const std::string& source, const std::string& format,

@@ -14,7 +14,8 @@ bool doc2rtf(const std::string& source, const std::string& target, std::string* 
 namespace r_Word {
 // The converter's program name, looked up on the PATH.
 extern std::string converter;
-// Seconds a conversion may take before it is stopped.
+// The limit of one conversion: it is stopped once it has used that many seconds of processor
+// time, or has spent that many seconds neither running nor waiting for the processor or the disk.
 extern int32_t timeoutSeconds;
 } // namespace r_Word
 

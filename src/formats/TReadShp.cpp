@@ -1,5 +1,6 @@
 #include "formats/TReadShp.h"
 
+#include "formats/r_vectors.h"
 #include "formats/shpFormat_p.h"
 #include "foundation/Streams.h"
 #include "foundation/Tos.h"
@@ -565,6 +566,7 @@ bool TReadShp::Read(TgobArray& target, const std::string& name) {
         os->setabort(false);
     target.clear();
     g = &target;
+    r_formats::heapForWholeReads();
     if (!setname(name) && broken.empty())
         return false;
     bool aborted = false;

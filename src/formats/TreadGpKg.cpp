@@ -435,6 +435,7 @@ bool TreadGpKg::read(TgobArray& collection, const std::set<int32_t>& tables) {
     leftOut.clear();
     if (!fvalid || !db)
         return false;
+    r_formats::heapForWholeReads();
     for (int32_t i = 0; i < fcount(); ++i) {
         TtableRec& t = *geomTables[static_cast<size_t>(i)];
         t.inView = tables.empty() || tables.count(i) > 0;

@@ -11,7 +11,10 @@
 #include "objects/r_DraFile.h"
 #include "storage/Tcolumns.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <mutex>
 
 namespace qv {
 
@@ -19,6 +22,16 @@ namespace r_formats {
 
 std::string lasterror;
 std::string lastwarning;
+
+void heapForWholeReads() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kStep = 32 << 20;
+        (void)mallopt(M_MMAP_THRESHOLD, kStep);
+        (void)mallopt(M_TOP_PAD, kStep);
+        (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
+}
 
 namespace {
 constexpr int32_t kDrawing = 1;

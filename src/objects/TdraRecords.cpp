@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace qv {
@@ -278,6 +279,11 @@ bool inOlderRange(const std::string& bytes) {
     return true;
 }
 
+// While one object is decoded on this thread: the justification its label slot gives, held back
+// until its attribute record is read, and whether that record gave one of its own.
+thread_local std::optional<int32_t> draSlotHjustify;
+thread_local bool draHjustifyTagSeen = false;
+
 int32_t hFromLabel(int32_t labelJustify, TdraFlavour flavour) {
     const bool indexed = flavour == TdraFlavour::indexed;
     switch (labelJustify) {
@@ -524,6 +530,8 @@ bool TdraRecords::getgob(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavo
     const double bx1 = e.box.x1(), by1 = e.box.y1(), bx2 = e.box.x2(), by2 = e.box.y2();
     const bool hasAttributes = static_cast<std::size_t>(r) + 1 < a.size() &&
                                a[static_cast<std::size_t>(r) + 1].type == code::attributes;
+    draSlotHjustify.reset();
+    draHjustifyTagSeen = false;
     try {
         if (!load(f, r))
             throw EReadError("drawing record cut short");
@@ -538,6 +546,8 @@ bool TdraRecords::getgob(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavo
     } catch (const std::exception&) {
         // A damaged record leaves the object with what was decoded before the damage.
     }
+    if (draSlotHjustify && !draHjustifyTagSeen)
+        gob.fHjustify = *draSlotHjustify;
     return true;
 }
 
@@ -567,7 +577,13 @@ void TdraRecords::decodeObject(Tgob& gob, int32_t type, TdraFlavour flavour, boo
             gob.labelRotation = -b.i16(l + 8) / 10.0;
             gob.labelJustify = b.u8(l + 10);
             gob.labelFactor = b.u8(l + 11) / 100.0;
-            gob.fHjustify = hFromLabel(gob.labelJustify, flavour);
+            // An attribute record that follows may give the justification itself; the slot's
+            // then waits for it (getgob), so that an object whose justification ends at its
+            // default holds no record for a value it had only in between.
+            if (hasAttributes)
+                draSlotHjustify = hFromLabel(gob.labelJustify, flavour);
+            else
+                gob.fHjustify = hFromLabel(gob.labelJustify, flavour);
         }
         if (flavour == TdraFlavour::indexed)
             gob.fVjustify = 6;
@@ -680,6 +696,7 @@ void TdraRecords::decodeAttributes(Tgob& gob, TdraFlavour flavour) {
         case tag::hJustify: {
             const int32_t v = b.i32(at);
             at += 4;
+            draHjustifyTagSeen = true;
             if (!indexed || !older)
                 gob.fHjustify = v;
             else if (text) {

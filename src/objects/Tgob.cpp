@@ -496,6 +496,7 @@ double Tgob::getarea() {
     TlineMan& lm = toolbox();
     // A ring running the wrong way round is turned for the program's own use; that is no change
     // the person made, so the collection is not marked changed for it.
+    double total = 0;
     auto measure = [&](TpolyXyValues& rings) {
         for (std::size_t i = 0; i < rings.size(); ++i) {
             double ringArea = lm.area(rings[i]);
@@ -503,17 +504,17 @@ double Tgob::getarea() {
                 std::reverse(rings[i].begin(), rings[i].end());
                 ringArea = -ringArea;
             }
-            farea += ringArea;
+            total += ringArea;
         }
     };
-    farea = 0;
     if (fobtype == obPolygon) {
         measure(xy);
     } else {
         for (TpolyXyValues& polygon : polyxy)
             measure(polygon);
     }
-    return farea;
+    farea = total;
+    return total;
 }
 
 double Tgob::getlength() {
@@ -532,7 +533,7 @@ double Tgob::getlength() {
         return 0;
     }
     flength = total;
-    return flength;
+    return total;
 }
 
 } // namespace qv

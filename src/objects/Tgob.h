@@ -8,7 +8,6 @@
 #include "objects/TgobStylePairs.h"
 #include "objects/TgobValues.h"
 #include "objects/TshortText.h"
-#include "objects/TsparseText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,26 +67,9 @@ inline constexpr int32_t lastAttribute = 999;
 // The seed x of an object whose label seed point is not computed yet.
 inline constexpr double seedNotComputed = 2147483647.0;
 
-// What an object holds only once one of it is set away from its default: the placement of its
-// label away from its seed and its callout tip. Most objects of a large drawing never have one.
-struct TgobRare {
-    double labelRotation = 0;
-    double labelFactor = 1.0;
-    double labelx = 0;
-    double labely = 0;
-    double tipy = 0;
-    int32_t tipType = 0;
-    int32_t labelJustify = 0;
-
-    // The defaults, which an object without a record reads.
-    static const TgobRare& none() {
-        static const TgobRare defaults;
-        return defaults;
-    }
-};
-
 // What an object holds only once one of it is set: notes, category, the style name last shown
-// for it, attached files and a symbol definition of its own.
+// for it, attached files and a symbol definition of its own. It hangs from the object's rare
+// record (TgobRare), which is made with it.
 struct TgobExtras {
     TgobExtras();
     TgobExtras(const TgobExtras&) = delete;
@@ -103,6 +85,46 @@ struct TgobExtras {
     std::shared_ptr<TsymbolElements> symbolElements;
 
     static const TgobExtras& none();
+};
+
+// What an object holds only once one of it is set away from its default: the placement of its
+// label away from its seed, its callout tip, its altitude, the rotation and justification of its
+// text, and the extras. Most objects of a large drawing never have one.
+struct TgobRare {
+    double labelRotation = 0;
+    double labelFactor = 1.0;
+    double labelx = 0;
+    double labely = 0;
+    double tipy = 0;
+    double z = 0;
+    double textrotation = 0;
+    int32_t tipType = 0;
+    int32_t labelJustify = 0;
+    int32_t fHjustify = 6;
+    int32_t fVjustify = 6;
+    int32_t justifyFlags = 0;
+    std::unique_ptr<TgobExtras> extras;
+
+    // The defaults, which an object without a record reads.
+    static const TgobRare& none() {
+        static const TgobRare defaults;
+        return defaults;
+    }
+};
+
+// What an object computes from its geometry and keeps until the geometry changes: the seed of
+// its label and its area and length. Made the first time one of them is kept, so that an object
+// never measured nor labelled holds none.
+struct TgobMeasures {
+    double seedx = seedNotComputed;
+    double seedy = 0;
+    double farea = 0;
+    double flength = 0;
+
+    static const TgobMeasures& none() {
+        static const TgobMeasures defaults;
+        return defaults;
+    }
 };
 
 // The fields of an object kept in its rare records, each its record, its type and its member
@@ -121,6 +143,15 @@ QV_GOB_RARE_FIELD(labely, TgobRare, double)
 QV_GOB_RARE_FIELD(tipy, TgobRare, double)
 QV_GOB_RARE_FIELD(tipType, TgobRare, int32_t)
 QV_GOB_RARE_FIELD(labelJustify, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(z, TgobRare, double)
+QV_GOB_RARE_FIELD(textrotation, TgobRare, double)
+QV_GOB_RARE_FIELD(fHjustify, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(fVjustify, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(justifyFlags, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(seedx, TgobMeasures, double)
+QV_GOB_RARE_FIELD(seedy, TgobMeasures, double)
+QV_GOB_RARE_FIELD(farea, TgobMeasures, double)
+QV_GOB_RARE_FIELD(flength, TgobMeasures, double)
 QV_GOB_RARE_FIELD(notes, TgobExtras, std::string)
 QV_GOB_RARE_FIELD(category, TgobExtras, std::string)
 QV_GOB_RARE_FIELD(lastStyleName, TgobExtras, std::string)
@@ -164,47 +195,55 @@ public:
     int32_t styleNumber = 0;
     TgobValuesSlot fdataList;
     int32_t state = 0;
-    int32_t fHjustify = 6;
-    int32_t fVjustify = 6;
-    int32_t justifyFlags = 0;
-    double z = 0;
-    double seedx = seedNotComputed;
-    double seedy = 0;
+    int32_t transitoryIndex = 0;
     TshortText fid;
     TshortText fcaption;
-    [[no_unique_address]] TgobRareText<gobrare::lastStyleName> lastStyleName;
-    int32_t transitoryIndex = 0;
+    uint32_t dataid = 0;
     uint8_t transitoryHjustify = 0;
     uint8_t transitoryVjustify = 0;
     uint8_t groupId = 0;
     bool isNoSymbol = false;
-    uint32_t dataid = 0;
     TpolyXyValues xy;
     TgobPolygons polyxy; // a multipolygon's polygons, held only when there are any
+    // The text height stays in the object: every object that was cleared holds 5 there, and the
+    // readers set it for every object.
     double textheight = 0;
-    double textrotation = 0;
-    // The label's placement away from its seed and the callout tip are kept in the rare record
-    // (TgobRare); tipx stays here, as every line holds its label's place along it there.
-    [[no_unique_address]] TgobRareField<gobrare::labelRotation> labelRotation;
-    [[no_unique_address]] TgobRareField<gobrare::labelFactor> labelFactor;
-    [[no_unique_address]] TgobRareField<gobrare::labelJustify> labelJustify;
-    [[no_unique_address]] TgobRareField<gobrare::labelx> labelx;
-    [[no_unique_address]] TgobRareField<gobrare::labely> labely;
+    // tipx stays in the object, as every line holds its label's place along it there.
     double tipx = 0;
-    [[no_unique_address]] TgobRareField<gobrare::tipy> tipy;
-    [[no_unique_address]] TgobRareField<gobrare::tipType> tipType;
-    double farea = 0;
-    double flength = 0;
     // The bounding box; every change of a side is counted (TboxCoord), which is how the
     // collection's hit index learns that a box moved.
     TboxCoord x1;
     TboxCoord y1;
     TboxCoord x2;
     TboxCoord y2;
+    TgobStylePairs microstyle; // (property code, value) pairs, held only when there are any
+
+    // The fields below live in the object's records (TgobRare, its TgobExtras, TgobMeasures),
+    // made the first time one of them leaves its default; they read and write as plain members.
+    // The altitude in metres.
+    [[no_unique_address]] TgobRareField<gobrare::z> z;
+    // The label seed point, kept until the geometry changes; seedx seedNotComputed until then.
+    [[no_unique_address]] TgobRareField<gobrare::seedx> seedx;
+    [[no_unique_address]] TgobRareField<gobrare::seedy> seedy;
+    // Text justification codes (6: the object sets none) and which of them the object set.
+    [[no_unique_address]] TgobRareField<gobrare::fHjustify> fHjustify;
+    [[no_unique_address]] TgobRareField<gobrare::fVjustify> fVjustify;
+    [[no_unique_address]] TgobRareField<gobrare::justifyFlags> justifyFlags;
+    [[no_unique_address]] TgobRareText<gobrare::lastStyleName> lastStyleName;
+    [[no_unique_address]] TgobRareField<gobrare::textrotation> textrotation;
+    [[no_unique_address]] TgobRareField<gobrare::labelRotation> labelRotation;
+    [[no_unique_address]] TgobRareField<gobrare::labelFactor> labelFactor;
+    [[no_unique_address]] TgobRareField<gobrare::labelJustify> labelJustify;
+    [[no_unique_address]] TgobRareField<gobrare::labelx> labelx;
+    [[no_unique_address]] TgobRareField<gobrare::labely> labely;
+    [[no_unique_address]] TgobRareField<gobrare::tipy> tipy;
+    [[no_unique_address]] TgobRareField<gobrare::tipType> tipType;
+    // The area and length caches: 0 while not computed.
+    [[no_unique_address]] TgobRareField<gobrare::farea> farea;
+    [[no_unique_address]] TgobRareField<gobrare::flength> flength;
     // Attached files: one entry per stored file name, each with an owned TfileImage; made on the
     // first attachment.
     [[no_unique_address]] TgobRarePointer<gobrare::attachments> attachments;
-    TgobStylePairs microstyle; // (property code, value) pairs, held only when there are any
     // The symbol definition the object carries.
     [[no_unique_address]] TgobRarePointer<gobrare::symbolElements> symbolElements;
     [[no_unique_address]] TgobRareText<gobrare::notes> notes;
@@ -282,22 +321,28 @@ public:
     // Length in metres (types 2, 6, 11 and 12), cached while not exactly 0.
     double getlength();
 
-    // A rare record (TgobRare or TgobExtras), made when it was not.
+    // A record (TgobRare, TgobExtras or TgobMeasures), made when it was not.
     template <class Record> Record& rareRecord() {
-        std::unique_ptr<Record>& r = slot<Record>();
-        if (!r)
-            r = std::make_unique<Record>();
-        return *r;
+        if constexpr (std::is_same_v<Record, TgobExtras>) {
+            std::unique_ptr<TgobExtras>& e = rareRecord<TgobRare>().extras;
+            if (!e)
+                e = std::make_unique<TgobExtras>();
+            return *e;
+        } else {
+            std::unique_ptr<Record>& r = slot<Record>();
+            if (!r)
+                r = std::make_unique<Record>();
+            return *r;
+        }
     }
-    // A rare record, or its defaults when it is not made.
+    // A record, or its defaults when it is not made.
     template <class Record> [[nodiscard]] const Record& rareOrNone() const {
-        const std::unique_ptr<Record>& r = const_cast<Tgob*>(this)->slot<Record>();
+        const Record* r = findRecord<Record>();
         return r ? *r : Record::none();
     }
-    // Whether a rare record is made (an object whose fields there all kept their defaults has
-    // none).
+    // Whether a record is made (an object whose fields there all kept their defaults has none).
     template <class Record> [[nodiscard]] bool hasRareRecord() const {
-        return const_cast<Tgob*>(this)->slot<Record>() != nullptr;
+        return findRecord<Record>() != nullptr;
     }
 
 private:
@@ -307,11 +352,17 @@ private:
         if constexpr (std::is_same_v<Record, TgobRare>)
             return rare;
         else
-            return extras;
+            return measures;
+    }
+    template <class Record> [[nodiscard]] const Record* findRecord() const {
+        if constexpr (std::is_same_v<Record, TgobExtras>)
+            return rare ? rare->extras.get() : nullptr;
+        else
+            return const_cast<Tgob*>(this)->slot<Record>().get();
     }
 
     std::unique_ptr<TgobRare> rare;
-    std::unique_ptr<TgobExtras> extras;
+    std::unique_ptr<TgobMeasures> measures;
 };
 
 #pragma GCC diagnostic push
@@ -329,6 +380,15 @@ QV_GOB_FIELD_OFFSET(labely)
 QV_GOB_FIELD_OFFSET(tipy)
 QV_GOB_FIELD_OFFSET(tipType)
 QV_GOB_FIELD_OFFSET(labelJustify)
+QV_GOB_FIELD_OFFSET(z)
+QV_GOB_FIELD_OFFSET(textrotation)
+QV_GOB_FIELD_OFFSET(fHjustify)
+QV_GOB_FIELD_OFFSET(fVjustify)
+QV_GOB_FIELD_OFFSET(justifyFlags)
+QV_GOB_FIELD_OFFSET(seedx)
+QV_GOB_FIELD_OFFSET(seedy)
+QV_GOB_FIELD_OFFSET(farea)
+QV_GOB_FIELD_OFFSET(flength)
 QV_GOB_FIELD_OFFSET(notes)
 QV_GOB_FIELD_OFFSET(category)
 QV_GOB_FIELD_OFFSET(lastStyleName)

@@ -381,6 +381,21 @@ Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {
     return added(i);
 }
 
+Tgob* TgobArray::add(int32_t obtype, Txyvalues&& vertices) {
+    const int32_t i = doAdd(-1);
+    Tgob* gob = a[static_cast<std::size_t>(i)].gob;
+    gob->setType(obtype);
+    gob->xy.resize(1);
+    gob->xy[0] = std::move(vertices);
+    const Txyvalues& held = gob->xy[0];
+    if (!held.empty()) {
+        double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        toolbox().bounds(bx1, by1, bx2, by2, held);
+        gob->setBox(bx1, by1, bx2, by2);
+    }
+    return added(i);
+}
+
 Tgob* TgobArray::addPoint(double x, double y) {
     const int32_t i = doAdd(-1);
     Tgob* gob = a[static_cast<std::size_t>(i)].gob;

@@ -130,6 +130,8 @@ public:
     Tgob* add();
     Tgob* add(int32_t i);
     Tgob* add(int32_t obtype, const Txyvalues& vertices);
+    // As above, the object taking the vertices' storage over.
+    Tgob* add(int32_t obtype, Txyvalues&& vertices);
     Tgob* addPoint(double x, double y);
     Tgob* add(int32_t obtype, const TpolyXyValues& parts);
     Tgob* add(int32_t i, int32_t obtype, const TpolyXyValues& parts);

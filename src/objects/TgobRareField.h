@@ -13,10 +13,11 @@ class Tgob;
 // The offset of a field within Tgob; given for each field next to Tgob.
 template <class Tag> std::size_t gobFieldOffset();
 
-// Fields of a map object that few objects set live in one of the object's rare records (TgobRare
-// for the label's placement and callout tip, TgobExtras for notes, category, attachments and the
-// symbol definition), made the first time one of its fields takes a value other than its
-// default. Such a field holds nothing itself and takes no room in the object (it is declared
+// Fields of a map object that few objects set live in one of the object's records (TgobRare for
+// the label's placement, callout tip, altitude, text rotation and justification; TgobExtras for
+// notes, category, attachments and the symbol definition; TgobMeasures for the label seed and
+// the area and length caches), made the first time one of its fields takes a value other than
+// its default. Such a field holds nothing itself and takes no room in the object (it is declared
 // [[no_unique_address]]): it finds its object from its own place in it. Reading it while its
 // record is not made gives the default and makes nothing, and so does writing the default.
 //
@@ -44,6 +45,8 @@ public:
     value_type operator-=(value_type d) { return *this = static_cast<value_type>(get() - d); }
     value_type operator*=(value_type d) { return *this = static_cast<value_type>(get() * d); }
     value_type operator/=(value_type d) { return *this = static_cast<value_type>(get() / d); }
+    value_type operator|=(value_type d) { return *this = static_cast<value_type>(get() | d); }
+    value_type operator&=(value_type d) { return *this = static_cast<value_type>(get() & d); }
 
     operator value_type() const { return get(); } // NOLINT(google-explicit-constructor)
     [[nodiscard]] value_type get() const;

@@ -21,9 +21,12 @@ namespace dd = dbf_detail;
 
 namespace {
 
-// Records are read in blocks of about this size, so a run of reads through a table costs one
-// system call per block rather than one per field.
+// Records are read in blocks of up to this size, so a run of reads through a table costs one
+// system call per block rather than one per field. A read away from the block starts a small one
+// (rows read in a sorted or searched order would otherwise copy a whole block for each row), and
+// each read that carries on from the end of the block doubles the next.
 constexpr int64_t kCacheBytes = 256 * 1024;
+constexpr int64_t kFirstBlockBytes = 4 * 1024;
 // Block moves go in pieces of this size.
 constexpr int64_t kMoveBytes = 1024 * 1024;
 
@@ -184,9 +187,12 @@ bool Tdbf::readAt(int64_t address, void* buffer, int64_t count) {
     int64_t start = address;
     if (recordsize > 0 && address >= headersize)
         start = headersize + (address - headersize) / recordsize * recordsize;
-    if (address + count - start > kCacheBytes)
+    const bool onward = cached > 0 && address >= cacheStart && address <= cacheStart + cached;
+    const int64_t block =
+        std::max(onward ? std::min(cached * 2, kCacheBytes) : kFirstBlockBytes, count + recordsize);
+    if (address + count - start > block)
         start = address;
-    const int64_t length = std::min(kCacheBytes, fsize - start);
+    const int64_t length = std::min(block, fsize - start);
     cache.resize(static_cast<std::size_t>(length));
     if (!os->FileSeek(f, start) || os->FileRead(f, cache.data(), length) != length) {
         dropCache();

@@ -132,6 +132,13 @@ void TcontourRec::tidy(TlineMan& lm) {
     rebuildIndex();
 }
 
+TpolyXyValues TcontourRec::takeLines() {
+    TpolyXyValues taken = std::move(lines);
+    lines.clear();
+    ends_.clear();
+    return taken;
+}
+
 Tcontours::Tcontours() = default;
 Tcontours::~Tcontours() = default;
 
@@ -171,13 +178,13 @@ void Tcontours::tidy() {
 void Tcontours::save(TgobArray& objects) {
     objects.clear();
     for (const xyrec& e : zList) {
-        const TcontourRec& r = *a[static_cast<size_t>(e.x)];
+        TcontourRec& r = *a[static_cast<size_t>(e.x)];
         const std::string caption =
             os != nullptr ? os->DoubleToString(2, r.z) : Tos::DoubleToStringUK(2, r.z);
-        for (const Txyvalues& line : r.lines) {
+        for (Txyvalues& line : r.takeLines()) {
             if (line.size() < 2)
                 continue;
-            Tgob* g = objects.add(2, line);
+            Tgob* g = objects.add(2, std::move(line));
             if (g == nullptr)
                 continue;
             g->z = r.z;

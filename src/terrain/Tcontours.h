@@ -34,6 +34,8 @@ public:
     // Joins lines whose ends lie within 0.1 m of each other (twice) when segments came since the
     // last tidy.
     void tidy(TlineMan& lm);
+    // Hands the lines over, leaving none.
+    TpolyXyValues takeLines();
 
 private:
     using CellKey = uint64_t;
@@ -69,7 +71,8 @@ public:
     void addLine(double height, Txyvalues line);
     void tidy();
     // Clears the collection and adds one line object per line, heights ascending, each with its
-    // height as z and as caption (at most two decimals).
+    // height as z and as caption (at most two decimals). The objects take the lines' points
+    // over: the records are left without lines.
     void save(TgobArray& objects);
 
 private:

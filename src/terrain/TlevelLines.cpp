@@ -230,10 +230,15 @@ void TlevelLines::takeLines(TpolyXyValues& out, double shortest) {
             }
         } else {
             // The points run from the first end: head backwards, then tail; the other way they
-            // run tail backwards, then head. Turned in place, no line is copied.
+            // run tail backwards, then head. Turned in place, no line is copied: put before the
+            // second part where its storage has the room, so that no fresh memory is taken.
             Txyvalues& before = l.forward ? l.head : l.tail;
             Txyvalues& after = l.forward ? l.tail : l.head;
             if (before.empty()) {
+                pts = std::move(after);
+            } else if (after.capacity() >= before.size() + after.size() &&
+                       before.capacity() < before.size() + after.size()) {
+                after.insert(after.begin(), before.rbegin(), before.rend());
                 pts = std::move(after);
             } else {
                 std::reverse(before.begin(), before.end());

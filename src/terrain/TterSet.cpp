@@ -533,12 +533,20 @@ struct ShadeRowPlace {
     return static_cast<uint8_t>(darkeningOf(row.hybrid, v, row.strength));
 }
 
-// The factors of pixels c0 ... c1 − 1 of a row, three bytes each.
+// The factors of pixels c0 ... c1 − 1 of a row, one a pixel.
 void shadeFactors(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx, size_t c0,
                   size_t c1, uint8_t* factor) {
-    for (size_t c = c0; c < c1; ++c) {
-        const uint8_t f = shadeFactor(row, colCell[c], colTx[c]);
-        factor[3 * c] = factor[3 * c + 1] = factor[3 * c + 2] = f;
+    for (size_t c = c0; c < c1; ++c)
+        factor[c] = shadeFactor(row, colCell[c], colTx[c]);
+}
+
+// darkenPixel's rounding for n pixels of three bytes, each pixel with its own factor (255 leaves
+// a pixel as it is).
+void darkenPixels(uint8_t* bytes, const uint8_t* factor, size_t n) {
+    for (size_t c = 0; c < n; ++c) {
+        const uint32_t f = factor[c];
+        for (size_t k = 3 * c; k < 3 * c + 3; ++k)
+            bytes[k] = static_cast<uint8_t>((bytes[k] * f + 127) / 255);
     }
 }
 
@@ -632,15 +640,47 @@ bool wideShading() {
             shadeFactors(row, colCell, colTx, c, c + 4, factor);
             continue;
         }
+        // Four factors of 0 ... 255 narrowed to bytes.
         const __m128i f = _mm_blendv_epi8(full, dark, some);
-        alignas(16) int32_t fs[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(fs), f);
-        for (size_t k = 0; k < 4; ++k) {
-            const auto b = static_cast<uint8_t>(fs[k]);
-            factor[3 * (c + k)] = factor[3 * (c + k) + 1] = factor[3 * (c + k) + 2] = b;
-        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(f, zero), zero);
+        const auto four = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(factor + c, &four, sizeof four);
     }
     shadeFactors(row, colCell, colTx, c, cols, factor);
+}
+
+// One 16-byte part of darkenPixels: round(b·f / 255) as (x + 1 + x / 256) / 256 with
+// x = b·f + 127, which is the same whole number for every byte and factor, in 16-bit lanes.
+[[gnu::target("avx2")]] inline __m128i darken16(__m128i b, __m128i f) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    const auto part = [&](__m128i x) {
+        x = _mm_add_epi16(x, half);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i lo =
+        part(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(f, zero)));
+    const __m128i hi =
+        part(_mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(f, zero)));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// darkenPixels sixteen pixels at a time: each pixel's factor spread over its three bytes.
+[[gnu::target("avx2")]] void darkenPixelsWide(uint8_t* bytes, const uint8_t* factor, size_t n) {
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 =
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    size_t c = 0;
+    for (; c + 16 <= n; c += 16) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factor + c));
+        auto* at = reinterpret_cast<__m128i*>(bytes + 3 * c);
+        _mm_storeu_si128(at, darken16(_mm_loadu_si128(at), _mm_shuffle_epi8(f, spread0)));
+        _mm_storeu_si128(at + 1, darken16(_mm_loadu_si128(at + 1), _mm_shuffle_epi8(f, spread1)));
+        _mm_storeu_si128(at + 2, darken16(_mm_loadu_si128(at + 2), _mm_shuffle_epi8(f, spread2)));
+    }
+    darkenPixels(bytes + 3 * c, factor + c, n - c);
 }
 
 [[gnu::target("avx2")]] void darkeningsOn4(bool hybrid, const double* values, size_t n,
@@ -680,15 +720,11 @@ void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell, const do
     shadeFactors(row, colCell, colTx, 0, cols, factor);
 }
 
-#endif
-
-// darkenPixel's rounding for n bytes, each with its own factor (255 leaves a byte as it is).
-void darkenBytes(uint8_t* bytes, const uint8_t* factor, size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-        const auto x = static_cast<uint32_t>(bytes[k] * factor[k] + 127);
-        bytes[k] = static_cast<uint8_t>(x / 255);
-    }
+void darkenPixelsWide(uint8_t* bytes, const uint8_t* factor, size_t n) {
+    darkenPixels(bytes, factor, n);
 }
+
+#endif
 
 } // namespace
 
@@ -832,9 +868,8 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
     const double invS = 1 / raster.s;
     const size_t cols = raster.colCell.size();
     const bool wide = wideShading();
-    // A row's factors, one for each byte of its pixels: a row is worked out, then its bytes
-    // scaled in one plain pass.
-    std::vector<uint8_t> factor(3 * cols);
+    // A row's factors, one a pixel: a row is worked out, then its bytes scaled in one pass.
+    std::vector<uint8_t> factor(cols);
     ShadeRowPlace place;
     place.south = south;
     place.north = north;
@@ -856,12 +891,14 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
         place.overTy = place.inside ? 1 / ty : 0;
         place.overRest = place.inside ? 1 / (1 - ty) : 0;
         place.edge = ty <= 0 ? south : north;
-        if (wide)
+        if (wide) {
             shadeFactorsWide(place, raster.colCell.data(), raster.colTx.data(), cols,
                              factor.data());
-        else
+            darkenPixelsWide(line, factor.data(), cols);
+        } else {
             shadeFactors(place, raster.colCell.data(), raster.colTx.data(), 0, cols, factor.data());
-        darkenBytes(line, factor.data(), 3 * cols);
+            darkenPixels(line, factor.data(), cols);
+        }
     }
 }
 

@@ -427,8 +427,13 @@ struct TileSamples {
     // Where the window holds zero cells: the count of zero cells west of window column i in
     // window row j at j · (w + 1) + i.
     std::vector<int32_t> zeroBefore;
+    // Whether each window row's cells were counted (a row of cells with a corner row holding no
+    // node of exactly 0 has no zero cell, and is not).
+    std::vector<uint8_t> zeroRow;
     // Whether cells from..to (columns) of row r hold a zero cell.
     [[nodiscard]] bool zeroAmong(int32_t r, int32_t from, int32_t to) const {
+        if (zeroRow[static_cast<size_t>(r - window.r0)] == 0)
+            return false;
         const auto row = static_cast<size_t>(r - window.r0) * static_cast<size_t>(window.w + 1);
         return zeroBefore[row + static_cast<size_t>(to + 1 - window.c0)] !=
                zeroBefore[row + static_cast<size_t>(from - window.c0)];
@@ -436,6 +441,14 @@ struct TileSamples {
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
 
+    // Whether window row j holds a node of exactly 0.
+    [[nodiscard]] bool zeroNodeIn(int32_t j) const {
+        const double* z = window.z.data() + static_cast<size_t>(j) * static_cast<size_t>(window.w);
+        int some = 0;
+        for (int32_t i = 0; i < window.w; ++i)
+            some |= z[i] == 0 ? 1 : 0;
+        return some != 0;
+    }
     // Row j of zeroBefore (sized (w + 1) · h): false when the row holds no zero cell. A cell
     // whose four corners are exactly 0 (in the sea, say) is one the curved surface answers 0 in.
     bool countZeroRow(int32_t j) {
@@ -741,18 +754,21 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         parts[k].zeroBefore.resize(static_cast<size_t>(parts[k].window.w + 1) *
                                    static_cast<size_t>(parts[k].window.h));
     }
-    terrain_detail::parallelParts(parts.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k) {
-            TileSamples& p = parts[k];
-            p.zeroCells = false;
-            for (int32_t j = 0; j < p.window.h; ++j) {
-                p.window.fillOwnRow(*p.grid, j);
-                // Row j's cells need row j + 1 too.
-                if (j > 0 && p.countZeroRow(j - 1))
-                    p.zeroCells = true;
-            }
-            if (p.countZeroRow(p.window.h - 1))
+    const size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    terrain_detail::takeItems(parts.size(), cores - 1, [&](size_t k) {
+        TileSamples& p = parts[k];
+        p.zeroCells = false;
+        p.zeroRow.assign(static_cast<size_t>(p.window.h), 0);
+        bool zeroBelow = false;
+        for (int32_t j = 0; j < p.window.h; ++j) {
+            p.window.fillOwnRow(*p.grid, j);
+            const bool zeroHere = p.zeroNodeIn(j);
+            // Row j − 1's cells need row j too; only where both hold a 0 are they counted.
+            if (j > 0 && zeroBelow && zeroHere && p.countZeroRow(j - 1)) {
+                p.zeroRow[static_cast<size_t>(j - 1)] = 1;
                 p.zeroCells = true;
+            }
+            zeroBelow = zeroHere;
         }
     });
     for (TileSamples& p : parts) {
@@ -787,18 +803,16 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     const bool needBearing = shadeOption == ter_hybrid;
     const bool wide = wideSums();
     // The rows of cells go in bands of at least 16 to the cores as each comes free (so that a
-    // core the machine gives less time to takes fewer), each band worked from the south: a row
-    // of samples is worked out, then the row of cells below it is handed on while both rows are
-    // fresh. A band's rows are its own; the row north of its last cell is the next band's first,
-    // which that band works out once more for itself.
+    // core the machine gives less time to takes fewer, and one it starts late none), each band
+    // worked from the south: a row of samples is worked out, then the row of cells below it is
+    // handed on while both rows are fresh. A band's rows are its own; the row north of its last
+    // cell is the next band's first, which that band works out once more for itself.
     const size_t cells = ny - 1;
     const size_t band = std::max<size_t>(16, cells / 32);
     const size_t bands = (cells + band - 1) / band;
-    std::atomic<size_t> nextBand{0};
-    const size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    terrain_detail::parallelParts(std::min(bands, cores), 1, [&](size_t, size_t) {
+    terrain_detail::takeItems(bands, cores - 1, [&](size_t bandAt) {
         // Samples whose probes meet a cell the surface answers 0 in are worked out by a
-        // surface of this thread's own, over the same window.
+        // surface of this band's own, over the same window.
         WindowNodes nodes;
         std::unique_ptr<TgridGeom2> exact;
         // The tile the surface holds nodes of: another tile's cells have the same indexes.
@@ -914,19 +928,17 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                 }
             }
         };
-        for (size_t b = nextBand++; b < bands; b = nextBand++) {
-            const size_t first = b * band;
-            const size_t last = std::min(cells, first + band);
-            sampleRow(first, values.row(first));
-            for (size_t j = first; j < last; ++j) {
-                double* north = values.row(j + 1);
-                if (j + 1 == last && last < cells) {
-                    nextFirst.resize(nx);
-                    north = nextFirst.data();
-                }
-                sampleRow(j + 1, north);
-                cellRow(j, values.row(j), north);
+        const size_t first = bandAt * band;
+        const size_t last = std::min(cells, first + band);
+        sampleRow(first, values.row(first));
+        for (size_t j = first; j < last; ++j) {
+            double* north = values.row(j + 1);
+            if (j + 1 == last && last < cells) {
+                nextFirst.resize(nx);
+                north = nextFirst.data();
             }
+            sampleRow(j + 1, north);
+            cellRow(j, values.row(j), north);
         }
     });
     giveBack();

@@ -130,21 +130,22 @@ std::string fixed6(double v) {
 // ---------------------------------------------------------------------------------------------
 // TtriList
 
-template <class T> T* ThugeRoom<T>::allocate(size_t n) {
+void* hugeRoom(size_t n) {
     constexpr size_t huge = size_t{2} << 20;
-    const size_t bytes = std::max<size_t>(1, n * sizeof(T));
-    void* p = nullptr;
-    if (bytes >= huge / 2) {
-        const size_t whole = (bytes + huge - 1) & ~(huge - 1);
-        p = std::aligned_alloc(huge, whole);
-        if (p != nullptr)
-            (void)madvise(p, whole, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
+    const size_t bytes = std::max<size_t>(1, n);
+    // From the ordinary heap, so that the room a build frees serves the next one without new
+    // pages; the whole huge pages inside a large block are asked for where it is still fresh.
+    void* p = std::malloc(bytes);
     if (p == nullptr)
         throw std::bad_alloc();
-    return static_cast<T*>(p);
+    if (bytes >= 2 * huge) {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t from = (at + huge - 1) & ~(huge - 1);
+        const uintptr_t to = (at + bytes) & ~(huge - 1);
+        if (to > from)
+            (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    return p;
 }
 
 TtriList::TtriList() = default;
@@ -189,6 +190,7 @@ int32_t TtriList::slotOf(int32_t index) const {
 }
 
 int32_t TtriList::addSlot() {
+    makePendingEdges();
     const auto slot = static_cast<int32_t>(recs_.size());
     recs_.emplace_back();
     alive_.push_back(kNoEdgesYet);
@@ -225,6 +227,7 @@ void TtriList::setBulk(bool on) {
 }
 
 void TtriList::deleteSlot(int32_t slot) {
+    makePendingEdges();
     if (!isLive(slot))
         return;
     if (alive_[static_cast<size_t>(slot)] == kLinked)
@@ -253,6 +256,7 @@ void TtriList::deleteItem(int32_t index) {
 }
 
 void TtriList::reserve(size_t points) {
+    makePendingEdges();
     // Each point adds two triangles and three edges.
     const size_t edges = 3 * points + 16;
     if (3 * edges_.size() < 4 * edges)
@@ -270,6 +274,8 @@ void TtriList::clear() {
     decltype(edges_)().swap(edges_);
     edgeCount_ = 0;
     more_.clear();
+    decltype(across_)().swap(across_);
+    edgesPending_ = false;
 }
 
 void TtriList::resizeEdges(size_t capacity) {
@@ -402,6 +408,7 @@ void TtriList::unlinkEdges(int32_t slot) {
 }
 
 void TtriList::setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
+    makePendingEdges();
     if (!isLive(slot))
         return;
     TTriRec& t = recs_[static_cast<size_t>(slot)];
@@ -432,7 +439,58 @@ void TtriList::setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c) {
             linkEdge(newEnds[e][0], newEnds[e][1], slot);
 }
 
+void TtriList::adopt(std::vector<TTriRec, ThugeRoom<TTriRec>>&& records,
+                     std::vector<int32_t, ThugeRoom<int32_t>>&& neighbours) {
+    const size_t n = records.size();
+    clear();
+    recs_ = std::move(records);
+    alive_.assign(n, kLinked);
+    live_ = static_cast<int32_t>(n);
+    treeStale_ = true;
+    if (!bulk_)
+        rebuildTree();
+    across_ = std::move(neighbours);
+    edgesPending_ = true;
+}
+
+void TtriList::makePendingEdges() const {
+    if (!edgesPending_)
+        return;
+    auto* self = const_cast<TtriList*>(this);
+    self->edgesPending_ = false;
+    decltype(self->across_)().swap(self->across_);
+    // Three edges for every two triangles, and room to spare.
+    self->resizeEdges(std::bit_ceil(4 * (3 * recs_.size() / 2 + 16) / 3 + 1));
+    for (int32_t s = 0; s < slotCount(); ++s)
+        if (alive_[static_cast<size_t>(s)] == kLinked)
+            self->linkEdges(s);
+}
+
+void TtriList::slotsOnEdgeOf(int32_t s, uint32_t a, uint32_t b, std::vector<int32_t>& out) const {
+    if (!edgesPending_) {
+        slotsOnEdge(a, b, out);
+        return;
+    }
+    out.clear();
+    const TTriRec& t = recs_[static_cast<size_t>(s)];
+    const uint32_t v[3] = {t.a, t.b, t.c};
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t p = v[k];
+        const uint32_t q = v[(k + 1) % 3];
+        if ((p == a && q == b) || (p == b && q == a)) {
+            out.push_back(s);
+            const int32_t o = across_[3 * static_cast<size_t>(s) + static_cast<size_t>(k)];
+            if (o >= 0)
+                out.push_back(o);
+            std::sort(out.begin(), out.end());
+            return;
+        }
+    }
+    slotsOnEdge(a, b, out);
+}
+
 void TtriList::slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const {
+    makePendingEdges();
     out.clear();
     const uint64_t key = edgeKey(a, b);
     const TedgeSlots* e = findEdge(key);
@@ -536,28 +594,33 @@ std::vector<int32_t> earlierSame(const Txyzvalues& points) {
 
 void Ttri::setXyz(const Txyzvalues& points) {
     clear(true);
-    tri->reserve(points.size());
     tri->setBulk(true);
     if (snap == 0) {
         // A point is a copy when it lies on an enclosing vertex or on an earlier point that became
         // a vertex or was itself a copy; an earlier point left out (outside every triangle) makes
         // none, as a later one there is left out too.
         const std::vector<int32_t> same = earlierSame(points);
-        std::vector<uint8_t> taken(points.size(), 0);
-        copiesKnown_ = true;
-        cellsStale_ = true;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const xyzrec& p = points[i];
-            bool copy = same[i] >= 0 && taken[static_cast<size_t>(same[i])] != 0;
-            for (size_t v = 0; v < 3 && !copy; ++v)
-                copy = fxyz[v].x == p.x && fxyz[v].y == p.y;
-            if (copy)
-                taken[i] = abort ? 0 : 1;
-            else
-                taken[i] = insert(p.x, p.y, p.z, -1) ? 1 : 0;
+        if (!buildPlain(points, same)) {
+            clear(true);
+            tri->reserve(points.size());
+            std::vector<uint8_t> taken(points.size(), 0);
+            copiesKnown_ = true;
+            cellsStale_ = true;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const xyzrec& p = points[i];
+                bool copy = same[i] >= 0 && taken[static_cast<size_t>(same[i])] != 0;
+                for (size_t v = 0; v < 3 && !copy; ++v)
+                    copy = fxyz[v].x == p.x && fxyz[v].y == p.y;
+                if (copy)
+                    taken[i] = abort ? 0 : 1;
+                else
+                    taken[i] = insert(p.x, p.y, p.z, -1) ? 1 : 0;
+            }
+            copiesKnown_ = false;
         }
-        copiesKnown_ = false;
+        cellsStale_ = true;
     } else {
+        tri->reserve(points.size());
         for (const xyzrec& p : points)
             addpoint(p.x, p.y, p.z);
     }
@@ -848,7 +911,7 @@ int32_t Ttri::locateSlot(double x, double y) {
             if (leftness(x, y, P.x, P.y, Q.x, Q.y) <= 0)
                 continue;
             beyond = true;
-            tri->slotsOnEdge(v[e], v[(e + 1) % 3], on);
+            tri->slotsOnEdgeOf(cur, v[e], v[(e + 1) % 3], on);
             for (const int32_t s : on)
                 if (s != cur) {
                     next = s;
@@ -887,7 +950,7 @@ int32_t Ttri::locateSlot(double x, double y) {
                 x < std::min(P.x, Q.x) - reach || x > std::max(P.x, Q.x) + reach ||
                 y < std::min(P.y, Q.y) - reach || y > std::max(P.y, Q.y) + reach)
                 continue;
-            tri->slotsOnEdge(v[e], v[(e + 1) % 3], on);
+            tri->slotsOnEdgeOf(q[i], v[e], v[(e + 1) % 3], on);
             for (const int32_t s : on)
                 if (std::find(q.begin(), q.end(), s) == q.end())
                     q.push_back(s);

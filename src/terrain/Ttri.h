@@ -41,11 +41,14 @@ public:
 // Room for a large array in whole huge pages where the system gives them: each page of a large
 // network's triangles or edge index is first written at a scattered moment of a build, and with
 // small pages a fault is taken for every 4 KiB. Small arrays come from the ordinary heap.
+// Room of at least this many bytes, from whole huge pages when it is large; freed with std::free.
+[[nodiscard]] void* hugeRoom(size_t bytes);
+
 template <class T> struct ThugeRoom {
     using value_type = T;
     ThugeRoom() = default;
     template <class U> explicit ThugeRoom(const ThugeRoom<U>&) {}
-    [[nodiscard]] T* allocate(size_t n);
+    [[nodiscard]] T* allocate(size_t n) { return static_cast<T*>(hugeRoom(n * sizeof(T))); }
     void deallocate(T* p, size_t) { std::free(p); }
     template <class U> bool operator==(const ThugeRoom<U>&) const { return true; }
 };
@@ -90,11 +93,19 @@ public:
     void deleteSlot(int32_t slot);
     // Every live slot sharing the edge (a, b) in either direction, in slot order.
     void slotsOnEdge(uint32_t a, uint32_t b, std::vector<int32_t>& out) const;
+    // The same for an edge (a, b) of the live slot s, answered from the neighbours a build left
+    // while no triangle has changed since.
+    void slotsOnEdgeOf(int32_t s, uint32_t a, uint32_t b, std::vector<int32_t>& out) const;
     // While on, adding and deleting slots leave the index <-> slot counts to be made again at the
     // next question or when turned off: a build of many points asks none.
     void setBulk(bool on);
     // Records the triangle's current vertices as its edges; call after changing a, b or c.
     void setVertices(int32_t slot, uint32_t a, uint32_t b, uint32_t c);
+    // Takes the records of a finished build as the whole list, in their order, with the slot
+    // across each of their edges (corner k to corner k + 1 at 3 * slot + k; -1 on the outer
+    // edge). The index of edges is made when first needed.
+    void adopt(std::vector<TTriRec, ThugeRoom<TTriRec>>&& records,
+               std::vector<int32_t, ThugeRoom<int32_t>>&& neighbours);
 
 private:
     // The triangles on one edge: the first four inline, any more in more_ under the same key.
@@ -122,6 +133,12 @@ private:
     std::vector<TedgeSlots, ThugeRoom<TedgeSlots>> edges_;
     size_t edgeCount_ = 0;
     std::unordered_map<uint64_t, std::vector<int32_t>> more_;
+    // Left by adopt until the edge index is made: the slots across each slot's edges.
+    std::vector<int32_t, ThugeRoom<int32_t>> across_;
+    bool edgesPending_ = false;
+
+    // Makes the edge index of the adopted triangles, if not made yet.
+    void makePendingEdges() const;
 
     [[nodiscard]] TedgeSlots* findEdge(uint64_t key);
     [[nodiscard]] const TedgeSlots* findEdge(uint64_t key) const;
@@ -256,6 +273,12 @@ private:
     std::vector<int32_t> queue_;
 
     bool insert(double x, double y, double z, int32_t given);
+    // Builds the network of the points in the order given on a compact record of corners and
+    // neighbours, as long as every triangle it makes stays clearly turned one way, every point
+    // lands clearly inside one triangle and every flip keeps its four corners convex; false (the
+    // network then to be built again point by point) at the first step that is not that plain.
+    // same: per point, the earlier point at the same position or -1.
+    bool buildPlain(const Txyzvalues& points, const std::vector<int32_t>& same);
     [[nodiscard]] int32_t findCopy(double x, double y);
     [[nodiscard]] uint64_t cellKey(double x, double y) const;
     void rememberVertex(int32_t index);

@@ -423,6 +423,16 @@ template <class T> bool take(Reader& r, T* to) {
     return true;
 }
 
+// Likewise into a field kept in one of the object's records.
+template <class Tag> bool take(Reader& r, TgobRareField<Tag>* to) {
+    typename Tag::type v{};
+    if (!r.get(v))
+        return false;
+    if (to)
+        *to = v;
+    return true;
+}
+
 // An object's items into the object, or with none only checked.
 bool readObjectItems(Reader& r, Tgob* gob) {
     return readItems(r, [gob](uint8_t tag, Reader& item) {

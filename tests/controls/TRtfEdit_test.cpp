@@ -9,6 +9,7 @@
 #include "platform/sys/FileIO.h"
 #include "platform/ui/RichEdit.h"
 
+#include "platform/sys/OfficeProfile.h"
 #include "platform/x11_test_support.h"
 
 namespace qv::test::TRtfEdit_test {
@@ -186,6 +187,7 @@ TEST_F(RtfEditTest, ImportsTextAndRefusesADamagedRtfWithoutLosingTheDocument) {
 TEST_F(RtfEditTest, WordDocumentsGoThroughTheConverterIntoAPrivateFile) {
     const std::string html = home->writeFile("src.html", "<html><body><p>Plain and <b>strong</b> "
                                                          "words</p></body></html>");
+    plat::prepareOfficeProfile(home->path() + "lo", "soffice");
     ASSERT_EQ(x11::run({"soffice", "--headless", "--norestore",
                         "-env:UserInstallation=file://" + home->path() + "lo", "--convert-to",
                         "docx:MS Word 2007 XML", "--outdir", home->path(), html},

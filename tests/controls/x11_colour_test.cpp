@@ -55,10 +55,6 @@ private:
     plat::RealClock real_;
 };
 
-std::string outputPath(const std::string& name) {
-    return (testOutputFolder() / name).string();
-}
-
 // On a real X server: a light slider dragged with xdotool; a colour button opens its picker
 // below itself under a pointer that rests where a palette cell will be, the cell is clicked
 // without a move first and the picker confirmed; then the done badge is caught mid-fade.
@@ -154,14 +150,9 @@ TEST(ColourOnX11, SliderColourPickerAndDoneBadge) {
     // The done badge, caught mid-fade: the badge waits on the process clock between its frames,
     // and a clock that takes the screenshot as the fifth wait begins sees frame 5 on the screen
     // however slowly the machine runs.
-    const std::string badgeShot = outputPath("controls_x11_done_badge.png");
-    std::filesystem::remove(badgeShot);
-    BadgeWaitShot clock(5, [&] {
-        EXPECT_EQ(
-            run({"import", "-display", server.display(), "-window", "root", "png:" + badgeShot})
-                .status,
-            0);
-    });
+    plat::gfx::Bitmap mid;
+    BadgeWaitShot clock(5,
+                        [&] { mid = screenshot(server.display(), "controls_x11_done_badge.png"); });
     const plat::gfx::Bitmap before = screenshot(server.display());
     plat::setClock(&clock);
     r_edit::done();
@@ -169,8 +160,7 @@ TEST(ColourOnX11, SliderColourPickerAndDoneBadge) {
     EXPECT_EQ(clock.waits, TdoneBadge::kFrames);
     idle(300);
     const plat::gfx::Bitmap after = screenshot(server.display());
-    plat::gfx::Bitmap mid;
-    ASSERT_TRUE(plat::gfx::loadImage(badgeShot, mid, plat::gfx::PixelFormat::Bgr24));
+    ASSERT_FALSE(mid.empty());
     const TRect wa = os->workarea();
     const TPoint c{wa.left + (wa.right - wa.left) / 2, wa.top + (wa.bottom - wa.top) / 2};
     // Mid-fade the disc is a green blended over what was there; afterwards that is back.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,26 +27,52 @@ namespace {
 
 using namespace qv::test::x11;
 
-// Steps run one after another from inside the modal loops, each a given time after the one
-// before.
+// Steps run one after another from inside the modal loops, each once what it needs of the
+// program's state holds. A step whose state does not come within the wait limit fails the test
+// and presses Escape, so that the modal loop ends.
 struct Steps : plat::TObject {
-    std::vector<std::pair<int, std::function<void()>>> list;
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> run;
+    };
+    std::vector<Step> list;
     std::size_t next = 0;
-    void add(int ms, std::function<void()> f) { list.emplace_back(ms, std::move(f)); }
+    std::chrono::steady_clock::time_point since;
+    void add(std::function<bool()> ready, std::function<void()> f) {
+        list.push_back({std::move(ready), std::move(f)});
+    }
     void start() {
         next = 0;
+        since = std::chrono::steady_clock::now();
         schedule();
     }
     void schedule() {
         if (next < list.size())
-            (void)os->delay(list[next].first, {this, &Steps::run});
+            (void)os->delay(20, {this, &Steps::run});
     }
     void run(plat::TObject*) {
-        auto& f = list[next++].second;
+        if (!list[next].ready()) {
+            if (std::chrono::steady_clock::now() - since > kWaitLimit) {
+                ADD_FAILURE() << "step " << next << " never became ready";
+                next = list.size();
+                (void)xdotool({"key", "Escape"});
+                return;
+            }
+            schedule();
+            return;
+        }
+        auto& f = list[next++].run;
         f();
+        since = std::chrono::steady_clock::now();
         schedule();
     }
 };
+
+// Whether the form is up on the X server, where clicks and keys reach it.
+bool onScreen(const plat::ui::TWinControl* form) {
+    return form && form->nativeWindow() != 0 &&
+           windowInfo(form->nativeWindow(), "Map State") == "IsViewable";
+}
 
 TPoint centre(const plat::ui::TControl& c) {
     return c.clientToScreen({c.width() / 2, c.height() / 2});
@@ -79,36 +106,43 @@ TEST(PopupsOnX11, DatePickerMemoAndInput) {
         TPoint day21;
         TPoint dlgAt;
         Steps s;
-        s.add(500, [&] {
-            dlg = dynamic_cast<TQVdlg*>(session.app->activeForm());
-            ASSERT_NE(dlg, nullptr);
-            picker = dynamic_cast<TpickDate*>(dlg->fwin);
-            ASSERT_NE(picker, nullptr);
-            dlgAt = {dlg->left(), dlg->top()};
-            const TRect& c = picker->days[20];
-            day21 = picker->clientToScreen({(c.left + c.right) / 2, (c.top + c.bottom) / 2});
-            ASSERT_TRUE(moveTo(day21));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-        });
-        s.add(300, [&] {
-            // The year by keys.
-            ASSERT_TRUE(moveTo(centre(*picker->yrBox)));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-            ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
-            ASSERT_TRUE(xdotool({"type", "2031"}));
-        });
-        s.add(400, [&] {
-            // Where the 21st is in March 2031, now shown.
-            const TRect& c = picker->days[20];
-            day21 = picker->clientToScreen({(c.left + c.right) / 2, (c.top + c.bottom) / 2});
-            (void)screenshot(server.display(), "controls_x11_pick_date.png");
-            ASSERT_TRUE(moveTo(centre(*dlg->okbut)));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-        });
+        auto pickerIs = [&](const std::string& stamp) {
+            return picker && dateman->SQLdatestampDT(picker->getDT()) == stamp;
+        };
+        s.add(
+            [&] {
+                dlg = dynamic_cast<TQVdlg*>(session.app->activeForm());
+                picker = dlg ? dynamic_cast<TpickDate*>(dlg->fwin) : nullptr;
+                return picker && picker->days.size() > 20 && onScreen(dlg);
+            },
+            [&] {
+                dlgAt = {dlg->left(), dlg->top()};
+                const TRect& c = picker->days[20];
+                day21 = picker->clientToScreen({(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+                ASSERT_TRUE(moveTo(day21));
+                ASSERT_TRUE(xdotool({"click", "1"}));
+            });
+        s.add([&] { return pickerIs("2026-03-21"); },
+              [&] {
+                  // The year by keys.
+                  ASSERT_TRUE(moveTo(centre(*picker->yrBox)));
+                  ASSERT_TRUE(xdotool({"click", "1"}));
+                  ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+                  ASSERT_TRUE(xdotool({"type", "2031"}));
+              });
+        s.add([&] { return pickerIs("2031-03-21"); },
+              [&] {
+                  // Where the 21st is in March 2031, now shown.
+                  const TRect& c = picker->days[20];
+                  day21 = picker->clientToScreen({(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+                  (void)screenshot(server.display(), "controls_x11_pick_date.png");
+                  ASSERT_TRUE(moveTo(centre(*dlg->okbut)));
+                  ASSERT_TRUE(xdotool({"click", "1"}));
+              });
         s.start();
         ASSERT_TRUE(moveTo(centre(*box)));
         ASSERT_TRUE(xdotool({"click", "1"}));
-        session.pump(5000,
+        session.pump(kWaitLimitMs,
                      [&] { return box->dt != dateman->EncodeDateTime(2026, 3, 15, 0, 0, 0); });
         EXPECT_EQ(dlgAt, (TPoint{40, 62}));
         EXPECT_EQ(dateman->SQLdatestampDT(box->dt), "2031-03-21");
@@ -118,13 +152,21 @@ TEST(PopupsOnX11, DatePickerMemoAndInput) {
         ASSERT_TRUE(moveTo(day21));
         session.pump(200);
         Steps again;
-        again.add(500, [&] { ASSERT_TRUE(xdotool({"click", "1"})); });
-        again.add(300, [&] {
-            auto* d = dynamic_cast<TQVdlg*>(session.app->activeForm());
-            ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(moveTo(centre(*d->okbut)));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-        });
+        TQVdlg* d = nullptr;
+        again.add(
+            [&] {
+                d = dynamic_cast<TQVdlg*>(session.app->activeForm());
+                picker = d ? dynamic_cast<TpickDate*>(d->fwin) : nullptr;
+                return picker && picker->days.size() > 20 && onScreen(d);
+            },
+            [&] {
+                ASSERT_TRUE(xdotool({"click", "1"}));
+            });
+        again.add([&] { return pickerIs("2031-03-21"); },
+                  [&] {
+                      ASSERT_TRUE(moveTo(centre(*d->okbut)));
+                      ASSERT_TRUE(xdotool({"click", "1"}));
+                  });
         box->dt = dateman->EncodeDateTime(2031, 3, 2, 0, 0, 0);
         again.start();
         box->doClick(box);
@@ -134,18 +176,20 @@ TEST(PopupsOnX11, DatePickerMemoAndInput) {
         TmemoEdit memo;
         std::string text = "North field";
         Steps m;
-        m.add(500, [&] {
-            ASSERT_TRUE(moveTo(centre(memo)));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-            // The lines are set each with its line break: the end is the start of a new line.
-            ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
-            ASSERT_TRUE(xdotool({"type", "gate"}));
-        });
-        m.add(400, [&] {
-            (void)screenshot(server.display(), "controls_x11_memo_edit.png");
-            ASSERT_TRUE(moveTo(centre(*memo.okbut)));
-            ASSERT_TRUE(xdotool({"click", "1"}));
-        });
+        m.add([&] { return memo.memo && onScreen(&memo); },
+              [&] {
+                  ASSERT_TRUE(moveTo(centre(memo)));
+                  ASSERT_TRUE(xdotool({"click", "1"}));
+                  // The lines are set each with its line break: the end is the start of a new line.
+                  ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
+                  ASSERT_TRUE(xdotool({"type", "gate"}));
+              });
+        m.add([&] { return memo.getBarText() == "North field|gate"; },
+              [&] {
+                  (void)screenshot(server.display(), "controls_x11_memo_edit.png");
+                  ASSERT_TRUE(moveTo(centre(*memo.okbut)));
+                  ASSERT_TRUE(xdotool({"click", "1"}));
+              });
         m.start();
         EXPECT_TRUE(memo.execute(text, *anchor));
         EXPECT_EQ(text, "North field|gate");
@@ -153,14 +197,23 @@ TEST(PopupsOnX11, DatePickerMemoAndInput) {
         // The text pop-up below the button, typed and confirmed with Enter.
         std::string name;
         Steps in;
-        in.add(500, [&] {
-            ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
-            ASSERT_TRUE(xdotool({"type", "Moss green"}));
-        });
-        in.add(300, [&] {
-            (void)screenshot(server.display(), "controls_x11_input.png");
-            ASSERT_TRUE(xdotool({"key", "Return"}));
-        });
+        // The pop-up's line, once it has the focus.
+        auto typed = [&]() -> plat::ui::TEdit* {
+            auto* f = session.app->activeForm();
+            return f && f != form.get() && onScreen(f)
+                       ? dynamic_cast<plat::ui::TEdit*>(f->activeControl())
+                       : nullptr;
+        };
+        in.add([&] { return typed() != nullptr; },
+               [&] {
+                   ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+                   ASSERT_TRUE(xdotool({"type", "Moss green"}));
+               });
+        in.add([&] { return typed() && typed()->text() == "Moss green"; },
+               [&] {
+                   (void)screenshot(server.display(), "controls_x11_input.png");
+                   ASSERT_TRUE(xdotool({"key", "Return"}));
+               });
         in.start();
         EXPECT_TRUE(Input(anchor, "Save colour as", "name", name));
         EXPECT_EQ(name, "Moss green");

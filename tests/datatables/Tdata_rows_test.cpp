@@ -359,7 +359,7 @@ TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
     };
     Table small;
     Table large;
-    for (auto [t, n] : {std::pair{&small, 10000}, std::pair{&large, 20000}}) {
+    for (auto [t, n] : {std::pair{&small, 4000}, std::pair{&large, 8000}}) {
         ASSERT_TRUE(t->d.setname(makeDatabase(n, std::to_string(n) + ".db3")));
         t->d.setTable(kTable);
         t->rows = n;
@@ -373,7 +373,7 @@ TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
         };
     };
     expectRatioBelow(insertAtTop(small), insertAtTop(large), 3.0, 2,
-                     "a row put at the top of 10000 and of 20000 rows");
+                     "a row put at the top of 4000 and of 8000 rows");
     for (Table* t : {&small, &large}) {
         EXPECT_EQ(t->d.getRawItem(0, t->rows + t->inserted - 1), "r" + std::to_string(t->rows - 1));
         EXPECT_EQ(t->d.getRawItem(0, t->inserted - 1), "");

@@ -22,18 +22,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace qv::test {
 namespace {
 
-// Lists what OGR reads from a file, one line per point, line string and polygon of every
-// feature (multi-geometries and collections taken apart), sorted: the kind, the values of the
-// fields named (KML: the name alone), the rings as "(x y,...)" and a polygon's area.
-const char* kJudge = R"(
+// judge(path, fields) lists what OGR reads from a file, one line per point, line string and
+// polygon of every feature (multi-geometries and collections taken apart), sorted: the kind, the
+// values of the fields named (KML: the name alone), the rings as "(x y,...)" and a polygon's area.
+const char* kJudgeDefs = R"(
 import sys
 from osgeo import ogr
 ogr.UseExceptions()
-path, fields = sys.argv[1], [f for f in sys.argv[2].split(',') if f]
 def num(v): return '%.9g' % v
 def rings(g):
     rs = [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())] if g.GetGeometryCount() else [g]
@@ -46,25 +46,29 @@ def members(g):
             yield from members(g.GetGeometryRef(i))
     elif not g.IsEmpty():
         yield t, g
-out = []
-ds = ogr.Open(path)
-for li in range(ds.GetLayerCount()):
-    for f in ds.GetLayer(li):
-        g = f.GetGeometryRef()
-        if g is None:
-            continue
-        def val(n):
-            k = f.GetFieldIndex(n)
-            if k < 0 or not f.IsFieldSetAndNotNull(k): return ''
-            real = f.GetFieldDefnRef(k).GetType() == ogr.OFTReal
-            return num(f.GetFieldAsDouble(k)) if real else f.GetFieldAsString(k)
-        vals = ';'.join(n + '=' + val(n) for n in fields)
-        for t, m in members(g):
-            kind = {1: 'point', 2: 'line', 3: 'polygon'}[t]
-            area = '|' + num(m.GetArea()) if t == 3 else ''
-            out.append(kind + '|' + vals + '|' + rings(m) + area)
-print('\n'.join(sorted(out)))
+def judge(path, fields):
+    out = []
+    ds = ogr.Open(path)
+    for li in range(ds.GetLayerCount()):
+        for f in ds.GetLayer(li):
+            g = f.GetGeometryRef()
+            if g is None:
+                continue
+            def val(n):
+                k = f.GetFieldIndex(n)
+                if k < 0 or not f.IsFieldSetAndNotNull(k): return ''
+                real = f.GetFieldDefnRef(k).GetType() == ogr.OFTReal
+                return num(f.GetFieldAsDouble(k)) if real else f.GetFieldAsString(k)
+            vals = ';'.join(n + '=' + val(n) for n in fields)
+            for t, m in members(g):
+                kind = {1: 'point', 2: 'line', 3: 'polygon'}[t]
+                area = '|' + num(m.GetArea()) if t == 3 else ''
+                out.append(kind + '|' + vals + '|' + rings(m) + area)
+    return '\n'.join(sorted(out))
 )";
+// The judge for one file: the path and the fields' names joined by commas.
+const std::string kJudge = std::string(kJudgeDefs) +
+                           "print(judge(sys.argv[1], [f for f in sys.argv[2].split(',') if f]))\n";
 
 std::string num(double v) {
     char b[40];
@@ -125,7 +129,11 @@ protected:
         std::string joined;
         for (const std::string& f : fields)
             joined += f + ",";
-        const std::string want = theirs(file, joined);
+        expectGpkgListed(file, fields, theirs(file, joined));
+    }
+    // The same against what the judge listed for the file.
+    void expectGpkgListed(const std::string& file, const std::vector<std::string>& fields,
+                          const std::string& want) {
         const auto values = [&](Tgob& gob) { return gpkgValues(gob, fields); };
         TgobArray g;
         ASSERT_TRUE(r_formats::getGpkg(g, file)) << r_formats::lasterror;
@@ -143,10 +151,17 @@ protected:
 TEST_F(DefaultConversions, EveryPolygonLineAndPointComesBackAsOgrReadsIt) {
     // The shapefiles: a polygon, a polygon with a hole, and three islands of one record (the
     // first with two holes, the last with one); a line and a line of two parts; two points.
-    // Each set in the British grid and, smaller, in degrees.
-    runPython(*home, R"(
-import os, sys
-from osgeo import ogr, osr
+    // Each set in the British grid and, smaller, in degrees. One python run makes them, converts
+    // each with ogr2ogr's own translation (gdal.VectorTranslate) and lists what OGR reads from
+    // every file it wrote, each listing under a line "@@ <file>".
+    // GeoPackage: a table of one kind whose rows with several parts hold multi bodies. GML 3.2 is
+    // what ogr2ogr writes with no options. With the schema ogr2ogr writes beside a GML file, OGR
+    // forces each geometry to the layer's declared kind and so reads the islands of a
+    // multi-polygon as the rings of one polygon; without it, OGR reads the geometry as written.
+    const std::string made = runPython(*home, std::string(kJudgeDefs) + R"(
+import os
+from osgeo import gdal, osr
+gdal.UseExceptions()
 os.chdir(sys.argv[1])
 def make(name, epsg, s, ox, oy):
     srs = osr.SpatialReference(); srs.ImportFromEPSG(epsg)
@@ -181,53 +196,78 @@ def make(name, epsg, s, ox, oy):
         ds = None
 make('grid', 27700, 1.0, 412000, 285000)
 make('ll', 4326, 0.0001, -2.5, 52.25)
+def convert(target, source, driver, options=()):
+    out = gdal.VectorTranslate(target, source, format=driver, datasetCreationOptions=list(options))
+    assert out is not None, target
+    out = None
+for srs in ('grid', 'll'):
+    for kind in ('polys', 'lines', 'points'):
+        stem = srs + '-' + kind
+        shp = stem + '.shp'
+        made = [(stem + '.gpkg', 'GPKG', (), ['name', 'code', 'ratio']),
+                (stem + '.geojson', 'GeoJSON', (), []), (stem + '.kml', 'KML', (), []),
+                (stem + '-GML2.gml', 'GML', ('FORMAT=GML2',), []),
+                (stem + '-GML3.gml', 'GML', ('FORMAT=GML3',), []),
+                (stem + '-GML3.2.gml', 'GML', (), [])]
+        for target, driver, options, fields in made:
+            convert(target, shp, driver, options)
+            if driver == 'GML':
+                os.remove(target[:-4] + '.xsd')
+            print('@@ ' + os.path.join(sys.argv[1], target))
+            print(judge(target, fields))
 )",
-              {home->path()});
+                                       {home->path()});
     ASSERT_FALSE(HasFailure());
+    // Each listing by its file, ending in a new line as the one-file judge prints it.
+    std::map<std::string, std::string> ogrLists;
+    {
+        std::string file;
+        std::size_t at = 0;
+        while (at < made.size()) {
+            const std::size_t eol = made.find('\n', at);
+            const std::string line =
+                made.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+            at = eol == std::string::npos ? made.size() : eol + 1;
+            if (line.rfind("@@ ", 0) == 0)
+                ogrLists[file = line.substr(3)];
+            else
+                ogrLists[file] += line + "\n";
+        }
+    }
+    const auto want = [&](const std::string& file) {
+        const auto it = ogrLists.find(file);
+        return it == ogrLists.end() ? std::string("(not converted)") : it->second;
+    };
     for (const char* srs : {"grid", "ll"}) {
         for (const char* kind : {"polys", "lines", "points"}) {
             const std::string stem = path(std::string(srs) + "-" + kind);
-            const std::string shp = stem + ".shp";
             SCOPED_TRACE(stem);
             ASSERT_FALSE(HasFailure());
-            // GeoPackage: a table of one kind whose rows with several parts hold multi bodies.
-            ogr2ogr({"-f", "GPKG", stem + ".gpkg", shp});
-            expectGpkgAsOgr(stem + ".gpkg", {"name", "code", "ratio"});
+            expectGpkgListed(stem + ".gpkg", {"name", "code", "ratio"}, want(stem + ".gpkg"));
 
             // GeoJSON and KML carry no values the readers keep for every object (a KML name goes
             // to a placemark's first member only), so the geometry alone is compared.
             const struct {
-                const char* driver;
                 const char* ext;
                 std::function<bool(TgobArray&, const std::string&)> read;
             } plain[] = {
-                {"GeoJSON", ".geojson",
+                {".geojson",
                  [](TgobArray& g, const std::string& f) { return Tjson().doImport(g, f); }},
-                {"KML", ".kml",
-                 [](TgobArray& g, const std::string& f) { return Tkml().doImport(g, f); }},
+                {".kml", [](TgobArray& g, const std::string& f) { return Tkml().doImport(g, f); }},
             };
             for (const auto& format : plain) {
                 const std::string file = stem + format.ext;
-                ogr2ogr({"-f", format.driver, file, shp});
                 TgobArray g;
                 ASSERT_TRUE(format.read(g, file));
-                EXPECT_EQ(listed(g, [](Tgob&) { return std::string(); }), theirs(file, ""));
+                EXPECT_EQ(listed(g, [](Tgob&) { return std::string(); }), want(file));
             }
             for (const std::string format : {"GML2", "GML3", "GML3.2"}) {
                 SCOPED_TRACE(format);
                 const std::string gml = stem + "-" + format + ".gml";
-                // GML 3.2 is what ogr2ogr writes with no options.
-                if (format == "GML3.2")
-                    ogr2ogr({"-f", "GML", gml, shp});
-                else
-                    ogr2ogr({"-f", "GML", gml, shp, "-dsco", "FORMAT=" + format});
-                // With the schema ogr2ogr writes beside the file, OGR forces each geometry to
-                // the layer's declared kind and so reads the islands of a multi-polygon as the
-                // rings of one polygon; without it, OGR reads the geometry as written.
-                std::filesystem::remove(stem + "-" + format + ".xsd");
+                ASSERT_FALSE(std::filesystem::exists(stem + "-" + format + ".xsd"));
                 Tgml2 reader(gml);
                 ASSERT_TRUE(reader.fg);
-                EXPECT_EQ(listed(*reader.fg, [](Tgob&) { return std::string(); }), theirs(gml, ""));
+                EXPECT_EQ(listed(*reader.fg, [](Tgob&) { return std::string(); }), want(gml));
             }
         }
     }

@@ -152,8 +152,8 @@ TEST_F(ExchangeHostileTest, DamagedFilesEndCleanly) {
 
 TEST_F(ExchangeHostileTest, ReadingTimeGrowsLinearly) {
     for (const std::string ext : {"gpx", "kml", "osm", "geojson"}) {
-        const std::string small = home->writeFile("small." + ext, items(ext, 4000));
-        const std::string large = home->writeFile("large." + ext, items(ext, 16000));
+        const std::string small = home->writeFile("small." + ext, items(ext, 2000));
+        const std::string large = home->writeFile("large." + ext, items(ext, 8000));
         EXPECT_GT(readAny(large), 4 * readAny(small) - 4) << ext;
         // Four times the items: about four times the time; a search per item would be sixteen.
         expectTimeRatioBelow([&] { (void)readAny(small); }, [&] { (void)readAny(large); }, 8.0, 3,

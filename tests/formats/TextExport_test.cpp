@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -35,24 +36,75 @@ protected:
             g.add(obPoint, Txyvalues{{412000.0 + static_cast<double>(k), 285000}})
                 ->setRawValue(0, values[k]);
     }
-    // The values GDAL reads from a field, in record order.
-    std::vector<std::string> gdalValues(const std::string& file, const std::string& driver,
-                                        const std::string& field) {
-        std::vector<std::string> v;
-        for (const TogrFeature& f : ogrFeatures(file, driver, {field}, home->path()))
-            v.push_back(f.fields.at(0));
-        return v;
-    }
-    // The width GDAL gives a field.
-    int fieldWidth(const std::string& file, const std::string& field) {
-        return std::atoi(
-            runPython(*home,
-                      "import sys\nfrom osgeo import ogr\n"
-                      "ds = ogr.Open(sys.argv[1])\n"
-                      "d = ds.GetLayer(0).GetLayerDefn()\n"
-                      "print(d.GetFieldDefn(d.GetFieldIndex(sys.argv[2])).GetWidth())\n",
-                      {file, field})
-                .c_str());
+    // What GDAL reads of one file: the fields asked for, feature by feature in record order,
+    // and the width GDAL gives the first of them.
+    struct Tread {
+        std::string file;
+        std::string driver;
+        std::vector<std::string> fields;
+        std::vector<std::vector<std::string>> features;
+        int width = -1;
+        // The values of field `k`, in record order.
+        std::vector<std::string> values(std::size_t k = 0) const {
+            std::vector<std::string> v;
+            for (const auto& f : features)
+                v.push_back(f.at(k));
+            return v;
+        }
+    };
+    // Reads every file in one python run: GDAL's start-up is most of the cost of a read. Each
+    // file gives a line "@@ width", then a line per feature of its values as hex bytes after an
+    // "x" each (an unset field reads as empty).
+    void gdalRead(std::vector<Tread>& reads) {
+        std::vector<std::string> args;
+        for (const Tread& r : reads) {
+            std::string fields;
+            for (const std::string& f : r.fields)
+                fields += (fields.empty() ? "" : ",") + f;
+            args.insert(args.end(), {r.file, r.driver, fields});
+        }
+        const std::string out = runPython(
+            *home,
+            "import sys\nfrom osgeo import gdal\ngdal.UseExceptions()\n"
+            "a = sys.argv[1:]\n"
+            "for i in range(0, len(a), 3):\n"
+            "    names = a[i + 2].split(',')\n"
+            "    ds = gdal.OpenEx(a[i], gdal.OF_VECTOR, allowed_drivers=[a[i + 1]])\n"
+            "    layer = ds.GetLayer(0)\n"
+            "    d = layer.GetLayerDefn()\n"
+            "    print('@@', d.GetFieldDefn(d.GetFieldIndex(names[0])).GetWidth())\n"
+            "    for f in layer:\n"
+            "        row = []\n"
+            "        for n in names:\n"
+            "            k = f.GetFieldIndex(n)\n"
+            "            v = f.GetFieldAsString(k) if k >= 0 and f.IsFieldSet(k) else ''\n"
+            "            row.append('x' + v.encode('utf-8').hex())\n"
+            "        print(' '.join(row))\n",
+            args);
+        std::istringstream in(out);
+        std::string line;
+        Tread* at = nullptr;
+        std::size_t next = 0;
+        while (std::getline(in, line)) {
+            if (line.rfind("@@ ", 0) == 0) {
+                ASSERT_LT(next, reads.size()) << out;
+                at = &reads[next++];
+                at->width = std::atoi(line.c_str() + 3);
+                continue;
+            }
+            ASSERT_NE(at, nullptr) << out;
+            std::vector<std::string> values;
+            std::istringstream words(line);
+            std::string word;
+            while (words >> word) {
+                std::string v;
+                for (std::size_t i = 1; i + 1 < word.size(); i += 2)
+                    v += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
+                values.push_back(v);
+            }
+            at->features.push_back(values);
+        }
+        EXPECT_EQ(next, reads.size()) << out;
     }
 };
 
@@ -93,7 +145,12 @@ TEST_F(TextExport, ShapefileAndDbaseTextReadsBackThroughGdal) {
         {"ASCII alone", {"plain", "text"}, nullptr},
         {"a value longer than a field", {kIrish, kLong, "€"}, "1252"},
     };
-    for (const Case& c : cases) {
+    // Each set is written under its own names; GDAL then reads them all at once.
+    std::vector<Tread> reads;
+    std::vector<std::vector<std::string>> kepts;
+    std::vector<int> widths;
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.name);
         TgobArray g;
         fill(g, c.values);
@@ -106,31 +163,48 @@ TEST_F(TextExport, ShapefileAndDbaseTextReadsBackThroughGdal) {
         }
         const bool cut = kept != c.values;
         reports.clear();
+        const std::string set = "set" + std::to_string(n);
+        const std::string table = "table" + std::to_string(n);
         // A stale ".cpg" of an earlier set must not describe the new one.
-        home->writeFile("set.cpg", "OEM");
-        ASSERT_TRUE(r_formats::SaveVectorFile(g, 27700, path("set.shp"))) << r_formats::lasterror;
+        home->writeFile(set + ".cpg", "OEM");
+        home->writeFile(table + ".cpg", "OEM");
+        ASSERT_TRUE(r_formats::SaveVectorFile(g, 27700, path(set + ".shp")))
+            << r_formats::lasterror;
         // The attribute export of the same objects as a dBase table.
-        ASSERT_TRUE(g.SaveAttributes(path("table.dbf"), false, nullptr, false));
-        for (const char* stem : {"set", "table"}) {
+        ASSERT_TRUE(g.SaveAttributes(path(table + ".dbf"), false, nullptr, false));
+        for (const std::string& stem : {set, table}) {
             SCOPED_TRACE(stem);
-            const std::string cpg = path(std::string(stem) + ".cpg");
+            const std::string cpg = path(stem + ".cpg");
             if (c.cpg)
                 EXPECT_EQ(slurp(cpg), c.cpg);
             else
                 EXPECT_FALSE(std::filesystem::exists(cpg));
-            const std::string file = path(std::string(stem) + (stem[0] == 's' ? ".shp" : ".dbf"));
-            EXPECT_EQ(gdalValues(file, "ESRI Shapefile", "NAME"), kept);
+            reads.push_back({path(stem + (stem[0] == 's' ? ".shp" : ".dbf")),
+                             "ESRI Shapefile",
+                             {"NAME"},
+                             {},
+                             -1});
+            kepts.push_back(kept);
             // Widened from the column's 40 to the longest value, up to 254 bytes.
-            EXPECT_EQ(fieldWidth(file, "NAME"), std::max<int>(40, static_cast<int>(longest)));
+            widths.push_back(std::max<int>(40, static_cast<int>(longest)));
         }
         // What was cut is told, field by field.
         const bool told =
             !reports.empty() && reports.front().find("NAME: 1 value") != std::string::npos;
         EXPECT_EQ(told, cut) << (reports.empty() ? "" : reports.front());
     }
+    gdalRead(reads);
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        SCOPED_TRACE(reads[k].file);
+        EXPECT_EQ(reads[k].values(), kepts[k]);
+        EXPECT_EQ(reads[k].width, widths[k]);
+    }
 }
 
 TEST_F(TextExport, MapInfoTextReadsBackThroughGdal) {
+    std::vector<Tread> reads;
+    std::vector<std::vector<std::string>> kepts;
+    std::vector<std::string> captions;
     for (const char* ext : {"tab", "mif"}) {
         for (const bool welsh : {false, true}) {
             SCOPED_TRACE(std::string(ext) + (welsh ? " with Welsh letters" : ""));
@@ -147,8 +221,9 @@ TEST_F(TextExport, MapInfoTextReadsBackThroughGdal) {
             std::vector<std::string> kept;
             for (const std::string& v : values)
                 kept.push_back(cut254(v, welsh));
-            EXPECT_EQ(gdalValues(file, "MapInfo File", "Name"), kept);
-            EXPECT_EQ(gdalValues(file, "MapInfo File", "caption").at(0), welsh ? kWelsh : kEuro);
+            reads.push_back({file, "MapInfo File", {"Name", "caption"}, {}, -1});
+            kepts.push_back(kept);
+            captions.push_back(welsh ? kWelsh : kEuro);
             // The 303 characters are cut, and that is said; text beyond Windows-1252 is kept in
             // UTF-8, and said when the library has no MapInfo character set for it.
             EXPECT_NE(writer.warning.find("Name: 1 value"), std::string::npos) << writer.warning;
@@ -157,6 +232,13 @@ TEST_F(TextExport, MapInfoTextReadsBackThroughGdal) {
                 << writer.warning;
             EXPECT_EQ(reports, std::vector<std::string>{writer.warning});
         }
+    }
+    // GDAL reads the four files in one run.
+    gdalRead(reads);
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        SCOPED_TRACE(reads[k].file);
+        EXPECT_EQ(reads[k].values(0), kepts[k]);
+        EXPECT_EQ(reads[k].values(1).at(0), captions[k]);
     }
 }
 

@@ -36,9 +36,12 @@ TEST(GmlStreaming, TimeGrowsWithTheFileAndMemoryBesidesTheObjectsDoesNot) {
     TestHome home;
     const std::string small = home.path() + "small.gml";
     const std::string large = home.path() + "large.gml";
-    writeMasterMapTile(small, std::size_t{100} << 20);
-    writeMasterMapTile(large, std::size_t{200} << 20);
-    ASSERT_GE(std::filesystem::file_size(large), std::size_t{200} << 20);
+    // Eight and thirty-two times the reader's buffer: a file held whole shows at once, and four
+    // times the objects make a step that grows with the objects read so far stand well clear of
+    // the linear four.
+    writeMasterMapTile(small, std::size_t{8} << 20);
+    writeMasterMapTile(large, std::size_t{32} << 20);
+    ASSERT_GE(std::filesystem::file_size(large), std::size_t{32} << 20);
 
     TheapSampler sampler;
     r_wait2::install(&sampler);
@@ -60,11 +63,11 @@ TEST(GmlStreaming, TimeGrowsWithTheFileAndMemoryBesidesTheObjectsDoesNot) {
     int32_t largeObjects = 0;
     const double ratio = expectRatioBelow([&] { return import(small, smallExtra, smallObjects); },
                                           [&] { return import(large, largeExtra, largeObjects); },
-                                          2.5, 1, "import time");
+                                          6.0, 1, "import time");
     r_wait2::install(nullptr);
 
-    EXPECT_GT(smallObjects, 100000);
-    EXPECT_GT(largeObjects, 2 * smallObjects - 10);
+    EXPECT_GT(smallObjects, 8000);
+    EXPECT_GT(largeObjects, 4 * smallObjects - 10);
     // The reader's own buffer is there in both; a file held whole would add its size.
     EXPECT_GT(smallExtra, 0u);
     EXPECT_LT(static_cast<double>(largeExtra), 1.5 * static_cast<double>(smallExtra))

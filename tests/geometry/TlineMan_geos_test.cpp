@@ -37,8 +37,19 @@ public:
         void operator()(GEOSGeometry* g) const { GEOSGeom_destroy_r(h, g); }
     };
     using geometry = std::unique_ptr<GEOSGeometry, deleter>;
+    struct preparedDeleter {
+        GEOSContextHandle_t h;
+        void operator()(const GEOSPreparedGeometry* p) const { GEOSPreparedGeom_destroy_r(h, p); }
+    };
+    // A geometry GEOS has indexed for many questions; the geometry must outlive it.
+    using prepared = std::unique_ptr<const GEOSPreparedGeometry, preparedDeleter>;
 
     [[nodiscard]] GEOSContextHandle_t h() const { return h_; }
+    prepared prepare(const GEOSGeometry* g) const {
+        prepared p(GEOSPrepare_r(h_, g), preparedDeleter{h_});
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
     geometry own(GEOSGeometry* g) const { return geometry(g, deleter{h_}); }
     geometry read(const std::string& wkt) const {
         geometry g = own(GEOSWKTReader_read_r(h_, reader_, wkt.c_str()));
@@ -152,6 +163,10 @@ TEST_F(LineManGeosTest, PointInPolygon) {
         const auto g = geos.read(wkt("POLYGON", poly));
         ASSERT_NE(g, nullptr);
         const auto boundary = geos.own(GEOSBoundary_r(geos.h(), g.get()));
+        ASSERT_NE(boundary, nullptr);
+        // Prepared once per polygon: GEOS indexes the rings for the 300 questions that follow.
+        const auto prepared = geos.prepare(g.get());
+        const auto preparedBoundary = geos.prepare(boundary.get());
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         lm.bounds(x1, y1, x2, y2, poly[0]);
         for (int q = 0; q < 300; ++q) {
@@ -162,10 +177,12 @@ TEST_F(LineManGeosTest, PointInPolygon) {
             const double y = rnd.next(y1, y2);
             const auto point = geos.read(pointWkt(x, y));
             double toBoundary = 0;
-            ASSERT_EQ(GEOSDistance_r(geos.h(), point.get(), boundary.get(), &toBoundary), 1);
+            ASSERT_EQ(
+                GEOSPreparedDistance_r(geos.h(), preparedBoundary.get(), point.get(), &toBoundary),
+                1);
             if (!(toBoundary > 1e-6))
                 continue;
-            const char inside = GEOSContains_r(geos.h(), g.get(), point.get());
+            const char inside = GEOSPreparedContains_r(geos.h(), prepared.get(), point.get());
             ASSERT_NE(inside, 2);
             EXPECT_EQ(lm.inPolygon(x, y, poly), inside == 1) << "point " << x << " " << y;
             ++compared;

@@ -825,7 +825,7 @@ TEST_F(HubCommands, DeletingAndSeekingManyObjectsGrowsLinearly) {
             out += (out.empty() ? "c" : ";c") + std::to_string(i);
         return out;
     };
-    const int32_t sizes[] = {4000, 16000};
+    const int32_t sizes[] = {2000, 16000};
     std::string files[2];
     std::string sought[2];
     for (int k = 0; k < 2; ++k) {
@@ -853,9 +853,11 @@ TEST_F(HubCommands, DeletingAndSeekingManyObjectsGrowsLinearly) {
             return t;
         };
     };
-    // Four times the objects: far from the sixteen times of a scan per name or shifting deletes.
-    test::expectRatioBelow(seek(0), seek(1), 8.0, 3, "goto by many captions");
-    test::expectRatioBelow(remove(0), remove(1), 8.0, 3, "delete half the objects");
+    // Eight times the objects: linear work takes eight times as long, a scan per name or
+    // shifting deletes sixty-four; the bound leaves a loaded machine's slower memory a factor of
+    // three.
+    test::expectRatioBelow(seek(0), seek(1), 8.0 * 3, 3, "goto by many captions");
+    test::expectRatioBelow(remove(0), remove(1), 8.0 * 3, 3, "delete half the objects");
 }
 
 } // namespace

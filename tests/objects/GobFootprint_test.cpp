@@ -75,13 +75,15 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     RecordProperty("bytesPerObject", std::to_string(perObject));
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
               << '\n';
-    // Each holds the object (264 bytes: id and caption of up to 15 characters in place, a
-    // multipolygon's polygons, the label's placement, the tip, notes, category, attachments and
-    // symbol in records or lists made on first use, the style pairs in a list made on first
-    // use), its value list's one block (48 for these two values) and its list of rings: 355
-    // bytes when this bound was set, 403 with the id and caption as std::string and the polygons
-    // as a list in the object, 499 with the rare fields in the object too.
-    EXPECT_LT(perObject, 360.0) << "bytes per small polygon beside its vertices";
+    // Each holds the object (200 bytes: id and caption of up to 15 characters in place; a
+    // multipolygon's polygons and the style pairs in lists made on first use; the label's
+    // placement, the tip, the altitude, the text's rotation and justification, notes, category,
+    // attachments and symbol in records made on first use, and so the label seed and the area
+    // and length caches), its value list's one block (48 for these two values) and its list of
+    // rings: 291 bytes when this bound was set, 355 with the altitude, text rotation,
+    // justification, seed and caches in the object, 403 with the id and caption as std::string
+    // and the polygons as a list in the object, 499 with the rare fields in the object too.
+    EXPECT_LT(perObject, 295.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace

@@ -44,15 +44,16 @@ TEST(TgobColumns, EveryIdentifierReadsAndWritesAsTheTableSays) {
         {"object type is read only", -3, "object type", "line", "polygon",
          [](const Tgob& g) { return g.fobtype; }, obPolygon},
         {"id", -4, "id", "A-7", "A-7", [](const Tgob& g) { return g.fid == "A-7"; }, 1},
-        {"area is read only", -5, "area m2", "5", "100.00", [](const Tgob& g) { return g.farea; },
-         100},
+        {"area is read only", -5, "area m2", "5", "100.00",
+         [](const Tgob& g) -> double { return g.farea; }, 100},
         {"length is read only", -6, "length m", "5", "40.00",
-         [](const Tgob& g) { return g.flength; }, 40},
-        {"altitude", -7, "altitude m", "12.5", "12.50", [](const Tgob& g) { return g.z; }, 12.5},
+         [](const Tgob& g) -> double { return g.flength; }, 40},
+        {"altitude", -7, "altitude m", "12.5", "12.50", [](const Tgob& g) -> double { return g.z; },
+         12.5},
         {"altitude not a number", -7, "altitude m", "high", "0.00",
-         [](const Tgob& g) { return g.z; }, 0},
+         [](const Tgob& g) -> double { return g.z; }, 0},
         {"hectares are read only", -8, "area ha", "9", "0.01",
-         [](const Tgob& g) { return g.farea; }, 100},
+         [](const Tgob& g) -> double { return g.farea; }, 100},
         {"caption", -10, "caption", "Main Street", "Main Street",
          [](const Tgob& g) { return g.fcaption == "Main Street"; }, 1},
         {"style codes", -13, "-13", "5,7 12,0", "5,7 12,0",
@@ -60,7 +61,7 @@ TEST(TgobColumns, EveryIdentifierReadsAndWritesAsTheTableSays) {
         {"text height", -14, "text height", "3.25", "3.25",
          [](const Tgob& g) { return g.textheight; }, 3.25},
         {"text rotation", -15, "text rotation", "-45", "-45.00",
-         [](const Tgob& g) { return g.textrotation; }, -45},
+         [](const Tgob& g) -> double { return g.textrotation; }, -45},
         {"serial is read only", -17, "serial", "3", "7", [](const Tgob& g) { return g.index; }, 7},
         {"line label mode", -18, "-18", "3", "3", [](const Tgob& g) { return g.symbolMultiply; },
          3},
@@ -277,7 +278,8 @@ TEST(Tgob, StylePairsHoldNoListUntilSetAndActAsAList) {
     EXPECT_TRUE(other.microstyle.empty());
 }
 
-// The label's placement, the callout tip, notes, category, attachments and the symbol live in
+// The label's placement, the callout tip, the altitude, the text's rotation and justification,
+// notes, category, attachments, the symbol, the seed and the area and length caches live in
 // records made only when one of them leaves its default; each object's fields are its own.
 TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     TgobArray g;
@@ -289,18 +291,52 @@ TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     a->notes = "";
     a->attachments.reset();
     a->symbolElements = nullptr;
+    a->z = 0;
+    a->textrotation = 0;
+    a->setHjustify(-1);
+    a->setVjustify(-1);
+    a->seedx = seedNotComputed;
+    a->updateBounds();
     a->clear();
     EXPECT_EQ(a->labelFactor, 1.0);
     EXPECT_TRUE(a->category.empty());
     EXPECT_FALSE(a->attachments);
     EXPECT_FALSE(a->hasRareRecord<TgobRare>());
     EXPECT_FALSE(a->hasRareRecord<TgobExtras>());
+    EXPECT_FALSE(a->hasRareRecord<TgobMeasures>());
+
+    // A line's area is none and keeps nothing; a polygon's length is kept.
+    a->setType(obPolygon);
+    a->xy = {square(0, 0, 10)};
+    EXPECT_EQ(a->getlength(), 40.0);
+    EXPECT_TRUE(a->hasRareRecord<TgobMeasures>());
+    EXPECT_EQ(b->getarea(), 0.0);
+    EXPECT_FALSE(b->hasRareRecord<TgobMeasures>());
+    b->seedx = 1.5;
+    b->seedy = -2;
+    b->z = 12.5;
+    b->textrotation = 90;
+    b->setHjustify(2);
+    b->justifyFlags |= 2;
+    EXPECT_EQ(b->seedx, 1.5);
+    EXPECT_EQ(b->seedy, -2.0);
+    EXPECT_EQ(b->z, 12.5);
+    EXPECT_EQ(b->textrotation, 90.0);
+    EXPECT_EQ(b->fHjustify, 2);
+    EXPECT_EQ(b->fVjustify, 6);
+    EXPECT_EQ(b->justifyFlags, 3);
+    EXPECT_EQ(a->seedx, seedNotComputed);
+    EXPECT_EQ(a->z, 0.0);
+    EXPECT_EQ(a->fHjustify, 6);
+    EXPECT_EQ(a->justifyFlags, 0);
+    EXPECT_FALSE(a->hasRareRecord<TgobRare>());
 
     b->labelx = 2.5;
     b->labely -= 1;
     b->labelRotation += 30;
     b->tipType = 3;
     b->category = "hedge";
+    EXPECT_TRUE(b->hasRareRecord<TgobExtras>());
     EXPECT_EQ(b->labelx, 2.5);
     EXPECT_EQ(b->labely, -1.0);
     EXPECT_EQ(b->labelRotation, 30.0);

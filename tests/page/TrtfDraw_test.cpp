@@ -11,6 +11,7 @@
 #include "support/Programs.h"
 
 #include "page/PageDrawing.h"
+#include "platform/sys/OfficeProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,7 @@ TEST_F(TrtfDrawTest, WordsPerLineAgreeWithLibreOffice) {
     ASSERT_TRUE(onPath("pdftotext")) << "scripts/install-deps installs poppler-utils";
     const std::string d = home->path();
     home->writeFile("legend.rtf", kRtf);
+    plat::prepareOfficeProfile(d + "lo-profile", "soffice");
     ASSERT_EQ(runProgram({"timeout", "300", "soffice",
                           "-env:UserInstallation=file://" + d + "lo-profile", "--headless",
                           "--norestore", "--convert-to", "pdf", "--outdir", d, d + "legend.rtf"},

@@ -9,6 +9,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
 #include "platform/gfx/MetafilePlayer.h"
+#include "platform/sys/OfficeProfile.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
 
@@ -112,6 +113,7 @@ protected:
         const std::string d = dir_->path();
         dir_->writeFile("ours.emf", ourPicture());
         dir_->writeFile("theirs.svg", kSvg);
+        plat::prepareOfficeProfile(d + "lo-profile", "soffice");
         const std::string profile = "-env:UserInstallation=file://" + d + "lo-profile";
         auto convert = [&](const char* format, std::vector<std::string> inputs) {
             std::vector<std::string> args{"timeout",    "300",         "soffice",      profile,

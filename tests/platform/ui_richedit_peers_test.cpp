@@ -7,6 +7,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/ui/RichEditRtf.h"
 
+#include "platform/sys/OfficeProfile.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
 
@@ -84,6 +85,7 @@ protected:
     static void convert(const char* format, const char* out,
                         const std::vector<std::string>& inputs) {
         const std::string d = dir_->path();
+        plat::prepareOfficeProfile(d + "lo-profile", "soffice");
         std::vector<std::string> args{
             "timeout",      "300",
             "soffice",      "-env:UserInstallation=file://" + d + "lo-profile",

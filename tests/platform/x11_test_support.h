@@ -1,10 +1,10 @@
 #pragma once
 
 // What the X11 backend's tests share: an Xvfb server of their own, peers run as programs
-// (xdotool, xprop, xwininfo, xdpyinfo, setxkbmap, ImageMagick's import), a client that records
-// what the backend reports, and a loop that pumps the backend until something happened.
-// Nothing here includes an X11 header: the tests see the display through the backend and the
-// peers only.
+// (xdotool, xprop, xwininfo, xdpyinfo, setxkbmap), the screen read from the server, a client that
+// records what the backend reports, and a loop that pumps the backend until something happened.
+// Nothing here includes an X11 header: the tests see the display through the backend, the peers
+// and the test support's own reading of the screen (support/ScreenGrab.h).
 
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/gfx/Bitmap.h"
@@ -12,6 +12,7 @@
 #include "platform/sys/System.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
+#include "support/ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -260,20 +261,17 @@ inline std::filesystem::path testOutputDir() {
     return dir;
 }
 
-// The screen as ImageMagick's import reads it from the server (Bgr24); empty on failure. The
-// picture comes through a pipe: no file is made unless it is kept (`keepAs`, under test-output).
+// The screen as the server holds it (Bgr24), read over a connection of the test's own; empty on
+// failure. Kept under the test output as `keepAs` (a PNG) when named.
 inline gfx::Bitmap screenshot(const std::string& display, const std::string& keepAs = {}) {
     gfx::Bitmap image;
-    const RunResult shot = run({"import", "-display", display, "-window", "root", "png:-"});
-    if (shot.status != 0 || shot.out.empty()) {
-        ADD_FAILURE() << "import could not read the screen (ImageMagick is a required peer)";
-        return image;
-    }
     std::string error;
-    if (!gfx::decodeImage(shot.out, image, gfx::PixelFormat::Bgr24, &error))
-        ADD_FAILURE() << "the screenshot could not be read: " << error;
+    if (!grabScreen(display, image, error)) {
+        ADD_FAILURE() << "the screen could not be read: " << error;
+        return gfx::Bitmap();
+    }
     if (!keepAs.empty())
-        std::ofstream(testOutputDir() / keepAs, std::ios::binary | std::ios::trunc) << shot.out;
+        (void)gfx::saveImage((testOutputDir() / keepAs).string(), image, gfx::ImageFormat::Png);
     return image;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
 #include <spawn.h>
@@ -110,6 +111,39 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
+    }
+
+    // The exit status once the program has ended by itself; nullopt when a signal ended it or it
+    // stopped working without ending. The program is given as long as it keeps using the
+    // processor (a loaded machine slows its exit, it does not stop it); `quiet` of next to no work
+    // (waiting on a dialog, or stuck) ends the wait. `meanwhile` is called between looks, to
+    // answer what the program may still ask.
+    std::optional<int> awaitExit(x11::Ms quiet = x11::kWaitLimit,
+                                 const std::function<void()>& meanwhile = {}) {
+        std::optional<int> status;
+        const int pid = pid_;
+        (void)awaitWhileWorking(
+            [&] {
+                if (pid_ <= 0)
+                    return true;
+                int raw = 0;
+                const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
+                if (r == pid_) {
+                    pid_ = -1;
+                    if (WIFEXITED(raw))
+                        status = WEXITSTATUS(raw);
+                    return true;
+                }
+                if (r < 0 && errno != EINTR) {
+                    pid_ = -1;
+                    return true;
+                }
+                if (meanwhile)
+                    meanwhile();
+                return false;
+            },
+            {pid}, quiet);
+        return status;
     }
 
 private:

@@ -223,17 +223,38 @@ inline std::string programOutput(const TrunHome& runHome) {
 }
 
 // Ends a program that a fixture started, as its teardown does: a click on the window's close box
-// and a wait for the program to end; then the program (killed if it is still running) and its
-// home are freed, in that order.
+// and a wait for the program to end while it works on its way out (ten seconds of idling, as in a
+// dialog that asks whether to save, end the wait); then the program (killed if it is still
+// running) and its home are freed, in that order.
 inline void closeProgram(std::unique_ptr<Program>& program, std::unique_ptr<TrunHome>& runHome) {
     if (program && program->started() && runHome) {
         const Tlayout layout = Tlayout::read(runHome->layoutFile);
         if (layout.boxes.count("close"))
             (void)clickAt(layout.centreOf("close"));
-        (void)program->waitExit(10s);
+        (void)program->awaitExit(10s);
     }
     program.reset();
     runHome.reset();
+}
+
+// Waits for the program to end once its close was asked, clicking the first of the layout keys
+// `answers` that shows (as "message ok" for a report, then "exit projBut" for the exit dialog)
+// as a person would, again only after two seconds in case the click was lost. The wait lasts as
+// long as the program works; the exit status, as Program::awaitExit answers it.
+inline std::optional<int> awaitClosed(Program& program, const std::string& layoutFile,
+                                      const std::vector<std::string>& answers) {
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    return program.awaitExit(x11::kWaitLimit, [&] {
+        if (std::chrono::steady_clock::now() - lastClick < 2s)
+            return;
+        const Tlayout l = Tlayout::read(layoutFile);
+        for (const std::string& key : answers)
+            if (l.boxes.count(key)) {
+                (void)clickAt(l.centreOf(key));
+                lastClick = std::chrono::steady_clock::now();
+                return;
+            }
+    });
 }
 
 // Waits until the program has settled: its main thread answers and no deferred call is left to

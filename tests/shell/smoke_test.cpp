@@ -80,9 +80,10 @@ x11::Xvfb& sharedXvfb() {
 }
 
 // Asks `done` every 100 ms until it holds or the time is up; answers the last answer.
-// The default bound is many times what a sanitized start takes on an idle machine, so that one
-// on a loaded machine still ends in time.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
+// The default bound is the X11 tests' own, many times what a sanitized start takes on an idle
+// machine, so that one on a loaded machine still ends in time.
+bool waitFor(const std::function<bool()>& done,
+             std::chrono::milliseconds timeout = x11::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (done())
@@ -222,7 +223,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     ASSERT_TRUE(x11::xdotool(
         {"mousemove", std::to_string(windowX + windowWidth - 8), std::to_string(map.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "1"}));
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program.awaitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << readFile(errors);
 
@@ -267,7 +268,7 @@ std::string settingsOf(const TestHome& home) {
 bool closeByButton(Program& program, plat::ui::NativeWindow window) {
     if (!clickButton(boxOf(window), 1))
         return false;
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program.awaitExit(15s);
     return status.has_value() && *status == 0;
 }
 
@@ -579,7 +580,7 @@ TEST(QuorvaneSmoke, MinimiseAndRestoreWithAndWithoutAWindowManager) {
         // binding, or the program's without one).
         ASSERT_TRUE(pointAt(boxOf(window).x + 300, boxOf(window).y + 300));
         ASSERT_TRUE(x11::xdotool({"key", "alt+F4"}));
-        const std::optional<int> status = program.waitExit(15s);
+        const std::optional<int> status = program.awaitExit(15s);
         ASSERT_TRUE(status.has_value()) << "Alt+F4 did not reach the restored window";
         EXPECT_EQ(*status, 0) << readFile(errors);
     }
@@ -595,7 +596,7 @@ TEST(QuorvaneSmoke, AltF4WithoutAWindowManagerEndsTheProgram) {
     ASSERT_NE(window, 0u) << readFile(errors);
     ASSERT_TRUE(pointAt(600, 300));
     ASSERT_TRUE(x11::xdotool({"key", "alt+F4"}));
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program.awaitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after Alt+F4";
     EXPECT_EQ(*status, 0) << readFile(errors);
     // It closed as by its close button: the placement was saved.
@@ -619,7 +620,7 @@ TEST(QuorvaneSmoke, EndsWhenAnotherClientDestroysItsWindow) {
                                "x.XSync(d, 0)\n"
                                "x.XCloseDisplay(d)\n";
     ASSERT_EQ(x11::run({"python3", "-c", script, std::to_string(window)}).status, 0);
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program.awaitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program runs on without its window";
     EXPECT_EQ(*status, 0) << readFile(errors);
     EXPECT_NE(settingsOf(home).find("last box="), std::string::npos) << settingsOf(home);
@@ -630,7 +631,7 @@ TEST(QuorvaneSmoke, WithoutADisplayItSaysSoAndFails) {
     const std::string errors = home.path() + "stderr.txt";
     Program program(errors, false);
     ASSERT_TRUE(program.started());
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program.awaitExit(15s);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);
     const std::string text = readFile(errors);

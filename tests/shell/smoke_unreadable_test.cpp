@@ -57,7 +57,7 @@ TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
     const plat::TPoint map = *seen;
     ASSERT_TRUE(x11::xdotool({"mousemove", "1016", std::to_string(map.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "1"}));
-    EXPECT_EQ(program.waitExit(15s), std::optional<int>(0)) << readFile(errors);
+    EXPECT_EQ(program.awaitExit(15s), std::optional<int>(0)) << readFile(errors);
 
     ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
     EXPECT_EQ(readFile(settings), before);

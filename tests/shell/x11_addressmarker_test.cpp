@@ -155,7 +155,7 @@ TEST_F(AddressMarkerX11, WPlacesAMarkerNamedByThePointsThreeWordAddress) {
     EXPECT_GT(inked, 100) << "no marker drawn above the point";
 
     ASSERT_TRUE(clickAt(Tlayout::read(runHome.layoutFile).centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 } // namespace

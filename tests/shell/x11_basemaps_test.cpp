@@ -176,7 +176,7 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
                             x11::kWaitLimit));
         layout = Tlayout::read(runHome->layoutFile);
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
-        (void)program.waitExit(10s);
+        (void)program.awaitExit(10s);
     }
 
     // The layer sections as python reads them.
@@ -276,7 +276,7 @@ TEST_F(BasemapsX11, BasemapsAddedFromThePanelAreSavedAndComeBackTheSame) {
             near(zoom, layout->screen(x0 + 82, y0 + 105), r_osDraw::TosDraw::roadColour(15720)))
             << "Open Map is off";
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
-        (void)program.waitExit(10s);
+        (void)program.awaitExit(10s);
     }
 }
 

@@ -252,18 +252,8 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
 
     // The program ends with the project saved when it asks.
     ASSERT_TRUE(clickKey("close"));
-    std::optional<int> status;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if ((status = program->waitExit(200ms)))
-                return true;
-            const Tlayout l = Tlayout::read(layoutFile);
-            if (l.boxes.count("exit projBut"))
-                (void)clickAt(l.centreOf("exit projBut"));
-            return false;
-        },
-        x11::kWaitLimit))
-        << stderrText();
+    const std::optional<int> status = awaitClosed(*program, layoutFile, {"exit projBut"});
+    ASSERT_TRUE(status.has_value()) << stderrText();
     EXPECT_EQ(*status, 0) << stderrText();
 }
 

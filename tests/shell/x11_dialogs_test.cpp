@@ -279,7 +279,7 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
 

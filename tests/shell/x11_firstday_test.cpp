@@ -146,14 +146,14 @@ protected:
         if (!clickKey("close"))
             return false;
         std::optional<int> status;
-        (void)waitFor(
+        (void)awaitWhileWorking(
             [&] {
                 status = running->waitExit(0ms);
-                return status.has_value() || Tlayout::read(lf).boxes.count("exit projBut") > 0;
+                return !running->started() || Tlayout::read(lf).boxes.count("exit projBut") > 0;
             },
-            x11::kWaitLimit);
+            {running->pid()}, x11::kWaitLimit);
         if (!status && clickKey("exit projBut"))
-            status = running->waitExit(x11::kWaitLimit);
+            status = running->awaitExit();
         if (status == 0)
             return true;
         (void)x11::screenshot(x11::sharedServer().display(), "firstday_close.png");

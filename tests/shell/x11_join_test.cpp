@@ -95,7 +95,7 @@ TEST_F(JoinX11, AJoinNeverLosesAPolygonAndTheSavedLayerHoldsTheUnion) {
     (void)x11::screenshot(xvfb.display(), "quorvane_join_saved.png");
     layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 
     // The comb as it was, and the bar and the square as one polygon.
     TgobArray live;

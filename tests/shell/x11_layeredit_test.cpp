@@ -200,7 +200,7 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
     ASSERT_TRUE(clickKey("exit projBut"));
-    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program->awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
     EXPECT_EQ(*status, 0) << stderrText();
 
@@ -280,7 +280,7 @@ TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome->run));
     ASSERT_TRUE(clickKey("close"));
-    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program->awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << stderrText();
 }
@@ -329,28 +329,38 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
     ASSERT_TRUE(report) << "no report was seen\n" << stderrText();
     (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_replaced.png");
     ASSERT_TRUE(clickAt(*report, 3));
-    // The editor's write-back then says that the attributes did not reach the file.
-    ASSERT_TRUE(await("message ok", x11::kWaitLimit)) << stderrText();
+    // The editor's write-back then says that the attributes did not reach the file (the report's
+    // own box may still be listed while a loaded machine takes the click).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return readTexts(layoutFile)["message text"].find("attributes could not be written") !=
+                   std::string::npos;
+        },
+        x11::kWaitLimit))
+        << plat::readWholeFile(layoutFile).value_or("") << stderrText();
     ASSERT_TRUE(clickKey("message ok"));
+    // The close goes to a program that shows no message: a click on the main window while a
+    // message holds the program would be lost. A message still showing once the program has
+    // settled is answered (again, if the click was lost).
+    Tlayout settled;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!awaitSettled(runHome->run, layoutFile, settled))
+                return false;
+            if (!settled.boxes.count("message ok"))
+                return true;
+            (void)clickAt(settled.centreOf("message ok"));
+            return false;
+        },
+        x11::kWaitLimit))
+        << plat::readWholeFile(layoutFile).value_or("");
 
     // Closing the program then loses nothing either: whatever it still says is acknowledged,
     // and the project is saved when the exit dialog asks.
     ASSERT_TRUE(clickKey("close"));
-    std::optional<int> status;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if ((status = program->waitExit(200ms)))
-                return true;
-            const Tlayout l = Tlayout::read(layoutFile);
-            if (l.boxes.count("message ok"))
-                (void)clickAt(l.centreOf("message ok"));
-            else if (l.boxes.count("exit projBut"))
-                (void)clickAt(l.centreOf("exit projBut"));
-            return false;
-        },
-        x11::kWaitLimit))
-        << "the program did not end\n"
-        << stderrText();
+    const std::optional<int> status =
+        awaitClosed(*program, layoutFile, {"message ok", "exit projBut"});
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << stderrText();
     EXPECT_EQ(*status, 0) << stderrText();
 
     // Nothing is lost: their file as they wrote it, the edits beside it.

@@ -25,12 +25,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -166,7 +168,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(run + "stderr.txt").value_or("");
 
@@ -347,7 +349,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
             EXPECT_EQ(layout.boxes.count(b), 1U) << b;
         (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_exit_dialog.png");
         ASSERT_TRUE(clickAt(layout.centreOf("exit projBut")));
-        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+        const std::optional<int> status = program.awaitExit();
         ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
@@ -370,7 +372,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         const Tlayout layout = drawAndAskToClose(runHome, dir + "p.geo", 13000);
         ASSERT_TRUE(layout.boxes.count("exit noBut"));
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+        const std::optional<int> status = program.awaitExit();
         ASSERT_TRUE(status.has_value()) << "the program did not end after discarding";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr2.txt").value_or("");
     }
@@ -405,7 +407,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     Program second(run + "second.txt", true);
     ASSERT_TRUE(second.started());
     // How fast the hand-over is belongs to the optimised program; here it only has to end.
-    const std::optional<int> handedOver = second.waitExit(x11::kWaitLimit);
+    const std::optional<int> handedOver = second.awaitExit();
     ASSERT_TRUE(handedOver.has_value()) << "the second start did not end";
     EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
     EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, x11::kWaitLimit))
@@ -452,7 +454,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
         << "the program neither ended nor asked";
     if (third.started()) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
-        status = third.waitExit(x11::kWaitLimit);
+        status = third.awaitExit();
     }
     ASSERT_TRUE(status.has_value()) << "ended by a signal:\n" << slurp(run + "third.txt");
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
@@ -563,7 +565,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint_left.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 
@@ -673,7 +675,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
 
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -815,14 +817,28 @@ bool awaitShownWhileOpen(const std::string& run, const std::string& layoutFile, 
 
 // Sends macro text to the first window's automation socket in `folder`. The map view runs at
 // most one full redraw in its interval and drops the rest: each command that redraws is sent once
-// the last redraw's interval is over.
-bool sendBatch(const std::string& folder, const std::string& text) {
+// the last redraw's interval is over. The window answers once it has run the commands, which takes
+// what a loaded machine gives it: the answer is awaited while the program `pid` keeps working.
+bool sendBatch(const std::string& folder, const std::string& text, int pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-    std::string error;
-    const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                         text, 5000, &error);
-    EXPECT_TRUE(sent) << error;
-    return sent;
+    struct Reply {
+        std::atomic<bool> done{false};
+        bool sent = false;
+        std::string error;
+    };
+    auto reply = std::make_shared<Reply>();
+    // The sender blocks until the answer; should the program stop working without one, the
+    // sender is left behind and ends when the program is taken down and the connection closes.
+    std::thread([reply, folder, text] {
+        reply->sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                         text, 20 * 60 * 1000, &reply->error);
+        reply->done = true;
+    }).detach();
+    const bool answered = awaitWhileWorking([&] { return reply->done.load(); }, {pid},
+                                            std::chrono::milliseconds(x11::kWaitLimit));
+    EXPECT_TRUE(answered) << "the program stopped working without answering " << text;
+    EXPECT_TRUE(!answered || reply->sent) << reply->error;
+    return answered && reply->sent;
 }
 
 // Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
@@ -841,7 +857,8 @@ std::string sendRaw(const std::string& socket, const std::string& bytes) {
     // The window may close the connection before all is written: that is an answer too.
     (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
-    timeval tv{5, 0};
+    // Whatever the answer, it comes: the wait ends with it, long before this bound.
+    timeval tv{static_cast<time_t>(x11::kWaitLimit.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char c = 1;
     const ssize_t n = ::recv(fd, &c, 1, 0);
@@ -879,7 +896,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     ASSERT_TRUE(awaitWindow(layoutFile, "tool 6", layout)) << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
-    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text, program.pid()); };
     // The status line as the window wrote it with its last layout or full redraw.
     auto statusLine = [&] {
         const std::string text = plat::readWholeFile(layoutFile).value_or("");
@@ -948,7 +965,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
 
     // Exit: the window closes by itself, without a dialog, and the program ends well.
     ASSERT_TRUE(send(exitText));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the exit command did not end the program";
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
     EXPECT_FALSE(std::filesystem::exists(socket));
@@ -1000,7 +1017,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
-    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text, program.pid()); };
     ASSERT_TRUE(send("command=load project,filename=\"" + geo + "\""));
     ASSERT_TRUE(waitFor(
         [&] {
@@ -1050,7 +1067,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         x11::kWaitLimit))
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
 }
 
@@ -1139,10 +1156,12 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         settledScreenshot(xvfb.display(), run, {}, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
     std::filesystem::remove(layoutFile);
-    ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
-                                            ",command=add object,object type=polygon,"
-                                            "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
-                                            "caption=Added"));
+    ASSERT_TRUE(sendBatch(run + "tmp/",
+                          "command=add layer,filename=" + dir + "square.dra" +
+                              ",command=add object,object type=polygon,"
+                              "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
+                              "caption=Added",
+                          program.pid()));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, x11::kWaitLimit))
         << "no redraw after the script";
     plat::gfx::Bitmap after;
@@ -1174,7 +1193,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(
         layout.centreOf(layout.boxes.count("exit tempBut") ? "exit tempBut" : "exit noBut")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     if (!status)
         (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_close.png");
     ASSERT_TRUE(status.has_value())
@@ -1216,7 +1235,7 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
         (void)x11::screenshot(xvfb.display(), "quorvane_display_changed.png");
     }
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -1283,7 +1302,7 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
                              cropOf(shot, options), plat::gfx::ImageFormat::Png));
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
@@ -1390,15 +1409,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_latlong_moved.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    if (waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                return layout.boxes.count("exit noBut") > 0;
-            },
-            5s)) {
-        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    }
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = awaitClosed(program, layoutFile, {"exit noBut"});
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
@@ -1505,16 +1516,7 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_gazetteer_entry.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const bool asked = waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("exit noBut") > 0;
-        },
-        5s);
-    if (asked) {
-        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    }
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = awaitClosed(program, layoutFile, {"exit noBut"});
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
@@ -1688,7 +1690,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 

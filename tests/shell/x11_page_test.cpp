@@ -207,7 +207,7 @@ TEST_F(PageX11, ANewPageIsDesignedSavedAsATemplateAndAPdfAndPrinted) {
     // Print: one job on the queue, a sound PDF.
     ASSERT_TRUE(clickKey("page side 4"));
     ASSERT_TRUE(clickKey("page print"));
-    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1, program->pid());
     ASSERT_EQ(jobs.size(), 1u) << stderrText();
     EXPECT_EQ(runProgram({"qpdf", "--check", jobs[0]}, out), 0)
         << plat::readWholeFile(out).value_or("");

@@ -91,7 +91,7 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_quick_print_size.png");
     ASSERT_TRUE(clickKey("dlg ok"));
 
-    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1, program.pid());
     ASSERT_EQ(jobs.size(), 1u) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     const std::string work = home->path();
     (void)peer({"qpdf", "--check", jobs[0]}, work);
@@ -113,7 +113,7 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
     cups.waitIdle();
     EXPECT_EQ(cups.jobs("qa4").size(), 1u);
     ASSERT_TRUE(clickKey("close"));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 class PrintPanelX11 : public LayerEditorX11 {
@@ -196,7 +196,7 @@ TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
     ASSERT_TRUE(awaitText("print poster", "0"));
     (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_print_panel.png");
     ASSERT_TRUE(clickKey("page print"));
-    const std::vector<std::string> copies = cups.waitJobs("qb", 2);
+    const std::vector<std::string> copies = cups.waitJobs("qb", 2, program->pid());
     ASSERT_EQ(copies.size(), 2u) << stderrText();
     // The driver writes its files as it goes: read them once the server has nothing left to do.
     cups.waitIdle();
@@ -235,7 +235,7 @@ TEST_F(PrintPanelX11, QueueOrientationResolutionCopiesAndAPosterOfFourSheets) {
     ASSERT_TRUE(awaitText("print copies chosen", "1"));
     (void)settledScreenshot(xvfb->display(), runHome->run, "quorvane_print_poster.png");
     ASSERT_TRUE(clickKey("page print"));
-    const std::vector<std::string> all = cups.waitJobs("qb", 6);
+    const std::vector<std::string> all = cups.waitJobs("qb", 6, program->pid());
     ASSERT_EQ(all.size(), 6u) << stderrText();
     cups.waitIdle();
     for (std::size_t i = 2; i < all.size(); ++i) {

@@ -140,7 +140,7 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
         << fine->second;
     const TPoint close = settled.centreOf("close");
     ASSERT_TRUE(clickAt(close));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 TEST_F(RasterLayersX11, APngLayerIsDrawnAndItsExtractIsReadByGdal) {
@@ -269,7 +269,7 @@ TEST_F(RasterLayersX11, APngLayerIsDrawnAndItsExtractIsReadByGdal) {
             << p.name;
     }
     ASSERT_TRUE(clickAt(now.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ protected:
     }
     static void kill9(std::unique_ptr<Program>& program) {
         ::kill(program->pid(), SIGKILL);
-        (void)program->waitExit(10s);
+        (void)program->awaitExit(10s);
         program.reset();
     }
 };
@@ -156,7 +156,7 @@ TEST_F(RecoveryX11, ALineSurvivesTwoKillsComesBackUnsavedAndTheCloseAsks) {
     // The dialog paints after it is laid out.
     (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_recovered_exit_dialog.png");
     ASSERT_TRUE(clickAt({(save->left + save->right) / 2, (save->top + save->bottom) / 2}));
-    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program->awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr-second.txt");
     std::filesystem::copy_file(dir + "p.livelayer", home->path() + "saved.dra");
@@ -206,7 +206,7 @@ TEST_F(RecoveryX11, ADamagedLiveObjectsFileIsNamedAndStaysByteForByte) {
         << "F1 did not save the project";
     EXPECT_EQ(slurp(live), damaged);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end\n"
                                     << plat::readWholeFile(layoutFile).value_or("");
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");

@@ -272,7 +272,7 @@ TEST_F(ResourcesX11, RestartsAfterClosingTheStyleEditorAddNoSymbol) {
                     x11::kWaitLimit));
         const Tlayout layout = Tlayout::read(lf);
         ASSERT_TRUE(clickAt(layout.centreOf("close")));
-        ASSERT_TRUE(running->waitExit(10s).has_value());
+        ASSERT_TRUE(running->awaitExit(10s).has_value());
         running.reset();
         EXPECT_EQ(slurp(file), written) << "the symbols file after run " << run;
     }

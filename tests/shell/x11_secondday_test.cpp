@@ -292,7 +292,7 @@ TEST_F(SecondDayX11, Wgs84DataIsToldConvertedDrawnWhereCs2csPutsItAndLabelledAft
     // Saved with the exit, started again on the project: the labels are there.
     ASSERT_TRUE(clickKey("close"));
     ASSERT_TRUE(clickKey("exit projBut"));
-    ASSERT_TRUE(program->waitExit(x11::kWaitLimit).has_value()) << dump();
+    ASSERT_TRUE(program->awaitExit().has_value()) << dump();
     program.reset();
     program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
                                         std::vector<std::string>{maps() + "p.geo"});
@@ -370,7 +370,7 @@ TEST_F(SecondDayX11, AShapefilesAttributesAreRefusedBeforeTypingAndTheExitAsksNo
     EXPECT_EQ(text("message text"), "");
     ASSERT_TRUE(clickKey("close"));
     ASSERT_TRUE(clickKey("exit noBut"));
-    EXPECT_TRUE(program->waitExit(x11::kWaitLimit).has_value()) << dump();
+    EXPECT_TRUE(program->awaitExit().has_value()) << dump();
     EXPECT_EQ(text("message text"), "");
 }
 

@@ -284,7 +284,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
 
     layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExportedToCsv) {
@@ -362,7 +362,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(programCaughtUp(runHome_->run));
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)running->waitExit(10s);
+    (void)running->awaitExit(10s);
 
     // The two selected squares moved 100 m east, the third did not.
     TgobArray live;
@@ -498,7 +498,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)running->waitExit(10s);
+    (void)running->awaitExit(10s);
 }
 
 // The select tool boxes all three squares; the Selected objects page shows the first, and "All"
@@ -602,7 +602,7 @@ TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)running->waitExit(x11::kWaitLimit);
+    (void)running->awaitExit();
 }
 
 } // namespace

@@ -333,7 +333,7 @@ TEST_F(StyleSetEditorX11, EditsShowOnTheMapAndSurviveASaveAndANewStart) {
         << "F1 did not save the style set";
     ASSERT_TRUE(s.caughtUp());
     ASSERT_TRUE(s.click("close"));
-    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program->awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << s.dump();
     std::filesystem::remove(layoutFile);
@@ -389,7 +389,7 @@ TEST_F(StyleSetEditorX11, EditsShowOnTheMapAndSurviveASaveAndANewStart) {
     shot = settledScreenshot(xvfb.display(), run, "styleset_5_started_again.png");
     EXPECT_EQ(mapShowsTheEdits(shot, l), "");
     ASSERT_TRUE(s.click("close"));
-    EXPECT_TRUE(program->waitExit(x11::kWaitLimit).has_value());
+    EXPECT_TRUE(program->awaitExit().has_value());
 }
 
 // "Save as the system style set" as a user who is not root, into a configuration folder that
@@ -447,7 +447,7 @@ TEST_F(StyleSetEditorX11, SavingAsTheSystemSetIntoAReadOnlyFolderSaysWhy) {
     EXPECT_EQ(listing(), namesBefore) << "the save left a file behind";
 
     ASSERT_TRUE(s.click("close"));
-    EXPECT_TRUE(program->waitExit(x11::kWaitLimit).has_value());
+    EXPECT_TRUE(program->awaitExit().has_value());
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(moveTo(layout.centreOf("close")));
     ASSERT_TRUE(pointer({"click", "1"}));
-    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
+    const std::optional<int> status = program.awaitExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 

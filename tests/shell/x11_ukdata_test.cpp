@@ -226,7 +226,7 @@ TEST_F(UkDataX11, ANewUserInstallsTheTerrainFromTheHelpTabAndSeesItShaded) {
     EXPECT_LT(slopeAfter, slopeBefore - 20);
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 // A terrain database installed; the download of a new one comes slowly and the user stops it
@@ -311,7 +311,7 @@ TEST_F(UkDataX11, ADownloadStoppedByEscLeavesTheInstalledDatabase) {
     ASSERT_TRUE(clickKey("message ok"));
     EXPECT_TRUE(awaitValue("gb terrain database", 1)) << "the page shows the database installed";
     ASSERT_TRUE(clickAt(Tlayout::read(runHome->layoutFile).centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png");
         ASSERT_TRUE(awaitBox(runHome.layoutFile, "close")) << programOutput(runHome);
         ASSERT_TRUE(clickAt(Tlayout::read(runHome.layoutFile).centreOf("close")));
-        (void)program.waitExit(10s);
+        (void)program.awaitExit(10s);
     }
     const int stopped = tileRequests(server);
 
@@ -115,7 +115,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         ASSERT_TRUE(layout) << programOutput(runHome);
         ASSERT_TRUE(programCaughtUp(runHome.run));
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
-        (void)program.waitExit(10s);
+        (void)program.awaitExit(10s);
     }
     const int all = tileRequests(server);
     EXPECT_GT(all, stopped) << "the first run was not stopped before its last tile";
@@ -150,7 +150,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         // A point may fall on a tile's one-pixel border.
         EXPECT_GE(matched, 4);
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
-        (void)program.waitExit(10s);
+        (void)program.awaitExit(10s);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(WebTilesX11, EscapeStopsAFetchThatTheServerLeavesWaiting) {
     const Tlayout layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(layout.boxes.count("close"));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    ASSERT_TRUE(program.waitExit(10s).has_value());
+    ASSERT_TRUE(program.awaitExit(10s).has_value());
     const std::string log =
         slurp(runHome.run + ".local/state/quorvane/log/" + plat::userName() + "/log.txt");
     // Each series stopped at its first tile: one request each, however many times the window

@@ -80,7 +80,7 @@ TEST_F(WmsX11, AWmsLayerDrawsTheServersMapWhereItLies) {
     }
     EXPECT_FALSE(server.requests().empty());
     ASSERT_TRUE(clickAt(shown->centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)program.awaitExit(10s);
 }
 
 // A WMS server that answers its capabilities but leaves the map waiting, never sending a byte:
@@ -144,7 +144,7 @@ TEST_F(WmsX11, EscapeStopsAMapThatTheServerLeavesWaiting) {
 
     const Tlayout layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const bool exited = program.waitExit(10s).has_value();
+    const bool exited = program.awaitExit(10s).has_value();
     if (!exited)
         (void)x11::screenshot(xvfb.display(), "quorvane_wms_silent_not_closed.png");
     ASSERT_TRUE(exited) << programOutput(runHome);

@@ -46,18 +46,6 @@ bool answers(const std::string& socketPath) {
     return ok;
 }
 
-// Polls a condition every 20 ms for at most a minute (a loaded machine starts cupsd in well under
-// a second).
-template <typename F> bool waitFor(F&& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // The job id in a captured file's name: "job-<id>.pdf" of the capture backend, "...job_<id>.pdf"
 // of the cups-pdf driver; -1 for another file.
 long jobNumber(const std::string& file) {
@@ -225,7 +213,8 @@ PrivateCups::PrivateCups(const std::string& dir, const std::string& user) : dir_
     }
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
     int status = 0;
-    if (!waitFor([&] { return answers(socket_) || ::waitpid(pid_, &status, WNOHANG) == pid_; }) ||
+    if (!awaitServer(
+            [&] { return answers(socket_) || ::waitpid(pid_, &status, WNOHANG) == pid_; }) ||
         !answers(socket_))
         error_ = "cupsd does not answer: " + slurp(out) + slurp(dir_ + "log/error_log");
 }
@@ -349,14 +338,22 @@ std::string PrivateCups::jobOptions(const std::string& jobFile) const {
         (job.parent_path() / ("opts-" + std::to_string(jobNumber(jobFile)) + ".txt")).string());
 }
 
-std::vector<std::string> PrivateCups::waitJobs(const std::string& name, std::size_t n) const {
-    (void)waitFor([&] { return jobs(name).size() >= n; });
+bool PrivateCups::awaitServer(const std::function<bool()>& done, pid_t producer) const {
+    std::vector<int> workers{pid_};
+    if (producer > 0)
+        workers.push_back(producer);
+    return awaitWhileWorking(done, workers, std::chrono::minutes(1));
+}
+
+std::vector<std::string> PrivateCups::waitJobs(const std::string& name, std::size_t n,
+                                               pid_t producer) const {
+    (void)awaitServer([&] { return jobs(name).size() >= n; }, producer);
     return jobs(name);
 }
 
 void PrivateCups::waitIdle() const {
     const std::string out = dir_ + "log/lpstat.out";
-    (void)waitFor([&] {
+    (void)awaitServer([&] {
         return runProgramSplit({"lpstat", "-o"}, out, out + ".err") == 0 && slurp(out).empty();
     });
 }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,17 +53,23 @@ public:
     [[nodiscard]] bool reject(const std::string& name);
     // The folder that the queue's jobs are copied into.
     [[nodiscard]] std::string captureDir(const std::string& name) const;
-    // Waits until the queue has captured `n` jobs (bounded generously); the captured files in
-    // job order (for a cups-pdf queue, the files it has written).
-    [[nodiscard]] std::vector<std::string> waitJobs(const std::string& name, std::size_t n) const;
+    // Waits until the queue has captured `n` jobs; the captured files in job order (for a
+    // cups-pdf queue, the files it has written). The wait lasts while the server (with its
+    // filters and backends) or a program `producer` that is still making jobs works, and ends
+    // once they have all been idle for a minute.
+    [[nodiscard]] std::vector<std::string> waitJobs(const std::string& name, std::size_t n,
+                                                    pid_t producer = -1) const;
     // The jobs captured so far, in job order.
     [[nodiscard]] std::vector<std::string> jobs(const std::string& name) const;
     // The options the backend was given with a captured job ("media=iso_a3_297x420mm ...").
     [[nodiscard]] std::string jobOptions(const std::string& jobFile) const;
-    // Waits until the server has no job left to process.
+    // Waits until the server has no job left to process, or has been idle for a minute with some.
     void waitIdle() const;
 
 private:
+    // Asks `done` until it answers true while the server or `producer` works; false once they
+    // have been idle for a minute.
+    [[nodiscard]] bool awaitServer(const std::function<bool()>& done, pid_t producer = -1) const;
     [[nodiscard]] bool lpadmin(const std::string& name, const std::string& ppd,
                                const std::string& device, const std::vector<std::string>& options,
                                bool isDefault);

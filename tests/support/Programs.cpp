@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -110,6 +112,48 @@ std::string awaitFileText(const std::string& path, int seconds) {
         text = slurp(path);
     }
     return text;
+}
+
+double processTreeSeconds(int pid) {
+    return plat::processTreeActivity(pid).seconds;
+}
+
+bool awaitWhileWorking(const std::function<bool()>& done, const std::vector<int>& workers,
+                       std::chrono::milliseconds quiet, std::chrono::milliseconds every,
+                       std::chrono::milliseconds ceiling) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto used = [&] {
+        double sum = 0;
+        for (const int pid : workers)
+            sum += std::max(0.0, processTreeSeconds(pid));
+        return sum;
+    };
+    // The work seen when the current quiet stretch began, and when that was; the processes are
+    // looked at twice a second at most.
+    const double needed = std::chrono::duration<double>(quiet).count() / 20;
+    double mark = used();
+    auto markTime = start;
+    auto lookedAt = start;
+    while (!done()) {
+        const auto now = Clock::now();
+        if (now - start > ceiling)
+            return false;
+        if (now - lookedAt >= std::chrono::milliseconds(500)) {
+            lookedAt = now;
+            // A process that ended takes its seconds out of the sum: the count goes on from there.
+            const double work = used();
+            mark = std::min(mark, work);
+            if (work - mark >= needed) {
+                mark = work;
+                markTime = now;
+            } else if (now - markTime > quiet) {
+                return done();
+            }
+        }
+        std::this_thread::sleep_for(every);
+    }
+    return true;
 }
 
 std::string buildFile(const std::string& relative) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,21 @@ namespace qv::test {
 // The whole file once it holds something, as a program started by the test writes it; an empty
 // text when nothing came within the bound, which is far above what a loaded machine needs.
 [[nodiscard]] std::string awaitFileText(const std::string& path, int seconds = 120);
+
+// The processor seconds (user and system, every thread) that a process and the processes it
+// started, while they run, have used so far; a negative value once the process is gone.
+[[nodiscard]] double processTreeSeconds(int pid);
+
+// Waits for work that other processes do without setting how long the work may take, for a
+// machine loaded with other builds and tests only slows them: `done` is asked every `every`, and
+// the wait goes on while the processes `workers` (with the processes they started) keep using the
+// processor. It gives up, false, once they have together used under a twentieth of what one core
+// could do in `quiet` (they ended, are stuck, or wait for a person), and at the latest after
+// `ceiling`.
+[[nodiscard]] bool
+awaitWhileWorking(const std::function<bool()>& done, const std::vector<int>& workers,
+                  std::chrono::milliseconds quiet,
+                  std::chrono::milliseconds every = std::chrono::milliseconds(50),
+                  std::chrono::milliseconds ceiling = std::chrono::minutes(20));
 
 } // namespace qv::test

@@ -2,8 +2,8 @@
 
 // Growth checks by the ratio of the times at two sizes: absolute times say nothing on a shared,
 // sanitised build, the ratio of two sizes does. The work is timed on the thread's own processor
-// clock, which other work on the machine cannot advance; work done on other threads is timed by
-// the wall clock, under the same turns and second look.
+// clock, which other work on the machine cannot advance; work done on other threads of the process
+// on the process's processor clock, under the same turns and second look.
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,21 @@ inline double cpuSeconds(const std::function<void()>& run) {
     return threadCpuNow() - start;
 }
 
-// The wall seconds of one call, for work that other threads do: the thread clock would not see it.
-inline double wallSeconds(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
+// The processor seconds of one call on all of this process's threads, for work that it hands to
+// other threads: unlike the wall clock, other programs on a loaded machine cannot advance it.
+inline double processCpuSeconds(const std::function<void()>& run) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 // One measured run: it prepares what it needs untimed and answers the seconds of the timed part
-// (through cpuSeconds, or wallSeconds where the work is on other threads).
+// (through cpuSeconds, or processCpuSeconds where the work is on other threads).
 using Tmeasure = std::function<double()>;
 
 // The fastest `large` over the fastest `small` of `runs` measurements each, the two taking turns

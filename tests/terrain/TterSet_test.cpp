@@ -2,6 +2,7 @@
 
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "terrain/Parallel_p.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/TerrainDb.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +20,9 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -191,6 +196,34 @@ TEST(TterSet, DarkeningOfManyValuesIsDarkeningOfEach) {
     }
 }
 
+// The shading's rows are shared out item by item: each item is worked once, whichever thread
+// takes it; a failing item's exception comes back once the others are done; and helpers that
+// start after the call has returned touch nothing of it (each call's state lives on its stack).
+TEST(TterSet, ItemsSharedAmongThreadsAreEachWorkedOnce) {
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{300}}) {
+        for (int call = 0; call < 50; ++call) {
+            std::vector<std::atomic<int>> seen(n);
+            // Items that take a while, so that the helpers take some of them.
+            terrain_detail::takeItems(n, 7, [&](size_t k) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                ++seen[k];
+            });
+            for (size_t k = 0; k < n; ++k)
+                ASSERT_EQ(seen[k].load(), 1) << n << " item " << k;
+        }
+    }
+    std::vector<std::atomic<int>> seen(100);
+    EXPECT_THROW(terrain_detail::takeItems(100, 3,
+                                           [&](size_t k) {
+                                               ++seen[k];
+                                               if (k == 42)
+                                                   throw std::runtime_error("item 42");
+                                           }),
+                 std::runtime_error);
+    for (size_t k = 0; k < seen.size(); ++k)
+        EXPECT_EQ(seen[k].load(), 1) << k;
+}
+
 // The shading samples of a view over a folder's tiles, worked out from each phase's blend of the
 // tiles' nodes, are what a lookup of each sample's slope gives: over a cone cut into four tiles,
 // with the samples on the nodes, between them, and off them by any amount, across the tile edges
@@ -230,8 +263,12 @@ TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
             SCOPED_TRACE(testing::Message() << k.mp << (wide ? " wide" : " narrow"));
             TterSet::wideArithmetic = wide;
             set.smoothen = k.smoothen;
-            // Across the corner where the four tiles meet, out to the sea west of the cone.
+            // Across the corner where the four tiles meet, out to the sea west of the cone, over
+            // a bitmap of every byte value.
             test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t b = 0; b < 3 * 300; ++b)
+                    v.bm.scanLine(y)[b] = static_cast<uint8_t>(b * 7 + y * 13);
             v.view.setmp(k.mp);
             set.generateShade(v.view, k.resolution, k.option, 100);
             ASSERT_FALSE(set.values.empty());

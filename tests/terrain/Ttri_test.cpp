@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qv {
@@ -214,6 +215,65 @@ TEST(Ttri, TheIndexedBuildMakesTheTrianglesOfTheScanningBuildInTheSameOrder) {
             probes.push_back({p.x - 200, p.y - 200, 0});
         for (const xyzrec& p : probes)
             ASSERT_EQ(t.InOrOnTriangle(p.x, p.y), ref.locate(p)) << p.x << " " << p.y;
+    }
+}
+
+// Writing the points at once makes the network that adding them one by one makes: the same
+// vertices and heights (the enclosing ones following the mean), the same triangles in the same
+// order with the same planes and bounds (those on the enclosing vertices as their heights were
+// when the triangle last changed), the same working plane; and the network goes on the same way
+// when a point is added after.
+TEST(Ttri, WritingThePointsAtOnceMakesTheNetworkThatAddingThemOneByOneMakes) {
+    Txyzvalues withCopies = randomPoints(500, 31);
+    for (int i = 0; i < 50; ++i)
+        withCopies.push_back(withCopies[static_cast<size_t>(i * 7)]);
+    Txyzvalues grid;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            grid.push_back({i * 5.0, j * 5.0, static_cast<double>(i * j % 7)});
+    const OrderCase cases[] = {
+        {.name = "random", .points = randomPoints(3000, 30)},
+        {.name = "random with copies", .points = withCopies},
+        {.name = "grid", .points = grid},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ttri once;
+        once.setXyz(c.points);
+        Ttri each;
+        for (const xyzrec& p : c.points)
+            each.addpoint(p.x, p.y, p.z);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(once.fxyz.size(), each.fxyz.size());
+            for (size_t v = 0; v < once.fxyz.size(); ++v) {
+                ASSERT_EQ(once.fxyz[v].x, each.fxyz[v].x) << v;
+                ASSERT_EQ(once.fxyz[v].y, each.fxyz[v].y) << v;
+                ASSERT_EQ(once.fxyz[v].z, each.fxyz[v].z) << v;
+            }
+            ASSERT_EQ(once.tri->count(), each.tri->count());
+            for (int32_t i = 0; i < once.tri->count(); ++i) {
+                const TTriRec& a = once.tri->getitem(i);
+                const TTriRec& b = each.tri->getitem(i);
+                ASSERT_EQ(std::tie(a.a, a.b, a.c, a.definededge),
+                          std::tie(b.a, b.b, b.c, b.definededge))
+                    << i;
+                ASSERT_EQ(std::tie(a.da, a.db, a.dc, a.dd), std::tie(b.da, b.db, b.dc, b.dd)) << i;
+                ASSERT_EQ(std::tie(a.minx, a.miny, a.minz, a.maxx, a.maxy, a.maxz),
+                          std::tie(b.minx, b.miny, b.minz, b.maxx, b.maxy, b.maxz))
+                    << i;
+            }
+            EXPECT_EQ(once.totalz, each.totalz);
+            EXPECT_EQ(std::tie(once.minx, once.miny, once.minz, once.maxx, once.maxy, once.maxz),
+                      std::tie(each.minx, each.miny, each.minz, each.maxx, each.maxy, each.maxz));
+            EXPECT_EQ(std::tie(once.plane->A, once.plane->B, once.plane->C, once.plane->D),
+                      std::tie(each.plane->A, each.plane->B, each.plane->C, each.plane->D));
+            EXPECT_EQ(once.plane->slope(), each.plane->slope());
+            for (const xyzrec& p : randomPoints(50, 32, 1100))
+                ASSERT_EQ(once.InOrOnTriangle(p.x - 50, p.y - 50),
+                          each.InOrOnTriangle(p.x - 50, p.y - 50));
+            once.addpoint(333.25, 444.5, 7);
+            each.addpoint(333.25, 444.5, 7);
+        }
     }
 }
 

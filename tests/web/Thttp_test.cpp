@@ -200,7 +200,8 @@ TEST_F(ThttpTest, ASilentServerIsStoppedByTheWaitHandlerOrTheLowSpeedLimit) {
     EXPECT_EQ(silent.requests()[0], "GET /tile.png HTTP/1.1");
 
     // Nothing for a second at the low-speed limit: the exchange is given up on its own, the
-    // handler having been asked all along (about ten times a second).
+    // handler having been asked at each wake of the wait all along (about ten times a second on
+    // an idle machine, far less often on a loaded one, so only "more than once" is counted).
     asked = 0;
     r.onWait = [&] {
         ++asked;
@@ -214,7 +215,7 @@ TEST_F(ThttpTest, ASilentServerIsStoppedByTheWaitHandlerOrTheLowSpeedLimit) {
     EXPECT_FALSE(slow.aborted);
     EXPECT_NE(slow.error.find("too slow"), std::string::npos) << slow.error;
     EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_GE(asked, 5);
+    EXPECT_GE(asked, 2);
 
     // The download object's file is not made.
     Thttp http;

@@ -1,7 +1,10 @@
 #include "platform/sys/System.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <langinfo.h>
 #include <locale.h>
@@ -141,6 +144,76 @@ uint64_t physicalMemoryBytes() {
 
 bool runsAsAdministrator() {
     return ::geteuid() == 0;
+}
+
+namespace {
+
+// A file of /proc read whole with plain system calls: a process that ends meanwhile only makes the
+// text short or empty.
+std::string readProcText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// The fields of a stat line after the command's name, which is in brackets and may hold spaces
+// and brackets itself: the fields follow the last bracket. Empty when the line is not whole.
+std::vector<std::string> procStatFields(const std::string& text, std::size_t count) {
+    std::vector<std::string> fields;
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return fields;
+    std::size_t at = close + 1;
+    while (fields.size() < count) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t end = text.find(' ', at);
+        fields.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+} // namespace
+
+ProcessActivity processTreeActivity(int pid) {
+    ProcessActivity activity;
+    static const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::vector<int> todo{pid};
+    while (!todo.empty()) {
+        const int id = todo.back();
+        todo.pop_back();
+        const std::string proc = "/proc/" + std::to_string(id);
+        // After the name: state, parent, ... user ticks (12th) and system ticks (13th).
+        const std::vector<std::string> fields = procStatFields(readProcText(proc + "/stat"), 13);
+        if (fields.empty()) {
+            if (id == pid)
+                return {};
+            continue;
+        }
+        activity.seconds = std::max(activity.seconds, 0.0) +
+                           (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / tick;
+        // Each thread's state, and the processes each thread started.
+        std::error_code ec;
+        for (std::filesystem::directory_iterator t(proc + "/task", ec), end; !ec && t != end;
+             t.increment(ec)) {
+            const std::string task = t->path().string();
+            const std::vector<std::string> state = procStatFields(readProcText(task + "/stat"), 1);
+            if (!state.empty() && (state[0] == "R" || state[0] == "D"))
+                activity.busy = true;
+            std::istringstream children(readProcText(task + "/children"));
+            for (int child = 0; children >> child;)
+                todo.push_back(child);
+        }
+    }
+    return activity;
 }
 
 } // namespace qv::plat

@@ -27,4 +27,13 @@ namespace qv::plat {
 // Whether the process runs with an effective user id of 0.
 [[nodiscard]] bool runsAsAdministrator();
 
+// What a process and the processes it started have done so far: the processor seconds they used
+// (user and system, every thread), and whether any of their threads is running, waiting for the
+// processor or waiting for the disk. `seconds` is negative once the process is gone.
+struct ProcessActivity {
+    double seconds = -1;
+    bool busy = false;
+};
+[[nodiscard]] ProcessActivity processTreeActivity(int pid);
+
 } // namespace qv::plat

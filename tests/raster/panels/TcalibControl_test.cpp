@@ -79,7 +79,7 @@ TEST_F(DragCalibrate, AnImageZoomedFarInDrawsAsQuicklyAsAtItsFirstSize) {
     const auto drawnAt = [&](int32_t wid) -> Tmeasure {
         return [&, wid] {
             dg->imageWid = wid;
-            return wallSeconds([&] {
+            return processCpuSeconds([&] {
                 for (int i = 0; i < 5; ++i)
                     dg->redraw();
             });
