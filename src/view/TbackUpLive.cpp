@@ -202,7 +202,6 @@ bool TbackUpLive::pending() const {
 }
 
 void TbackUpLive::cancelTimers() {
-    idleSave = false;
     if (timer)
         timer->setEnabled(false);
     if (minorTimer)
@@ -265,12 +264,12 @@ void TbackUpLive::save(const std::string& clue) {
     (void)addRow(clue);
 }
 
-bool TbackUpLive::addRow(const std::string& clue, bool checkedAhead) {
+bool TbackUpLive::addRow(const std::string& clue, bool onlyAdded) {
     if (!db || !fg)
         return false;
     // An edit saved twice (at once and again by a delayed save), or a save with nothing
     // changed, is no step of its own: undo must always show a change. The redo branch stays.
-    if (!(checkedAhead ? mirror->recordChecked(*fg, gmem) : mirror->record(*fg, gmem)))
+    if (!(onlyAdded ? mirror->recordAdded(*fg, gmem) : mirror->record(*fg, gmem)))
         return false;
     if (fpos < fcnt) {
         truncateAbove(fpos);
@@ -314,28 +313,13 @@ void TbackUpLive::DelayedMinorSave(const std::string& clue) {
     changed();
 }
 
-void TbackUpLive::saveWhenIdle(const std::string& clue) {
-    cancelTimers();
-    fclue = clue;
-    mirror->forgetChecked();
-    idleSave = true;
-    // The shortest interval the timers have: a slice each time the program has nothing else
-    // to do.
-    startTimer(timer, 1u, &TbackUpLive::doIdleTimer);
-    changed();
-}
-
-void TbackUpLive::doIdleTimer(TObject*) {
-    // A slice short enough that a key or a click between two waits no longer than a frame.
-    if (fg && mirror->checkSome(*fg, 8.0))
-        return;
-    doTimer(nullptr);
+void TbackUpLive::saveAdded(const std::string& clue) {
+    (void)addRow(clue, !pending());
 }
 
 void TbackUpLive::doTimer(TObject*) {
-    const bool checkedAhead = idleSave;
     cancelTimers();
-    (void)addRow(fclue, checkedAhead);
+    save(fclue);
 }
 
 void TbackUpLive::doMinorTimer(TObject*) {

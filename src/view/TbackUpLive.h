@@ -90,12 +90,11 @@ public:
     void DelayedSave(const std::string& clue);
     void DelayedSave(int32_t seconds, const std::string& clue);
     void DelayedMinorSave(const std::string& clue);
-    // A save as a delayed one is (pending until it is written, written first by anything that
-    // needs it), with no wait of its own: the layer is compared with the store's state a slice
-    // at a time while the program waits for input, and the row written when that ends. For an
-    // edit that has just ended, so that the next input is not kept waiting for a whole layer's
-    // comparison.
-    void saveWhenIdle(const std::string& clue);
+    // A save at once of an edit that only added objects after the others (a drawing tool's new
+    // object): the objects still where they were are taken as the position's state has them,
+    // not compared, so that the row costs what was added and not the whole layer. With a save
+    // pending it is a plain save, which stores that edit's change with this one.
+    void saveAdded(const std::string& clue);
     void applyPending();
     [[nodiscard]] bool pending() const;
 
@@ -149,12 +148,8 @@ private:
     void cancelTimers();
     void startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
                     void (TbackUpLive::*fn)(TObject*));
-    // save's work; true when a row was added. With checkedAhead, the objects the idle save's
-    // slices found unchanged are not compared again.
-    bool addRow(const std::string& clue, bool checkedAhead = false);
-    // The pending save is saveWhenIdle's.
-    bool idleSave = false;
-    void doIdleTimer(TObject* sender);
+    // save's work; true when a row was added. With onlyAdded, saveAdded's record.
+    bool addRow(const std::string& clue, bool onlyAdded = false);
     void truncateAbove(int32_t serial);
     // The newest row made to lead from the row before it to the layer as it is now.
     bool overwriteNewest();

@@ -5,7 +5,6 @@
 #include "view/TgobMem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -189,6 +188,11 @@ void insertSlots(TgobArray& g, const Tplaced& coming, std::vector<std::unique_pt
 // The bounds a collection's updateBounds finds: the boxes of objects with a first part.
 class TboundsOf {
 public:
+    // Starts from a box the objects before were found to fill.
+    void seed(const double box[4]) {
+        std::copy(box, box + 4, b);
+        started = true;
+    }
     void widen(const Tgob& gob) {
         if (gob.xy.empty() || gob.xy[0].empty())
             return;
@@ -259,7 +263,6 @@ TgobMirror::TgobMirror(TgobMem& mem) : gm(mem) {}
 TgobMirror::~TgobMirror() = default;
 
 void TgobMirror::clear() {
-    checked = 0;
     entries.clear();
     arena.clear();
     garbage = 0;
@@ -330,7 +333,6 @@ void TgobMirror::toBlock(std::vector<uint8_t>& out) const {
 }
 
 bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
-    checked = 0;
     const uint8_t* p = block.data();
     if (block.size() < kBlockHead)
         return false;
@@ -379,36 +381,11 @@ bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
     return recordFrom(g, step, 0);
 }
 
-bool TgobMirror::recordChecked(TgobArray& g, std::vector<uint8_t>& step) {
-    return recordFrom(g, step, checked);
-}
-
-bool TgobMirror::checkSome(TgobArray& g, double millis) {
-    const std::size_t n = std::min(entries.size(), static_cast<std::size_t>(g.getcount()));
-    const auto start = std::chrono::steady_clock::now();
-    const auto budget = std::chrono::duration<double, std::milli>(millis);
-    // The clock is read once a block of objects, which costs far less than they do.
-    constexpr std::size_t kBlock = 512;
-    while (checked < n) {
-        const std::size_t end = std::min(n, checked + kBlock);
-        for (; checked < end; ++checked) {
-            const Tentry& e = entries[checked];
-            const Tgob* gob = g.slot(static_cast<int32_t>(checked));
-            if (!gob || gob != e.gob)
-                return false;
-            const std::vector<uint8_t>& block = gm.objectBlock(*gob);
-            if (block.size() != e.size ||
-                std::memcmp(block.data(), arena.data() + e.at, e.size) != 0)
-                return false;
-        }
-        if (checked < n && std::chrono::steady_clock::now() - start >= budget)
-            return true;
-    }
-    return false;
+bool TgobMirror::recordAdded(TgobArray& g, std::vector<uint8_t>& step) {
+    return recordFrom(g, step, std::numeric_limits<std::size_t>::max());
 }
 
 bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted) {
-    checked = 0;
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
 
     // The objects that are still where they were: the same at the start, the same at the end,
@@ -457,10 +434,15 @@ bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_
         removed.push_back(a);
         addNew(b, block);
     };
-    // Objects checkSome found the same as their blocks, at the same places.
+    // Objects taken as they are, at the same places. When they are all of this state's, their
+    // box is this state's (unless that is all zero, which is also the box of no object).
     const std::size_t same = std::min(trusted, head);
-    for (std::size_t k = 0; k < same; ++k)
-        box.widen(*now[k]);
+    if (same == n && n > 0 &&
+        (bounds[0] != 0 || bounds[1] != 0 || bounds[2] != 0 || bounds[3] != 0))
+        box.seed(bounds);
+    else
+        for (std::size_t k = 0; k < same; ++k)
+            box.widen(*now[k]);
     for (std::size_t k = same; k < head; ++k)
         keep(k, k);
     std::size_t oldAt = head;
@@ -540,7 +522,6 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
     TstepView v;
     if (!parseStep(step, v))
         return false;
-    checked = 0;
     const int32_t from = forward ? v.before : v.after;
     const Tplaced& leaving = forward ? v.removed : v.added;
     const Tplaced& coming = forward ? v.added : v.removed;

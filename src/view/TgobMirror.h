@@ -54,15 +54,11 @@ public:
     // collection's either way, its bounds included. A collection's empty slots hold nothing and
     // are closed first.
     bool record(TgobArray& g, std::vector<uint8_t>& step);
-    // The same, taking the objects checkSome found the same as this state's for the same still:
-    // for a record that follows its checks with nothing changing the collection in between.
-    bool recordChecked(TgobArray& g, std::vector<uint8_t>& step);
-    // Compares for about `millis` milliseconds, from where the last call stopped, the objects at
-    // this state's places in the collection with this state's blocks, each while it is the same
-    // object and block. True while more remain; false once every one was compared or one
-    // differs (the record compares from there). Any change of this state forgets the checks.
-    bool checkSome(TgobArray& g, double millis);
-    void forgetChecked() { checked = 0; }
+    // The same for a change that only put objects after this state's (a drawing tool's new
+    // object): each object that is still the same object at the same place is taken as it is,
+    // not compared, so that the record costs what was added. A change made in place to one of
+    // those is not in the step; the next plain record finds it.
+    bool recordAdded(TgobArray& g, std::vector<uint8_t>& step);
 
     // Applies a step forwards or backwards to this state and, when given, to the collection,
     // which must hold this state. False, changing nothing, for a step that does not hold
@@ -97,9 +93,6 @@ private:
     uint64_t garbage = 0;
     std::vector<uint8_t> part;
     double bounds[4] = {0, 0, 0, 0};
-    // The first `checked` objects of this state were found by checkSome to be the collection's
-    // at the same places, block for block.
-    std::size_t checked = 0;
     bool recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted);
 
     Tentry appendBlock(const uint8_t* block, std::size_t size, const Tgob* gob);

@@ -687,9 +687,9 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
 // A polygon drawn with the polygon tool (three vertices and the right click that finishes it)
 // and the palette's undo of it cost what they change, not what the live layer holds: around the
 // same view, with as many objects in it, ten times as many objects take well under ten times as
-// long. What the program does while it waits for the next input (the undo store's comparison of
-// the layer, the reading of the objects the repaint did not read, a slice at a time) is left out
-// of the time; a change that reading finds is drawn.
+// long. What the program does while it waits for the next input (the reading of the objects the
+// repaint did not read, a slice at a time) is left out of the time; a change that reading finds
+// is drawn.
 TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
     // Squares 2 m across every 5 m, `side` a side, centred on the view (300 x 200 m, so that
     // about 2 400 are in view at either size), recorded as the undo store's starting point.
@@ -728,8 +728,8 @@ TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
                 clickAt(300, 200, plat::ui::PointerButton::Right);
             });
             EXPECT_EQ(liveG.count(), before + 1) << "the polygon was not finished";
-            // The program waits for the next input: the undo store's comparison and the
-            // reading of the objects not named run in the meantime.
+            // The program waits for the next input: the reading of the objects not named runs
+            // in the meantime.
             for (int32_t k = 0; k < 100000 && (dm->bul->pending() || tm().liveMan->checkPending());
                  ++k) {
                 hb->advance(20);

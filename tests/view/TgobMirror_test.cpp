@@ -72,75 +72,63 @@ TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
     }
 }
 
-// A record after checks in slices gives the step a plain record gives: objects checked and
-// found the same are taken as they are, an object changed before the checks reach it, one
-// changed where a check stopped and objects added after the last are all in the step. A change
-// of the state in between (an applied step) forgets the checks.
-TEST_F(GobMirror, ARecordAfterChecksGivesThePlainRecordsStep) {
+// A record of added objects gives the plain record's step where only objects were added after
+// the others (their changes made before the record included); an object changed in place
+// among the others is not in its step, and the next plain record takes it.
+TEST_F(GobMirror, ARecordOfAddedObjectsGivesThePlainStepAndLeavesAChangeInPlaceToTheNext) {
     struct Case {
         const char* name;
         std::function<void(TgobArray&)> change;
     };
     const Case cases[] = {
-        {"an object added at the end", [](TgobArray& g) { g.addPoint(1, 2)->fcaption = "new"; }},
-        {"the last object changed and one added",
+        {"one object added", [](TgobArray& g) { g.addPoint(1, 2)->fcaption = "new"; }},
+        {"two added, the first changed after",
          [](TgobArray& g) {
-             g.getItem(g.getcount() - 1)->fcaption = "changed";
+             Tgob* a = g.add(obLine, Txyvalues{{0, 0}, {-50, 900}});
+             a->updateBounds();
              g.addPoint(3, 4);
+             a->fcaption = "changed";
          }},
-        {"an object in the middle changed",
-         [](TgobArray& g) { g.getItem(g.getcount() / 2)->setcol(0, "other"); }},
-        {"the first object deleted", [](TgobArray& g) { ASSERT_TRUE(g.Delete(0)); }},
+        {"nothing added", [](TgobArray&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TgobMem gm;
-        TgobArray plain;
-        TgobArray checkedFirst;
-        fillLayer(plain, 2000);
-        fillLayer(checkedFirst, 2000);
-        TgobMirror a(gm);
-        TgobMirror b(gm);
+        TgobArray plain, added;
+        fillLayer(plain, 300);
+        fillLayer(added, 300);
+        TgobMirror a(gm), b(gm);
         a.take(plain);
-        b.take(checkedFirst);
+        b.take(added);
         c.change(plain);
-        c.change(checkedFirst);
-        // Slices of no time: one block of objects each.
-        int32_t slices = 0;
-        while (b.checkSome(checkedFirst, 0.0))
-            ++slices;
+        c.change(added);
         std::vector<uint8_t> expected, got;
         const bool changed = a.record(plain, expected);
-        EXPECT_EQ(b.recordChecked(checkedFirst, got), changed);
+        EXPECT_EQ(b.recordAdded(added, got), changed);
         EXPECT_EQ(got, expected);
         std::vector<uint8_t> stateA, stateB;
         a.toBlock(stateA);
         b.toBlock(stateB);
         EXPECT_EQ(stateA, stateB);
-        if (std::string(c.name) == "an object added at the end") {
-            EXPECT_GT(slices, 1) << "the checks came in slices";
-        }
     }
 
-    // Checked, then the state moved by a step: what was checked no longer counts.
     TgobMem gm;
     TgobArray g;
-    fillLayer(g, 600);
+    fillLayer(g, 300);
     TgobMirror m(gm);
     m.take(g);
-    g.getItem(10)->fcaption = "first";
-    std::vector<uint8_t> first;
-    ASSERT_TRUE(m.record(g, first));
-    ASSERT_TRUE(m.apply(first, false, &g));
-    while (m.checkSome(g, 0.0)) {
-    }
-    ASSERT_TRUE(m.apply(first, true, &g));
-    g.getItem(20)->fcaption = "second";
-    std::vector<uint8_t> second;
-    ASSERT_TRUE(m.recordChecked(g, second));
-    ASSERT_TRUE(m.apply(second, false, &g));
-    EXPECT_EQ(g.getItem(10)->fcaption, "first");
-    EXPECT_EQ(g.getItem(20)->fcaption, "o20");
+    g.getItem(10)->fcaption = "in place";
+    g.addPoint(5, 6)->fcaption = "new";
+    std::vector<uint8_t> added, next;
+    ASSERT_TRUE(m.recordAdded(g, added));
+    ASSERT_TRUE(m.record(g, next));
+    // Taken back one at a time: the change in place first, then the object added.
+    ASSERT_TRUE(m.apply(next, false, &g));
+    EXPECT_EQ(g.getItem(10)->fcaption, "o10");
+    EXPECT_EQ(g.getcount(), 301);
+    ASSERT_TRUE(m.apply(added, false, &g));
+    EXPECT_EQ(g.getcount(), 300);
+    EXPECT_EQ(g.getItem(10)->fcaption, "o10");
 }
 
 } // namespace
