@@ -2,10 +2,11 @@
 # Times the program as a person meets it on a large drawing. Under a private Xvfb with a window
 # manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
 # vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
-# pan the map, the wheel zooms it, a polygon is drawn with the polygon tool and the tool box's
-# undo arrow takes it away again. The program logs how long the screen took to change after each
-# input (QUORVANE_INPUT_LATENCY); the script waits for each line before the next input, a little
-# past the tool manager's 200 ms redraw throttle, and prints what was done beside each line.
+# pan the map, the wheel zooms it, a polygon is drawn with the polygon tool, the tool box's undo
+# arrow takes it away again and F1 saves the project. The program logs how long the screen took
+# to change after each input (QUORVANE_INPUT_LATENCY); the script waits for each line before the
+# next input, a little past the tool manager's 200 ms redraw throttle, and prints what was done
+# beside each line as it comes.
 #
 #   bench/map_session.sh [--live] [COUNT]        (COUNT defaults to 200000)
 #
@@ -120,6 +121,8 @@ quiet() {
 
 # Opened and drawn, then idle.
 wait_log "$drawn" 1 600 || exit 1
+echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'):"
+grep -- "$drawn" "$(logfile)" | head -1 | sed 's/^/  first map: /'
 quiet
 until [ -s "$layout" ] && grep -q '^tool 6=' "$layout"; do sleep 0.1; done
 read -r vx vy <<<"$(centre "$(box view)")"
@@ -153,6 +156,7 @@ act() {
   else
     results+=("$(printf '%-30s no change on the screen' "$what")")
   fi
+  echo "  ${results[-1]}"
 }
 
 for k in Left Right Up Down Left Right; do
@@ -168,8 +172,11 @@ act "third vertex" mousemove "$vx" $((vy - 60)) click 1
 act "right click: polygon finished" click 3
 read -r ux uy <<<"$(centre "$(box undo)")"
 act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
+# F1 saves the project (for the live layer, the layer's file with it): the screen changes when
+# the save has ended (the caption and the done badge).
+act "F1: project saved" key F1
 
-echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'):"
+echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'), all together:"
 f=$(logfile)
 grep -- "$drawn" "$f" | head -1 | sed 's/^/  log: /'
 for r in "${results[@]}"; do echo "  $r"; done

@@ -98,6 +98,7 @@ TdrawMan::TdrawMan(TmicroStyle* ms, TgobArray* liveG) {
     vis = &toolMan->liveMan->visible();
     toolMan->liveMan->onDrawLiveGob = {this, &TdrawMan::doDrawLiveGob};
     toolMan->liveMan->onDrawLiveCaption = {this, &TdrawMan::doDrawLiveCaption};
+    toolMan->liveMan->onGobReach = {this, &TdrawMan::doGobReach};
     toolMan->onRedrawLivelayer = {this, &TdrawMan::doredrawLive};
     toolMan->onRedraw = {this, &TdrawMan::doredraw};
     toolMan->onGetProject = {this, &TdrawMan::doGetProject};
@@ -389,9 +390,17 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
         // again would cost a search of the collection for every object drawn.
         vd->idIndex = static_cast<int32_t>(lm.pendingGob->index);
         vd->doDraw(*view, *lm.pendingGob);
+        lm.pendingReach = vd->drawnReach(*view, *lm.pendingGob);
         lm.pendingBox = saved;
     }
     setproc("");
+}
+
+void TdrawMan::doGobReach(plat::TObject* sender) {
+    TliveMan& lm = *toolMan->liveMan;
+    auto* view = senderAs<Tview>(sender);
+    TvecDraw* vd = liveRenderer();
+    lm.pendingReach = view && vd && lm.pendingGob ? vd->reachOf(*view, *lm.pendingGob) : -1;
 }
 
 void TdrawMan::doDrawLiveCaption(plat::TObject* sender) {

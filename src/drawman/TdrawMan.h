@@ -105,6 +105,8 @@ public:
     void doPercent(plat::TObject* sender);
     void doDrawLiveGob(plat::TObject* sender);
     void doDrawLiveCaption(plat::TObject* sender);
+    // Sender the view: how far pendingGob's drawing reaches past its box, into pendingReach.
+    void doGobReach(plat::TObject* sender);
     void doredrawLive(plat::TObject* sender);
     void doredraw(plat::TObject* sender);
     void doTool(plat::TObject* sender);

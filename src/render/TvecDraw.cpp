@@ -587,6 +587,23 @@ bool TvecDraw::reachesWindow(const Tview& view, const Tgob& gob) {
     return WindowBox(view).keeps(gob.obType(), gob, vb);
 }
 
+int32_t TvecDraw::drawnReach(const Tview& view, const Tgob& gob) const {
+    return ms ? ms->reachPixels(view, gob.fobtype) : -1;
+}
+
+int32_t TvecDraw::reachOf(const Tview& view, Tgob& gob) {
+    if (!ms)
+        return -1;
+    pendingGob = &gob;
+    pendingStyles = nullptr;
+    if (onWantStyle.assigned())
+        onWantStyle(this);
+    if (!pendingStyles)
+        return ms->reachOf(view, gob, nullptr);
+    const Tpoints pairs(pendingStyles->begin(), pendingStyles->end());
+    return ms->reachOf(view, gob, &pairs);
+}
+
 void TvecDraw::doDraw(Tview& view, Tgob& gob) {
     r_wait2::TlongStep::tick();
     if (onlyShowLabels || (gob.state == 1 && isLiveLayer))

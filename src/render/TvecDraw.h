@@ -88,6 +88,11 @@ public:
     // reach the window or the margin their widths and ends may need, other types that meet the
     // view.
     [[nodiscard]] static bool reachesWindow(const Tview& view, const Tgob& gob);
+    // How far, in pixels, the object's drawing reaches past its box in its style: of the object
+    // doDraw drew last (drawnReach), or of one asked for without drawing it (reachOf); -1 where
+    // the style draws something whose reach is not measured (TmicroStyle::reachPixels).
+    [[nodiscard]] int32_t drawnReach(const Tview& view, const Tgob& gob) const;
+    int32_t reachOf(const Tview& view, Tgob& gob);
     void doDrawRoadBase(Tview& view, Tgob& gob);
     // The area the label took; empty when nothing was drawn.
     TRect doLabel(Tview& view, Tgob& gob);

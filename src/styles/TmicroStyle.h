@@ -102,6 +102,15 @@ public:
     // draws nothing. The forced colour is put back afterwards.
     void DrawId(Tview& view, Tgob& gob, uint32_t index, int32_t state = 0,
                 const Tpoints* styles = nullptr);
+    // How far, in pixels of the view, the drawing of an object of the type reaches past the
+    // object's box in the style Draw loaded last: half its outline's or line's width, a
+    // polygon's edge band, a line's back line, and a pixel or two of rounding. -1 where the style
+    // draws something whose reach this does not measure (points, texts, line ends, side lines,
+    // effects, symbols along a line, patterned fills, vertex marks).
+    [[nodiscard]] int32_t reachPixels(const Tview& view, int32_t obType) const;
+    // The same for the object in the style list given (its own list when none), loaded as Draw
+    // loads it; nothing is drawn.
+    int32_t reachOf(const Tview& view, const Tgob& gob, const Tpoints* styles);
     // The road-casing hook of the layer renderer: draws nothing and answers false.
     bool DrawRoadBase(Tview& view, Tgob& gob);
     bool DrawRoadBase(Tview& view, Tgob& gob, const Tpoints* styles);

@@ -253,6 +253,76 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     procName = {};
 }
 
+int32_t TmicroStyle::reachPixels(const Tview& view, int32_t obType) const {
+    if (showvertices)
+        return -1;
+    // A size in pixels, rounded up: the drawing rounds to the nearest, and a pen is at least
+    // one pixel wide.
+    const auto pixels = [&](double value) {
+        value = std::abs(value);
+        const double v = fsd->fmetres ? pxm(view, value) : value * view.fppmm * view.magnify;
+        if (!(v < 1e6))
+            return 1000000;
+        return std::max(1, static_cast<int32_t>(std::ceil(v)));
+    };
+    // Half a pen's width past the centre line, and two pixels for the rounding of its
+    // vertices and its smoothed edge.
+    const auto pen = [](int32_t width) { return (width + 1) / 2 + 2; };
+    const TFancyLineData& line = fsd->lineD;
+    const auto lineReach = [&]() -> int32_t {
+        const TLineData& base = line.base;
+        if (line.startEnd.endType != 0 || line.finishEnd.endType != 0 || base.withSymbols ||
+            line.left.linetype != 19 || line.right.linetype != 19 || line.centre.linetype != 19 ||
+            line.lefteffect.effectType != 0 || line.righteffect.effectType != 0 ||
+            line.centreeffect.effectType != 0)
+            return -1;
+        if (base.linetype == 19)
+            return 0;
+        if (base.linetype < 20 || base.linetype > 24)
+            return -1;
+        int32_t w = pixels(base.width);
+        if (base.withBackLine && base.backextrawidth != 0)
+            w = std::max(w + 2, pixels(base.width + base.backextrawidth));
+        return pen(w);
+    };
+    switch (obType) {
+    case 2:
+    case 11:
+        return lineReach();
+    case 6: {
+        const TFillData& f = fsd->fillD;
+        // Patterns line up with the bitmap, not the map.
+        if (f.filltype != 0 && f.filltype != 1)
+            return -1;
+        int32_t reach = f.edgewidth > 0 ? pixels(f.edgewidth) + 2 : 2;
+        if (wantBorders && showBoundaries) {
+            if (borderOption == 0 || borderOption == 1) {
+                const int32_t border = lineReach();
+                if (border < 0)
+                    return -1;
+                reach = std::max(reach, border);
+            } else if (borderOption == 2 || borderOption == 3) {
+                reach = std::max(reach, pen(pixels(0.2)));
+            }
+        }
+        return reach;
+    }
+    default:
+        return -1;
+    }
+}
+
+int32_t TmicroStyle::reachOf(const Tview& view, const Tgob& gob, const Tpoints* styles) {
+    if (styles != nullptr) {
+        styles_.assign(styles->begin(), styles->end());
+        fsd->load(gob.fobtype, styles_);
+    } else {
+        Tpoints own = gob.microstyle;
+        fsd->load(gob.fobtype, own);
+    }
+    return reachPixels(view, gob.fobtype);
+}
+
 void TmicroStyle::drawPolygon(Tview& view, Tgob& gob) {
     TFillData& f = fsd->fillD;
     TrawBitmap24& bm = *view.bm24();

@@ -264,12 +264,12 @@ void TbackUpLive::save(const std::string& clue) {
     (void)addRow(clue);
 }
 
-bool TbackUpLive::addRow(const std::string& clue) {
+bool TbackUpLive::addRow(const std::string& clue, bool onlyAdded) {
     if (!db || !fg)
         return false;
     // An edit saved twice (at once and again by a delayed save), or a save with nothing
     // changed, is no step of its own: undo must always show a change. The redo branch stays.
-    if (!mirror->record(*fg, gmem))
+    if (!(onlyAdded ? mirror->recordAdded(*fg, gmem) : mirror->record(*fg, gmem)))
         return false;
     if (fpos < fcnt) {
         truncateAbove(fpos);
@@ -313,6 +313,10 @@ void TbackUpLive::DelayedMinorSave(const std::string& clue) {
     changed();
 }
 
+void TbackUpLive::saveAdded(const std::string& clue) {
+    (void)addRow(clue, !pending());
+}
+
 void TbackUpLive::doTimer(TObject*) {
     cancelTimers();
     save(fclue);
@@ -341,18 +345,37 @@ void TbackUpLive::applyPending() {
 }
 
 bool TbackUpLive::walkTo(int32_t serial, TgobArray* g) {
+    int32_t steps = 0;
+    bool onlyObjects = g != nullptr;
+    lastMoveKnown = false;
     while (fpos != serial) {
         const bool forward = fpos < serial;
         if (!readRow(*db, forward ? fpos + 1 : fpos, gmem))
             return false;
         // A change of the layer that no save recorded, where the step would undo or redo its
         // own, is put back first, as a whole load of the row's layer would.
-        if (g && !mirror->fits(gmem, forward, *g))
+        if (g && !mirror->fits(gmem, forward, *g)) {
             discardUnrecorded();
+            onlyObjects = false;
+        }
         if (!mirror->apply(gmem, forward, g))
             return false;
+        ++steps;
+        onlyObjects = onlyObjects && !mirror->appliedPart;
         fpos += forward ? 1 : -1;
     }
+    if (steps == 1 && onlyObjects) {
+        lastMove = mirror->applied;
+        lastMoveKnown = true;
+    }
+    return true;
+}
+
+bool TbackUpLive::takeLastMove(TslotChange& out) {
+    if (!lastMoveKnown)
+        return false;
+    lastMoveKnown = false;
+    out = std::move(lastMove);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "platform/sys/TStringList.h"
+#include "view/TslotChange.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +90,11 @@ public:
     void DelayedSave(const std::string& clue);
     void DelayedSave(int32_t seconds, const std::string& clue);
     void DelayedMinorSave(const std::string& clue);
+    // A save at once of an edit that only added objects after the others (a drawing tool's new
+    // object): the objects still where they were are taken as the position's state has them,
+    // not compared, so that the row costs what was added and not the whole layer. With a save
+    // pending it is a plain save, which stores that edit's change with this one.
+    void saveAdded(const std::string& clue);
     void applyPending();
     [[nodiscard]] bool pending() const;
 
@@ -110,6 +116,11 @@ public:
     void clearLast();
 
     bool load(int32_t serial);
+    // The places in the live layer the last move through the history (undo, redo, a move to a
+    // snapshot) took objects out of and put them in, when it was one step that changed only
+    // objects; false when it was not, or was taken already. The live layer's repaint takes it
+    // when onNeedRedraw asks for one.
+    bool takeLastMove(TslotChange& out);
     // The layer as it stood at that row, into the collection; the position stays.
     bool retrieve(TgobArray& g, int32_t serial);
     // One line per row, oldest first: the time of day, two spaces and the clue.
@@ -126,6 +137,8 @@ private:
     std::vector<uint8_t> gmem;
     int32_t fcnt = 0;
     int32_t fpos = 0;
+    TslotChange lastMove;
+    bool lastMoveKnown = false;
     std::unique_ptr<plat::ui::TTimer> timer;
     std::unique_ptr<plat::ui::TTimer> minorTimer;
     std::string fclue;
@@ -135,8 +148,8 @@ private:
     void cancelTimers();
     void startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
                     void (TbackUpLive::*fn)(TObject*));
-    // save's work; true when a row was added.
-    bool addRow(const std::string& clue);
+    // save's work; true when a row was added. With onlyAdded, saveAdded's record.
+    bool addRow(const std::string& clue, bool onlyAdded = false);
     void truncateAbove(int32_t serial);
     // The newest row made to lead from the row before it to the layer as it is now.
     bool overwriteNewest();

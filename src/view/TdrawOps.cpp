@@ -948,7 +948,7 @@ void TdrawOps::finish() {
     if (!added.empty()) {
         onPostNewObject.raise(added.front());
         if (bul)
-            bul->save("new object");
+            bul->saveAdded("new object");
     }
 }
 

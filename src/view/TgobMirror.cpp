@@ -188,6 +188,11 @@ void insertSlots(TgobArray& g, const Tplaced& coming, std::vector<std::unique_pt
 // The bounds a collection's updateBounds finds: the boxes of objects with a first part.
 class TboundsOf {
 public:
+    // Starts from a box the objects before were found to fill.
+    void seed(const double box[4]) {
+        std::copy(box, box + 4, b);
+        started = true;
+    }
     void widen(const Tgob& gob) {
         if (gob.xy.empty() || gob.xy[0].empty())
             return;
@@ -373,6 +378,14 @@ bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
 }
 
 bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
+    return recordFrom(g, step, 0);
+}
+
+bool TgobMirror::recordAdded(TgobArray& g, std::vector<uint8_t>& step) {
+    return recordFrom(g, step, std::numeric_limits<std::size_t>::max());
+}
+
+bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted) {
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
 
     // The objects that are still where they were: the same at the start, the same at the end,
@@ -421,7 +434,16 @@ bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
         removed.push_back(a);
         addNew(b, block);
     };
-    for (std::size_t k = 0; k < head; ++k)
+    // Objects taken as they are, at the same places. When they are all of this state's, their
+    // box is this state's (unless that is all zero, which is also the box of no object).
+    const std::size_t same = std::min(trusted, head);
+    if (same == n && n > 0 &&
+        (bounds[0] != 0 || bounds[1] != 0 || bounds[2] != 0 || bounds[3] != 0))
+        box.seed(bounds);
+    else
+        for (std::size_t k = 0; k < same; ++k)
+            box.widen(*now[k]);
+    for (std::size_t k = same; k < head; ++k)
         keep(k, k);
     std::size_t oldAt = head;
     std::size_t newAt = head;
@@ -514,6 +536,16 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
             if (!made.back())
                 return false;
         }
+        applied.before = from;
+        applied.after =
+            from - static_cast<int32_t>(leaving.size()) + static_cast<int32_t>(coming.size());
+        appliedPart = v.hasPart;
+        applied.removed.clear();
+        applied.added.clear();
+        for (const auto& [place, block] : leaving)
+            applied.removed.push_back(place);
+        for (const auto& [place, block] : coming)
+            applied.added.push_back(place);
         if (inPlace(leaving, coming)) {
             replaceSlots(*g, coming, made);
         } else {

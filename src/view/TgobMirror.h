@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/TslotChange.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,6 +54,11 @@ public:
     // collection's either way, its bounds included. A collection's empty slots hold nothing and
     // are closed first.
     bool record(TgobArray& g, std::vector<uint8_t>& step);
+    // The same for a change that only put objects after this state's (a drawing tool's new
+    // object): each object that is still the same object at the same place is taken as it is,
+    // not compared, so that the record costs what was added. A change made in place to one of
+    // those is not in the step; the next plain record finds it.
+    bool recordAdded(TgobArray& g, std::vector<uint8_t>& step);
 
     // Applies a step forwards or backwards to this state and, when given, to the collection,
     // which must hold this state. False, changing nothing, for a step that does not hold
@@ -65,6 +72,11 @@ public:
     [[nodiscard]] bool fits(const std::vector<uint8_t>& step, bool forward, TgobArray& g);
 
     [[nodiscard]] int32_t count() const { return static_cast<int32_t>(entries.size()); }
+
+    // The places the last apply to a collection took objects out of and put them in.
+    TslotChange applied;
+    // Whether it changed the collection's own part too.
+    bool appliedPart = false;
 
 private:
     struct Tentry {
@@ -81,6 +93,7 @@ private:
     uint64_t garbage = 0;
     std::vector<uint8_t> part;
     double bounds[4] = {0, 0, 0, 0};
+    bool recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted);
 
     Tentry appendBlock(const uint8_t* block, std::size_t size, const Tgob* gob);
     void compact();

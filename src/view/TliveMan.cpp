@@ -19,10 +19,12 @@
 #include "view/r_panMove.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,7 +133,7 @@ void TliveMan::addVisible(const DrawItem& it, Tgob* g) {
     captionBoxRec rec;
     rec.gob = g;
     captionBoxes.push_back(rec);
-    visInfo.push_back({g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType()});
+    visInfo.push_back({g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType(), -1});
 }
 
 int32_t TliveMan::findOrAddToVis(Tgob* gob) {
@@ -365,21 +367,194 @@ uint64_t TliveMan::gobPrint(const Tgob& g) {
 }
 
 uint64_t TliveMan::contentPrint() {
-    uint64_t h = 0xCBF29CE484222325ull;
     prints.clear();
     if (!liveG)
-        return h;
+        return combinePrints(0, nullptr, nullptr);
     const int32_t n = liveG->count();
-    mixInto(h, static_cast<uint64_t>(n));
+    std::vector<const Tgob*> gobs(static_cast<size_t>(n));
     prints.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const Tgob* g = liveG->getItem(i);
-        mixInto(h, reinterpret_cast<std::uintptr_t>(g));
-        const uint64_t p = g ? gobPrint(*g) : 0;
-        prints[static_cast<size_t>(i)] = p;
-        mixInto(h, p);
+        gobs[static_cast<size_t>(i)] = g;
+        prints[static_cast<size_t>(i)] = g ? gobPrint(*g) : 0;
+    }
+    return combinePrints(gobs.size(), gobs.data(), prints.data());
+}
+
+uint64_t TliveMan::combinePrints(size_t n, const Tgob* const* gobs, const uint64_t* digests) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    if (!gobs)
+        return h;
+    mixInto(h, static_cast<uint64_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        mixInto(h, reinterpret_cast<std::uintptr_t>(gobs[i]));
+        mixInto(h, digests[i]);
     }
     return h;
+}
+
+void TliveMan::addToRedrawrect(Tgob* gob) {
+    partialAsked = true;
+    if (!gob || !liveG || reports.step) {
+        reports.complete = false;
+        return;
+    }
+    // Its place, as the collection keeps it; the redraw checks that it is still there.
+    const auto at = static_cast<int32_t>(gob->index);
+    if (at < 0 || at >= liveG->count() || liveG->slot(at) != gob) {
+        reports.complete = false;
+        return;
+    }
+    reports.any = true;
+    reports.at.emplace_back(at, gob);
+}
+
+void TliveMan::slotsChanged(const TslotChange& change) {
+    partialAsked = true;
+    if (reports.any) {
+        reports.complete = false;
+        return;
+    }
+    reports.any = true;
+    reports.step = true;
+    reports.change = change;
+}
+
+bool TliveMan::reportedChange(const Reports& rep, TslotChange& change) const {
+    if (!liveG || !rep.any || !rep.complete || !drawnValid || keptPrints.size() != keptGobs.size())
+        return false;
+    const int32_t n = liveG->count();
+    const auto nOld = static_cast<int32_t>(keptGobs.size());
+    constexpr size_t kMostChanged = 256;
+    if (rep.step) {
+        change = rep.change;
+        if (change.before != nOld || change.after != n || change.removed.size() > kMostChanged ||
+            change.added.size() > kMostChanged ||
+            !std::is_sorted(change.removed.begin(), change.removed.end()) ||
+            !std::is_sorted(change.added.begin(), change.added.end()))
+            return false;
+        // Every object the change did not put in is the one kept at its place before.
+        size_t r = 0;
+        size_t ad = 0;
+        int32_t now = 0;
+        for (int32_t was = 0; was < nOld; ++was) {
+            if (r < change.removed.size() && change.removed[r] == was) {
+                ++r;
+                continue;
+            }
+            while (ad < change.added.size() && change.added[ad] == now) {
+                ++ad;
+                ++now;
+            }
+            if (now >= n || liveG->slot(now) != keptGobs[static_cast<size_t>(was)])
+                return false;
+            ++now;
+        }
+        return true;
+    }
+    // Objects named in place, and any added at the end; one taken out is not told.
+    if (n < nOld)
+        return false;
+    std::vector<int32_t> places;
+    for (const auto& [at, gob] : rep.at) {
+        if (liveG->slot(at) != gob)
+            return false;
+        places.push_back(at);
+    }
+    // An object put in another's slot without a word is a change as well.
+    for (int32_t i = 0; i < nOld; ++i)
+        if (liveG->slot(i) != keptGobs[static_cast<size_t>(i)]) {
+            places.push_back(i);
+            if (places.size() > kMostChanged)
+                return false;
+        }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    change = {};
+    change.before = nOld;
+    change.after = n;
+    for (const int32_t i : places)
+        if (i < nOld)
+            change.removed.push_back(i);
+    change.added = change.removed;
+    for (int32_t i = nOld; i < n; ++i)
+        change.added.push_back(i);
+    return change.added.size() <= kMostChanged;
+}
+
+void TliveMan::keepChange(const TslotChange& change) {
+    const auto digestAt = [&](int32_t i) {
+        const Tgob* g = liveG->slot(i);
+        return g ? gobPrint(*g) : 0;
+    };
+    if (!change.shifts()) {
+        keptGobs.resize(static_cast<size_t>(change.after));
+        keptPrints.resize(static_cast<size_t>(change.after));
+        for (const int32_t i : change.added) {
+            keptGobs[static_cast<size_t>(i)] = liveG->slot(i);
+            keptPrints[static_cast<size_t>(i)] = digestAt(i);
+        }
+    } else {
+        std::vector<const Tgob*> gobs(static_cast<size_t>(change.after));
+        std::vector<uint64_t> digests(static_cast<size_t>(change.after));
+        size_t r = 0;
+        size_t ad = 0;
+        int32_t now = 0;
+        const auto putAdded = [&] {
+            while (ad < change.added.size() && change.added[ad] == now) {
+                gobs[static_cast<size_t>(now)] = liveG->slot(now);
+                digests[static_cast<size_t>(now)] = digestAt(now);
+                ++ad;
+                ++now;
+            }
+        };
+        for (size_t was = 0; was < keptGobs.size(); ++was) {
+            if (r < change.removed.size() && change.removed[r] == static_cast<int32_t>(was)) {
+                ++r;
+                continue;
+            }
+            putAdded();
+            gobs[static_cast<size_t>(now)] = keptGobs[was];
+            digests[static_cast<size_t>(now)] = keptPrints[was];
+            ++now;
+        }
+        putAdded();
+        keptGobs.swap(gobs);
+        keptPrints.swap(digests);
+    }
+    currentPrint = combinePrints(keptGobs.size(), keptGobs.data(), keptPrints.data());
+    keptPrint = currentPrint;
+}
+
+void TliveMan::renumberIds(const TslotChange& change) {
+    if (!change.shifts() || idWidth <= 0 || idHeight <= 0)
+        return;
+    int32_t first = std::numeric_limits<int32_t>::max();
+    if (!change.removed.empty())
+        first = change.removed.front();
+    if (!change.added.empty())
+        first = std::min(first, change.added.front());
+    // Neighbouring pixels mostly belong to one object.
+    int32_t lastId = -1;
+    int32_t lastNew = -1;
+    for (int32_t y = 0; y < idHeight; ++y) {
+        uint8_t* p = fidbm->rowPt(y);
+        for (int32_t x = 0; x < idWidth; ++x, p += 3) {
+            const int32_t was = p[2] + 256 * p[1] + 65536 * p[0];
+            if (was == noId || was < first)
+                continue;
+            if (was != lastId) {
+                lastId = was;
+                lastNew = change.moved(was);
+            }
+            // An object taken out lies within the box, which is drawn again.
+            if (lastNew < 0 || lastNew >= noId)
+                continue;
+            p[2] = static_cast<uint8_t>(lastNew & 0xFF);
+            p[1] = static_cast<uint8_t>((lastNew >> 8) & 0xFF);
+            p[0] = static_cast<uint8_t>((lastNew >> 16) & 0xFF);
+        }
+    }
 }
 
 void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
@@ -387,11 +562,30 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     basePan = {};
     const bool partial = partialAsked;
     partialAsked = false;
-    currentPrint = contentPrint();
+    const Reports rep = std::move(reports);
+    reports = {};
     pendingGob = nullptr;
     priorRect = {};
     lastDraw_ = {};
     const int32_t n = liveG ? liveG->count() : 0;
+    // A change whose objects the callers named: only those are read.
+    if (partial && !pan.set && n > 0) {
+        TslotChange change;
+        if (reportedChange(rep, change)) {
+            checksize();
+            if (boxRepaint(exclude, change)) {
+                ++boxRedraws;
+                keepChange(change);
+                lastDraw_.kept = keptVersion;
+                rememberSettings(exclude);
+                checkAt = 0;
+                return;
+            }
+            // The visible list may have been brought part of the way: the view is drawn whole.
+            drawnValid = false;
+        }
+    }
+    currentPrint = contentPrint();
     if (n == 0) {
         clearVis();
         copyBase();
@@ -411,11 +605,33 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         rememberDrawn(exclude);
         return;
     }
-    if (partial && !pan.set && boxRepaint(exclude)) {
-        ++boxRedraws;
-        lastDraw_.kept = keptVersion;
-        rememberDrawn(exclude);
-        return;
+    if (partial && !pan.set && keptPrints.size() == keptGobs.size()) {
+        // The change found by comparing each object's digest with the one it had when drawn,
+        // place by place: one changed in place, or added or taken out at the end.
+        TslotChange change;
+        change.before = static_cast<int32_t>(keptPrints.size());
+        change.after = n;
+        const auto common =
+            static_cast<int32_t>(std::min<size_t>(keptPrints.size(), prints.size()));
+        for (int32_t i = 0; i < common; ++i)
+            if (prints[static_cast<size_t>(i)] != keptPrints[static_cast<size_t>(i)]) {
+                change.removed.push_back(i);
+                if (change.removed.size() > 256)
+                    break;
+            }
+        change.added = change.removed;
+        for (int32_t i = common; i < change.before; ++i)
+            change.removed.push_back(i);
+        for (int32_t i = common; i < change.after; ++i)
+            change.added.push_back(i);
+        if (std::max(change.removed.size(), change.added.size()) <= 256 &&
+            boxRepaint(exclude, change)) {
+            ++boxRedraws;
+            keptPrint = currentPrint;
+            lastDraw_.kept = keptVersion;
+            rememberDrawn(exclude);
+            return;
+        }
     }
     (void)drawLive(exclude, nullptr);
     lastDraw_.kept = keptVersion;
@@ -429,6 +645,43 @@ void TliveMan::rememberDrawn(const std::vector<Tgob*>& exclude) {
         keptGobs[static_cast<size_t>(i)] = liveG->getItem(i);
     keptPrints.swap(prints);
     prints.clear();
+    rememberSettings(exclude);
+    checkAt = -1;
+}
+
+TliveMan::Check TliveMan::checkSome(double millis) {
+    if (checkAt < 0)
+        return Check::done;
+    const auto n = static_cast<int32_t>(keptGobs.size());
+    if (!liveG || keptPrints.size() != keptGobs.size() || liveG->count() != n) {
+        checkAt = -1;
+        objectsChanged();
+        return Check::stale;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double, std::milli>(millis);
+    // The clock is read once a block, which costs far less than the objects.
+    constexpr int32_t kBlock = 2048;
+    while (checkAt < n) {
+        const int32_t end = std::min(n, checkAt + kBlock);
+        for (int32_t i = checkAt; i < end; ++i) {
+            const Tgob* g = liveG->slot(i);
+            if (g != keptGobs[static_cast<size_t>(i)] ||
+                (g ? gobPrint(*g) : 0) != keptPrints[static_cast<size_t>(i)]) {
+                checkAt = -1;
+                objectsChanged();
+                return Check::stale;
+            }
+        }
+        checkAt = end;
+        if (checkAt < n && std::chrono::steady_clock::now() - start >= budget)
+            return Check::more;
+    }
+    checkAt = -1;
+    return Check::done;
+}
+
+void TliveMan::rememberSettings(const std::vector<Tgob*>& exclude) {
     keptExclude = exclude;
     keptCaptions = withCaptions;
     keptGroupLabels = withGrouplabels;
@@ -510,16 +763,16 @@ TRect grown(const TRect& r, int32_t by) {
 
 } // namespace
 
-// The change since the last redraw is found by comparing each object's digest with the one it
-// had then, index by index: an object changed in place, added or taken away at the end of the
-// collection shows as a few changed indices, while one inserted or removed in the middle moves
-// every later index (and every later id) and is drawn in full. The box is where the changed
-// objects were drawn (their boxes then, kept with the visible list, and their caption boxes)
-// and where they are drawn now, each grown by the reach of a line's width, casing or end. The
-// kept picture (the live objects over the base, before anything the owner draws over them) is
-// put back, and the box drawn again over the base's pixels in a work bitmap, every object that
-// reaches it whole, so that the box comes out as the whole-view redraw draws it.
-bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
+// The change since the last redraw comes as the places it took objects out of and put objects
+// in (from the callers' reports, or found by comparing each object's digest with the one it had
+// when drawn). The box is where the changed objects were drawn (their boxes then, kept with the
+// visible list, and their caption boxes) and where they are drawn now, each grown by how far its
+// style reaches past its box (the reach a pan allows where the style does not say). The kept
+// picture (the live objects over the base, before anything the owner draws over them) is put
+// back, and the box drawn again over the base's pixels in a work bitmap, every object that
+// reaches it whole, so that the box comes out as the whole-view redraw draws it. Objects after
+// a place where one was inserted or taken out move along, and their ids with them.
+bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change) {
     if (!drawnValid || !view || !basebm || !livebm || !fkeptbm || !liveG || keptVersion == 0 ||
         keptVersion != baseVersion || exclude != keptExclude || keptGroupLabels)
         return false;
@@ -534,34 +787,32 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
         vs.ppmm != keptView.ppmm || vs.mpy != keptView.mpy || vs.magnify != keptView.magnify ||
         vs.box != keptView.box)
         return false;
+    // A tool puts an object it made on the visible list at once, to be found before the redraw,
+    // which places it itself.
+    if (vis.size() > visInfo.size() && captionBoxes.size() == visInfo.size())
+        vis.resize(visInfo.size());
     if (vis.size() != visInfo.size() || vis.size() != captionBoxes.size())
         return false;
     const int32_t n = liveG->count();
-    const auto nNew = static_cast<size_t>(n);
-    const size_t nOld = keptGobs.size();
-    if (prints.size() != nNew || keptPrints.size() != nOld)
+    if (change.after != n || change.before != static_cast<int32_t>(keptGobs.size()))
         return false;
-    // More than this many changed objects are drawn in full.
-    constexpr size_t kMostChanged = 256;
-    const size_t common = std::min(nNew, nOld);
-    if (std::max(nNew, nOld) - common > kMostChanged)
-        return false;
-    std::vector<int32_t> changed;
-    for (size_t i = 0; i < common; ++i)
-        if (prints[i] != keptPrints[i]) {
-            changed.push_back(static_cast<int32_t>(i));
-            if (changed.size() > kMostChanged)
-                return false;
-        }
-    for (size_t i = common; i < std::max(nNew, nOld); ++i)
-        changed.push_back(static_cast<int32_t>(i));
     // Nothing of the objects changed: what changed is something their drawing follows.
-    if (changed.empty())
+    if (change.removed.empty() && change.added.empty())
         return false;
-    const auto isChanged = [&](int32_t index) {
-        return index >= changed.front() &&
-               std::binary_search(changed.begin(), changed.end(), index);
+    const auto wasRemoved = [&](int32_t index) {
+        return std::binary_search(change.removed.begin(), change.removed.end(), index);
     };
+    const auto isAdded = [&](int32_t index) {
+        return std::binary_search(change.added.begin(), change.added.end(), index);
+    };
+    const bool shifts = change.shifts();
+    int32_t firstMoved = std::numeric_limits<int32_t>::max();
+    if (shifts) {
+        if (!change.removed.empty())
+            firstMoved = change.removed.front();
+        if (!change.added.empty())
+            firstMoved = std::min(firstMoved, change.added.front());
+    }
     const auto isExcluded = [&](const Tgob* g) {
         return std::find(exclude.begin(), exclude.end(), g) != exclude.end();
     };
@@ -576,23 +827,34 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
     if (withGrouplabels || withCaptions != keptCaptions)
         return false;
 
+    // The reach a pan allows, for objects whose styles do not say how far they reach.
     const int32_t margin =
         std::max(64, static_cast<int32_t>(std::ceil(16 * view->fppmm * view->magnify)));
+    // Each style's own reach is measured (VisInfo::reach, onGobReach) but not yet used: a box
+    // as tight as it leaves the captions of the changed objects cut, and the walks of the visible
+    // list then cost more than the drawing.
+    const auto reachOrMargin = [&](int32_t) { return margin; };
     // Captions are drawn within their boxes; a frame or halo may reach a few pixels past.
     const int32_t captionMargin = 8;
     TRect dirty{};
     bool any = false;
-    // Where the changed objects were drawn; the visible objects that stay get their current
-    // objects (an undo may have put an equal object in an object's place).
+    // Where the changed objects were drawn; the visible objects that stay get their places now
+    // and their current objects (an undo may have put an equal object in an object's place).
     std::vector<size_t> gone;
     for (size_t k = 0; k < vis.size(); ++k) {
-        const VisInfo& info = visInfo[k];
-        if (isChanged(info.index)) {
+        VisInfo& info = visInfo[k];
+        if (wasRemoved(info.index)) {
             gone.push_back(k);
-            widen(dirty, any, reachOf(info.x1, info.y1, info.x2, info.y2, margin));
+            widen(dirty, any,
+                  reachOf(info.x1, info.y1, info.x2, info.y2, reachOrMargin(info.reach)));
             if (keptCaptions && !captionBoxes[k].empty)
                 widen(dirty, any, grown(captionBoxes[k].bounds, captionMargin));
             continue;
+        }
+        if (info.index >= firstMoved) {
+            info.index = change.moved(info.index);
+            if (info.index < 0)
+                return false;
         }
         Tgob* now = liveG->getItem(info.index);
         if (now != vis[k]) {
@@ -607,7 +869,8 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
     double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
     view->bounds(vx1, vy1, vx2, vy2);
     std::vector<DrawItem> added;
-    for (const int32_t i : changed) {
+    std::vector<int32_t> addedReach;
+    for (const int32_t i : change.added) {
         if (i >= n)
             break;
         Tgob* g = liveG->getItem(i);
@@ -624,13 +887,19 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
         pendingy2 = g->y2;
         if (onGobExtent)
             onGobExtent(view);
-        widen(dirty, any, reachOf(pendingx1, pendingy1, pendingx2, pendingy2, margin));
+        pendingReach = -1;
+        if (onGobReach)
+            onGobReach(view);
+        const int32_t reach = pendingReach;
+        widen(dirty, any,
+              reachOf(pendingx1, pendingy1, pendingx2, pendingy2, reachOrMargin(reach)));
         g->transitoryHjustify = 6;
         g->transitoryVjustify = 6;
         g->transitoryIndex = 0;
         if (onDrawLiveGob)
             onDrawLiveGob(g);
         added.push_back({g->transitoryIndex, i});
+        addedReach.push_back(reach);
         g->transitoryIndex = 0;
     }
     pendingGob = nullptr;
@@ -642,26 +911,40 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
 
     // The visible list without the changed objects' old entries, with their new ones placed by
     // drawing order and, within an order, collection order, as the whole-view redraw has them.
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-        const auto at = static_cast<std::ptrdiff_t>(*it);
-        vis.erase(vis.begin() + at);
-        captionBoxes.erase(captionBoxes.begin() + at);
-        visInfo.erase(visInfo.begin() + at);
+    if (!gone.empty()) {
+        size_t kept = gone.front();
+        size_t g = 0;
+        for (size_t k = gone.front(); k < vis.size(); ++k) {
+            if (g < gone.size() && gone[g] == k) {
+                ++g;
+                continue;
+            }
+            vis[kept] = vis[k];
+            captionBoxes[kept] = captionBoxes[k];
+            visInfo[kept] = visInfo[k];
+            ++kept;
+        }
+        vis.resize(kept);
+        captionBoxes.resize(kept);
+        visInfo.resize(kept);
     }
     const auto before = [](const VisInfo& v, const DrawItem& d) {
         return v.order < d.order || (v.order == d.order && v.index < d.index);
     };
-    for (const DrawItem& it : added) {
+    for (size_t k = 0; k < added.size(); ++k) {
+        const DrawItem& it = added[k];
         Tgob* g = liveG->getItem(it.index);
         const auto at = std::lower_bound(visInfo.begin(), visInfo.end(), it, before);
         const auto pos = at - visInfo.begin();
-        visInfo.insert(at, {g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType()});
+        visInfo.insert(
+            at, {g->x1, g->y1, g->x2, g->y2, it.order, it.index, g->obType(), addedReach[k]});
         vis.insert(vis.begin() + pos, g);
         captionBoxRec rec;
         rec.gob = g;
         captionBoxes.insert(captionBoxes.begin() + pos, rec);
         g->index = static_cast<uint32_t>(it.index);
     }
+    renumberIds(change);
 
     // The picture as the last redraw left it, before anything drawn over it since.
     r_panMove::copyRect(*fkeptbm, *livebm, TRect{0, 0, w, h});
@@ -669,24 +952,21 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
     if (!r.isEmpty()) {
         r_panMove::copyRect(*basebm, *fworkbm, r);
         r_panMove::fillWhite(*fworkIdbm, r);
-        // Lines and polygons draw only when they reach the box or its margin; points and texts
-        // reach by their symbols' and texts' sizes, so every one in view draws.
-        double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
-        {
+        // Lines and polygons draw when they reach the box by their styles' reach; points and
+        // texts reach by their symbols' and texts' sizes, so every one in view draws.
+        double bx1 = vx1, by1 = vy1, bx2 = vx2, by2 = vy2;
+        const bool turned = view->rotation != 0;
+        if (!turned) {
             double xs[2], ys[2];
-            view->worldXY(xs[0], ys[0], r.left - margin, r.bottom + margin);
-            view->worldXY(xs[1], ys[1], r.right + margin, r.top - margin);
+            view->worldXY(xs[0], ys[0], r.left, r.bottom);
+            view->worldXY(xs[1], ys[1], r.right, r.top);
             bx1 = std::min(xs[0], xs[1]);
             bx2 = std::max(xs[0], xs[1]);
             by1 = std::min(ys[0], ys[1]);
             by2 = std::max(ys[0], ys[1]);
-            if (view->rotation != 0) {
-                bx1 = vx1;
-                by1 = vy1;
-                bx2 = vx2;
-                by2 = vy2;
-            }
         }
+        // World units a pixel, the larger way, so that a reach never falls short.
+        const double perPixel = std::max(std::abs(view->mp()), std::abs(view->mpy));
         view->drawWindow = r;
         view->windowAnchored = false;
         bool fits = true;
@@ -694,9 +974,12 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
             const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
             for (size_t k = 0; k < vis.size(); ++k) {
                 const VisInfo& info = visInfo[k];
-                if ((info.type == obPolygon || info.type == obLine) &&
-                    !boxesMeet(info.x1, info.y1, info.x2, info.y2, bx1, by1, bx2, by2))
-                    continue;
+                if (!turned && (info.type == obPolygon || info.type == obLine)) {
+                    const double d = (reachOrMargin(info.reach) + 1) * perPixel;
+                    if (!boxesMeet(info.x1 - d, info.y1 - d, info.x2 + d, info.y2 + d, bx1, by1,
+                                   bx2, by2))
+                        continue;
+                }
                 Tgob* g = vis[k];
                 pendingGob = g;
                 g->index = static_cast<uint32_t>(info.index);
@@ -709,7 +992,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
                 for (size_t k = 0; k < vis.size() && fits; ++k) {
                     Tgob* g = vis[k];
                     captionBoxRec& rec = captionBoxes[k];
-                    const bool fresh = isChanged(visInfo[k].index);
+                    const bool fresh = isAdded(visInfo[k].index);
                     if (g->obType() == obText) {
                         if (fresh)
                             recordTextAnchor(*view, *g, rec);
@@ -747,7 +1030,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
     } else if (withCaptions && onDrawLiveCaption) {
         // Changed objects in view but drawn nowhere on it still get their caption records.
         for (size_t k = 0; k < vis.size(); ++k)
-            if (isChanged(visInfo[k].index) && vis[k]->obType() != obText)
+            if (isAdded(visInfo[k].index) && vis[k]->obType() != obText)
                 return false;
     }
     view->fbm24 = livebm;
@@ -756,7 +1039,6 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude) {
     lastViewBox = view->box;
     used = true;
     keptLabelled = labelled;
-    keptPrint = currentPrint;
     return true;
 }
 
@@ -800,6 +1082,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         g->index = static_cast<uint32_t>(it.index);
         pendingBox = {};
         pendingBox.gob = g;
+        pendingReach = -1;
         if (view && onDrawLiveGob)
             onDrawLiveGob(view);
     };
@@ -819,8 +1102,10 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             view->windowAnchored = false;
             {
                 const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
-                for (const DrawItem& it : items)
-                    draw(it, liveG->getItem(it.index));
+                for (size_t k = 0; k < items.size(); ++k) {
+                    draw(items[k], liveG->getItem(items[k].index));
+                    visInfo[k].reach = std::max(visInfo[k].reach, pendingReach);
+                }
             }
             view->drawWindow = {};
             if (view->windowAnchored) {
@@ -845,6 +1130,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             addVisible(it, g);
             const auto r = vis.size() - 1;
             draw(it, g);
+            visInfo[r].reach = pendingReach;
             if (withCaptions)
                 captionBoxes[r] = pendingBox;
         }

@@ -6,6 +6,7 @@
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
 #include "view/TdotStamp.h"
+#include "view/TslotChange.h"
 #include "view/r_panMove.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -100,6 +102,11 @@ public:
     // Sender the view: widens pendingx1..pendingy2 to pendingGob's drawn extent. A box repaint
     // asks it for each object that changed.
     plat::TNotifyEvent onGobExtent;
+    // Sender the view: how far, in pixels, pendingGob's drawing in its style reaches past its box,
+    // into pendingReach (-1 where that is not known). The drawing handler sets pendingReach too,
+    // for the object it drew.
+    plat::TNotifyEvent onGobReach;
+    int32_t pendingReach = -1;
 
     // The id bitmap the objects drawn next paint their ids into: the view's own, or while a pan
     // draws its windows a bitmap of the windows alone.
@@ -164,8 +171,23 @@ public:
     void RedrawLiveWithout(Tgob* gob);
     void RedrawLiveWithout(const std::vector<Tgob*>& gobs);
     // The next RedrawLive may repaint only where objects changed (as the region forms): the live
-    // layer's objects changed and nothing else that their drawing follows.
-    void objectsChanged() { partialAsked = true; }
+    // layer's objects changed and nothing else that their drawing follows. Which objects changed
+    // is found by reading every object.
+    void objectsChanged() {
+        partialAsked = true;
+        reports.complete = false;
+    }
+    // The same for a change of the undo store, which says which places it changed: only the
+    // objects there are read.
+    void slotsChanged(const TslotChange& change);
+    // A repaint of the objects callers named trusts that nothing else changed. The other objects
+    // are then read again, a slice at a time (checkSome, from the owner's idle time), against
+    // what was drawn: one that differs, changed by a tool that named another, makes the next
+    // redraw read every object (objectsChanged), and the owner asks for that redraw.
+    enum class Check { done, more, stale };
+    [[nodiscard]] bool checkPending() const { return checkAt >= 0; }
+    // Reads objects for about `millis` milliseconds; more while some remain to be read.
+    Check checkSome(double millis);
     // Redraws that drew only the box of a change, and the box the last one drew (screen pixels;
     // empty when the change lay outside the view).
     int32_t boxRedraws = 0;
@@ -175,8 +197,9 @@ public:
     void RedrawBaseMap(const TRect& box);
 
     // Tools report what they changed: the next RedrawLive may repaint only the box of the
-    // objects that changed (objectsChanged).
-    void addToRedrawrect(Tgob*) { objectsChanged(); }
+    // objects that changed (objectsChanged). A tool that names the object it changed (or added
+    // at the end of the collection) spares the reading of the others.
+    void addToRedrawrect(Tgob* gob);
     void addToRedrawrect(double, double) { objectsChanged(); }
     void addToRedrawrect(TRect) { objectsChanged(); }
     void clearRedrawRect();
@@ -290,6 +313,8 @@ private:
     // vis, captionBoxes and visInfo describe the last redraw of the objects keptGobs holds.
     bool drawnValid = false;
     bool partialAsked = false;
+    // The next object checkSome reads; -1 when every object drawn was read for the drawing.
+    int32_t checkAt = -1;
     // Per visible object, in step with vis: its box, drawing order, index and type when drawn.
     struct VisInfo {
         double x1 = 0;
@@ -299,7 +324,32 @@ private:
         int32_t order = 0;
         int32_t index = 0;
         int32_t type = 0;
+        // How far its drawing reaches past its box, in pixels; -1 when not known.
+        int32_t reach = -1;
     };
+    // What callers said changed since the last redraw: objects by place (with the object, to
+    // see that it is still there), or one change of the undo store. Not complete when a caller
+    // did not say which objects.
+    struct Reports {
+        bool any = false;
+        bool complete = true;
+        std::vector<std::pair<int32_t, const Tgob*>> at;
+        bool step = false;
+        TslotChange change;
+    };
+    Reports reports;
+    // The change the reports describe, checked against the collection: every object not
+    // named must be where the last redraw found it. False when it cannot be told so.
+    bool reportedChange(const Reports& rep, TslotChange& change) const;
+    // Brings the objects and digests kept from the last redraw up to the change, reading only
+    // the objects it put in, and the digest of the whole with them.
+    void keepChange(const TslotChange& change);
+    // The digest of the whole from the objects and their digests (contentPrint's).
+    [[nodiscard]] static uint64_t combinePrints(size_t n, const Tgob* const* gobs,
+                                                const uint64_t* digests);
+    // Gives the objects after a place where objects were inserted or removed their new ids in
+    // the id bitmap.
+    void renumberIds(const TslotChange& change);
     std::vector<VisInfo> visInfo;
     LastDraw lastDraw_;
     BasePan basePan;
@@ -342,8 +392,11 @@ private:
     [[nodiscard]] uint64_t contentPrint();
     [[nodiscard]] static uint64_t gobPrint(const Tgob& g);
     void rememberDrawn(const std::vector<Tgob*>& exclude);
-    // The box repaint of the region forms; false when the whole view must be drawn.
-    bool boxRepaint(const std::vector<Tgob*>& exclude);
+    // What rememberDrawn keeps besides the objects and their digests.
+    void rememberSettings(const std::vector<Tgob*>& exclude);
+    // The box repaint of the region forms for the change; false when the whole view must be
+    // drawn.
+    bool boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change);
     // The screen box of a world box grown by how far a line's width, casing or end may reach.
     [[nodiscard]] TRect reachOf(double x1, double y1, double x2, double y2, int32_t margin) const;
     void copyBase();

@@ -120,6 +120,8 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
 TtoolMan::~TtoolMan() {
     if (trailing)
         trailing->cancel();
+    if (checking)
+        checking->cancel();
     if (os && os->onMouseMoving == TNotifyEvent{this, &TtoolMan::doMouseMoving})
         os->onMouseMoving.clear();
     if (g) {
@@ -560,6 +562,26 @@ void TtoolMan::doTrailingRedraw(plat::TObject*) {
     Redraw();
 }
 
+void TtoolMan::startCheck() {
+    if (!checking && liveMan->checkPending() && TDelayedEvent::available())
+        checking = TDelayedEvent::create(1, {this, &TtoolMan::doCheckLive});
+}
+
+void TtoolMan::doCheckLive(plat::TObject*) {
+    checking = nullptr;
+    // A slice short enough that a key or a click between two waits no longer than a frame.
+    switch (liveMan->checkSome(8.0)) {
+    case TliveMan::Check::more:
+        startCheck();
+        break;
+    case TliveMan::Check::stale:
+        RedrawLive();
+        break;
+    case TliveMan::Check::done:
+        break;
+    }
+}
+
 bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {
     const int32_t w = basebm->width();
     const int32_t h = basebm->height();
@@ -650,8 +672,13 @@ void TtoolMan::RedrawLive(plat::TObject* sender) {
             editOps->dropEdited();
         onCloseDlgs.raise(this);
         onUpdateReport.raise(this);
-        // Only objects changed: where few did, only their box is drawn again.
-        liveMan->objectsChanged();
+        // Only objects changed: where few did, only their box is drawn again. The store says
+        // which places it changed, so that the layer is not read whole to find them.
+        TslotChange moved;
+        if (bul->takeLastMove(moved))
+            liveMan->slotsChanged(moved);
+        else
+            liveMan->objectsChanged();
         liveRepaint();
         RefreshView();
         return;
@@ -699,6 +726,7 @@ void TtoolMan::liveRepaint() {
         highlightResults();
         liveBm->Draw(*topbm, 0, 0, 100.0);
     }
+    startCheck();
     setproc("");
 }
 

@@ -229,6 +229,11 @@ private:
     // The last full drawing of the base was stopped by the person.
     bool baseStopped = false;
     void doTrailingRedraw(plat::TObject* sender);
+    // The reading of the live objects a repaint did not read (TliveMan::checkSome), a slice
+    // each time the message loop is idle, while it waits.
+    TDelayedEvent* checking = nullptr;
+    void doCheckLive(plat::TObject* sender);
+    void startCheck();
     // The view the base bitmap shows, and whether a pan may move what it shows.
     r_panMove::ViewState baseView;
     bool baseMovable = false;

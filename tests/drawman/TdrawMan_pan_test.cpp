@@ -543,10 +543,13 @@ protected:
 };
 
 void wideLine(TgobArray& g) {
-    // Its centre line passes 34.5 m (69 pixels) below the polygon the test adds: just outside
-    // the box that polygon repaints, which its 6 mm width reaches into.
+    // Its centre line passes 34.5 m (69 pixels) below the polygon the test adds.
     styled(g.add(obLine, Txyvalues{{700, 1951}, {1300, 1951.25}}),
            {{kLineWidth, 600}, {kLineColour, rgb(10, 120, 30)}});
+    // This one 5 m (10 pixels) below it: just outside the box that polygon repaints, which its
+    // 6 mm width reaches into.
+    styled(g.add(obLine, Txyvalues{{700, 1980.5}, {1300, 1980.25}}),
+           {{kLineWidth, 600}, {kLineColour, rgb(120, 20, 30)}});
 }
 
 TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
@@ -613,6 +616,15 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         ASSERT_TRUE(dm->bul->undo());
         EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
         expectAsFull("undo");
+
+        // An object in the middle deleted, and the deletion undone: the object comes back in
+        // its place and every object after it moves up one place, and its id with it.
+        dm->bul->applyPending();
+        ASSERT_TRUE(liveG.Delete(20));
+        dm->bul->save("delete selection");
+        tm().RedrawLive();
+        ASSERT_TRUE(dm->bul->undo());
+        expectAsFull("undo of a deletion");
     }
 }
 
@@ -670,6 +682,89 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
     EXPECT_GT(large.full / small.full, 5.0);
     EXPECT_LT(large.change / small.change, 4.0);
     EXPECT_LT(large.change, large.full / 4);
+}
+
+// A polygon drawn with the polygon tool (three vertices and the right click that finishes it)
+// and the palette's undo of it cost what they change, not what the live layer holds: around the
+// same view, with as many objects in it, ten times as many objects take well under ten times as
+// long. What the program does while it waits for the next input (the reading of the objects the
+// repaint did not read, a slice at a time) is left out of the time; a change that reading finds
+// is drawn.
+TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
+    // Squares 2 m across every 5 m, `side` a side, centred on the view (300 x 200 m, so that
+    // about 2 400 are in view at either size), recorded as the undo store's starting point.
+    const auto fill = [&](int32_t side) {
+        liveG.clear();
+        const double start = -2.5 * side;
+        for (int32_t row = 0; row < side; ++row)
+            for (int32_t column = 0; column < side; ++column)
+                liveG.add(obPolygon, ring(1000 + start + 5 * column, 2000 + start + 5 * row, 1))
+                    ->updateBounds();
+        dm->bul->clear();
+        redraw();
+        pick->setTool(6);
+        app->processMessages();
+    };
+    const auto clickAt = [&](int32_t x, int32_t y, plat::ui::PointerButton button) {
+        const TPoint p = panel->clientToScreen(TPoint{x, y});
+        hb->mouseMove(p.x, p.y);
+        app->processMessages();
+        hb->mouseDown(button);
+        hb->mouseUp(button);
+        app->processMessages();
+    };
+    // Each vertex clicked a little apart from the last, as a person clicks.
+    const auto drawAndUndo = [&](int32_t side) {
+        return [&, side]() {
+            fill(side);
+            const int32_t before = liveG.count();
+            const int32_t boxes = tm().liveMan->boxRedraws;
+            double seconds = cpuSeconds([&] {
+                for (const TPoint p : {TPoint{250, 230}, TPoint{350, 230}, TPoint{300, 150}}) {
+                    hb->advance(300);
+                    clickAt(p.x, p.y, plat::ui::PointerButton::Left);
+                }
+                hb->advance(300);
+                clickAt(300, 200, plat::ui::PointerButton::Right);
+            });
+            EXPECT_EQ(liveG.count(), before + 1) << "the polygon was not finished";
+            // The program waits for the next input: the reading of the objects not named runs
+            // in the meantime.
+            for (int32_t k = 0; k < 100000 && (dm->bul->pending() || tm().liveMan->checkPending());
+                 ++k) {
+                hb->advance(20);
+                app->processMessages();
+            }
+            EXPECT_FALSE(dm->bul->pending());
+            seconds += cpuSeconds([&] { EXPECT_TRUE(pick->undoStep(true)); });
+            EXPECT_EQ(liveG.count(), before) << "the polygon was not undone";
+            EXPECT_GE(tm().liveMan->boxRedraws, boxes + 2) << side * side << " objects";
+            return seconds;
+        };
+    };
+    const double ratio =
+        expectRatioBelow(drawAndUndo(100), drawAndUndo(316), 4.0, 3,
+                         "a drawn polygon and its undo among 10 000 and 100 000 objects");
+    std::printf("a drawn polygon and its undo, 100 000 against 10 000 objects: %.2f times\n",
+                ratio);
+
+    // A tool that changes an object besides the one it names: the box of the named one is
+    // drawn at once, the other when the reading after it comes to it.
+    fill(20);
+    Tgob* added = liveG.add(obPolygon, ring(1001.25, 2001.25, 1));
+    added->updateBounds();
+    Tgob* other = liveG.getItem(0);
+    for (Txyvalues& part : other->xy)
+        for (xyrec& p : part)
+            p.y += 1.5;
+    other->updateBounds();
+    repaintChange(added);
+    ASSERT_TRUE(tm().liveMan->checkPending());
+    while (tm().liveMan->checkPending()) {
+        hb->advance(20);
+        app->processMessages();
+    }
+    expectAsFull("an object changed besides the one named");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,65 @@ TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
         ASSERT_TRUE(taken.apply(step, true, &g));
         EXPECT_EQ(g.getItem(n)->fcaption, "new");
     }
+}
+
+// A record of added objects gives the plain record's step where only objects were added after
+// the others (their changes made before the record included); an object changed in place
+// among the others is not in its step, and the next plain record takes it.
+TEST_F(GobMirror, ARecordOfAddedObjectsGivesThePlainStepAndLeavesAChangeInPlaceToTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> change;
+    };
+    const Case cases[] = {
+        {"one object added", [](TgobArray& g) { g.addPoint(1, 2)->fcaption = "new"; }},
+        {"two added, the first changed after",
+         [](TgobArray& g) {
+             Tgob* a = g.add(obLine, Txyvalues{{0, 0}, {-50, 900}});
+             a->updateBounds();
+             g.addPoint(3, 4);
+             a->fcaption = "changed";
+         }},
+        {"nothing added", [](TgobArray&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgobMem gm;
+        TgobArray plain, added;
+        fillLayer(plain, 300);
+        fillLayer(added, 300);
+        TgobMirror a(gm), b(gm);
+        a.take(plain);
+        b.take(added);
+        c.change(plain);
+        c.change(added);
+        std::vector<uint8_t> expected, got;
+        const bool changed = a.record(plain, expected);
+        EXPECT_EQ(b.recordAdded(added, got), changed);
+        EXPECT_EQ(got, expected);
+        std::vector<uint8_t> stateA, stateB;
+        a.toBlock(stateA);
+        b.toBlock(stateB);
+        EXPECT_EQ(stateA, stateB);
+    }
+
+    TgobMem gm;
+    TgobArray g;
+    fillLayer(g, 300);
+    TgobMirror m(gm);
+    m.take(g);
+    g.getItem(10)->fcaption = "in place";
+    g.addPoint(5, 6)->fcaption = "new";
+    std::vector<uint8_t> added, next;
+    ASSERT_TRUE(m.recordAdded(g, added));
+    ASSERT_TRUE(m.record(g, next));
+    // Taken back one at a time: the change in place first, then the object added.
+    ASSERT_TRUE(m.apply(next, false, &g));
+    EXPECT_EQ(g.getItem(10)->fcaption, "o10");
+    EXPECT_EQ(g.getcount(), 301);
+    ASSERT_TRUE(m.apply(added, false, &g));
+    EXPECT_EQ(g.getcount(), 300);
+    EXPECT_EQ(g.getItem(10)->fcaption, "o10");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_wait2.h"
 #include "styles/TmicroStyle.h"
+#include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -1283,6 +1284,37 @@ TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
     EXPECT_EQ(order.front(), "onStartLine");
     use(6);
     EXPECT_TRUE(ops().xy.empty());
+}
+
+// An edit made at once after a polygon is finished is an undo step of its own: the first undo
+// takes back the edit alone, the next the polygon.
+TEST_F(DrawTool, AnEditAtOnceAfterAFinishedPolygonIsUndoneAloneThenThePolygon) {
+    square(900, 1990, 910, 2000)->updateBounds();
+    bul->save("square");
+    use(6);
+    for (const xyrec& p : {xyrec{950, 1980}, xyrec{990, 1980}, xyrec{990, 2020}})
+        click(p.x, p.y);
+    rightClick();
+    ASSERT_EQ(g.count(), 2);
+    // A vertex moved by an action, which stores its step after a delay.
+    TactionMan am;
+    am.g = &g;
+    am.bul = bul.get();
+    am.pendingIndex = 0;
+    am.pendingLoop = 0;
+    am.pendingVertex = 1;
+    am.pendingX = 905;
+    am.pendingY = 1980;
+    ASSERT_TRUE(am.execute(102));
+    ASSERT_TRUE(bul->undo());
+    ASSERT_EQ(g.count(), 2) << "the polygon stays";
+    EXPECT_EQ(g.getItem(1)->obType(), 6);
+    EXPECT_EQ(g.getItem(0)->xy[0][1].x, 910) << "the vertex is back";
+    EXPECT_EQ(g.getItem(0)->xy[0][1].y, 1990);
+    ASSERT_TRUE(bul->undo());
+    ASSERT_EQ(g.count(), 1) << "the polygon is gone";
+    EXPECT_EQ(g.getItem(0)->xy[0][1].x, 910);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"square", "new object", "vertex operation"}));
 }
 
 } // namespace
