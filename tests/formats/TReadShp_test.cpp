@@ -775,8 +775,8 @@ TEST_F(ShpRead, RefreshGivesExactlyTheRecordsWhoseBoxesMeetTheArea) {
             ordered.push_back({std::min(a.x1, a.x2), std::min(a.y1, a.y2), std::max(a.x1, a.x2),
                                std::max(a.y1, a.y2)});
         const std::vector<std::vector<int32_t>> meets = pythonMeets(dir(), set, ordered);
-        for (std::size_t k = 0; k < std::size(areas); ++k) {
-            const Area& a = areas[k];
+        for (std::size_t ai = 0; ai < std::size(areas); ++ai) {
+            const Area& a = areas[ai];
             SCOPED_TRACE(std::string(set) + " " + std::to_string(a.x1) + " " +
                          std::to_string(a.y1) + " " + std::to_string(a.x2) + " " +
                          std::to_string(a.y2));
@@ -796,7 +796,7 @@ TEST_F(ShpRead, RefreshGivesExactlyTheRecordsWhoseBoxesMeetTheArea) {
                 EXPECT_EQ(gob->xy, same->xy);
                 EXPECT_EQ(gob->rawValue(0), same->rawValue(0));
             }
-            EXPECT_EQ(found, meets[k]);
+            EXPECT_EQ(found, meets[ai]);
         }
     }
 }
