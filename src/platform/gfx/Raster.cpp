@@ -355,6 +355,22 @@ bool convexSpans(const FixPt* p, std::size_t n, const TRect& box, int64_t xLo, i
     return true;
 }
 
+// Every piece's spans in turn, all pieces turning the same way; false when one is not convex or
+// turns the other way.
+template <class Put>
+bool eachPieceSpans(const FixPolys& polys, const TRect& box, int64_t xLo, int64_t xHi, Put&& put) {
+    int sign = 0;
+    std::size_t base = 0;
+    for (int32_t count : polys.counts) {
+        const auto n = static_cast<std::size_t>(count);
+        const FixPt* p = &polys.pts[base];
+        base += n;
+        if (!convexSpans(p, n, box, xLo, xHi, sign, put))
+            return false;
+    }
+    return true;
+}
+
 // WINDING fill of polygons that are each convex and all turn the same way (the pieces of a
 // widened stroke): every pixel is covered once by each piece that holds it and never with the
 // opposite sign, so the fill is the union of each piece's own spans (convexSpans); the spans
@@ -393,28 +409,19 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
             r0 <= r1 && bits.reset(c0, static_cast<int32_t>(r0), c1 + 1, static_cast<int32_t>(r1));
     }
     bool any = false;
-    int sign = 0;
-    std::size_t base = 0;
-    for (int32_t count : polys.counts) {
-        const auto n = static_cast<std::size_t>(count);
-        const FixPt* p = &polys.pts[base];
-        base += n;
-        const bool ok =
-            convexSpans(p, n, box, xLo, xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
-                any = true;
-                if (direct) {
-                    bits.set(y, lo, hi);
-                    return;
-                }
-                raw.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
-                rowBegin = std::min(rowBegin, y);
-                rowEnd = std::max(rowEnd, y);
-                colBegin = std::min(colBegin, lo);
-                colEnd = std::max(colEnd, hi);
-            });
-        if (!ok)
-            return false;
-    }
+    if (!eachPieceSpans(polys, box, xLo, xHi, [&](int32_t y, int64_t lo, int64_t hi) {
+            any = true;
+            if (direct) {
+                bits.set(y, lo, hi);
+                return;
+            }
+            raw.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+            rowBegin = std::min(rowBegin, y);
+            rowEnd = std::max(rowEnd, y);
+            colBegin = std::min(colBegin, lo);
+            colEnd = std::max(colEnd, hi);
+        }))
+        return false;
     if (!any)
         return true;
     if (!direct && bits.reset(colBegin, rowBegin, colEnd, rowEnd)) {
@@ -465,18 +472,9 @@ bool convexPieceSpans(const FixPolys& polys, const TRect& box, SpanList& out) {
         return false;
     const int64_t xLo = static_cast<int64_t>(box.left) - 1;
     const int64_t xHi = static_cast<int64_t>(box.right) + 1;
-    int sign = 0;
-    std::size_t base = 0;
-    for (int32_t count : polys.counts) {
-        const auto n = static_cast<std::size_t>(count);
-        const FixPt* p = &polys.pts[base];
-        base += n;
-        if (!convexSpans(p, n, box, xLo, xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
-                out.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
-            }))
-            return false;
-    }
-    return true;
+    return eachPieceSpans(polys, box, xLo, xHi, [&](int32_t y, int64_t lo, int64_t hi) {
+        out.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+    });
 }
 
 bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) {
