@@ -649,6 +649,87 @@ bool wideShading() {
     shadeFactors(row, colCell, colTx, c, cols, factor);
 }
 
+// Whether this processor has 512-bit lanes (with their 256-bit forms) too.
+bool widestShading() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has && wideShading();
+}
+
+// shadeFactorsWide eight pixels at a time on a processor with 512-bit lanes where eight pixels
+// lie in consecutive cells (one pixel a cell), the rest left to it: the same arithmetic in the
+// same order, so the same factors.
+[[gnu::target("avx512f,avx512vl")]] void shadeFactorsWidest(const ShadeRowPlace& row,
+                                                            const int32_t* colCell,
+                                                            const double* colTx, size_t cols,
+                                                            uint8_t* factor) {
+    const __m512d ty = _mm512_set1_pd(row.ty);
+    const __m512d overTy = _mm512_set1_pd(row.overTy);
+    const __m512d overRest = _mm512_set1_pd(row.overRest);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d strength = _mm512_set1_pd(row.strength);
+    const __m512d magic = _mm512_set1_pd(6755399441055744.0);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i full = _mm256_set1_epi32(255);
+    size_t c = 0;
+    for (; c + 8 <= cols; c += 8) {
+        const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colCell + c));
+        const int32_t first = colCell[c];
+        // Eight cells one after another from a cell of the row.
+        if (first < 0 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                             cell, _mm256_add_epi32(_mm256_set1_epi32(first), step))) != -1) {
+            shadeFactorsWide(row, colCell + c, colTx + c, 8, factor + c);
+            continue;
+        }
+        const auto at = static_cast<size_t>(first);
+        const __m512d tx = _mm512_loadu_pd(colTx + c);
+        __m512d v;
+        if (!row.inside) {
+            const __m512d e0 = _mm512_loadu_pd(row.edge + at);
+            const __m512d e1 = _mm512_loadu_pd(row.edge + at + 1);
+            v = _mm512_add_pd(e0, _mm512_mul_pd(_mm512_sub_pd(e1, e0), tx));
+        } else {
+            const __m512d v00 = _mm512_loadu_pd(row.south + at);
+            const __m512d v10 = _mm512_loadu_pd(row.south + at + 1);
+            const __m512d v01 = _mm512_loadu_pd(row.north + at);
+            const __m512d v11 = _mm512_loadu_pd(row.north + at + 1);
+            const __m512d L = _mm512_add_pd(v00, _mm512_mul_pd(_mm512_sub_pd(v01, v00), ty));
+            const __m512d D = _mm512_add_pd(v00, _mm512_mul_pd(_mm512_sub_pd(v11, v00), ty));
+            const __m512d R = _mm512_add_pd(v10, _mm512_mul_pd(_mm512_sub_pd(v11, v10), ty));
+            const __m512d west =
+                _mm512_add_pd(L, _mm512_mul_pd(_mm512_mul_pd(_mm512_sub_pd(D, L), tx), overTy));
+            const __m512d east = _mm512_add_pd(
+                R, _mm512_mul_pd(_mm512_mul_pd(_mm512_sub_pd(D, R), _mm512_sub_pd(one, tx)),
+                                 overRest));
+            v = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(ty, tx, _CMP_GT_OQ), east, west);
+        }
+        // darkeningsWide's arithmetic and its test of which values need the exact one.
+        const __m512d x =
+            row.hybrid
+                ? _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(strength, v), _mm512_set1_pd(255)),
+                                _mm512_set1_pd(1.0 / 10000))
+                : _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(v, _mm512_set1_pd(5)), strength),
+                                _mm512_set1_pd(1.0 / 100));
+        const __mmask8 held = _mm512_cmp_pd_mask(x, _mm512_set1_pd(-2147483648.0), _CMP_GT_OQ) &
+                              _mm512_cmp_pd_mask(x, _mm512_set1_pd(2147483647.0), _CMP_LT_OQ);
+        const __m512d whole = _mm512_sub_pd(_mm512_add_pd(x, magic), magic);
+        const __mmask8 near = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(x, whole)),
+                                                 _mm512_set1_pd(0.5 - 1e-9), _CMP_GT_OQ) &
+                              _mm512_cmp_pd_mask(_mm512_abs_pd(x), _mm512_set1_pd(512), _CMP_LT_OQ);
+        if (static_cast<__mmask8>(held & ~near) != 0xFF) {
+            shadeFactors(row, colCell, colTx, c, c + 8, factor);
+            continue;
+        }
+        // The masked forms, whose unused lanes are given (0), as the plain ones' are not.
+        const __m256i lost = _mm512_maskz_cvtpd_epi32(static_cast<__mmask8>(0xFF), whole);
+        const __m256i f = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_sub_epi32(full, lost), _mm256_setzero_si256()), full);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(factor + c),
+                         _mm256_maskz_cvtepi32_epi8(static_cast<__mmask8>(0xFF), f));
+    }
+    if (c < cols)
+        shadeFactorsWide(row, colCell + c, colTx + c, cols - c, factor + c);
+}
+
 // One 16-byte part of darkenPixels: round(b·f / 255) as (x + 1 + x / 256) / 256 with
 // x = b·f + 127, which is the same whole number for every byte and factor, in 16-bit lanes.
 [[gnu::target("avx2")]] inline __m128i darken16(__m128i b, __m128i f) {
@@ -722,6 +803,15 @@ void shadeFactorsWide(const ShadeRowPlace& row, const int32_t* colCell, const do
 
 void darkenPixelsWide(uint8_t* bytes, const uint8_t* factor, size_t n) {
     darkenPixels(bytes, factor, n);
+}
+
+bool widestShading() {
+    return false;
+}
+
+void shadeFactorsWidest(const ShadeRowPlace& row, const int32_t* colCell, const double* colTx,
+                        size_t cols, uint8_t* factor) {
+    shadeFactorsWide(row, colCell, colTx, cols, factor);
 }
 
 #endif
@@ -868,6 +958,7 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
     const double invS = 1 / raster.s;
     const size_t cols = raster.colCell.size();
     const bool wide = wideShading();
+    const bool widest = wide && widestShading();
     // A row's factors, one a pixel: a row is worked out, then its bytes scaled in one pass.
     std::vector<uint8_t> factor(cols);
     ShadeRowPlace place;
@@ -891,7 +982,11 @@ void TterSet::paintShade(Tview& view, size_t cell, size_t firstRow, size_t lastR
         place.overTy = place.inside ? 1 / ty : 0;
         place.overRest = place.inside ? 1 / (1 - ty) : 0;
         place.edge = ty <= 0 ? south : north;
-        if (wide) {
+        if (widest) {
+            shadeFactorsWidest(place, raster.colCell.data(), raster.colTx.data(), cols,
+                               factor.data());
+            darkenPixelsWide(line, factor.data(), cols);
+        } else if (wide) {
             shadeFactorsWide(place, raster.colCell.data(), raster.colTx.data(), cols,
                              factor.data());
             darkenPixelsWide(line, factor.data(), cols);

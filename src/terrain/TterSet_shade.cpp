@@ -250,8 +250,9 @@ struct NodeWindow {
         }
     }
     // Row j of the grid's own nodes, copied (a missing one is sea level, as the grid answers it
-    // in a tile set): any thread may do it while no other changes the grid.
-    void fillOwnRow(const Tgrid& g, int32_t j) {
+    // in a tile set): any thread may do it while no other changes the grid. Window columns
+    // skipFrom to before skipTo are left as they are.
+    void fillOwnRow(const Tgrid& g, int32_t j, int32_t skipFrom, int32_t skipTo) {
         int32_t C = 0;
         int32_t R = 0;
         g.nodesOwned(C, R);
@@ -264,10 +265,14 @@ struct NodeWindow {
         const double* in = &g.gmem[static_cast<size_t>(r) * g.fcols];
         const int32_t from = std::max(0, -c0);
         const int32_t to = std::min(w, C - c0);
-        for (int32_t i = from; i < to; ++i) {
-            const double v = in[c0 + i];
-            out[i] = v == null ? sea : v;
-        }
+        const auto copy = [&](int32_t a, int32_t b) {
+            for (int32_t i = a; i < b; ++i) {
+                const double v = in[c0 + i];
+                out[i] = v == null ? sea : v;
+            }
+        };
+        copy(from, std::clamp(skipFrom, from, to));
+        copy(std::clamp(skipTo, from, to), to);
     }
     [[nodiscard]] double at(int32_t c, int32_t r) const {
         return z[static_cast<size_t>(r - r0) * static_cast<size_t>(w) +
@@ -304,6 +309,8 @@ public:
 struct Stencil {
     std::vector<std::pair<int32_t, int32_t>> node;
     std::vector<int64_t> offset;
+    // The same into the rows of the tile's own grid, `stride` nodes long.
+    std::vector<int64_t> gridOffset;
     // The weights of each node for the two differences, side by side: west then north.
     std::vector<double> weight;
     // Each node's west weight twice, then its north weight twice: the weights of two samples
@@ -311,8 +318,11 @@ struct Stencil {
     std::vector<double> twice;
     bool fits = true;
 
-    void place(int32_t w) {
+    void place(int32_t w, int64_t stride) {
         offset.resize(node.size());
+        gridOffset.resize(node.size());
+        for (size_t k = 0; k < node.size(); ++k)
+            gridOffset[k] = node[k].second * stride + node[k].first;
         twice.resize(4 * node.size());
         for (size_t k = 0; k < node.size(); ++k) {
             offset[k] = static_cast<int64_t>(node[k].second) * w + node[k].first;
@@ -462,6 +472,67 @@ struct TileSamples {
     // By x phase · y phases + y phase.
     std::vector<uint8_t> oneStencil;
 
+    // Rows of the grid's own nodes with no missing node and none of exactly 0 read in place:
+    // for each window row, whether its own nodes are such (clean), whether every row a sample
+    // anchored on it reads is (direct), and whether it was copied whole (full; else only its
+    // own columns skipFrom to before skipTo, which only samples read in place use, were left).
+    std::vector<uint8_t> clean;
+    std::vector<uint8_t> direct;
+    std::vector<uint8_t> full;
+    int32_t skipFrom = 0;
+    int32_t skipTo = 0;
+    // The anchors (columns of the grid) whose samples read the grid in place on a direct row.
+    int32_t directFrom = 0;
+    int32_t directTo = 0;
+
+    // Whether window row j's own nodes hold no missing node and none of exactly 0.
+    [[nodiscard]] bool cleanRow(int32_t j) const {
+        int32_t C = 0;
+        int32_t R = 0;
+        grid->nodesOwned(C, R);
+        const int32_t r = window.r0 + j;
+        if (r < 0 || r >= R)
+            return false;
+        const int32_t from = std::max(0, window.c0);
+        const int32_t to = std::min(C, window.c0 + window.w);
+        const double* in = &grid->gmem[static_cast<size_t>(r) * grid->fcols];
+        const double null = grid->nullvalue;
+        int32_t i = from;
+#if defined(__SSE2__)
+        // Pieces of 64 nodes, two at a time without a branch, the row left at the first piece
+        // holding such a node.
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d none = _mm_set1_pd(null);
+        for (; i + 64 <= to; i += 64) {
+            __m128d some = zero;
+            for (int32_t q = i; q < i + 64; q += 2) {
+                const __m128d v = _mm_loadu_pd(in + q);
+                some = _mm_or_pd(some, _mm_or_pd(_mm_cmpeq_pd(v, zero), _mm_cmpeq_pd(v, none)));
+            }
+            if (_mm_movemask_pd(some) != 0)
+                return false;
+        }
+#endif
+        for (; i < to; ++i)
+            if (in[i] == null || in[i] == 0)
+                return false;
+        return true;
+    }
+    // The columns of window row j not copied (none for a row copied whole).
+    [[nodiscard]] std::pair<int32_t, int32_t> skipped(int32_t j) const {
+        if (full[static_cast<size_t>(j)] != 0)
+            return {0, 0};
+        return {skipFrom, skipTo};
+    }
+    // Whether the cell at (c, r) has four corners of exactly 0 (the marks of countZeroRow).
+    [[nodiscard]] bool zeroCellAt(int32_t c, int32_t r) const {
+        const auto j = static_cast<size_t>(r - window.r0);
+        if (zeroRow[j] == 0)
+            return false;
+        const auto i = static_cast<size_t>(c - window.c0);
+        return ((zeroBits[j * zeroWords() + i / 64] >> (i % 64)) & 1) != 0;
+    }
+
     // Whether each window row holds a node of exactly 0.
     std::vector<uint8_t> zeroNode;
     // Counts the zero cells of window row j where it and the row north of it hold a node of
@@ -473,19 +544,25 @@ struct TileSamples {
         if (zeroNode[at] != 0 && zeroNode[at + 1] != 0 && countZeroRow(j))
             zeroRow[at] = 1;
     }
-    // Whether window row j holds a node of exactly 0.
+    // Whether window row j holds a node of exactly 0 (its columns not copied are clean ones).
     [[nodiscard]] bool zeroNodeIn(int32_t j) const {
         const double* z = window.z.data() + static_cast<size_t>(j) * static_cast<size_t>(window.w);
+        const auto [skipA, skipB] = skipped(j);
+        const auto any = [z](size_t a, size_t b) {
+            // Four running flags, which the compiler keeps in lanes.
+            int32_t some[4] = {0, 0, 0, 0};
+            size_t i = a;
+            for (; i + 4 <= b; i += 4)
+                for (size_t q = 0; q < 4; ++q)
+                    some[q] |= static_cast<int32_t>(z[i + q] == 0);
+            for (; i < b; ++i)
+                some[0] |= static_cast<int32_t>(z[i] == 0);
+            return (some[0] | some[1] | some[2] | some[3]) != 0;
+        };
         const auto n = static_cast<size_t>(window.w);
-        // Four running flags, which the compiler keeps in lanes.
-        int32_t some[4] = {0, 0, 0, 0};
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (size_t q = 0; q < 4; ++q)
-                some[q] |= static_cast<int32_t>(z[i + q] == 0);
-        for (; i < n; ++i)
-            some[0] |= static_cast<int32_t>(z[i] == 0);
-        return (some[0] | some[1] | some[2] | some[3]) != 0;
+        const auto a = static_cast<size_t>(std::clamp(skipA, 0, window.w));
+        const auto b = static_cast<size_t>(std::clamp(skipB, skipA, window.w));
+        return any(0, a) || any(b, n);
     }
     // Row j of zeroBits: false when the row holds no zero cell. A cell whose four corners are
     // exactly 0 (in the sea, say) is one the curved surface answers 0 in.
@@ -500,17 +577,28 @@ struct TileSamples {
         const double* north = south + w;
         // First the columns whose two nodes are 0, without a branch on the nodes (over land the
         // margins' zero cells would make it a guess), then the cells between two such columns.
-        size_t i = 0;
+        // Columns not copied in either row hold no 0 (their rows are clean) and are not read.
+        const auto mark = [&](size_t from, size_t to) {
+            size_t i = from;
 #if defined(__SSE2__)
-        const __m128d zero = _mm_setzero_pd();
-        for (; i + 2 <= w; i += 2) {
-            const __m128d both = _mm_and_pd(_mm_cmpeq_pd(_mm_loadu_pd(south + i), zero),
-                                            _mm_cmpeq_pd(_mm_loadu_pd(north + i), zero));
-            out[i / 64] |= static_cast<uint64_t>(_mm_movemask_pd(both)) << (i % 64);
-        }
+            const __m128d zero = _mm_setzero_pd();
+            for (; i + 2 <= to; i += 2) {
+                const __m128d both = _mm_and_pd(_mm_cmpeq_pd(_mm_loadu_pd(south + i), zero),
+                                                _mm_cmpeq_pd(_mm_loadu_pd(north + i), zero));
+                // Two bits from an even column never straddle two words.
+                out[i / 64] |= static_cast<uint64_t>(_mm_movemask_pd(both)) << (i % 64);
+            }
 #endif
-        for (; i < w; ++i)
-            out[i / 64] |= static_cast<uint64_t>((south[i] == 0) & (north[i] == 0)) << (i % 64);
+            for (; i < to; ++i)
+                out[i / 64] |= static_cast<uint64_t>((south[i] == 0) & (north[i] == 0)) << (i % 64);
+        };
+        auto [a, b] = skipped(j);
+        if (a >= b)
+            std::tie(a, b) = skipped(j + 1);
+        a = std::clamp(a, 0, window.w);
+        b = std::clamp(b, a, window.w);
+        mark(0, static_cast<size_t>(a));
+        mark(static_cast<size_t>(b), w);
         uint64_t any = 0;
         for (size_t k = 0; k < words; ++k) {
             const uint64_t east = (out[k] >> 1) | (k + 1 < words ? out[k + 1] << 63 : 0);
@@ -524,10 +612,10 @@ struct TileSamples {
 // The two differences of a stencil over the nodes from `at`: the sums of each node times its two
 // weights, the pair at once, in two running pairs so that each addition need not wait for the
 // one before.
-void weighted(const Stencil& st, const double* at, double& west, double& north) {
+void weighted(const Stencil& st, const int64_t* off, const double* at, double& west,
+              double& north) {
     const size_t n = st.offset.size();
     const double* w = st.weight.data();
-    const int64_t* off = st.offset.data();
 #if defined(__SSE2__)
     __m128d s0 = _mm_setzero_pd();
     __m128d s1 = _mm_setzero_pd();
@@ -562,12 +650,12 @@ void weighted(const Stencil& st, const double* at, double& west, double& north) 
 
 // weighted() at n consecutive anchors from `at`, eight at a time: each node's value for eight
 // samples is read in one run.
-void weightedRun(const Stencil& st, const double* at, size_t n, double* west, double* north) {
+void weightedRun(const Stencil& st, const int64_t* off, const double* at, size_t n, double* west,
+                 double* north) {
     size_t a = 0;
 #if defined(__SSE2__)
     const size_t taps = st.offset.size();
     const double* w = st.twice.data();
-    const int64_t* off = st.offset.data();
     for (; a + 8 <= n; a += 8) {
         __m128d sw[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
         __m128d sn[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
@@ -588,7 +676,7 @@ void weightedRun(const Stencil& st, const double* at, size_t n, double* west, do
     }
 #endif
     for (; a < n; ++a)
-        weighted(st, at + a, west[a], north[a]);
+        weighted(st, off, at + a, west[a], north[a]);
 }
 
 // Whether this processor has 256-bit lanes and fused multiply-add, for the wide forms below.
@@ -605,11 +693,11 @@ bool wideSums() {
 
 // weightedRun on a processor with 256-bit lanes and fused multiply-add: sixteen samples at a
 // time, each product added in the same step (so the last bit may differ from weightedRun's).
-[[gnu::target("avx2,fma")]] void weightedRunWide(const Stencil& st, const double* at, size_t n,
-                                                 double* west, double* north) {
+[[gnu::target("avx2,fma")]] void weightedRunWide(const Stencil& st, const int64_t* off,
+                                                 const double* at, size_t n, double* west,
+                                                 double* north) {
     const size_t taps = st.offset.size();
     const double* w = st.weight.data();
-    const int64_t* off = st.offset.data();
     size_t a = 0;
     for (; a + 16 <= n; a += 16) {
         __m256d sw[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
@@ -643,16 +731,16 @@ bool wideSums() {
         _mm256_storeu_pd(north + a, sn);
     }
     for (; a < n; ++a)
-        weighted(st, at + a, west[a], north[a]);
+        weighted(st, off, at + a, west[a], north[a]);
 }
 
 // weightedRunWide on a processor with 512-bit lanes: thirty-two samples at a time, each lane's
 // arithmetic that of weightedRunWide, the rest left to it.
-[[gnu::target("avx512f")]] void weightedRunWidest(const Stencil& st, const double* at, size_t n,
-                                                  double* west, double* north) {
+[[gnu::target("avx512f")]] void weightedRunWidest(const Stencil& st, const int64_t* off,
+                                                  const double* at, size_t n, double* west,
+                                                  double* north) {
     const size_t taps = st.offset.size();
     const double* w = st.weight.data();
-    const int64_t* off = st.offset.data();
     size_t a = 0;
     for (; a + 32 <= n; a += 32) {
         __m512d sw[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(),
@@ -675,7 +763,7 @@ bool wideSums() {
         }
     }
     if (a < n)
-        weightedRunWide(st, at + a, n - a, west + a, north + a);
+        weightedRunWide(st, off, at + a, n - a, west + a, north + a);
 }
 
 // Whether this processor has 512-bit lanes too.
@@ -723,12 +811,14 @@ bool widestSums() {
 
 #else
 
-void weightedRunWide(const Stencil& st, const double* at, size_t n, double* west, double* north) {
-    weightedRun(st, at, n, west, north);
+void weightedRunWide(const Stencil& st, const int64_t* off, const double* at, size_t n,
+                     double* west, double* north) {
+    weightedRun(st, off, at, n, west, north);
 }
 
-void weightedRunWidest(const Stencil& st, const double* at, size_t n, double* west, double* north) {
-    weightedRun(st, at, n, west, north);
+void weightedRunWidest(const Stencil& st, const int64_t* off, const double* at, size_t n,
+                       double* west, double* north) {
+    weightedRun(st, off, at, n, west, north);
 }
 
 bool widestSums() {
@@ -790,11 +880,6 @@ void slopeShadesWidest(const double* west, const double* north, size_t n, double
 }
 
 #endif
-
-// Whether the curved surface answers 0 in the cell at (c, r): its four corners are exactly 0.
-bool zeroCell(const NodeWindow& w, int32_t c, int32_t r) {
-    return w.at(c, r) == 0 && w.at(c + 1, r) == 0 && w.at(c, r + 1) == 0 && w.at(c + 1, r + 1) == 0;
-}
 
 } // namespace
 
@@ -887,10 +972,14 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         }
     };
     // The nodes beyond the tiles' own are read through the tiles on this thread (the tiles load
-    // their neighbours); then, blocks of each window's rows shared among the cores, the window's
-    // own nodes are copied and, where the window holds cells of four zero corners (the sea, or
-    // beyond the last tile), the count of them along each row is made. A row of cells needs the
-    // nodes of the row north of it: those on a block's last row are counted once all are copied.
+    // their neighbours). Then, blocks of each window's rows shared among the cores, the rows of
+    // the grid's own nodes with no missing node and none of exactly 0 are found: a sample whose
+    // stencil reads only such rows, away from the grid's edges, reads the grid in place, and a
+    // window row only such samples read is copied at its ends alone. Then, blocks again, the
+    // window's own nodes are copied and, where the window holds cells of four zero corners (the
+    // sea, or beyond the last tile), the count of them along each row is made. A row of cells
+    // needs the nodes of the row north of it: those on a block's last row are counted once all
+    // are copied.
     for (TileSamples& p : parts)
         p.window.fillBorder(*p.grid);
     constexpr int32_t kCopyRows = 64;
@@ -907,6 +996,7 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         p.zeroBits.resize(p.zeroWords() * static_cast<size_t>(p.window.h));
         p.zeroRow.assign(static_cast<size_t>(p.window.h), 0);
         p.zeroNode.assign(static_cast<size_t>(p.window.h), 0);
+        p.clean.assign(static_cast<size_t>(p.window.h), 0);
         for (int32_t j = 0; j < p.window.h; j += kCopyRows)
             blocks.push_back({k, j, std::min(p.window.h, j + kCopyRows)});
     }
@@ -914,8 +1004,50 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
     terrain_detail::takeItems(blocks.size(), cores - 1, [&](size_t b) {
         const CopyBlock& block = blocks[b];
         TileSamples& p = parts[block.part];
+        for (int32_t j = block.j0; j < block.j1; ++j)
+            p.clean[static_cast<size_t>(j)] = p.cleanRow(j) ? 1 : 0;
+    });
+    for (TileSamples& p : parts) {
+        const int32_t h = p.window.h;
+        // clean rows from j on, running.
+        std::vector<int32_t> cleanFrom(static_cast<size_t>(h) + 1, 0);
+        for (int32_t j = h; j-- > 0;)
+            cleanFrom[static_cast<size_t>(j)] = p.clean[static_cast<size_t>(j)] != 0
+                                                    ? cleanFrom[static_cast<size_t>(j) + 1] + 1
+                                                    : 0;
+        const auto allClean = [&](int32_t a, int32_t b) {
+            a = std::max(a, 0);
+            b = std::min(b, h - 1);
+            return a > b || cleanFrom[static_cast<size_t>(a)] >= b - a + 1;
+        };
+        p.direct.assign(static_cast<size_t>(h), 0);
+        p.full.assign(static_cast<size_t>(h), 1);
+        for (int32_t j = 0; j < h; ++j) {
+            p.direct[static_cast<size_t>(j)] = allClean(j - kMargin, j + kMargin) ? 1 : 0;
+            // Every anchor whose stencil reaches this row is on a direct row.
+            p.full[static_cast<size_t>(j)] = allClean(j - 2 * kMargin, j + 2 * kMargin) ? 0 : 1;
+        }
+        int32_t C = 0;
+        int32_t R = 0;
+        p.grid->nodesOwned(C, R);
+        p.directFrom = kMargin;
+        p.directTo = C - kMargin;
+        // The own columns of a window row beyond 2·kMargin + 1 from the grid's edges are read by
+        // direct samples alone; both ends even, so that pairs of columns marked for zero cells
+        // begin on an even column.
+        const int32_t ownFrom = std::max(0, -p.window.c0);
+        const int32_t ownTo = std::min(p.window.w, C - p.window.c0);
+        p.skipFrom = (ownFrom + 2 * kMargin + 2) & ~1;
+        p.skipTo = (ownTo - 2 * kMargin - 2) & ~1;
+        if (p.skipFrom >= p.skipTo)
+            std::fill(p.full.begin(), p.full.end(), 1);
+    }
+    terrain_detail::takeItems(blocks.size(), cores - 1, [&](size_t b) {
+        const CopyBlock& block = blocks[b];
+        TileSamples& p = parts[block.part];
         for (int32_t j = block.j0; j < block.j1; ++j) {
-            p.window.fillOwnRow(*p.grid, j);
+            const auto [skipA, skipB] = p.skipped(j);
+            p.window.fillOwnRow(*p.grid, j, skipA, skipB);
             p.zeroNode[static_cast<size_t>(j)] = p.zeroNodeIn(j) ? 1 : 0;
             p.countZeroCells(j - 1, block.j0);
         }
@@ -937,7 +1069,7 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
             for (size_t b = 0; b < p.yPhases.size(); ++b)
                 for (int32_t parity = 0; parity < 2; ++parity) {
                     Stencil st = cache.stencil(p.xPhases[a], p.yPhases[b], parity, smoothen);
-                    st.place(p.window.w);
+                    st.place(p.window.w, static_cast<int64_t>(p.grid->fcols));
                     if (!st.fits) {
                         giveBack();
                         return false;
@@ -980,8 +1112,22 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
         std::vector<double> shades(nx);
         std::vector<double> nextFirst;
         // Row j of the samples into `out`.
+        // The columns of a row that tiles answer, in order.
+        std::vector<std::pair<size_t, size_t>> spans;
         const auto sampleRow = [&](size_t j, double* out) {
-            std::fill(out, out + nx, level);
+            // Level where no tile answers.
+            spans.clear();
+            for (const TileSamples& p : parts)
+                if (p.j0 <= j && j < p.j1)
+                    spans.emplace_back(p.i0, p.i1);
+            std::sort(spans.begin(), spans.end());
+            size_t filled = 0;
+            for (const auto& [from, to] : spans) {
+                if (from > filled)
+                    std::fill(out + filled, out + from, level);
+                filled = std::max(filled, to);
+            }
+            std::fill(out + filled, out + nx, level);
             for (size_t o = 0; o < parts.size(); ++o) {
                 const TileSamples& p = parts[o];
                 if (j < p.j0 || j >= p.j1)
@@ -996,6 +1142,21 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                 const bool crossesNorth = p.yPhases[cy.phase].crosses;
                 const double* rowNodes = win.z.data() + static_cast<size_t>(cy.anchor - win.r0) *
                                                             static_cast<size_t>(win.w);
+                // On a direct row the samples away from the grid's edges read the grid in place.
+                const bool directRow = p.direct[static_cast<size_t>(cy.anchor - win.r0)] != 0;
+                const double* gridRow =
+                    directRow ? p.grid->gmem.data() + static_cast<size_t>(cy.anchor) * p.grid->fcols
+                              : nullptr;
+                const auto inPlace = [&](int32_t anchor) {
+                    return directRow && anchor >= p.directFrom && anchor < p.directTo;
+                };
+                // The nodes from a sample's anchor, and the stencil's offsets into them.
+                const auto nodesAt = [&](const Stencil& st, int32_t anchor) {
+                    if (inPlace(anchor))
+                        return std::make_pair(gridRow + anchor, st.gridOffset.data());
+                    return std::make_pair(rowNodes + static_cast<size_t>(anchor - win.c0),
+                                          st.offset.data());
+                };
                 const auto oneSample = [&](size_t i) {
                     const AxisPlace cx = p.cols[i - p.i0];
                     double west = 0;
@@ -1004,12 +1165,12 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                     // cells.
                     bool zeroAt[3] = {false, false, false};
                     if (p.zeroCells) {
-                        zeroAt[0] = zeroCell(win, cx.anchor, cy.anchor);
+                        zeroAt[0] = p.zeroCellAt(cx.anchor, cy.anchor);
                         zeroAt[1] = p.xPhases[cx.phase].crosses
-                                        ? zeroCell(win, cx.anchor - 1, cy.anchor)
+                                        ? p.zeroCellAt(cx.anchor - 1, cy.anchor)
                                         : zeroAt[0];
                         zeroAt[2] =
-                            crossesNorth ? zeroCell(win, cx.anchor, cy.anchor + 1) : zeroAt[0];
+                            crossesNorth ? p.zeroCellAt(cx.anchor, cy.anchor + 1) : zeroAt[0];
                     }
                     const bool zero = zeroAt[0] || zeroAt[1] || zeroAt[2];
                     if (zeroAt[0] && zeroAt[1] && zeroAt[2]) {
@@ -1018,8 +1179,8 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                         const Stencil& st =
                             p.stencils[(cx.phase * p.yPhases.size() + cy.phase) * 2 +
                                        static_cast<size_t>((cx.anchor + cy.anchor) & 1)];
-                        weighted(st, rowNodes + static_cast<size_t>(cx.anchor - win.c0), west,
-                                 north);
+                        const auto [at, off] = nodesAt(st, cx.anchor);
+                        weighted(st, off, at, west, north);
                     } else {
                         if (!exact || exactFor != o) {
                             exact = std::make_unique<TgridGeom2>(
@@ -1054,17 +1215,29 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                                 oneSample(p.i0 + k);
                             continue;
                         }
+                        const Stencil& st = p.stencils[2 * sb];
                         const auto together = [&](size_t from, size_t to) {
-                            const double* at =
-                                rowNodes + static_cast<size_t>(p.cols[from].anchor - win.c0);
-                            double* west = wests.data() + p.i0 + from;
-                            double* north = norths.data() + p.i0 + from;
-                            if (widest)
-                                weightedRunWidest(p.stencils[2 * sb], at, to - from, west, north);
-                            else if (wide)
-                                weightedRunWide(p.stencils[2 * sb], at, to - from, west, north);
-                            else
-                                weightedRun(p.stencils[2 * sb], at, to - from, west, north);
+                            // In parts read in place and read from the window (the anchors of
+                            // a run are consecutive).
+                            while (from < to) {
+                                const int32_t a = p.cols[from].anchor;
+                                int64_t until = static_cast<int64_t>(to - from);
+                                if (inPlace(a))
+                                    until = std::min<int64_t>(until, p.directTo - a);
+                                else if (directRow && a < p.directFrom)
+                                    until = std::min<int64_t>(until, p.directFrom - a);
+                                const size_t end = from + static_cast<size_t>(until);
+                                const auto [at, off] = nodesAt(st, p.cols[from].anchor);
+                                double* west = wests.data() + p.i0 + from;
+                                double* north = norths.data() + p.i0 + from;
+                                if (widest)
+                                    weightedRunWidest(st, off, at, end - from, west, north);
+                                else if (wide)
+                                    weightedRunWide(st, off, at, end - from, west, north);
+                                else
+                                    weightedRun(st, off, at, end - from, west, north);
+                                from = end;
+                            }
                         };
                         if (!zero) {
                             together(k0, k1);
@@ -1074,9 +1247,9 @@ bool TterSet::shadeSamples(double x0, double y0, double s, size_t nx, size_t ny,
                         // them together.
                         const auto meetsZero = [&](size_t k) {
                             const int32_t a = p.cols[k].anchor;
-                            return zeroCell(win, a, cy.anchor) ||
-                                   (crossesWest && zeroCell(win, a - 1, cy.anchor)) ||
-                                   (crossesNorth && zeroCell(win, a, cy.anchor + 1));
+                            return p.zeroCellAt(a, cy.anchor) ||
+                                   (crossesWest && p.zeroCellAt(a - 1, cy.anchor)) ||
+                                   (crossesNorth && p.zeroCellAt(a, cy.anchor + 1));
                         };
                         for (size_t k = k0; k < k1;) {
                             if (meetsZero(k)) {

@@ -228,72 +228,86 @@ TEST(TterSet, ItemsSharedAmongThreadsAreEachWorkedOnce) {
 // tiles' nodes, are what a lookup of each sample's slope gives: over a cone cut into four tiles,
 // with the samples on the nodes, between them, and off them by any amount, across the tile edges
 // and over sea at 0 m (where the surface answers 0 in cells of four zero corners), smoothed and
-// not, in both shading modes.
+// not, in both shading modes; and over a hill with no node at 0 but on a strip of sea and a
+// block of missing nodes, whose other rows are read from the tiles in place.
 TEST(TterSet, ShadingSamplesAreTheSlopesALookupGives) {
     test::TestHome home;
-    const std::string dir = home.path() + "cone/";
     const auto cone = [](double x, double y) {
         return std::max(0.0, 400 - 0.08 * std::hypot(x - SUx - 9000, y - SUy - 11000));
     };
-    for (int e = 0; e < 2; ++e)
-        for (int n = 0; n < 2; ++n)
-            writeTile(dir, "SU" + std::to_string(e) + std::to_string(n), SUx + 10000 * e,
-                      SUy + 10000 * n, 200, 200, 50, cone);
-    TterSet set(dir, "ter");
-    struct Case {
-        double mp;
-        int32_t resolution;
-        bool smoothen;
-        int32_t option;
+    const auto hill = [&](double x, double y) {
+        if (y < SUy + 9200)
+            return 0.0;
+        if (x >= SUx + 8500 && x <= SUx + 8800 && y >= SUy + 10300 && y <= SUy + 10500)
+            return Tgrid::defaultNull;
+        return 2 + 0.03 * cone(x, y) + 0.0005 * (x - SUx);
     };
-    const Case cases[] = {
-        {50, 1, true, TterSet::ter_slope},
-        {25, 2, true, TterSet::ter_hybrid},
-        {10, 5, false, TterSet::ter_slope},
-        {7.3, 3, true, TterSet::ter_slope},
-    };
-    // The wide lanes (where this processor has them) and the path without them give the same
-    // picture and the same samples.
-    struct WideBack {
-        ~WideBack() { TterSet::wideArithmetic = true; }
-    } wideBack;
-    std::vector<uint8_t> widePicture;
-    for (const Case& k : cases)
-        for (const bool wide : {true, false}) {
-            SCOPED_TRACE(testing::Message() << k.mp << (wide ? " wide" : " narrow"));
-            TterSet::wideArithmetic = wide;
-            set.smoothen = k.smoothen;
-            // Across the corner where the four tiles meet, out to the sea west of the cone, over
-            // a bitmap of every byte value.
-            test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
-            for (int32_t y = 0; y < 200; ++y)
-                for (int32_t b = 0; b < 3 * 300; ++b)
-                    v.bm.scanLine(y)[b] = static_cast<uint8_t>(b * 7 + y * 13);
-            v.view.setmp(k.mp);
-            set.generateShade(v.view, k.resolution, k.option, 100);
-            ASSERT_FALSE(set.values.empty());
-            std::vector<uint8_t> picture;
-            for (int32_t y = 0; y < 200; ++y)
-                picture.insert(picture.end(), v.px(0, y), v.px(0, y) + 3 * 300);
-            if (wide)
-                widePicture = picture;
-            else
-                EXPECT_TRUE(picture == widePicture) << "the two paths' pictures differ";
-            const double s = set.cellsize / k.resolution;
-            const double x0 = std::trunc(v.view.leftx() / s) * s;
-            const double y0 = std::trunc(v.view.bottomy() / s) * s;
-            const TterSet::ShadeValues fast = set.values;
-            for (size_t i = 0; i < fast.cols; ++i)
-                for (size_t j = 0; j < fast.rows; ++j) {
-                    double z = 0;
-                    double slope = 0;
-                    double bearing = 0;
-                    (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
-                                   y0 + static_cast<double>(j) * s);
-                    ASSERT_NEAR(fast.at(i, j), TterSet::shadeValue(k.option, slope, bearing), 1e-6)
-                        << i << " " << j;
-                }
-        }
+    for (const bool withHill : {false, true}) {
+        const std::string dir = home.path() + (withHill ? "hill/" : "cone/");
+        for (int e = 0; e < 2; ++e)
+            for (int n = 0; n < 2; ++n)
+                writeTile(dir, "SU" + std::to_string(e) + std::to_string(n), SUx + 10000 * e,
+                          SUy + 10000 * n, 200, 200, 50,
+                          withHill ? std::function<double(double, double)>(hill)
+                                   : std::function<double(double, double)>(cone));
+        TterSet set(dir, "ter");
+        struct Case {
+            double mp;
+            int32_t resolution;
+            bool smoothen;
+            int32_t option;
+        };
+        const Case cases[] = {
+            {50, 1, true, TterSet::ter_slope},
+            {25, 2, true, TterSet::ter_hybrid},
+            {10, 5, false, TterSet::ter_slope},
+            {7.3, 3, true, TterSet::ter_slope},
+        };
+        // The wide lanes (where this processor has them) and the path without them give the same
+        // picture and the same samples.
+        struct WideBack {
+            ~WideBack() { TterSet::wideArithmetic = true; }
+        } wideBack;
+        std::vector<uint8_t> widePicture;
+        for (const Case& k : cases)
+            for (const bool wide : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (withHill ? "hill " : "cone ") << k.mp
+                                                << (wide ? " wide" : " narrow"));
+                TterSet::wideArithmetic = wide;
+                set.smoothen = k.smoothen;
+                // Across the corner where the four tiles meet, out to the sea west of the cone,
+                // over a bitmap of every byte value.
+                test::WhiteView v(300, 200, 1, SUx + 8000, SUy + 10000);
+                for (int32_t y = 0; y < 200; ++y)
+                    for (int32_t b = 0; b < 3 * 300; ++b)
+                        v.bm.scanLine(y)[b] = static_cast<uint8_t>(b * 7 + y * 13);
+                v.view.setmp(k.mp);
+                set.generateShade(v.view, k.resolution, k.option, 100);
+                ASSERT_FALSE(set.values.empty());
+                std::vector<uint8_t> picture;
+                for (int32_t y = 0; y < 200; ++y)
+                    picture.insert(picture.end(), v.px(0, y), v.px(0, y) + 3 * 300);
+                if (wide)
+                    widePicture = picture;
+                else
+                    EXPECT_TRUE(picture == widePicture) << "the two paths' pictures differ";
+                const double s = set.cellsize / k.resolution;
+                const double x0 = std::trunc(v.view.leftx() / s) * s;
+                const double y0 = std::trunc(v.view.bottomy() / s) * s;
+                const TterSet::ShadeValues fast = set.values;
+                for (size_t i = 0; i < fast.cols; ++i)
+                    for (size_t j = 0; j < fast.rows; ++j) {
+                        double z = 0;
+                        double slope = 0;
+                        double bearing = 0;
+                        (void)set.getZ(z, slope, bearing, x0 + static_cast<double>(i) * s,
+                                       y0 + static_cast<double>(j) * s);
+                        ASSERT_NEAR(fast.at(i, j), TterSet::shadeValue(k.option, slope, bearing),
+                                    1e-6)
+                            << i << " " << j;
+                    }
+            }
+    }
 }
 
 // Hill shading: the sampling follows the scale, and at full intensity a 30° plane keeps 105/255
