@@ -372,6 +372,7 @@ TdraRecords::~TdraRecords() = default;
 
 void TdraRecords::clearIndex() {
     a.clear();
+    firstKept = 0;
     obList.clear();
     draVersion = 0;
     damaged = false;
@@ -436,7 +437,7 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
                     ++textCnt;
                     break;
                 }
-                obList.push_back(static_cast<int32_t>(a.size()));
+                obList.push_back(static_cast<int32_t>(recordCount()));
                 a.push_back(e);
             }
         } else if (skipFollowers && (e.type == code::attributes || e.type == code::objectFile)) {
@@ -487,9 +488,8 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
 }
 
 bool TdraRecords::load(Treadstream& f, int32_t r) {
-    if (r < 0 || static_cast<std::size_t>(r) >= a.size())
-        return false;
-    return loadEntry(f, a[static_cast<std::size_t>(r)]);
+    const TdraEntry* e = entry(r);
+    return e != nullptr && loadEntry(f, *e);
 }
 
 bool TdraRecords::loadEntry(Treadstream& f, const TdraEntry& e) {
@@ -516,15 +516,16 @@ bool TdraRecords::getgob(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavo
             delete gob.attachments->objects(k);
         gob.attachments.reset();
     }
-    if (r < 0 || static_cast<std::size_t>(r) >= a.size())
+    const TdraEntry* found = entry(r);
+    if (found == nullptr)
         return false;
-    const TdraEntry& e = a[static_cast<std::size_t>(r)];
+    const TdraEntry& e = *found;
     if (!isObjectType(e.type))
         return false;
     const int32_t type = e.type;
     const double bx1 = e.box.x1(), by1 = e.box.y1(), bx2 = e.box.x2(), by2 = e.box.y2();
-    const bool hasAttributes = static_cast<std::size_t>(r) + 1 < a.size() &&
-                               a[static_cast<std::size_t>(r) + 1].type == code::attributes;
+    const TdraEntry* next = entry(static_cast<int64_t>(r) + 1);
+    const bool hasAttributes = next != nullptr && next->type == code::attributes;
     draSlotHjustify.reset();
     draHjustifyTagSeen = false;
     try {
@@ -661,8 +662,8 @@ void TdraRecords::decodeObject(Tgob& gob, int32_t type, TdraFlavour flavour, boo
 }
 
 bool TdraRecords::getAttribute(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavour) {
-    if (r < 0 || static_cast<std::size_t>(r) >= a.size() ||
-        a[static_cast<std::size_t>(r)].type != code::attributes)
+    const TdraEntry* e = entry(r);
+    if (e == nullptr || e->type != code::attributes)
         return false;
     try {
         if (!load(f, r))
@@ -813,10 +814,10 @@ void TdraRecords::decodeAttributes(Tgob& gob, TdraFlavour flavour) {
 
 std::vector<TdraRecords::Tattached> TdraRecords::attachments(Treadstream& f, int32_t r) {
     std::vector<Tattached> files;
-    std::size_t k = static_cast<std::size_t>(r) + 1;
-    if (k < a.size() && a[k].type == code::attributes)
+    int64_t k = static_cast<int64_t>(r) + 1;
+    if (const TdraEntry* e = entry(k); e != nullptr && e->type == code::attributes)
         ++k;
-    for (; k < a.size() && a[k].type == code::objectFile; ++k) {
+    for (; entry(k) != nullptr && entry(k)->type == code::objectFile; ++k) {
         if (!load(f, static_cast<int32_t>(k)))
             break;
         try {

@@ -177,9 +177,28 @@ public:
     TdraRecords(const TdraRecords&) = delete;
     TdraRecords& operator=(const TdraRecords&) = delete;
 
-    // The record table: a deque, which grows without copying or a doubled peak of memory.
+    // The record table: a deque, which grows without copying or a doubled peak of memory. A
+    // reader that decodes every object in order drops the records behind it (dropBefore), so
+    // a[0] is record firstKept.
     std::deque<TdraEntry> a;
+    std::size_t firstKept = 0;
     std::vector<int32_t> obList; // object index to record index
+    // Record r, or none when it is out of the table or dropped.
+    [[nodiscard]] const TdraEntry* entry(int64_t r) const {
+        if (r < static_cast<int64_t>(firstKept) ||
+            static_cast<std::size_t>(r) - firstKept >= a.size())
+            return nullptr;
+        return &a[static_cast<std::size_t>(r) - firstKept];
+    }
+    // The number of records indexed, dropped ones included.
+    [[nodiscard]] std::size_t recordCount() const { return firstKept + a.size(); }
+    // Frees the records before r, which nothing will read again.
+    void dropBefore(std::size_t r) {
+        while (firstKept < r && !a.empty()) {
+            a.pop_front();
+            ++firstKept;
+        }
+    }
     int32_t draVersion = 0;
     bool damaged = false;
     uint32_t polyCnt = 0, lineCnt = 0, pointCnt = 0, textCnt = 0;

@@ -136,6 +136,38 @@ Tgob::~Tgob() {
     } catch (...) {
         r_base::log("Tgob.destroy failed");
     }
+    freeRecords();
+}
+
+TgobRare& Tgob::madeRare() {
+    if (TgobRare* r = rarePtr())
+        return *r;
+    auto r = std::make_unique<TgobRare>();
+    if ((side & measuresOnly) != 0)
+        r->measures.reset(reinterpret_cast<TgobMeasures*>(side & ~measuresOnly));
+    side = reinterpret_cast<uintptr_t>(r.release());
+    return *reinterpret_cast<TgobRare*>(side);
+}
+
+TgobMeasures& Tgob::madeMeasures() {
+    if (TgobMeasures* m = measuresPtr())
+        return *m;
+    if (TgobRare* r = rarePtr()) {
+        r->measures = std::make_unique<TgobMeasures>();
+        return *r->measures;
+    }
+    static_assert(alignof(TgobMeasures) > 1, "the lowest bit of its address marks the measures");
+    auto* m = new TgobMeasures();
+    side = reinterpret_cast<uintptr_t>(m) | measuresOnly;
+    return *m;
+}
+
+void Tgob::freeRecords() noexcept {
+    if ((side & measuresOnly) != 0)
+        delete reinterpret_cast<TgobMeasures*>(side & ~measuresOnly);
+    else
+        delete reinterpret_cast<TgobRare*>(side);
+    side = 0;
 }
 
 void Tgob::setType(int32_t value) {

@@ -87,6 +87,21 @@ struct TgobExtras {
     static const TgobExtras& none();
 };
 
+// What an object computes from its geometry and keeps until the geometry changes: the seed of
+// its label and its area and length. Made the first time one of them is kept, so that an object
+// never measured nor labelled holds none.
+struct TgobMeasures {
+    double seedx = seedNotComputed;
+    double seedy = 0;
+    double farea = 0;
+    double flength = 0;
+
+    static const TgobMeasures& none() {
+        static const TgobMeasures defaults;
+        return defaults;
+    }
+};
+
 // What an object holds only once one of it is set away from its default: the placement of its
 // label away from its seed, its callout tip, its altitude, the rotation and justification of its
 // text, a multipolygon's polygons, its own style pairs, and the extras. Most objects of a large
@@ -107,25 +122,12 @@ struct TgobRare {
     std::unique_ptr<TgobExtras> extras;
     std::unique_ptr<TpolyPolyXYvalues> polyxy;
     std::unique_ptr<Tpoints> microstyle;
+    // The measures, once kept, of an object that has this record.
+    std::unique_ptr<TgobMeasures> measures;
 
     // The defaults, which an object without a record reads.
     static const TgobRare& none() {
         static const TgobRare defaults;
-        return defaults;
-    }
-};
-
-// What an object computes from its geometry and keeps until the geometry changes: the seed of
-// its label and its area and length. Made the first time one of them is kept, so that an object
-// never measured nor labelled holds none.
-struct TgobMeasures {
-    double seedx = seedNotComputed;
-    double seedy = 0;
-    double farea = 0;
-    double flength = 0;
-
-    static const TgobMeasures& none() {
-        static const TgobMeasures defaults;
         return defaults;
     }
 };
@@ -336,11 +338,10 @@ public:
             if (!e)
                 e = std::make_unique<TgobExtras>();
             return *e;
+        } else if constexpr (std::is_same_v<Record, TgobRare>) {
+            return madeRare();
         } else {
-            std::unique_ptr<Record>& r = slot<Record>();
-            if (!r)
-                r = std::make_unique<Record>();
-            return *r;
+            return madeMeasures();
         }
     }
     // A record, or its defaults when it is not made.
@@ -356,21 +357,34 @@ public:
 private:
     void storeValue(int32_t i, const std::string& value);
 
-    template <class Record> std::unique_ptr<Record>& slot() {
-        if constexpr (std::is_same_v<Record, TgobRare>)
-            return rare;
-        else
-            return measures;
+    // One word holds the records: none; the measures alone, marked by the lowest bit; or the
+    // rare record, which then holds the measures if there are any. Most objects have none, and
+    // one measured or labelled has only the measures.
+    static constexpr uintptr_t measuresOnly = 1;
+    [[nodiscard]] TgobRare* rarePtr() const {
+        return (side & measuresOnly) != 0 ? nullptr : reinterpret_cast<TgobRare*>(side);
     }
+    [[nodiscard]] TgobMeasures* measuresPtr() const {
+        if ((side & measuresOnly) != 0)
+            return reinterpret_cast<TgobMeasures*>(side & ~measuresOnly);
+        return side != 0 ? reinterpret_cast<TgobRare*>(side)->measures.get() : nullptr;
+    }
+    TgobRare& madeRare();
+    TgobMeasures& madeMeasures();
+    void freeRecords() noexcept;
+
     template <class Record> [[nodiscard]] const Record* findRecord() const {
-        if constexpr (std::is_same_v<Record, TgobExtras>)
-            return rare ? rare->extras.get() : nullptr;
-        else
-            return const_cast<Tgob*>(this)->slot<Record>().get();
+        if constexpr (std::is_same_v<Record, TgobExtras>) {
+            const TgobRare* r = rarePtr();
+            return r ? r->extras.get() : nullptr;
+        } else if constexpr (std::is_same_v<Record, TgobRare>) {
+            return rarePtr();
+        } else {
+            return measuresPtr();
+        }
     }
 
-    std::unique_ptr<TgobRare> rare;
-    std::unique_ptr<TgobMeasures> measures;
+    uintptr_t side = 0;
 };
 
 #pragma GCC diagnostic push

@@ -129,7 +129,8 @@ void TgobArray::clearObjects() {
             }
             a[i].gob = nullptr;
         }
-    a.clear();
+    // The slots' memory goes too: a collection emptied of a large drawing keeps none of it.
+    std::vector<Tslot>().swap(a);
     slotsChanged();
     hitIndex.reset();
     setChanged(true);

@@ -195,7 +195,7 @@ bool TreadDra2::Open(const std::string& name, double vx1, double vy1, double vx2
     if (fclipping && !records.obList.empty()) {
         bool first = true;
         for (int32_t r : records.obList) {
-            const TdraBox& b = records.a[static_cast<std::size_t>(r)].box;
+            const TdraBox& b = records.entry(r)->box;
             x1 = first ? b.x1() : std::min(x1, b.x1());
             y1 = first ? b.y1() : std::min(y1, b.y1());
             x2 = first ? b.x2() : std::max(x2, b.x2());
@@ -252,7 +252,7 @@ const TdraEntry* TreadDra2::entryOf(int32_t i) const {
     const int32_t k = g->record(i);
     if (k < 0 || static_cast<std::size_t>(k) >= records.obList.size())
         return nullptr;
-    return &records.a[static_cast<std::size_t>(records.obList[static_cast<std::size_t>(k)])];
+    return records.entry(records.obList[static_cast<std::size_t>(k)]);
 }
 
 Tgob* TreadDra2::getOb(int32_t i) {

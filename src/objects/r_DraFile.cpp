@@ -66,12 +66,20 @@ void takeObjects(TreadDra2& reader, TgobArray& collection) {
     if (source.hasColumns())
         collection.getColumns().assign(*source.fcolumns);
     const int32_t n = source.getcount();
-    // Every object is decoded while the record index is there; the index is then freed before
-    // the collection's slots are made, so that the reading's peak holds the objects and the
-    // index, never the index beside the list of objects and the collection's slots too.
-    for (int32_t i = 0; i < n; ++i)
+    // Every object is decoded in file order, and the records behind it are freed as it goes, so
+    // that the reading's peak holds the objects and little of the index; what is left of the
+    // index is freed before the collection's slots are made.
+    const std::vector<int32_t>& order = reader.records.obList;
+    for (int32_t i = 0; i < n; ++i) {
         (void)source.getItem(i);
+        const std::size_t next = static_cast<std::size_t>(i) + 1;
+        if (next < order.size() &&
+            source.record(static_cast<int32_t>(next)) == static_cast<int32_t>(next) &&
+            order[next] > order[next - 1])
+            reader.records.dropBefore(static_cast<std::size_t>(order[next]));
+    }
     std::deque<TdraEntry>().swap(reader.records.a);
+    reader.records.firstKept = 0;
     std::vector<int32_t>().swap(reader.records.obList);
     std::vector<Tgob*> objects;
     objects.reserve(static_cast<std::size_t>(n));
@@ -82,6 +90,8 @@ void takeObjects(TreadDra2& reader, TgobArray& collection) {
         source.putSlot(i, nullptr);
         objects.push_back(gob);
     }
+    // The reader's slots, empty now, are freed before the collection's are made.
+    source.clearObjects();
     collection.setlengthOfArray(static_cast<int32_t>(objects.size()));
     for (std::size_t k = 0; k < objects.size(); ++k) {
         Tgob* gob = objects[k];

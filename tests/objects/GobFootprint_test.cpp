@@ -75,16 +75,18 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     RecordProperty("bytesPerObject", std::to_string(perObject));
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
               << '\n';
-    // Each holds the object (184 bytes: id and caption of up to 15 characters in place; the
+    // Each holds the object (176 bytes: id and caption of up to 15 characters in place; the
     // label's placement, the tip, the altitude, the text's rotation and justification, a
-    // multipolygon's polygons, the style pairs, notes, category, attachments and symbol in
-    // records made on first use, and so the label seed and the area and length caches), its
-    // value list's one block (40 for these two values), its list of rings and its share of the
-    // collection's slots: 267 bytes when this bound was set, 275 with a 16-byte head in the value
-    // block, 291 with the polygons' and style pairs' pointers in the object, 355 with the altitude,
-    // text rotation, justification, seed and caches in it too, 403 with the id and caption as
-    // std::string, 499 with the rare fields in the object.
-    EXPECT_LT(perObject, 271.0) << "bytes per small polygon beside its vertices";
+    // multipolygon's polygons, the style pairs, notes, category, attachments and symbol in a
+    // record made on first use, and the label seed and the area and length caches in one made
+    // when first kept, both found through one word), its value list's one block (24 for these
+    // two values: a 3-byte head and 2-byte entries), its list of rings and its share of the
+    // collection's slots: 243 bytes when this bound was set, 251 with the two records' pointers
+    // apart, 267 with 8-byte entries and a 12-byte head in every value block, 275 with a 16-byte
+    // head, 291 with the polygons' and style pairs' pointers in the object, 355 with the
+    // altitude, text rotation, justification, seed and caches in it too, 403 with the id and
+    // caption as std::string, 499 with the rare fields in the object.
+    EXPECT_LT(perObject, 247.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace

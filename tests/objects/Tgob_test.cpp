@@ -578,6 +578,72 @@ TEST(TgobValues, EditsKeepOrderAndIndexesOutsideAreRefused) {
     EXPECT_EQ(v.count(), 3);
 }
 
+// A list changes between its small and its large layout as it grows past 255 texts, 255
+// characters or the small block's size, and a copy takes the small one again when it fits: each
+// text reads back the same across every change, and texts edited at the edges keep their places.
+TEST(TgobValues, TextsSurviveTheChangeOfLayout) {
+    struct Case {
+        const char* what;
+        int columns;
+        std::vector<std::pair<int, std::string>> texts;
+        bool builtSmall; // the small layout as built
+        bool copySmall;  // and for its copy after the edits below
+    };
+    std::vector<std::pair<int, std::string>> letters;
+    for (int i = 0; i < 90; ++i)
+        letters.emplace_back(i, std::string(1, static_cast<char>('a' + i % 26)));
+    const Case cases[] = {
+        {"a few short texts", 3, {{0, "v0"}, {1, "v1"}, {2, "v2"}}, true, true},
+        {"a text at the last of 255 columns", 255, {{3, "x"}, {254, "end"}}, true, true},
+        {"a text at the last of 256 columns", 256, {{255, "end"}}, false, false},
+        {"a text filling the small block", 2, {{1, std::string(243, 'x')}}, true, true},
+        {"a text one longer", 2, {{1, std::string(244, 'x')}}, false, true},
+        {"short texts past the small block", 90, letters, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> model(static_cast<std::size_t>(c.columns));
+        TgobValues v;
+        v.resize(c.columns);
+        for (const auto& [column, text] : c.texts) {
+            model[static_cast<std::size_t>(column)] = text;
+            v.setString(column, text);
+        }
+        const auto same = [&](const TgobValues& list, const std::string& when) {
+            ASSERT_EQ(list.count(), static_cast<int>(model.size())) << c.what << when;
+            for (int i = 0; i < list.count(); ++i)
+                ASSERT_EQ(list[i], model[static_cast<std::size_t>(i)]) << c.what << when << i;
+        };
+        same(v, " built");
+        EXPECT_EQ(v.compact(), c.builtSmall) << c.what;
+        // An insert before the last column shifts it one place on, past 255 for the largest.
+        v.insert(c.columns - 1, "in");
+        model.insert(model.end() - 1, "in");
+        same(v, " after an insert");
+        // A long text grows the list's characters past the small layout.
+        v.setString(0, std::string(300, 'L'));
+        model[0] = std::string(300, 'L');
+        same(v, " with a long text");
+        EXPECT_FALSE(v.compact()) << c.what;
+        // Emptied again, a copy holds the rest in the small layout when it fits.
+        v.setString(0, "");
+        model[0].clear();
+        v.remove(c.columns);
+        model.pop_back();
+        const TgobValues copy = v;
+        same(copy, " copied");
+        same(v, " emptied");
+        EXPECT_EQ(copy.compact(), c.copySmall) << c.what;
+        TgobValues fromText;
+        fromText.setText(v.text("\n"));
+        same(fromText, " from text");
+    }
+    // The common case: two short values take one block of 24 bytes.
+    TgobValues two;
+    two.setText("100123\nwheat\n");
+    EXPECT_TRUE(two.compact());
+    EXPECT_EQ(two.blockBytes(), 24u);
+}
+
 // A list that stores only some of its texts answers every edit as a plain list of texts would:
 // a long run of edits, texts landing near and far past the stored ones and texts of the list
 // copied within it, checked against a vector after each step.

@@ -9,6 +9,7 @@
 #include "objects/TveryFastDra.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_Dra.h"
+#include "objects/r_DraFile.h"
 #include "storage/Tcolumns.h"
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
@@ -212,6 +213,14 @@ TEST_F(ReadDra, EveryReaderGivesBackWhatWasWritten) {
             expectSame(*g.getItem(i), *copy.getItem(i), false);
         expectAttachment(*copy.getItem(0));
         EXPECT_EQ(copy.getColumns().getcount(), 8);
+        // Read whole as a layer opens it, the records freed behind each object as it decodes.
+        TgobArray whole;
+        ASSERT_TRUE(r_Dra::ReadDra(whole, file));
+        ASSERT_EQ(whole.getcount(), g.getcount());
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            expectSame(*g.getItem(i), *whole.getItem(i), false);
+        expectAttachment(*whole.getItem(0));
+        EXPECT_EQ(whole.getColumns().getcount(), 8);
     }
     // Sequentially: the fast reader keeps its own justification rules.
     {
