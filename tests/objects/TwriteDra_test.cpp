@@ -4,6 +4,7 @@
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include <sys/stat.h>
 
@@ -430,6 +431,40 @@ TEST_F(WriteDra, ASaveAfterEditsCopiesTheUnchangedAndEqualsAWholeSave) {
         EXPECT_EQ(firstDifference(fileBytes(path("d.dra")), fileBytes(path("whole.dra"))),
                   "the same");
     }
+}
+
+// The save after one added object costs what it writes, not what the drawing holds: well under a
+// whole save of the same drawing (processor time, fastest of three).
+TEST_F(WriteDra, ASaveAfterOneAddedObjectCostsFarLessThanAWholeSave) {
+    TgobArray g;
+    g.addColumn("value", "", 1);
+    for (int k = 0; k < 20000; ++k) {
+        const double x = 1000.0 + 20 * (k % 150), y = 5000.0 + 20 * (k / 150);
+        Tgob* s = g.add(
+            obPolygon,
+            Txyvalues{{x, y}, {x + 15, y}, {x + 15, y + 12}, {x + 8, y + 15}, {x, y + 12}, {x, y}});
+        s->setRawValue(0, "cell " + std::to_string(k));
+    }
+    TdraLayout layout;
+    double whole = 1e30, again = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        whole = std::min(whole, cpuSeconds([&] {
+                             TwriteDra w;
+                             w.layout = &layout;
+                             ASSERT_TRUE(w.write(g, path("big.dra")));
+                         }));
+        g.add(obPolygon, Txyvalues{{0, 0}, {5, 0}, {5, 5}, {0, 0}});
+        again = std::min(again, cpuSeconds([&] {
+                             TwriteDra w;
+                             w.layout = &layout;
+                             w.previous = &layout;
+                             ASSERT_TRUE(w.write(g, path("big.dra")));
+                             EXPECT_EQ(w.copied, g.getcount() - 1);
+                         }));
+    }
+    std::printf("%d objects: whole save %.1f ms, save after one added object %.1f ms\n",
+                g.getcount(), whole * 1000, again * 1000);
+    EXPECT_LT(again, whole / 4);
 }
 
 // A file that another program replaced since the last save is not copied from: the save
