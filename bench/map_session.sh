@@ -3,7 +3,8 @@
 # manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
 # vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
 # pan the map, the wheel zooms it, a polygon is drawn with the polygon tool, the tool box's undo
-# arrow takes it away again and F1 saves the project. The program logs how long the screen took
+# arrow takes it away again and F1 saves the project; a second polygon is drawn and F1 pressed
+# again (the save that follows a save). The program logs how long the screen took
 # to change after each input (QUORVANE_INPUT_LATENCY); the script waits for each line before the
 # next input, a little past the tool manager's 200 ms redraw throttle, and prints what was done
 # beside each line as it comes.
@@ -175,6 +176,13 @@ act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
 # F1 saves the project (for the live layer, the layer's file with it): the screen changes when
 # the save has ended (the caption and the done badge).
 act "F1: project saved" key F1
+# A second polygon and F1 again: the project's file was written by the first save, so this one
+# copies the objects that did not change and writes the new one.
+act "first vertex" mousemove $((vx - 40)) $((vy + 20)) click 1
+act "second vertex" mousemove $((vx + 40)) $((vy + 20)) click 1
+act "third vertex" mousemove "$vx" $((vy - 40)) click 1
+act "right click: polygon finished" click 3
+act "F1 again: the change saved" key F1
 
 echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'), all together:"
 f=$(logfile)

@@ -6,6 +6,7 @@
 #include "foundation/r_fileBase_p.h"
 #include "platform/sys/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,50 @@ void TwriteStream::setPos(int64_t value) {
         return;
     if (!r_fileBase::FileSeek(f, value))
         fail("cannot move to " + std::to_string(value) + " in " + target);
+}
+
+void TwriteStream::copyFrom(int fd, int64_t offset, int64_t count) {
+    commit();
+    if (closed)
+        fail("write to " + target + " after it was closed");
+    if (failed() || f < 0 || count <= 0)
+        return;
+    loff_t from = offset;
+    bool kernel = true;
+    while (count > 0 && kernel) {
+        const ssize_t n =
+            ::copy_file_range(fd, &from, f, nullptr, static_cast<std::size_t>(count), 0);
+        if (n > 0) {
+            count -= n;
+            continue;
+        }
+        if (n == 0) {
+            fail("cannot copy into " + target + ": the source ended early");
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+            fail("cannot copy into " + target + ": " + errnoText());
+            return;
+        }
+        kernel = false; // across file systems or not offered: read and write
+    }
+    while (count > 0 && !failed()) {
+        const int64_t want = std::min<int64_t>(count, bufsize);
+        const ssize_t n = ::pread(fd, pt.get(), static_cast<std::size_t>(want), from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail("cannot copy into " + target + ": " +
+                 (n == 0 ? "the source ended early" : errnoText()));
+            return;
+        }
+        from += n;
+        count -= n;
+        if (!r_fileBase::FileWrite(f, pt.get(), static_cast<uint32_t>(n)))
+            fail("cannot write " + target + ": " + errnoText());
+    }
 }
 
 bool TwriteStream::close() {

@@ -120,6 +120,9 @@ public:
     [[nodiscard]] int64_t position() const;
     // Commits, then moves the file position.
     void setPos(int64_t value);
+    // Commits, then appends `count` bytes of the open file `fd` from `offset` as they stand, in
+    // the kernel where it can; fails the stream when the source holds fewer.
+    void copyFrom(int fd, int64_t offset, int64_t count);
     // Commits, closes and gives the file its name; true only when every byte is in it.
     [[nodiscard]] bool close();
     // Gives the new file up: the target stays as it was and the temporary file is removed.

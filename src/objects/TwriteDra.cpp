@@ -14,10 +14,13 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace qv {
 
@@ -84,7 +87,95 @@ std::string sixDecimals(double v) {
     return s;
 }
 
+// A running 64-bit sum: each word is mixed in, the end is the splitmix finish.
+class Tsum {
+public:
+    uint64_t h = 0x243F6A8885A308D3ull;
+    void word(uint64_t v) {
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    void real(double v) { word(std::bit_cast<uint64_t>(v)); }
+    void text(std::string_view t) {
+        word(t.size());
+        std::size_t k = 0;
+        for (; k + 8 <= t.size(); k += 8) {
+            uint64_t v = 0;
+            std::memcpy(&v, t.data() + k, 8);
+            word(v);
+        }
+        uint64_t v = 0;
+        if (k < t.size())
+            std::memcpy(&v, t.data() + k, t.size() - k);
+        word(v);
+    }
+    [[nodiscard]] uint64_t done() const {
+        uint64_t z = h + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return z == 0 ? 1 : z;
+    }
+};
+
 } // namespace
+
+uint64_t draObjectSum(const Tgob& gob) {
+    if (gob.attachments && gob.attachments->count() > 0)
+        return 0;
+    Tsum s;
+    s.word(static_cast<uint32_t>(gob.fobtype) | static_cast<uint64_t>(gob.xy.size()) << 32);
+    for (const Txyvalues& part : gob.xy) {
+        s.word(part.size());
+        for (const xyrec& v : part) {
+            s.real(v.x);
+            s.real(v.y);
+        }
+    }
+    s.real(gob.x1);
+    s.real(gob.y1);
+    s.real(gob.x2);
+    s.real(gob.y2);
+    s.word(static_cast<uint32_t>(gob.styleNumber) | static_cast<uint64_t>(gob.dataid) << 32);
+    s.word(gob.uid | static_cast<uint64_t>(gob.parentuid) << 32);
+    s.word(static_cast<uint32_t>(gob.symbolMultiply) |
+           static_cast<uint64_t>(static_cast<uint32_t>(gob.tipType)) << 32);
+    s.word(static_cast<uint32_t>(gob.fHjustify) |
+           static_cast<uint64_t>(static_cast<uint32_t>(gob.fVjustify)) << 32);
+    s.word(static_cast<uint32_t>(gob.justifyFlags) |
+           static_cast<uint64_t>(static_cast<uint32_t>(gob.labelJustify)) << 32);
+    s.real(gob.textheight);
+    s.real(gob.textrotation);
+    s.real(gob.labelRotation);
+    s.real(gob.labelFactor);
+    s.real(gob.labelx);
+    s.real(gob.labely);
+    s.real(gob.tipx);
+    s.real(gob.tipy);
+    s.real(gob.z);
+    s.text(gob.fid.view());
+    s.text(gob.fcaption.view());
+    if (gob.fdataList) {
+        const TgobValues& list = *gob.fdataList;
+        s.word(static_cast<uint64_t>(list.count()));
+        for (int i = 0; i < list.count(); ++i)
+            s.text(list[i]);
+    } else {
+        s.word(~0ull);
+    }
+    s.word(gob.microstyle.size());
+    for (const TPoint& pair : gob.microstyle) {
+        s.word(static_cast<uint32_t>(pair.x) | static_cast<uint64_t>(static_cast<uint32_t>(pair.y))
+                                                   << 32);
+    }
+    if (gob.symbolElements && gob.symbolElements->getcount() > 0)
+        s.text(gob.symbolElements->getdef());
+    else
+        s.word(0);
+    s.text(gob.notes.str());
+    s.text(gob.category.str());
+    return s.done();
+}
 
 bool draWritable(const Tgob& gob) {
     if (!r_Dra::gobShapeOK(gob))
@@ -136,14 +227,112 @@ void TwriteDra::header(uint8_t recordCode, double bx1, double by1, double bx2, d
 }
 
 void TwriteDra::put(const std::vector<uint8_t>& bytes) {
+    flushCopies();
     if (mem)
         mem->write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    written += static_cast<int64_t>(bytes.size());
+}
+
+void TwriteDra::flushCopies() {
+    if (runSize > 0 && mem)
+        mem->copyFrom(prevFd, runFrom, runSize);
+    runSize = 0;
+}
+
+bool TwriteDra::copyUnchanged(Tgob& gob, uint64_t sum) {
+    if (!previous || prevFd < 0 || sum == 0 || abort || !mem)
+        return false;
+    const std::vector<TdraLayout::Tplace>& old = previous->places;
+    const TdraLayout::Tplace* p = nullptr;
+    // Objects mostly keep their order: look a few places on first, then everywhere.
+    for (std::size_t k = prevNext; k < old.size() && k < prevNext + 4 && !p; ++k)
+        if (old[k].gob == &gob) {
+            p = &old[k];
+            prevNext = k + 1;
+        }
+    if (!p) {
+        if (prevWhere.empty()) {
+            prevWhere.reserve(old.size());
+            for (std::size_t k = 0; k < old.size(); ++k)
+                prevWhere.emplace(old[k].gob, k);
+        }
+        const auto it = prevWhere.find(&gob);
+        if (it == prevWhere.end())
+            return false;
+        p = &old[it->second];
+        prevNext = it->second + 1;
+    }
+    if (p->sum != sum || p->size < headerSize || p->attributesAt + headerSize > p->size)
+        return false;
+    // The running box its attribute record carries, as writeAttributes sets it.
+    const double bx1 = obcnt == 0 ? gob.x1.value() : std::min(x1, gob.x1.value());
+    const double by1 = obcnt == 0 ? gob.y1.value() : std::min(y1, gob.y1.value());
+    const double bx2 = obcnt == 0 ? gob.x2.value() : std::max(x2, gob.x2.value());
+    const double by2 = obcnt == 0 ? gob.y2.value() : std::max(y2, gob.y2.value());
+    const int32_t box[4] = {hundredths(bx1), hundredths(by1), hundredths(bx2) + 1,
+                            hundredths(by2) + 1};
+    TdraLayout::Tplace now = *p;
+    now.at = written;
+    std::copy(box, box + 4, now.box);
+    if (std::equal(box, box + 4, p->box)) {
+        if (runSize > 0 && runFrom + runSize == p->at) {
+            runSize += p->size;
+        } else {
+            flushCopies();
+            runFrom = p->at;
+            runSize = p->size;
+        }
+        written += p->size;
+    } else {
+        // The same records with the running box they now take.
+        std::vector<uint8_t> bytes(p->size);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(prevFd, bytes.data() + got, bytes.size() - got,
+                                      static_cast<off_t>(p->at + static_cast<int64_t>(got)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        uint8_t* h = bytes.data() + p->attributesAt;
+        if (h[0] != mark || h[1] != code::attributes)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            putI32(h + 6 + 4 * k, box[k]);
+        put(bytes);
+    }
+    if (obcnt == 0) {
+        x1 = gob.x1.value();
+        y1 = gob.y1.value();
+        x2 = gob.x2.value();
+        y2 = gob.y2.value();
+    } else {
+        x1 = std::min(x1, gob.x1.value());
+        y1 = std::min(y1, gob.y1.value());
+        x2 = std::max(x2, gob.x2.value());
+        y2 = std::max(y2, gob.y2.value());
+    }
+    // A record written next takes bytes 22 and 23 from the last one, as after writeGob.
+    if (buf.size() < static_cast<std::size_t>(headerSize))
+        buf.resize(static_cast<std::size_t>(headerSize), 0);
+    buf[22] = p->last22[0];
+    buf[23] = p->last22[1];
+    ++obcnt;
+    ++copied;
+    if (layout)
+        newPlaces.push_back(now);
+    return true;
 }
 
 bool TwriteDra::start(const std::string& name) {
     fname = name;
     abort = false;
     obcnt = 0;
+    written = 0;
+    runSize = 0;
+    newPlaces.clear();
     x1 = y1 = x2 = y2 = 0;
     mem = std::make_unique<TwriteStream>(name);
     buf.assign(headerSize, 0);
@@ -175,6 +364,8 @@ bool TwriteDra::writeGob(Tgob& gob) {
     setproc("writeGob");
     try {
         err = "a";
+        flushCopies();
+        const int64_t startedAt = written;
         gob.updateBounds(false);
         err = "a1";
         const double bx1 = gob.x1, by1 = gob.y1, bx2 = gob.x2, by2 = gob.y2;
@@ -286,11 +477,24 @@ bool TwriteDra::writeGob(Tgob& gob) {
         putU16(r + 22, static_cast<uint32_t>(firstAt - headerSize));
         put(buf);
         err = "e4";
+        const int64_t attributesAt = written;
         writeAttributes(gob);
         err = "e5";
         writeAttachments(gob);
         if (!streamOk())
             throw std::runtime_error(mem ? mem->error() : "no file");
+        if (layout) {
+            TdraLayout::Tplace& place = newPlaces.emplace_back();
+            place.gob = &gob;
+            place.sum = pendingSum;
+            place.at = startedAt;
+            place.size = static_cast<uint32_t>(written - startedAt);
+            place.attributesAt = static_cast<uint32_t>(attributesAt - startedAt);
+            std::copy(lastBox, lastBox + 4, place.box);
+            place.last22[0] = buf[22];
+            place.last22[1] = buf[23];
+        }
+        pendingSum = 0;
         // Counted only now that its records are written.
         if (obcnt == 0) {
             x1 = bx1;
@@ -312,7 +516,8 @@ bool TwriteDra::writeGob(Tgob& gob) {
 }
 
 void TwriteDra::writeAttributes(Tgob& gob) {
-    setproc("writeAttributes");
+    // Still writeGob's procedure (its err codes say where): a procedure name of its own per
+    // object would be composed anew twice an object.
     // The running box includes this object, which is counted only once all its records are in.
     const double bx1 = obcnt == 0 ? gob.x1.value() : std::min(x1, gob.x1.value());
     const double by1 = obcnt == 0 ? gob.y1.value() : std::min(y1, gob.y1.value());
@@ -363,6 +568,8 @@ void TwriteDra::writeAttributes(Tgob& gob) {
         t.str(tag::category, gob.category);
     }
     header(code::attributes, bx1, by1, bx2, by2, true);
+    for (int k = 0; k < 4; ++k)
+        lastBox[k] = getI32(buf.data() + 6 + 4 * k);
     buf[22] = keep22;
     buf[23] = keep23;
     putI32(buf.data() + 2, headerSize + static_cast<int32_t>(t.b.size()));
@@ -418,6 +625,7 @@ bool TwriteDra::writeFile(uint8_t recordCode, const std::string& contentFile,
     buf.insert(buf.end(), name.begin(), name.end());
     put(buf);
     mem->write(content->data(), static_cast<int64_t>(content->size()));
+    written += static_cast<int64_t>(content->size());
     return streamOk();
 }
 
@@ -447,6 +655,8 @@ bool TwriteDra::writeColumns(TgobArray& collection) {
         return false;
     setproc("writeColumns");
     err = "columns";
+    // The settings record's place is read from the stream: the objects' copies go first.
+    flushCopies();
     TQVini& ini = collection.getIni();
     if (collection.hasColumns() && collection.fcolumns->getcount() > 0)
         collection.fcolumns->saveToIni(ini);
@@ -494,6 +704,7 @@ bool TwriteDra::finish() {
         return false;
     }
     err = "finish";
+    flushCopies();
     uint8_t h[18];
     putI32(h, hundredths(x1));
     putI32(h + 4, hundredths(y1));
@@ -507,6 +718,19 @@ bool TwriteDra::finish() {
         log("TwriteDra error finish: " + mem->error());
     mem.reset();
     abort = !ok;
+    if (layout) {
+        layout->clear();
+        if (ok) {
+            layout->file = fname;
+            layout->places.swap(newPlaces);
+            const std::optional<plat::FileIdentity> onDisk = plat::fileIdentity(fname);
+            if (onDisk)
+                layout->identity = *onDisk;
+            else
+                layout->clear();
+        }
+        newPlaces.clear();
+    }
     return ok;
 }
 
@@ -531,6 +755,29 @@ bool TwriteDra::writeState(TgobArray& collection, const std::string& name, const
     rejected = 0;
     log("writedra: d2");
     plat::TStringList used;
+    copied = 0;
+    prevWhere.clear();
+    prevNext = 0;
+    if (prevFd >= 0)
+        ::close(prevFd);
+    prevFd = -1;
+    // The old file is read through a descriptor of its own, opened before anything is written:
+    // it must be the very file the previous save wrote, and stays readable once it is replaced.
+    if (previous && previous->file == name && !previous->places.empty()) {
+        prevFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (prevFd >= 0 && plat::fileIdentityOf(prevFd) != previous->identity) {
+            ::close(prevFd);
+            prevFd = -1;
+        }
+    }
+    struct TcloseOld {
+        int& fd;
+        ~TcloseOld() {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    } closeOld{prevFd};
     if (!start(name))
         return false;
     log("writedra: d2a");
@@ -544,7 +791,15 @@ bool TwriteDra::writeState(TgobArray& collection, const std::string& name, const
             continue;
         if ((!anystate && gob->state != state) || gob->xy.empty())
             continue;
-        if (!writeGob(*gob)) {
+        uint64_t sum = 0;
+        if ((layout || prevFd >= 0) && draWritable(*gob)) {
+            gob->updateBounds(false);
+            sum = draObjectSum(*gob);
+        }
+        pendingSum = sum;
+        if (copyUnchanged(*gob, sum)) {
+            // copied as it stands
+        } else if (!writeGob(*gob)) {
             if (abort)
                 break;
             gob->state = 64;

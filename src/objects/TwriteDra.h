@@ -2,10 +2,12 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/sys/FileIO.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -14,6 +16,35 @@ class Tgob;
 class TgobArray;
 class TQVini;
 class TwriteStream;
+
+// Where a save put each object in its file: what lets the next save of the same collection to
+// the same file copy the objects that did not change as the bytes they are. An object's records
+// are a function of the object alone and of the running box in its attribute record's header,
+// so an object whose sum is the same is copied and, when the running box before it moved, only
+// that box is written anew.
+struct TdraLayout {
+    struct Tplace {
+        const Tgob* gob = nullptr;     // where to look first; never read through
+        uint64_t sum = 0;              // draObjectSum of the object as written
+        int64_t at = 0;                // its first record
+        uint32_t size = 0;             // its records together
+        uint32_t attributesAt = 0;     // its attribute record, from `at`
+        int32_t box[4] = {0, 0, 0, 0}; // the running box in that record's header
+        uint8_t last22[2] = {0, 0};    // bytes 22 and 23 of its last record's header
+    };
+    std::string file;
+    plat::FileIdentity identity; // of the file as written
+    std::vector<Tplace> places;
+    void clear() {
+        file.clear();
+        places.clear();
+    }
+};
+
+// A 64-bit sum of everything of an object that goes into its drawing-file records, with its box
+// as it stands (the writer sets the box from the geometry first). An object with attached files
+// has no sum (0): its records are always written anew.
+[[nodiscard]] uint64_t draObjectSum(const Tgob& gob);
 
 // Writes drawing files, either a whole collection at once (write, writeState) or one object at a
 // time (start, writeGob for each object, writeColumns, finish).
@@ -40,6 +71,13 @@ public:
     bool anystate = false;
     // Objects a full save refused and removed from the collection.
     int32_t rejected = 0;
+    // When set, a save fills it with where each object went (and the file's identity).
+    TdraLayout* layout = nullptr;
+    // When set and it describes the file being replaced as it still is, a save copies each
+    // object that is the same as when that file was written from it; the file is the same,
+    // byte for byte, as one written whole. Objects copied by the last save.
+    const TdraLayout* previous = nullptr;
+    int32_t copied = 0;
 
     // Starts a new file: the file header and the version record. False when the file cannot be
     // created.
@@ -72,6 +110,16 @@ private:
     void writeAttachments(Tgob& gob);
     bool streamOk() const;
     void failAll(const std::string& why);
+    bool copyUnchanged(Tgob& gob, uint64_t sum);
+    void flushCopies();
+    int prevFd = -1;
+    std::unordered_map<const Tgob*, std::size_t> prevWhere;
+    std::size_t prevNext = 0;
+    int64_t runFrom = 0, runSize = 0; // bytes of the old file waiting to be copied
+    uint64_t pendingSum = 0;
+    int64_t written = 0; // bytes written and waiting to be copied: where the next record goes
+    int32_t lastBox[4] = {0, 0, 0, 0}; // the running box of the last attribute record
+    std::vector<TdraLayout::Tplace> newPlaces;
 };
 
 // Whether an object can be written: usable geometry for a type the file has a record for, and

@@ -232,6 +232,7 @@ void Tproject::clear() {
     projectVersion = 5;
     unreadLiveFile.clear();
     liveFileRead.clear();
+    liveLayout.reset();
     attachLiveChange(false);
     if (live && live->fg) {
         live->fg->clearObjects();

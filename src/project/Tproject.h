@@ -12,6 +12,7 @@
 namespace qv {
 
 class TbackUpLive;
+struct TdraLayout;
 class Tfurniture;
 class Tlayers;
 class Tlivelayer;
@@ -121,6 +122,9 @@ private:
     // The live-objects file this project read whole or wrote; another one found at a save's
     // target is looked at before it is replaced or removed.
     std::string liveFileRead;
+    // Where the last save put each live object in that file, so that the next save copies the
+    // objects that did not change.
+    std::shared_ptr<TdraLayout> liveLayout;
     // Texts for the user, shown once the message loop runs (a project opened while the main
     // window is being made would show its box before the window).
     std::vector<std::string> notices;

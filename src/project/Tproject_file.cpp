@@ -549,6 +549,10 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
                 unreadLiveFile.clear();
         }
         TwriteDra writer;
+        if (!liveLayout)
+            liveLayout = std::make_shared<TdraLayout>();
+        writer.layout = liveLayout.get();
+        writer.previous = liveLayout.get();
         if (!writer.write(*live->fg, liveFile)) {
             failure = "the live objects could not be written to " + liveFile +
                       (writer.err.empty() ? std::string() : ": " + writer.err);

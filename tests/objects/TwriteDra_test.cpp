@@ -4,9 +4,11 @@
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -332,6 +334,159 @@ TEST_F(WriteDra, AnAbortedStreamRemovesTheIncompleteFileAndReportsFailure) {
     EXPECT_FALSE(s.finish());
     EXPECT_EQ(fileBytes(path("a.dra")), before);
     p->attachments.reset();
+}
+
+} // namespace
+} // namespace qv::test::TwriteDra_test
+
+namespace qv::test::TwriteDra_test {
+namespace {
+
+// Where two files first differ, or "the same".
+std::string firstDifference(const Bytes& a, const Bytes& b) {
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at.first == a.end() && at.second == b.end())
+        return "the same";
+    return "differ at byte " + std::to_string(at.first - a.begin()) + " of " +
+           std::to_string(a.size()) + " / " + std::to_string(b.size());
+}
+
+// A drawing saved again after edits: the objects that did not change are copied from the file
+// the last save wrote, and the new file is the same, byte for byte, as a whole save of the
+// drawing as it now stands.
+TEST_F(WriteDra, ASaveAfterEditsCopiesTheUnchangedAndEqualsAWholeSave) {
+    const auto square = [](double x, double y, double side) {
+        return Txyvalues{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+    };
+    const auto fill = [&](TgobArray& g) {
+        g.clearObjects();
+        for (int k = 0; k < 12; ++k) {
+            Tgob* s = g.add(obPolygon, square(100 + 30 * k, 200 + 7 * k, 20));
+            s->fcaption = "square " + std::to_string(k);
+            s->setRawValue(0, "v" + std::to_string(k));
+        }
+        point(g, 90, 190, "west");
+        line(g, {{105, 205}, {300, 260}})->notes = "a note";
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(TgobArray&)> change;
+        // Objects left to copy as they stand (all the others are written anew).
+        int32_t copies;
+    };
+    const auto moveVertex = [](TgobArray& g, int32_t i, double dy) {
+        Tgob* s = g.getItem(i);
+        s->xy[0][1].y += dy;
+        s->updateBounds(false);
+    };
+    const std::vector<Edit> edits = {
+        {"nothing", [](TgobArray&) {}, 14},
+        {"an object added", [&](TgobArray& g) { g.add(obPolygon, square(50, 60, 5)); }, 14},
+        // The first object held the west of the running box: every attribute record after
+        // it takes a new box.
+        {"the first object deleted", [](TgobArray& g) { g.Delete(0); }, 13},
+        {"an object in the middle deleted", [](TgobArray& g) { g.Delete(6); }, 13},
+        {"a vertex moved", [&](TgobArray& g) { moveVertex(g, 4, 3.5); }, 13},
+        {"a vertex moved past the running box", [&](TgobArray& g) { moveVertex(g, 0, -500); }, 13},
+        {"values and caption changed",
+         [](TgobArray& g) {
+             g.getItem(2)->setRawValue(0, "changed, with a comma");
+             g.getItem(3)->fcaption = "renamed";
+         },
+         12},
+        {"two objects exchanged", [](TgobArray& g) { g.Exchange(1, 9); }, 14},
+        {"a vertex moved and moved back",
+         [&](TgobArray& g) {
+             moveVertex(g, 5, 2);
+             moveVertex(g, 5, -2);
+         },
+         14},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        TgobArray g;
+        g.addColumn("value", "", 1);
+        fill(g);
+        TdraLayout layout;
+        TwriteDra first;
+        first.layout = &layout;
+        ASSERT_TRUE(first.write(g, path("d.dra")));
+        ASSERT_EQ(layout.places.size(), 14u);
+        e.change(g);
+        TwriteDra again;
+        again.layout = &layout;
+        again.previous = &layout;
+        ASSERT_TRUE(again.write(g, path("d.dra")));
+        EXPECT_EQ(again.copied, e.copies);
+        TwriteDra whole;
+        ASSERT_TRUE(whole.write(g, path("whole.dra")));
+        EXPECT_EQ(firstDifference(fileBytes(path("d.dra")), fileBytes(path("whole.dra"))),
+                  "the same");
+        // The layout now describes the new file: a third save copies everything.
+        TwriteDra third;
+        third.layout = &layout;
+        third.previous = &layout;
+        ASSERT_TRUE(third.write(g, path("d.dra")));
+        EXPECT_EQ(third.copied, g.getcount());
+        EXPECT_EQ(firstDifference(fileBytes(path("d.dra")), fileBytes(path("whole.dra"))),
+                  "the same");
+    }
+}
+
+// The save after one added object costs what it writes, not what the drawing holds: well under a
+// whole save of the same drawing (processor time, fastest of three).
+TEST_F(WriteDra, ASaveAfterOneAddedObjectCostsFarLessThanAWholeSave) {
+    TgobArray g;
+    g.addColumn("value", "", 1);
+    for (int k = 0; k < 20000; ++k) {
+        const double x = 1000.0 + 20 * (k % 150), y = 5000.0 + 20 * (k / 150);
+        Tgob* s = g.add(
+            obPolygon,
+            Txyvalues{{x, y}, {x + 15, y}, {x + 15, y + 12}, {x + 8, y + 15}, {x, y + 12}, {x, y}});
+        s->setRawValue(0, "cell " + std::to_string(k));
+    }
+    TdraLayout layout;
+    double whole = 1e30, again = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        whole = std::min(whole, cpuSeconds([&] {
+                             TwriteDra w;
+                             w.layout = &layout;
+                             ASSERT_TRUE(w.write(g, path("big.dra")));
+                         }));
+        g.add(obPolygon, Txyvalues{{0, 0}, {5, 0}, {5, 5}, {0, 0}});
+        again = std::min(again, cpuSeconds([&] {
+                             TwriteDra w;
+                             w.layout = &layout;
+                             w.previous = &layout;
+                             ASSERT_TRUE(w.write(g, path("big.dra")));
+                             EXPECT_EQ(w.copied, g.getcount() - 1);
+                         }));
+    }
+    std::printf("%d objects: whole save %.1f ms, save after one added object %.1f ms\n",
+                g.getcount(), whole * 1000, again * 1000);
+    EXPECT_LT(again, whole / 4);
+}
+
+// A file that another program replaced since the last save is not copied from: the save
+// writes every object.
+TEST_F(WriteDra, ASaveCopiesNothingFromAFileReplacedSinceItWasWritten) {
+    TgobArray g;
+    point(g, 1, 2, "a");
+    line(g, {{0, 0}, {10, 10}});
+    TdraLayout layout;
+    TwriteDra first;
+    first.layout = &layout;
+    ASSERT_TRUE(first.write(g, path("r.dra")));
+    TgobArray other;
+    point(other, 5, 5, "another program's");
+    ASSERT_TRUE(TwriteDra().write(other, path("r.dra")));
+    TwriteDra again;
+    again.layout = &layout;
+    again.previous = &layout;
+    ASSERT_TRUE(again.write(g, path("r.dra")));
+    EXPECT_EQ(again.copied, 0);
+    ASSERT_TRUE(TwriteDra().write(g, path("whole.dra")));
+    EXPECT_EQ(firstDifference(fileBytes(path("r.dra")), fileBytes(path("whole.dra"))), "the same");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "foundation/Tos.h"
+#include "objects/TwriteDra.h"
 #include "objects/r_DraFile.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
@@ -388,6 +389,35 @@ TEST_F(Project, AnOlderVersionIsKeptAsideBeforeItIsOverwritten) {
     ASSERT_TRUE(q.saveAs(geo));
     EXPECT_TRUE(exists(path("o/x_QV4_2.geo")));
     EXPECT_NE(written, "");
+}
+
+// Saved again after edits, the live objects file is what a whole save of the live layer writes,
+// byte for byte; so it is when another program rewrote the file between the saves.
+TEST_F(Project, ALiveLayerSavedAgainAfterEditsIsTheWholeSaveOfIt) {
+    Tproject& p = make();
+    for (int k = 0; k < 20; ++k)
+        p.live->fg->add(6, square(10.0 * k, 5.0 * k, 4))->updateBounds();
+    const std::string geo = path("again/x.geo");
+    const std::string live = path("again/x.livelayer");
+    std::filesystem::create_directories(path("again"));
+    ASSERT_TRUE(p.saveAs(geo));
+    const auto sameAsWhole = [&] {
+        TgobArray& g = *p.live->fg;
+        ASSERT_TRUE(TwriteDra().write(g, path("again/whole.dra")));
+        EXPECT_EQ(slurp(live), slurp(path("again/whole.dra")));
+    };
+    p.live->fg->Delete(0);
+    p.live->fg->getItem(7)->xy[0][2].x += 1.5;
+    p.live->fg->getItem(7)->updateBounds();
+    p.live->fg->add(6, square(-50, -50, 4))->updateBounds();
+    ASSERT_TRUE(p.saveAs(geo));
+    sameAsWhole();
+    TgobArray other;
+    other.add(6, square(1, 1, 1))->updateBounds();
+    ASSERT_TRUE(TwriteDra().write(other, live));
+    p.live->fg->getItem(3)->fcaption = "renamed";
+    ASSERT_TRUE(p.saveAs(geo));
+    sameAsWhole();
 }
 
 TEST_F(Project, AFailedSaveSaysSoAndKeepsTheOldFiles) {
