@@ -63,7 +63,13 @@ public:
     std::unique_ptr<ThitList> hitList;
     int32_t epsgCode = 27700;
     uint32_t gridcolour = 0;
+    // The line work: a copy of every line and polygon ring in the view, for the brush to clip
+    // to. It costs a copy of every drawn ring on each draw, so it is kept only from the first
+    // time a tool asks for it (doNeedLines); until then a draw leaves it empty.
     std::unique_ptr<TgobArray> allLines;
+    bool keepLineWork = false;
+    // Whether the line work holds what the last draw drew.
+    bool lineWorkHeld = false;
     std::unique_ptr<TgobArrays> snapLayers;
     std::unique_ptr<TlayerReport> liveReport;
     Tlayer* livelayer = nullptr;
@@ -124,6 +130,9 @@ public:
     void updateIsLL();
     void Draw(Tview& view);
     void doDraw(plat::TObject* sender);
+    // A tool needs the line work of the view (the sender): from now on every draw keeps it, and
+    // when the last draw kept none the layers are drawn once more, off the screen, to make it.
+    void doNeedLines(plat::TObject* sender);
     void DrawCopyright(Tview& view);
     // The notes of layers that could not draw, one line each, at the top-left of the view.
     void DrawNotes(Tview& view, const std::vector<std::string>& notes);

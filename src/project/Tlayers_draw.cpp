@@ -89,8 +89,28 @@ void Tlayers::doDraw(plat::TObject* sender) {
         Draw(*view);
 }
 
+void Tlayers::doNeedLines(plat::TObject* sender) {
+    keepLineWork = true;
+    auto* view = dynamic_cast<Tview*>(sender);
+    if (lineWorkHeld || !view || busyCnt > 0)
+        return;
+    // The screen keeps its map: the draw goes to a bitmap of the view's size and is dropped.
+    const TRect box = view->box;
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    Tbm24 scratch;
+    scratch.setsize(box.width(), box.height());
+    const TRect window = view->drawWindow;
+    view->drawWindow = {};
+    {
+        ViewTarget target(*view, scratch);
+        Draw(*view);
+    }
+    view->drawWindow = window;
+}
+
 void Tlayers::drawLayer(Tlayer& layer, Tview& view) {
-    layer.allLines = allLines.get();
+    layer.allLines = keepLineWork ? allLines.get() : nullptr;
     Tmask& mask = *layer.mask;
     // A built-in basemap fades and greys itself by the layer's intensity and grey (the same keys
     // of its section); the mask's look then leaves them out, so nothing is faded twice.
@@ -166,8 +186,13 @@ void Tlayers::Draw(Tview& view) {
     // The hourglass is the view's: its redraw shows it around this whole draw.
     if (os)
         os->drawCnt = plat::tickCount();
-    // Every redraw makes the line work again: the last one's objects are renewed, not remade.
-    allLines->clearForRefill();
+    // Every redraw makes the line work again when it is kept: the last one's objects are
+    // renewed, not remade.
+    const bool keepLines = keepLineWork;
+    if (keepLines)
+        allLines->clearForRefill();
+    else
+        allLines->clear();
     fview = &view;
     setabort();
     snapLayers->clear();
@@ -204,8 +229,11 @@ void Tlayers::Draw(Tview& view) {
         DrawGrid(view);
     DrawCopyright(view);
     DrawNotes(view, notes);
-    allLines->endRefill();
-    allLines->updateBounds();
+    if (keepLines) {
+        allLines->endRefill();
+        allLines->updateBounds();
+    }
+    lineWorkHeld = keepLines;
 }
 
 void Tlayers::DrawCopyright(Tview& view) {

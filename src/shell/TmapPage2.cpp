@@ -171,6 +171,7 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
             drawman->layers = project->layers.get();
             drawman->toolMan->snapper->snapLayers = project->layers->snapLayers.get();
             drawman->toolMan->snapper->allLines = project->layers->allLines.get();
+            drawman->toolMan->snapper->onNeedLines = {project->layers.get(), &Tlayers::doNeedLines};
         }
         drawman->live = project->live.get();
     }

@@ -286,6 +286,8 @@ void TbrushOps::setTapeLength() {
 void TbrushOps::refreshFlood() {
     if (!fview)
         return;
+    if (clipToExisting && snapper)
+        snapper->onNeedLines.raise(fview);
     bf->DrawBase(*fview, clipToExisting && snapper ? snapper->allLines : nullptr,
                  cliptolive ? g : nullptr);
 }
@@ -617,6 +619,8 @@ void TbrushOps::doMouseUp2(TObject*) {
         break;
     case kAdd:
     case kErase: {
+        if (clipToExisting && snapper && fview)
+            snapper->onNeedLines.raise(fview);
         const bool floodable =
             (clipToExisting && snapper && snapper->allLines && snapper->allLines->getcount() > 0) ||
             (cliptolive && g->getcount() > 0);
@@ -779,6 +783,8 @@ void TbrushOps::brushAction() {
                 engine->Join(start->xy, shape);
                 start->updateBounds(true);
             } else {
+                if (clipToExisting && snapper && fview)
+                    snapper->onNeedLines.raise(fview);
                 const bool lines = snapper && snapper->allLines;
                 log(std::string("cliptoexisting ") + (clipToExisting ? "yes" : "no") + " " +
                     (lines ? "yes" : "no") + " " +

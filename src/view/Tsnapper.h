@@ -113,6 +113,9 @@ public:
     // Further objects to snap to; the markers' collection when the live display has one.
     TgobArray* others = nullptr;
     TgobArray* allLines = nullptr;
+    // Raised (with the view) before allLines is used, so that whoever keeps the line work makes
+    // it when the last draw kept none.
+    plat::TNotifyEvent onNeedLines;
     // The other layers' objects to snap to, in order (not owned).
     TgobArrays* snapLayers = nullptr;
     Tmarkers* markers = nullptr;

@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace qv::test::TmapPage2_test {
@@ -306,6 +307,33 @@ TEST_F(MapPage, ALayerNavigatedToRightAfterARedrawIsStillDrawn) {
     EXPECT_EQ(tools.redrawsRun, runs) << "dropped for coming too soon";
     runFor(300);
     EXPECT_GT(tools.redrawsRun, runs);
+}
+
+// The map's draws keep no line work until the brush asks for it through the tool manager's
+// snapper; asked, the page's layers make it for the view shown.
+TEST_F(MapPage, TheLayersMakeTheLineWorkWhenTheBrushFirstAsks) {
+    open();
+    runFor(300);
+    const std::string file = lineDrawing("line.dra", 0, 0, 1000, 500);
+    Tlayer* layer = project->layers->getLayer(project->layers->add(file));
+    ASSERT_NE(layer, nullptr);
+    page().doFirstNavigate(layer);
+    const TtoolMan& tools = *page().drawman->toolMan;
+    const int32_t runs = tools.redrawsRun;
+    for (int i = 0; i < 50 && tools.redrawsRun == runs; ++i)
+        runFor(50);
+    ASSERT_GT(tools.redrawsRun, runs);
+    const Tlayers& layers = *project->layers;
+    EXPECT_EQ(layers.allLines->getcount(), 0);
+    EXPECT_FALSE(layers.lineWorkHeld);
+    Tsnapper& snapper = *page().drawman->toolMan->snapper;
+    ASSERT_EQ(snapper.allLines, layers.allLines.get());
+    snapper.onNeedLines.raise(page().view);
+    ASSERT_EQ(layers.allLines->getcount(), 1);
+    const Tgob& line = *layers.allLines->getItem(0);
+    EXPECT_EQ((std::array<double, 4>{line.x1, line.y1, line.x2, line.y2}),
+              (std::array<double, 4>{0, 0, 1000, 500}));
+    EXPECT_TRUE(layers.lineWorkHeld);
 }
 
 TEST_F(MapPage, CrashRestoreCentresTheRecoveredObjectsAndSaysSoLater) {

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <spawn.h>
@@ -185,6 +187,14 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     }
     ASSERT_NE(window, 0u) << readFile(errors);
     ASSERT_GE(map.x2 - map.x1, 10) << "the Map tab was not seen selected";
+    {
+        // The program started itself once more, in the same process, with its heap in huge
+        // pages.
+        std::ifstream in("/proc/" + std::to_string(program.pid()) + "/environ", std::ios::binary);
+        const std::string environment{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(environment.find(std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") + '\0'),
+                  std::string::npos);
+    }
     // The program's icon (the largest picture of its icon file) for the window manager.
     EXPECT_NE(x11::windowProperty(window, "_NET_WM_ICON").find("Icon (48 x 48)"),
               std::string::npos);

@@ -331,11 +331,29 @@ TEST_F(BrushTool, AStrokeThatAddsNothingLeavesTheOldObjectsAlone) {
     EXPECT_EQ(ops().newIndex, -1);
 }
 
+// The line work as the layers keep it: empty until a tool asks for it, then the lines given.
+struct LineWorkOnRequest {
+    TgobArray lines;
+    TgobArray* source = nullptr;
+    int32_t asked = 0;
+    void doNeedLines(plat::TObject*) {
+        ++asked;
+        if (lines.getcount() == 0 && source)
+            for (int32_t i = 0; i < source->getcount(); ++i)
+                lines.add(obLine, source->getItem(i)->xy[0]);
+        lines.updateBounds();
+    }
+};
+
 TEST_F(BrushTool, AClickFloodsOnlyWithClippingOnAndSomethingToClipTo) {
     // A frame of lines round screen (90..110, 40..60) about the click at (100, 50).
     TgobArray frame;
     frame.add(obLine, rect(990, 1990, 1010, 2010));
     frame.updateBounds();
+    // The existing lines are there only once the brush has asked for them.
+    LineWorkOnRequest lineWork;
+    lineWork.source = &frame;
+    tm->snapper->onNeedLines = {&lineWork, &LineWorkOnRequest::doNeedLines};
     enum Outcome { kDab, kFlood };
     struct Case {
         const char* name;
@@ -359,7 +377,9 @@ TEST_F(BrushTool, AClickFloodsOnlyWithClippingOnAndSomethingToClipTo) {
         if (c.liveFrame)
             g.add(obLine, frame.getItem(0)->xy[0]);
         g.updateBounds();
-        tm->snapper->allLines = c.existing ? &frame : nullptr;
+        lineWork.lines.clear();
+        lineWork.asked = 0;
+        tm->snapper->allLines = c.existing ? &lineWork.lines : nullptr;
         use(61, {{"add brush diameter", "40"},
                  {"add brush clip to live", c.live},
                  {"add brush clip to existing", c.existing ? "yes" : "no"}});
@@ -385,8 +405,10 @@ TEST_F(BrushTool, AClickFloodsOnlyWithClippingOnAndSomethingToClipTo) {
             break;
         }
         EXPECT_EQ(bul->count() - saved, 1) << c.name;
+        EXPECT_EQ(lineWork.asked > 0, c.existing) << c.name;
     }
     tm->snapper->allLines = nullptr;
+    tm->snapper->onNeedLines.clear();
 }
 
 TEST_F(BrushTool, TheCutterFinishesOnItsLoopARightClickOrLiveLineWork) {
