@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace qv {
 
@@ -106,11 +107,8 @@ void nextField(std::string_view& text, std::string& r) {
         }
         text = next < text.size() ? trimmedView(text.substr(next)) : std::string_view();
     }
-    for (std::size_t p = 0; p < field.size();) {
-        const std::size_t q = std::min(field.find('"', p), field.size());
-        r.append(field.substr(p, q - p));
-        p = q + 1;
-    }
+    r.assign(field);
+    r.erase(std::remove(r.begin(), r.end(), '"'), r.end());
 }
 
 } // namespace
@@ -536,12 +534,10 @@ bool TxmlLite::readDouble(double& d) {
     return true;
 }
 
-const plat::TStringList& TxmlLite::getatt() {
-    att->clear();
+bool TxmlLite::eachAttribute(const std::function<bool(std::string_view, std::string_view)>& take) {
     if (fxmlType != kOpening && fxmlType != kEmpty)
-        return *att;
+        return false;
     std::string_view rest(last);
-    std::string field;
     nextField(rest, field); // "<" and the tag name
     if (!rest.empty())
         rest.remove_suffix(rest.size() >= 2 && rest[rest.size() - 2] == '/' ? 2 : 1);
@@ -550,37 +546,70 @@ const plat::TStringList& TxmlLite::getatt() {
         const std::size_t eq = field.find('=');
         if (eq == std::string::npos || eq == 0)
             continue;
-        std::string_view value = std::string_view(field).substr(eq + 1);
+        const std::string_view f(field);
+        std::string_view value = f.substr(eq + 1);
         if (value.size() > 1 && value.front() == '\'')
             value = value.substr(1, value.size() - 2);
-        std::string line;
-        line.reserve(field.size());
-        line.append(field, 0, eq + 1).append(value);
-        att->add(std::move(line));
+        if (take(f.substr(0, eq), value))
+            return true;
     }
+    return false;
+}
+
+const plat::TStringList& TxmlLite::getatt() {
+    att->clear();
+    (void)eachAttribute([this](std::string_view name, std::string_view value) {
+        std::string line;
+        line.reserve(name.size() + 1 + value.size());
+        line.append(name).append(1, '=').append(value);
+        att->add(std::move(line));
+        return false;
+    });
     return *att;
 }
 
-std::string TxmlLite::getAttValue(const std::string& attName) {
-    if (att->empty())
-        (void)getatt();
-    for (int i = 0; i < att->count(); ++i) {
-        const std::string& line = (*att)[i];
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos ||
-            !plat::sameTextAscii(std::string_view(line).substr(0, eq), attName))
-            continue;
-        // Copied once: a hostile value may be megabytes long.
-        std::string_view value = std::string_view(line).substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        return std::string(value);
+// The value as the list line would give it back: the quotes of a double-quoted value dropped.
+static std::string_view xmlLiteAttValue(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string_view TxmlLite::findAttValue(std::string_view attName, bool& found) {
+    found = false;
+    if (!att->empty()) {
+        for (int i = 0; i < att->count(); ++i) {
+            const std::string& line = (*att)[i];
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos ||
+                !plat::sameTextAscii(std::string_view(line).substr(0, eq), attName))
+                continue;
+            found = true;
+            return xmlLiteAttValue(std::string_view(line).substr(eq + 1));
+        }
+        return {};
     }
-    return {};
+    // Without the list: the item's fields are split one by one up to the one asked for.
+    std::string_view r;
+    found = eachAttribute([&](std::string_view name, std::string_view value) {
+        if (!plat::sameTextAscii(name, attName))
+            return false;
+        r = xmlLiteAttValue(value);
+        return true;
+    });
+    return r;
+}
+
+std::string TxmlLite::getAttValue(const std::string& attName) {
+    bool found = false;
+    // Copied once: a hostile value may be megabytes long.
+    return std::string(findAttValue(attName, found));
 }
 
 double TxmlLite::getAttValueD(const std::string& attName) {
-    return Tos::StrToDoubleUK(getAttValue(attName));
+    bool found = false;
+    const std::string_view v = findAttValue(attName, found);
+    return found ? Tos::StrToDoubleUK(v) : 0.0;
 }
 
 std::string TxmlLite::getname() const {

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -134,6 +136,12 @@ private:
     void classify(std::string& s, bool cdataItem);
     void pushLevel(std::string inside);
     void popLevel();
+    // Calls `take` with each attribute of the current tag (name, value) in order until it returns
+    // true; whether it did.
+    bool eachAttribute(const std::function<bool(std::string_view, std::string_view)>& take);
+    // The value of the first attribute of that name (compared ignoring case); valid until the
+    // next item or attribute call.
+    std::string_view findAttValue(std::string_view attName, bool& found);
 
     std::unique_ptr<Treadstream> mem;
     std::unique_ptr<plat::TStringList> att;
@@ -143,6 +151,7 @@ private:
     int32_t fxmlType = 0;
     int32_t lastType = 0;
     std::string last;
+    std::string field; // an attribute being split, kept between calls
     std::string ftag;
     bool fcdata = false;
     uint32_t cnt = 0;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -380,6 +381,35 @@ void TmetaClip::distanceLevels(std::vector<Tpoints>& lines, int32_t n) {
     }
 }
 
+void TmetaClip::clearGrey(int32_t width, int32_t height) {
+    tempGray->setSize(width, height);
+    gfx::Bitmap& grey = tempGray->bitmap();
+    const auto words = static_cast<std::size_t>((width + 4095) / 4096);
+    if (greyMarked && width == greyWidth && height == greyHeight && words == blockWords &&
+        grey.width() == width && grey.height() == height) {
+        // Only the blocks the last band wrote hold anything.
+        for (int32_t y = 0; y < height; ++y) {
+            uint64_t* row = bandBlocks.data() + static_cast<std::size_t>(y) * blockWords;
+            uint8_t* pixels = grey.scanLine(y);
+            for (std::size_t k = 0; k < blockWords; ++k) {
+                for (uint64_t bits = row[k]; bits != 0; bits &= bits - 1) {
+                    const auto b = static_cast<int32_t>(k * 64) + std::countr_zero(bits);
+                    const int32_t x = b << 6;
+                    std::memset(pixels + x, 0, static_cast<std::size_t>(std::min(64, width - x)));
+                }
+                row[k] = 0;
+            }
+        }
+    } else {
+        tempGray->fill(0);
+        blockWords = words;
+        bandBlocks.assign(static_cast<std::size_t>(height) * blockWords, 0);
+    }
+    greyMarked = true;
+    greyWidth = width;
+    greyHeight = height;
+}
+
 void TmetaClip::DrawBoundary(Tview& view) {
     gfx::Bitmap* bm = view.getbm();
     if (!bm || !fclipG || fg.empty() || !showBoundary || bandMM <= 0 || !fbm || wid <= 0)
@@ -388,10 +418,7 @@ void TmetaClip::DrawBoundary(Tview& view) {
     if (!mask)
         return;
     const int32_t n = toPixels(view, bandMM);
-    tempGray->setSize(bm->width(), bm->height());
-    tempGray->fill(0);
-    blockWords = static_cast<std::size_t>((bm->width() + 4095) / 4096);
-    bandBlocks.assign(static_cast<std::size_t>(bm->height()) * blockWords, 0);
+    clearGrey(bm->width(), bm->height());
     std::vector<Tpoints> lines;
     collectOutlines(view, lines);
     if (n <= maxPenPasses) {
@@ -399,6 +426,7 @@ void TmetaClip::DrawBoundary(Tview& view) {
     } else {
         distanceLevels(lines, n);
         std::fill(bandBlocks.begin(), bandBlocks.end(), ~uint64_t{0});
+        greyMarked = false;
     }
     // Only the rectangle common to the mask, the grey bitmap and the target: after a resize the
     // mask keeps its old size until the next rendering.
@@ -423,7 +451,12 @@ void TmetaClip::DrawBoundary(Tview& view) {
         // The band holds a few grey levels (one a pass): each level's blend of every byte value
         // is made when first met, and a pixel is then three look-ups.
         fades.resize(256 * 768);
-        std::array<bool, 256> made{};
+        if (fadeColour != bandColour || fadePercent != bandPercent) {
+            fadeMade.fill(false);
+            fadeColour = bandColour;
+            fadePercent = bandPercent;
+        }
+        const int32_t blockCount = (w + 63) >> 6;
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* mrow = mask->scanLine(y);
             const uint8_t* grow = grey.scanLine(y);
@@ -437,7 +470,7 @@ void TmetaClip::DrawBoundary(Tview& view) {
                     bandBlocks.data() + static_cast<std::size_t>(y + kAhead) * blockWords;
                 uint8_t* laterRow = bm->scanLine(y + kAhead);
                 const uint8_t* laterGrey = grey.scanLine(y + kAhead);
-                for (int32_t b = 0; b < (w + 63) >> 6; ++b)
+                for (int32_t b = 0; b < blockCount; ++b)
                     if ((later[b >> 6] >> (b & 63) & 1U) != 0) {
                         uint8_t* at = laterRow + static_cast<std::ptrdiff_t>(b) * 192;
                         __builtin_prefetch(at, 1);
@@ -446,35 +479,37 @@ void TmetaClip::DrawBoundary(Tview& view) {
                         __builtin_prefetch(laterGrey + static_cast<std::ptrdiff_t>(b) * 64);
                     }
             }
-            // Only the 64-pixel blocks the band reached.
-            for (int32_t b = 0; b < (w + 63) >> 6; ++b) {
+            // Only the 64-pixel blocks the band reached, eight pixels (one mask byte) at a time.
+            for (int32_t b = 0; b < blockCount; ++b) {
                 if ((blocks[b >> 6] >> (b & 63) & 1U) == 0)
                     continue;
                 const int32_t end = std::min(w, (b + 1) << 6);
-                int32_t x = b << 6;
-                while (x < end) {
-                    if (x + 8 <= end) {
+                for (int32_t x = b << 6; x < end; x += 8) {
+                    const int32_t count = std::min(8, end - x);
+                    if (count == 8) {
                         uint64_t eight = 0;
                         std::memcpy(&eight, grow + x, sizeof eight);
-                        if (eight == 0) {
-                            x += 8;
+                        if (eight == 0)
                             continue;
-                        }
                     }
-                    const uint8_t level = grow[x];
-                    if (level != 0 && (mrow[x >> 3] & (0x80 >> (x & 7))) != 0) {
+                    const uint8_t inside = mrow[x >> 3];
+                    if (inside == 0)
+                        continue;
+                    for (int32_t i = 0; i < count; ++i) {
+                        const uint8_t level = grow[x + i];
+                        if (level == 0 || (inside & (0x80 >> i)) == 0)
+                            continue;
                         uint8_t* t = fades.data() + static_cast<size_t>(level) * 768;
-                        if (!made[level]) {
+                        if (!fadeMade[level]) {
                             TBitOps::fadeBytes(cr, cg, cb,
                                                level * static_cast<double>(bandPercent) / 255, t);
-                            made[level] = true;
+                            fadeMade[level] = true;
                         }
-                        uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+                        uint8_t* p = row + static_cast<std::ptrdiff_t>(x + i) * 3;
                         p[0] = t[p[0]];
                         p[1] = t[256 + p[1]];
                         p[2] = t[512 + p[2]];
                     }
-                    ++x;
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 #include "platform/gfx/PixelRuns.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -115,6 +116,8 @@ private:
     void penLevels(std::vector<Tpoints>& lines, int32_t n);
     void distanceLevels(std::vector<Tpoints>& lines, int32_t n);
 
+    // Sizes the grey bitmap to the view and makes it all zero, with no block marked.
+    void clearGrey(int32_t width, int32_t height);
     // Marks a run of the grey bitmap's pixels as reached by the band.
     void markBand(int32_t y, int32_t x0, int32_t x1);
 
@@ -123,8 +126,17 @@ private:
     std::vector<uint64_t> bandBlocks;
     std::size_t blockWords = 0;
     std::vector<plat::gfx::PixelRun> runs;
-    // The blend of every byte value towards the band colour, 768 bytes for each grey level met.
+    // The blend of every byte value towards the band colour, 768 bytes for each grey level met,
+    // kept while the colour and the share stay.
     std::vector<uint8_t> fades;
+    std::array<bool, 256> fadeMade{};
+    TColor fadeColour = 0;
+    int32_t fadePercent = -1;
+    // The grey bitmap holds zero outside the blocks bandBlocks marks (its size as greyWidth and
+    // greyHeight): the next band clears only those.
+    bool greyMarked = false;
+    int32_t greyWidth = 0;
+    int32_t greyHeight = 0;
 };
 
 } // namespace qv

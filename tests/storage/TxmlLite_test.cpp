@@ -293,6 +293,14 @@ TEST_F(TxmlLiteTest, AttributesSingleAndDoubleQuoted) {
     EXPECT_EQ(xml.getAttValue("missing"), "");
     EXPECT_DOUBLE_EQ(xml.getAttValueD("lat"), 51.25);
     EXPECT_DOUBLE_EQ(xml.getAttValueD("Name"), 0);
+    // Look-ups made before any list is asked for split the tag themselves: the same answers.
+    TxmlLite direct;
+    direct.setname(file);
+    while (direct.readNext(s) && direct.xmlType() != 4) {
+    }
+    for (const char* name : {"id", "NAME", "k", "s", "e", "lat", "missing", "n"})
+        EXPECT_EQ(direct.getAttValue(name), xml.getAttValue(name)) << name;
+    EXPECT_DOUBLE_EQ(direct.getAttValueD("LAT"), 51.25);
     ASSERT_TRUE(xml.readNext(s)); // </r>
     EXPECT_TRUE(xml.getatt().empty());
     EXPECT_EQ(xml.getAttValue("id"), "");

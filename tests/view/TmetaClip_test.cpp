@@ -200,6 +200,48 @@ TEST_F(MaskTest, DistanceTransformMatchesThePenPasses) {
     EXPECT_LT(sum / (100 * 80), 1.0);
 }
 
+// The band kept from the previous drawing (the grey levels, the blocks they reached, the blend
+// tables) leaves nothing behind: after any earlier band the view gets the very pixels a mask
+// drawing its first band gives.
+TEST_F(MaskTest, ABandAfterAnotherIsTheBandDrawnAlone) {
+    struct Band {
+        double mm;
+        int32_t maxPasses;
+        TColor colour;
+        int32_t percent;
+    };
+    const Band wide{5, 256, gfx::RGB(255, 0, 0), 35};
+    const Band narrow{1, 256, gfx::RGB(255, 0, 0), 35};
+    const Band byDistance{3, 0, gfx::RGB(255, 0, 0), 35};
+    const Band otherColour{5, 256, gfx::RGB(0, 90, 200), 60};
+    const std::vector<std::pair<Band, Band>> cases = {
+        {wide, narrow}, {byDistance, narrow}, {wide, otherColour}, {narrow, wide}};
+    const std::string file = drawing("hole.dra", squareWithHole);
+    const auto draw = [this](TmetaClip& clip, const Band& b) {
+        clip.bandMM = b.mm;
+        clip.maxPenPasses = b.maxPasses;
+        clip.bandColour = b.colour;
+        clip.bandPercent = b.percent;
+        std::memset(bm.bits(), 255, bm.sizeBytes());
+        clip.DrawBoundary(view);
+        return std::vector<uint8_t>(bm.bits(), bm.bits() + bm.sizeBytes());
+    };
+    for (const auto& [first, then] : cases) {
+        TmetaClip again(*ini);
+        TmetaClip alone(*ini);
+        for (TmetaClip* c : {&again, &alone}) {
+            ASSERT_TRUE(c->loadFromFile(file));
+            c->refreshClip(view);
+            c->showBoundary = true;
+            c->boundaryMM = 0;
+        }
+        const std::vector<uint8_t> firstPixels = draw(again, first);
+        const std::vector<uint8_t> expected = draw(alone, then);
+        EXPECT_NE(firstPixels, expected) << first.mm << " then " << then.mm;
+        EXPECT_EQ(draw(again, then), expected) << first.mm << " then " << then.mm;
+    }
+}
+
 TEST_F(MaskTest, ThinBoundaryStillDrawsOnePixelAndZeroBandDrawsNothing) {
     TmetaClip clip(*ini);
     ASSERT_TRUE(clip.loadFromFile(drawing("hole.dra", squareWithHole)));
