@@ -13,9 +13,9 @@
 namespace qv::test {
 namespace {
 
-const char* const kBng = "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, "
-                         "-100000 Bounds (-7845061.1011, -15524202.1641) (8645061.1011, "
-                         "4470074.53373)";
+const char* const kTabBng = "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, "
+                            "-100000 Bounds (-7845061.1011, -15524202.1641) (8645061.1011, "
+                            "4470074.53373)";
 
 class MapInfoTest : public FoundationFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
 TEST_F(MapInfoTest, MifTextOfEveryKindOfFeature) {
     home->writeFile("kinds.mif", std::string("Version 300\nCharset \"WindowsLatin1\"\n"
                                              "Delimiter \",\"\n") +
-                                     kBng +
+                                     kTabBng +
                                      "\nColumns 3\n  Num Integer\n  Name Char(20)\n"
                                      "  Area Float\nData\n\n"
                                      "Region 2\n  4\n0 0\n10 0\n10 10\n0 0\n"
@@ -171,7 +171,7 @@ TEST_F(MapInfoTest, OursAreReadByOgrWithCaptionStyleAndTheGrid) {
     for (const char* name : {"ours.tab", "ours.mif"}) {
         SCOPED_TRACE(name);
         TwriteMapInfo writer;
-        ASSERT_TRUE(writer.write(g, home->path() + name, kBng)) << writer.ferr;
+        ASSERT_TRUE(writer.write(g, home->path() + name, kTabBng)) << writer.ferr;
         const std::string listing = python(R"PY(
 import sys
 from osgeo import ogr
@@ -232,7 +232,7 @@ TEST_F(MapInfoTest, AMissingLibraryReadsAndWritesNothing) {
     g.addPoint(1, 1);
     {
         TwriteMapInfo writer;
-        ASSERT_TRUE(writer.write(g, home->path() + "there.tab", kBng));
+        ASSERT_TRUE(writer.write(g, home->path() + "there.tab", kTabBng));
     }
     r_tab::LibPath = home->path() + "no-such-library.so";
     TgobArray read;
@@ -243,7 +243,7 @@ TEST_F(MapInfoTest, AMissingLibraryReadsAndWritesNothing) {
     EXPECT_FALSE(reader.read(read, home->path() + "there.tab"));
     EXPECT_EQ(read.getcount(), 0);
     TwriteMapInfo writer;
-    EXPECT_FALSE(writer.write(g, home->path() + "new.tab", kBng));
+    EXPECT_FALSE(writer.write(g, home->path() + "new.tab", kTabBng));
     EXPECT_FALSE(writer.ferr.empty());
     EXPECT_FALSE(std::filesystem::exists(home->path() + "new.tab"));
     // A file that is no library of the right kind has no version entry.
