@@ -109,12 +109,14 @@ function(qv_unity_sources out name)
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
-# qv_test_folder(name [UNITY] DEPS ...): one test program from every *_test.cpp in the calling
-# folder. UNITY: the folder's sources keep their names at file scope apart (no two define the same
-# helper, constant or type, and no local hides another file's), so they may be compiled in batches
-# (QV_TEST_UNITY_BATCH).
+# qv_test_folder(name [UNITY] [COST n] DEPS ...): one test program from every *_test.cpp in the
+# calling folder. UNITY: the folder's sources keep their names at file scope apart (no two define
+# the same helper, constant or type, and no local hides another file's), so they may be compiled in
+# batches (QV_TEST_UNITY_BATCH). COST: how long a shard of the program runs against the others'
+# (ctest starts the costliest first when it has no times of its own yet, as in a fresh clone, so
+# the long shards do not start last and leave cores idle at the end).
 function(qv_test_folder name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "COST" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -147,6 +149,9 @@ function(qv_test_folder name)
       add_test(NAME "${name}.shard${i}" COMMAND ${name} --gtest_brief=1)
       set_tests_properties("${name}.shard${i}" PROPERTIES ENVIRONMENT
         "${data};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      if(ARG_COST)
+        set_tests_properties("${name}.shard${i}" PROPERTIES COST ${ARG_COST})
+      endif()
     endforeach()
   else()
     # ctest passes only one ENVIRONMENT entry through test discovery.

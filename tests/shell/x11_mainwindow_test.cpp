@@ -1534,24 +1534,33 @@ Tlayout awaitedLayout(const std::string& layoutFile, const std::function<bool(Tl
     return layout;
 }
 
-// Clicks the point, and again when the layout does not show what is awaited within 3 s (at most
-// three clicks); answers the last layout read.
-Tlayout clickUntil(const std::string& layoutFile, TPoint at,
-                   const std::function<bool(Tlayout&)>& done) {
+// Clicks the layout key once the program of `runHome` has settled (nothing left to move
+// what is clicked), where the settled layout shows it, and answers the layout once it shows what
+// is awaited (the last one read when the time ran out). A click is made only when the settled
+// layout does not show it already: section captions toggle.
+Tlayout clickSettled(const TrunHome& runHome, const std::string& key,
+                     const std::function<bool(Tlayout&)>& done) {
     Tlayout layout;
-    for (int click = 0; click < 3; ++click) {
-        (void)clickAt(at);
-        layout = awaitedLayout(layoutFile, done, 3s);
-        if (done(layout))
-            break;
+    if (!awaitSettled(runHome.run, runHome.layoutFile, layout)) {
+        ADD_FAILURE() << "the program did not settle before " << key << " was clicked\n"
+                      << plat::readWholeFile(runHome.layoutFile).value_or("");
+        return layout;
     }
-    return layout;
+    if (done(layout))
+        return layout;
+    if (!layout.boxes.count(key)) {
+        ADD_FAILURE() << "no " << key << " to click\n"
+                      << plat::readWholeFile(runHome.layoutFile).value_or("");
+        return layout;
+    }
+    (void)clickAt(layout.centreOf(key));
+    return awaitedLayout(runHome.layoutFile, done);
 }
 
 // Opens a section of the object editor by its caption row.
-Tlayout openedSection(const std::string& layoutFile, const Tlayout& layout, int code) {
-    return clickUntil(layoutFile, layout.centreOf("editor section " + std::to_string(code)),
-                      [code](Tlayout& l) { return l.values["editor open"] == code; });
+Tlayout openedSection(const TrunHome& runHome, int code) {
+    return clickSettled(runHome, "editor section " + std::to_string(code),
+                        [code](Tlayout& l) { return l.values["editor open"] == code; });
 }
 
 // A new polygon drawn with the palette opens the object editor: a caption typed into its caption
@@ -1628,9 +1637,10 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
 
     // The caption, typed where a user types it.
     // Typing starts once the box has taken the focus, as a person's would.
-    ASSERT_TRUE(clickUntil(runHome.layoutFile, layout.centreOf("editor caption"),
-                           [](Tlayout& l) { return l.values.count("editor caption focused") > 0; })
-                    .values.count("editor caption focused"))
+    ASSERT_TRUE(
+        clickSettled(runHome, "editor caption",
+                     [](Tlayout& l) { return l.values.count("editor caption focused") > 0; })
+            .values.count("editor caption focused"))
         << "the caption box did not take the focus";
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
     const TRect& captionRow = layout.boxes.at("editor section 1");
@@ -1650,20 +1660,20 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
                              cropOf(shot, captionSection), plat::gfx::ImageFormat::Png));
 
     // A style from the list: the third row, "wood".
-    layout = openedSection(runHome.layoutFile, layout, 2);
+    layout = openedSection(runHome, 2);
     if (!layout.boxes.count("editor style 3"))
         layout = awaitedLayout(runHome.layoutFile,
                                [](Tlayout& l) { return l.boxes.count("editor style 3") > 0; });
     ASSERT_TRUE(layout.boxes.count("editor style 3"))
         << plat::readWholeFile(runHome.layoutFile).value_or("");
-    layout = clickUntil(runHome.layoutFile, layout.centreOf("editor style 3"),
-                        [](Tlayout& l) { return l.values["editor style chosen"] == 3; });
+    layout = clickSettled(runHome, "editor style 3",
+                          [](Tlayout& l) { return l.values["editor style chosen"] == 3; });
     EXPECT_EQ(layout.values["editor style chosen"], 3);
     EXPECT_TRUE(programCaughtUp(runHome.run));
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
 
     // The attributes section: the object's values in white rows.
-    layout = openedSection(runHome.layoutFile, layout, 3);
+    layout = openedSection(runHome, 3);
     ASSERT_EQ(layout.values["editor open"], 3);
     const TRect& attrRow = layout.boxes.at("editor section 3");
     const TRect finishBox = layout.boxes.at("editor finish");

@@ -78,30 +78,30 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     ASSERT_TRUE(waitFor(
         [&] {
             layout = Tlayout::read(layoutFile);
-            return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("side 7");
+            // The project opens its layers section as it loads, which moves the captions below.
+            return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("side 7") &&
+                   layout.boxes.count("panel 4");
         },
         x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
 
-    // The styles section: the project's polygon styles after the global default. Other
-    // sections may still open as the start settles and move its caption, so a click that did
-    // not open it is made again where the caption now is.
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        layout = Tlayout::read(layoutFile);
-        if (!layout.boxes.count("panel 7")) {
-            ASSERT_TRUE(moveTo(layout.centreOf("side 7")));
-            ASSERT_TRUE(pointer({"click", "1"}));
-        }
-        opened = waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                return layout.boxes.count("style row 2") > 0;
-            },
-            3s);
-    }
-    ASSERT_TRUE(opened) << plat::readWholeFile(layoutFile).value_or("");
+    // The styles section: the project's polygon styles after the global default. Its caption is
+    // clicked where the layout shows it once the start has settled.
+    ASSERT_TRUE(openSideSection(
+        layoutFile, 7,
+        [&](const std::string& key) {
+            const Tlayout now = Tlayout::read(layoutFile);
+            return moveTo(now.centreOf(key)) && pointer({"click", "1"});
+        },
+        run));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("style row 2") > 0;
+        },
+        x11::kWaitLimit))
+        << plat::readWholeFile(layoutFile).value_or("");
     (void)x11::screenshot(xvfb.display(), "quorvane_styles_1_section.png");
 
     // A click on "Bracken": it is the chosen row and the palette takes the polygon tool.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -64,7 +65,10 @@ TEST_F(WaitWindowX11, ARedrawThatTakesLongShowsTheWaitWindowAndEscStopsIt) {
     ASSERT_TRUE(xvfb.running());
     const std::string maps = home->path() + "maps/";
     std::filesystem::create_directories(maps);
-    // Small cells in a block the view holds whole, so every pan draws all of them.
+    // Small cells (4 m) in a block of about 2.3 by 1.4 km. The project opens on its middle at
+    // 1:2500, where the view holds a tenth of the cells; the minus key zooms out ten times about
+    // the same centre, and from then on the view holds the whole block and every redraw draws
+    // all of the cells.
     const cells::Grid grid = cells::Grid::forCount(kWaitCells, 4, 9000, 11500);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     grid.bounds(x1, y1, x2, y2);
@@ -74,21 +78,34 @@ TEST_F(WaitWindowX11, ARedrawThatTakesLongShowsTheWaitWindowAndEscStopsIt) {
         Tproject p(nullptr, nullptr);
         for (int32_t i = 0; i < kWaitLayers; ++i)
             ASSERT_GE(p.layers->add(maps + "cells.dra"), 0);
-        ASSERT_TRUE(saveInView(p, maps + "p.geo", cx, cy, 10000));
+        ASSERT_TRUE(saveInView(p, maps + "p.geo", cx, cy, 2500));
     }
     runHome = std::make_unique<TrunHome>(home->path());
     program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
                                         std::vector<std::string>{maps + "p.geo"});
     ASSERT_TRUE(program->started());
-    // The first draw shows the cells (and may show the wait window on its way); then the program
-    // settles with no panel left on the screen. Both are waited for as long as the program keeps
-    // working at them: on a machine loaded with other test programs the first draw of the four
-    // layers in the sanitizer build can take many minutes.
+    // The first draw shows the cells (their outlines inked in a square of 40 m about the middle,
+    // where a cell's side is 6 pixels); then the program settles with no panel left on the
+    // screen. Both are waited for as long as the program keeps working at them: on a machine
+    // loaded with other test programs reading and drawing the four layers in the sanitizer build
+    // can take minutes.
     std::optional<Tlayout> shown;
     (void)awaitWhileWorking(
         [&] {
-            shown = awaitShown(runHome->layoutFile, {}, cx, cy, 0ms);
-            return shown.has_value();
+            const Tlayout now = Tlayout::read(runHome->layoutFile);
+            if (now.mp <= 0 || !now.boxes.count("view") || now.status == "New project")
+                return false;
+            const TPoint from = now.screen(cx - 20, cy + 20);
+            const TPoint to = now.screen(cx + 20, cy - 20);
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            int32_t inked = 0;
+            for (int32_t y = std::max(from.y, 0); y <= std::min(to.y, look.height() - 1); ++y)
+                for (int32_t x = std::max(from.x, 0); x <= std::min(to.x, look.width() - 1); ++x)
+                    inked += isWhite(look.pixel(x, y)) ? 0 : 1;
+            if (inked < 20)
+                return false;
+            shown = now;
+            return true;
         },
         {program->pid()}, x11::kWaitLimit, 500ms);
     ASSERT_TRUE(shown) << dump();
