@@ -433,8 +433,10 @@ TEST_F(WriteDra, ASaveAfterEditsCopiesTheUnchangedAndEqualsAWholeSave) {
     }
 }
 
-// The save after one added object costs what it writes, not what the drawing holds: well under a
-// whole save of the same drawing (processor time, fastest of three).
+// The save after one added object copies the rest rather than writing it: well under a whole save
+// of the same drawing (processor time, fastest of three). Every object's sum is still worked out,
+// so the ratio is about a fifth on a quiet machine and a third on a loaded one; a save that wrote
+// everything again would be near one.
 TEST_F(WriteDra, ASaveAfterOneAddedObjectCostsFarLessThanAWholeSave) {
     TgobArray g;
     g.addColumn("value", "", 1);
@@ -464,7 +466,7 @@ TEST_F(WriteDra, ASaveAfterOneAddedObjectCostsFarLessThanAWholeSave) {
     }
     std::printf("%d objects: whole save %.1f ms, save after one added object %.1f ms\n",
                 g.getcount(), whole * 1000, again * 1000);
-    EXPECT_LT(again, whole / 4);
+    EXPECT_LT(again, whole / 2);
 }
 
 // A file that another program replaced since the last save is not copied from: the save
