@@ -1,11 +1,15 @@
 #include "view/TmetaClip.h"
 
+#include "bitmap/TBitOps.h"
 #include "bitmap/TbitmapMono.h"
+#include "bitmap/TcanvasBitmap.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tview.h"
 #include "objects/ObjectsFixture.h"
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Pen.h"
 #include "support/AsUser.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
 namespace qv::test::TmetaClip_test {
 namespace {
@@ -198,6 +204,108 @@ TEST_F(MaskTest, DistanceTransformMatchesThePenPasses) {
     EXPECT_GT(tinted, 1000);
     EXPECT_LE(worst, 6.0);
     EXPECT_LT(sum / (100 * 80), 1.0);
+}
+
+// The band against its definition, built here the plain way: n pen passes of widths 2r drawn
+// one over another, widest first, each in grey (1 - r / (n + 1))^2, and every pixel inside the
+// mask faded towards the band colour by its grey's share of the percent. Every pixel must match:
+// a band that misses or widens a pass anywhere (at a corner, a slanted edge, where an outline
+// leaves the view) fails.
+TEST_F(MaskTest, TheBandIsItsPenPassesDrawnOneOverAnother) {
+    struct Case {
+        const char* name;
+        void (*fill)(TgobArray&);
+        double mm;
+        TColor colour;
+        int32_t percent;
+    };
+    const auto slanted = [](TgobArray& g) {
+        // A sharp spike, slanted edges at many angles, and a ring running out of the view.
+        g.add(obPolygon, TpolyXyValues{Txyvalues{
+                             {8, 6}, {92, 21}, {14, 31}, {40, 47}, {11, 74}, {3, 40}, {8, 6}}});
+        g.add(obPolygon,
+              TpolyXyValues{Txyvalues{{60, 50}, {130, 95}, {120, 30}, {75, 38}, {60, 50}}});
+    };
+    const auto round = [](TgobArray& g) {
+        // Many short segments: a disc at every corner, the rectangles a few pixels long.
+        Txyvalues ring;
+        for (int32_t i = 0; i <= 40; ++i) {
+            const double a = 2 * std::numbers::pi * (i % 40) / 40;
+            ring.push_back({50 + 30 * std::cos(a), 40 + 27 * std::sin(a)});
+        }
+        g.add(obPolygon, TpolyXyValues{ring});
+    };
+    const std::vector<Case> cases = {
+        {"hole, 20 pixels", squareWithHole, 5, gfx::RGB(255, 0, 0), 35},
+        {"slanted, 20 pixels", slanted, 5, gfx::RGB(0, 90, 200), 60},
+        {"slanted, 7 pixels", slanted, 1.75, gfx::RGB(255, 0, 0), 35},
+        {"slanted, 48 pixels", slanted, 12, gfx::RGB(20, 200, 20), 100},
+        {"round, 13 pixels", round, 3.25, gfx::RGB(255, 0, 0), 35},
+        {"round, 1 pixel", round, 0.25, gfx::RGB(255, 0, 0), 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmetaClip clip(*ini);
+        ASSERT_TRUE(clip.loadFromFile(drawing("band.dra", c.fill)));
+        clip.refreshClip(view);
+        clip.showBoundary = true;
+        clip.boundaryMM = 0;
+        clip.bandMM = c.mm;
+        clip.bandColour = c.colour;
+        clip.bandPercent = c.percent;
+        // A background of many byte values, so that each channel's blend shows.
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 100; ++x) {
+                uint8_t* p = bm.scanLine(y) + 3 * x;
+                p[0] = static_cast<uint8_t>(x * 5 + y);
+                p[1] = static_cast<uint8_t>(255 - x * 2);
+                p[2] = static_cast<uint8_t>(y * 3);
+            }
+        gfx::Bitmap expected = bm;
+
+        const auto n = static_cast<int32_t>(std::lround(c.mm * 4));
+        TcanvasBitmap grey(100, 80, gfx::PixelFormat::Pal8);
+        grey.fill(0);
+        std::vector<Tpoints> lines;
+        for (int32_t i = 0; i < clip.fclipG->count(); ++i)
+            for (const Txyvalues& ring : clip.fclipG->getItem(i)->xy) {
+                Tpoints& line = lines.emplace_back();
+                for (const xyrec& q : ring) {
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    view.screenXY(q.x, q.y, x, y);
+                    line.push_back(TPoint{x, y});
+                }
+            }
+        for (int32_t r = n; r >= 1; --r) {
+            const double f = 1.0 - static_cast<double>(r) / (n + 1);
+            const auto g = static_cast<uint8_t>(std::nearbyint(f * f * 255));
+            grey.dc().selectPen(gfx::Pen::create(gfx::PS_SOLID, 2 * r, gfx::RGB(g, g, g)));
+            for (const Tpoints& line : lines)
+                grey.dc().polyline(line);
+        }
+        TBitOps fade;
+        int32_t faded = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 100; ++x) {
+                const uint8_t level = grey.bitmap().scanLine(y)[x];
+                if (level == 0 || !clip.getBm()->isWhite(x, y))
+                    continue;
+                fade.fadePixel(expected, x, y, gfx::getR(c.colour), gfx::getG(c.colour),
+                               gfx::getB(c.colour), level * static_cast<double>(c.percent) / 255);
+                ++faded;
+            }
+        ASSERT_GT(faded, 100);
+
+        clip.DrawBoundary(view);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 100; ++x)
+                if (std::memcmp(bm.scanLine(y) + 3 * x, expected.scanLine(y) + 3 * x, 3) != 0 &&
+                    ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // The band kept from the previous drawing (the grey levels, the blocks they reached, the blend
