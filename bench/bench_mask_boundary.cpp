@@ -37,6 +37,18 @@ TpolyXyValues site() {
     return {ring(50, 50, 600, 700), ring(200, 200, 200, 300)};
 }
 
+// A second polygon of the mask file, beside the site.
+Txyvalues triangle() {
+    return {{700, 100}, {700, 400}, {950, 400}, {700, 100}};
+}
+
+// Every outline the band is drawn along: the site's two rings and the triangle.
+TpolyXyValues outlines() {
+    TpolyXyValues rings = site();
+    rings.push_back(triangle());
+    return rings;
+}
+
 struct MaskWorld {
     bench::ScratchFolder home{"qv_bench_mask", bench::ScratchFolder::Use::home};
     std::unique_ptr<TQVini> ini;
@@ -48,7 +60,7 @@ struct MaskWorld {
         os = new Tos();
         TgobArray g;
         g.add(obPolygon, site());
-        g.add(obPolygon, TpolyXyValues{Txyvalues{{700, 100}, {700, 400}, {950, 400}, {700, 100}}});
+        g.add(obPolygon, TpolyXyValues{triangle()});
         const std::string file = home.path() + "/site.dra";
         if (!r_Dra::SaveDraFile(g, file))
             std::abort();
@@ -95,7 +107,7 @@ void BM_CairoPenPasses(benchmark::State& state) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    const TpolyXyValues rings = site();
+    const TpolyXyValues rings = outlines();
     for (auto _ : state) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         cairo_paint(cr);
