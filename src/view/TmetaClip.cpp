@@ -298,6 +298,33 @@ void TmetaClip::markBand(int32_t y, int32_t x0, int32_t x1) {
         row[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
+bool TmetaClip::raiseLevels(std::vector<Tpoints>& lines, int32_t n) {
+    gfx::DC& dc = tempGray->dc();
+    gfx::Bitmap& grey = tempGray->bitmap();
+    if (dc.rop2() != gfx::R2_COPYPEN)
+        return false;
+    // A pixel keeps the grey of the narrowest pass that reaches it, drawn last; the greys fall as
+    // the passes widen, so the narrowest first, each pixel raised to the pass's grey, gives the
+    // same picture, and lets each pass write only what it adds.
+    std::vector<uint8_t> values(static_cast<std::size_t>(n));
+    for (int32_t r = 1; r <= n; ++r) {
+        const uint8_t g = bandLevel(r, n);
+        values[static_cast<std::size_t>(r) - 1] =
+            static_cast<uint8_t>(grey.nearestIndex(gfx::RGB(g, g, g)));
+        if (r > 1 &&
+            values[static_cast<std::size_t>(r) - 1] > values[static_cast<std::size_t>(r) - 2])
+            return false;
+    }
+    for (const Tpoints& line : lines) {
+        runs.clear();
+        if (!gfx::raisePenPasses(dc, grey, line, values, runs))
+            return false;
+        for (const gfx::PixelRun& run : runs)
+            markBand(run.y, run.x0, run.x1);
+    }
+    return true;
+}
+
 void TmetaClip::penLevels(std::vector<Tpoints>& lines, int32_t n) {
     gfx::DC& dc = tempGray->dc();
     gfx::Bitmap& grey = tempGray->bitmap();
@@ -422,7 +449,12 @@ void TmetaClip::DrawBoundary(Tview& view) {
     std::vector<Tpoints> lines;
     collectOutlines(view, lines);
     if (n <= maxPenPasses) {
-        penLevels(lines, n);
+        if (!raiseLevels(lines, n)) {
+            // Written in part, perhaps: from a clear grey bitmap again, pass over pass.
+            greyMarked = false;
+            clearGrey(bm->width(), bm->height());
+            penLevels(lines, n);
+        }
     } else {
         distanceLevels(lines, n);
         std::fill(bandBlocks.begin(), bandBlocks.end(), ~uint64_t{0});

@@ -114,6 +114,9 @@ private:
     [[nodiscard]] int32_t toPixels(const Tview& view, double width) const;
     void collectOutlines(Tview& view, std::vector<Tpoints>& lines) const;
     void penLevels(std::vector<Tpoints>& lines, int32_t n);
+    // The same greys, each pass writing only what it adds to the narrower ones; false (the grey
+    // bitmap then partly written) where the passes cannot be drawn so.
+    [[nodiscard]] bool raiseLevels(std::vector<Tpoints>& lines, int32_t n);
     void distanceLevels(std::vector<Tpoints>& lines, int32_t n);
 
     // Sizes the grey bitmap to the view and makes it all zero, with no block marked.

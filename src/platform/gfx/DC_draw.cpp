@@ -592,6 +592,50 @@ bool polylineRuns(DC& dc, std::span<const TPoint> pts, std::vector<PixelRun>& ou
     return true;
 }
 
+bool raisePenPasses(DC& dc, Bitmap& target, std::span<const TPoint> pts,
+                    std::span<const uint8_t> values, std::vector<PixelRun>& reached) {
+    if (pts.size() < 2 || values.empty() || DCAccess::recording(dc) || !DCAccess::canDraw(dc) ||
+        DCAccess::clip(dc).rects().size() != 1 || target.format() != PixelFormat::Pal8)
+        return false;
+    const TRect& box = DCAccess::clip(dc).box();
+    if (box.isEmpty())
+        return true;
+    if (box.left < 0 || box.top < 0 || box.right > target.width() || box.bottom > target.height())
+        return false;
+    thread_local std::vector<Path::Figure> kept(1);
+    Path::Figure& f = kept.front();
+    f.closed = false;
+    f.pts.clear();
+    for (const TPoint& p : pts)
+        f.pts.push_back(pd(p));
+    thread_local raster::FixPolys polys;
+    polys.clear();
+    const Pen old = DCAccess::st(dc).pen;
+    std::size_t each = 0;
+    bool same = true;
+    for (std::size_t r = 1; r <= values.size() && same; ++r) {
+        DCAccess::st(dc).pen = Pen::create(PS_SOLID, static_cast<int32_t>(2 * r), 0);
+        if (!DCAccess::st(dc).pen.isGeometric()) {
+            same = false;
+            break;
+        }
+        const std::size_t before = polys.counts.size();
+        DeviceFixed sink(dc.toDevice(), polys, box);
+        DCAccess::penPieces(dc, kept, sink, true);
+        const std::size_t made = polys.counts.size() - before;
+        if (r == 1)
+            each = made;
+        same = made == each && made > 0;
+    }
+    DCAccess::st(dc).pen = old;
+    if (!same)
+        return false;
+    uint8_t* rows = target.scanLine(0);
+    const std::ptrdiff_t stride = target.height() > 1 ? target.scanLine(1) - rows : 0;
+    return raster::raiseNestedPieces(polys, values.size(), box, values.data(), rows, stride,
+                                     reached);
+}
+
 void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     const Pen& pen = dc.s_.pen;
     if (pen.isNull() || !dc.canDraw())

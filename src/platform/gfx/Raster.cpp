@@ -477,6 +477,116 @@ bool convexPieceSpans(const FixPolys& polys, const TRect& box, SpanList& out) {
     });
 }
 
+bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& box,
+                       const uint8_t* values, uint8_t* rows, std::ptrdiff_t stride,
+                       SpanList& reached) {
+    if (passes == 0 || box.isEmpty() || polys.counts.size() % passes != 0)
+        return false;
+    if (int64_t{box.right} - box.left > (int64_t{1} << 30))
+        return false;
+    const std::size_t count = polys.counts.size() / passes;
+    // Where each polygon's points start.
+    thread_local std::vector<std::size_t> starts;
+    starts.resize(polys.counts.size() + 1);
+    starts[0] = 0;
+    for (std::size_t i = 0; i < polys.counts.size(); ++i)
+        starts[i + 1] = starts[i] + static_cast<std::size_t>(polys.counts[i]);
+    // What each piece reached on each of its rows, from a top row on: the rows the narrowest
+    // piece spans and as many again above and below as there are wider passes, and one more.
+    struct Reach {
+        int32_t x0;
+        int32_t x1;
+    };
+    thread_local std::vector<Reach> reach;
+    thread_local std::vector<int32_t> tops;
+    thread_local std::vector<int32_t> heights;
+    thread_local std::vector<std::size_t> bases;
+    tops.resize(count);
+    heights.resize(count);
+    bases.resize(count);
+    std::size_t total = 0;
+    const auto grow = static_cast<int64_t>(passes) + 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        int64_t lo = std::numeric_limits<int64_t>::max();
+        int64_t hi = std::numeric_limits<int64_t>::min();
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+            lo = std::min(lo, polys.pts[i].y);
+            hi = std::max(hi, polys.pts[i].y);
+        }
+        if (lo > hi) {
+            tops[k] = 0;
+            heights[k] = 0;
+        } else {
+            const int64_t top = std::max<int64_t>(floorDiv(lo, 16) - grow, box.top);
+            const int64_t bottom = std::min<int64_t>(ceilDiv(hi, 16) + grow, box.bottom);
+            tops[k] = static_cast<int32_t>(top);
+            heights[k] = static_cast<int32_t>(std::max<int64_t>(bottom - top, 0));
+        }
+        bases[k] = total;
+        total += static_cast<std::size_t>(heights[k]);
+    }
+    reach.assign(total, Reach{0, 0});
+    const int64_t xLo = static_cast<int64_t>(box.left);
+    const int64_t xHi = static_cast<int64_t>(box.right);
+    int sign = 0;
+    bool fits = true;
+    for (std::size_t p = 0; p < passes && fits; ++p) {
+        const uint8_t v = values[p];
+        for (std::size_t k = 0; k < count && fits; ++k) {
+            const std::size_t poly = p * count + k;
+            Reach* rr = reach.data() + bases[k];
+            const int32_t top = tops[k];
+            const int32_t height = heights[k];
+            const auto raise = [&](int32_t y, int64_t x0, int64_t x1) {
+                uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
+                for (int64_t x = x0; x < x1; ++x)
+                    row[x] = std::max(row[x], v);
+            };
+            const bool convex =
+                convexSpans(&polys.pts[starts[poly]], starts[poly + 1] - starts[poly], box, xLo,
+                            xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
+                                if (lo >= hi)
+                                    return;
+                                const int32_t at = y - top;
+                                if (at < 0 || at >= height) {
+                                    fits = false;
+                                    return;
+                                }
+                                Reach& r = rr[at];
+                                const auto a = static_cast<int32_t>(lo);
+                                const auto b = static_cast<int32_t>(hi);
+                                if (r.x0 >= r.x1 || b < r.x0 || a > r.x1) {
+                                    // Nothing yet, or apart from what was: the larger stays as
+                                    // reached.
+                                    raise(y, a, b);
+                                    if (b - a > r.x1 - r.x0)
+                                        r = {a, b};
+                                    return;
+                                }
+                                if (a < r.x0) {
+                                    raise(y, a, r.x0);
+                                    r.x0 = a;
+                                }
+                                if (b > r.x1) {
+                                    raise(y, r.x1, b);
+                                    r.x1 = b;
+                                }
+                            });
+            if (!convex)
+                return false;
+        }
+    }
+    if (!fits)
+        return false;
+    for (std::size_t k = 0; k < count; ++k)
+        for (int32_t i = 0; i < heights[k]; ++i) {
+            const Reach& r = reach[bases[k] + static_cast<std::size_t>(i)];
+            if (r.x0 < r.x1)
+                reached.push_back({tops[k] + i, r.x0, r.x1});
+        }
+    return true;
+}
+
 bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) {
     if (top > bottom || left >= right)
         return false;

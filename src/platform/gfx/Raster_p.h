@@ -77,6 +77,18 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
 // the polygons are not of that kind (out may have grown; scanPolygons gives the answer).
 [[nodiscard]] bool convexPieceSpans(const FixPolys& polys, const TRect& box, SpanList& out);
 
+// The same convex pieces at several widths, narrowest first: `passes` sets of polygons of one
+// count each, piece k of set p at index p * count + k, every piece of a set holding its piece of
+// the set before (a stroke's pieces for pens of growing width). Each pixel of box that a set's
+// pieces cover is raised in the 8-bit rows (row y at rows + y * stride) to at least values[p], the
+// values falling from set to set. Each piece's rows are walked once a set: of a row only the
+// pixels beyond those it reached in the sets before are written. The reach of each piece, row by
+// row, is appended to reached. False (the rows partly raised) where a polygon is not convex, the
+// pieces do not all turn one way, or a piece reaches past the rows the narrowest leaves room for.
+[[nodiscard]] bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& box,
+                                     const uint8_t* values, uint8_t* rows, std::ptrdiff_t stride,
+                                     SpanList& reached);
+
 // A small area of pixels kept as one bit each: spans are set in any order and overlapping, and
 // read back sorted and merged.
 class PixelBits {
