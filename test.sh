@@ -73,11 +73,11 @@ step_done tsan
 
 # Every reader of a file from outside or from the user under libFuzzer (clang), for a few seconds
 # each from its seeds in tests/data/<name>_seeds: new inputs go to a temporary folder, the seeds
-# stay as they are, and a failing input is kept in build/fuzz. The fuzz targets and the program are
-# built: the program file by file with clang, as the release build compiles it (the CI build's
+# stay as they are, and a failing input is kept in build/fuzz. The fuzz targets are built, and
+# every other source of the program is parsed and checked on its own with clang (the CI build's
 # unity batches can hide a missing include).
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets quorvane
+cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets qv_include_check
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 # The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run
