@@ -2,9 +2,9 @@
 // 1 000, 10 000, 100 000 and 1 000 000 uniform random points, and 1e6 point-location and weight
 // queries on a network of about 100 000 triangles against GEOS finding the triangle of each point
 // (an STR tree of its triangles, each candidate tested by GEOSContains).
-// GEOS gets its multi-point built beforehand. Every run is repeated five times (the builds after
-// a warm-up of their own), and the table after the runs gives the medians and GEOS's time over
-// ours.
+// GEOS gets its multi-point built beforehand. Both run in the heap the program runs with (huge
+// pages). Every run is repeated five times (the builds after a warm-up of their own), and the
+// table after the runs gives the medians and GEOS's time over ours.
 
 #include "geometry/Ttin.h"
 #include "geometry/Ttrig.h"
@@ -204,5 +204,6 @@ BENCHMARK(BM_query_ours)->Iterations(1)->Apply(repeated);
 BENCHMARK(BM_query_geos)->Iterations(1)->Apply(repeated);
 
 int main(int argc, char** argv) {
+    qv::bench::startWithProgramHeap(argv);
     return qv::bench::runProgram(argc, argv, {.table = printTable});
 }

@@ -21,7 +21,32 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace qv::bench {
+
+// Starts the benchmark once more with the heap the program runs with: the program has the C
+// library give its heap in huge pages (it starts itself again with that setting), and the library
+// reads the setting only as a program starts. Without it, a benchmark that frees and makes again
+// a few megabytes a run can pay a fresh page fault for most of its memory in every run, or in
+// none, depending on what ran before it in the same process; the program does not. A setting
+// given in GLIBC_TUNABLES is left as it is; when the new start fails the benchmark goes on as it
+// is.
+inline void startWithProgramHeap(char** argv) {
+    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    const std::string before = given ? given : "";
+    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
+        return;
+    const std::string value = before.empty() ? kTunable : before + ":" + kTunable;
+    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    if (given)
+        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
 
 // Takes "--name=N" (`prefix` is "--name=") out of the arguments, so that the benchmark library
 // does not see it, and returns N, at least 1; `fallback` when the argument is not given.

@@ -91,7 +91,12 @@ void Treadstream::setPos(int64_t value) {
     if (value < 0)
         value = 0;
     fposition = value;
-    bufPosition = static_cast<uint32_t>(value % fBufSize);
+    // Within the loaded block no division is needed: a record walk moves the position twice a
+    // record.
+    if (loadedStart >= 0 && value >= loadedStart && value - loadedStart < fBufSize)
+        bufPosition = static_cast<uint32_t>(value - loadedStart);
+    else
+        bufPosition = static_cast<uint32_t>(value % fBufSize);
 }
 
 int64_t Treadstream::read(void* buffer, int64_t count) {
@@ -110,6 +115,25 @@ int64_t Treadstream::read(void* buffer, int64_t count) {
     std::memcpy(buffer, buf.get() + bufPosition, static_cast<std::size_t>(count));
     setPos(fposition + count);
     return count;
+}
+
+const uint8_t* Treadstream::peek(int64_t position, int64_t count) {
+    if (fresting)
+        throw EReadError("read from " + fname + " while it rests");
+    if (position < 0 || count <= 0 || count > fsize - position)
+        return nullptr;
+    if (loadedStart < 0 || position < loadedStart ||
+        position + count > loadedStart + static_cast<int64_t>(lastSize)) {
+        const int64_t start = position - position % fBufSize;
+        if (position + count > start + fBufSize)
+            return nullptr;
+        loadedStart = -1;
+        lastSize = static_cast<uint32_t>(readAt(start, buf.get(), fBufSize));
+        loadedStart = start;
+        if (position + count > start + static_cast<int64_t>(lastSize))
+            return nullptr;
+    }
+    return buf.get() + (position - loadedStart);
 }
 
 int64_t Treadstream::directread(int64_t position, void* buffer, int64_t count) {

@@ -53,6 +53,10 @@ public:
     [[nodiscard]] int64_t read(void* buffer, int64_t count);
     // Reads at `position` straight from the file; the block and the position stay as they are.
     [[nodiscard]] int64_t directread(int64_t position, void* buffer, int64_t count);
+    // The `count` bytes at `position` where they stand in the block buffer, the block that holds
+    // them loaded first; null when they reach past the end of the file or across the end of a
+    // block. The position stays as it is. The bytes stay valid until the next read or peek.
+    [[nodiscard]] const uint8_t* peek(int64_t position, int64_t count);
 
     [[nodiscard]] int64_t position() const { return fposition; }
     // Moves the position (not below 0); the block that holds it is loaded when a read needs it.

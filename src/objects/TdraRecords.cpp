@@ -401,12 +401,18 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
             damaged = true;
             break;
         }
-        f.setPos(pos);
-        if (f.read(h, headerSize) != headerSize) {
-            damaged = true;
-            break;
+        // The header where it stands in the stream's block; one that crosses the end of a block
+        // is read into `h`.
+        const uint8_t* hp = f.peek(pos, headerSize);
+        if (!hp) {
+            f.setPos(pos);
+            if (f.read(h, headerSize) != headerSize) {
+                damaged = true;
+                break;
+            }
+            hp = h;
         }
-        const int32_t len = getI32(h + 2);
+        const int32_t len = getI32(hp + 2);
         if (len < headerSize || len > size - pos) {
             damaged = true;
             break;
@@ -414,9 +420,9 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
         TdraEntry e;
         e.pos = pos;
         e.len = len;
-        e.type = typeOfCode(h[1]);
+        e.type = typeOfCode(hp[1]);
         if (isObjectType(e.type)) {
-            e.box = {getI32(h + 6), getI32(h + 10), getI32(h + 14), getI32(h + 18)};
+            e.box = {getI32(hp + 6), getI32(hp + 10), getI32(hp + 14), getI32(hp + 18)};
             const bool keep =
                 !clip || !(e.box.x2() + boxMargin < vx1 || e.box.x1() - boxMargin > vx2 ||
                            e.box.y2() + boxMargin < vy1 || e.box.y1() - boxMargin > vy2);
@@ -446,8 +452,15 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
             skipFollowers = false;
             if (e.type == code::attributes) {
                 e.attr = {0, 0};
-                uint8_t body[16];
-                if (len >= headerSize + 16 && f.read(body, 16) == 16) {
+                uint8_t copy[16];
+                const uint8_t* body =
+                    len >= headerSize + 16 ? f.peek(pos + headerSize, 16) : nullptr;
+                if (!body && len >= headerSize + 16) {
+                    f.setPos(pos + headerSize);
+                    if (f.read(copy, 16) == 16)
+                        body = copy;
+                }
+                if (body) {
                     e.attr.styleNumber = getI32(body + 12);
                     e.attr.dataid = getI32(body + 4);
                     // Tag 10 comes first: its value is the object's data id.
@@ -456,7 +469,7 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
                             std::max(highestDataId, static_cast<uint32_t>(e.attr.dataid));
                 }
             } else if (e.type == code::version) {
-                draVersion = h[10];
+                draVersion = hp[10];
             } else if ((e.type == code::settings ||
                         (e.type == code::drawingFile && keepDrawingFiles)) &&
                        len >= headerSize + 4) {

@@ -121,6 +121,58 @@ TEST_F(StreamsTest, ReaderServesAnyMixOfReadsAndJumpsLikeTheFile) {
     EXPECT_EQ(take(r, 3), bytes.substr(77, 3));
 }
 
+// A record walk peeks at headers where they stand in the block and reads what crosses a block's
+// end; peeks, jumps and reads in any mix must give the file's bytes and leave the position to the
+// reads.
+TEST_F(StreamsTest, PeeksGiveTheFileBytesInPlaceAndLeaveThePositionToTheReads) {
+    const std::string bytes = pattern(1000);
+    Treadstream r(file("peek.bin", bytes));
+    r.setBufSize(64);
+    struct Step {
+        const char* name;
+        char op; // 'p' peek, 's' set the position, 'r' read
+        int64_t at, count;
+        bool inPlace; // for a peek: the bytes are given
+    } steps[] = {
+        {"peek in the first block", 'p', 10, 20, true},
+        {"read from the start", 'r', 0, 30, true},
+        {"peek in a later block", 'p', 640, 24, true},
+        {"read on after the peek", 'r', 30, 40, true},
+        {"jump into the peeked block", 's', 650, 0, true},
+        {"read inside it", 'r', 650, 10, true},
+        {"peek ending at a block's end", 'p', 680, 24, true},
+        {"peek across a block's end", 'p', 700, 24, false},
+        {"read across a block's end", 'r', 660, 100, true},
+        {"peek of the last bytes", 'p', 990, 10, true},
+        {"peek past the end", 'p', 995, 10, false},
+        {"peek before the start", 'p', -1, 4, false},
+        {"jump back", 's', 3, 0, true},
+        {"read after the jump back", 'r', 3, 61, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int64_t before = r.position();
+        if (s.op == 'p') {
+            const uint8_t* p = r.peek(s.at, s.count);
+            ASSERT_EQ(p != nullptr, s.inPlace);
+            if (p) {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(p),
+                                      static_cast<std::size_t>(s.count)),
+                          bytes.substr(static_cast<std::size_t>(s.at),
+                                       static_cast<std::size_t>(s.count)));
+            }
+            EXPECT_EQ(r.position(), before);
+        } else if (s.op == 's') {
+            r.setPos(s.at);
+        } else {
+            ASSERT_EQ(r.position(), s.at);
+            EXPECT_EQ(take(r, s.count), bytes.substr(static_cast<std::size_t>(s.at),
+                                                     static_cast<std::size_t>(s.count)));
+            EXPECT_EQ(r.position(), s.at + s.count);
+        }
+    }
+}
+
 TEST_F(StreamsTest, ReadsInsideTheLoadedBlockComeFromMemory) {
     const std::string bytes = pattern(2500000);
     const std::string path = file("blocks.bin", bytes);
