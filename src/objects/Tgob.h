@@ -114,11 +114,14 @@ struct TgobRare {
     double tipy = 0;
     double z = 0;
     double textrotation = 0;
+    // The text height when a float cannot hold it exactly.
+    double textheight = 0;
     int32_t tipType = 0;
     int32_t labelJustify = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
     int32_t justifyFlags = 0;
+    uint32_t parentuid = 0;
     std::unique_ptr<TgobExtras> extras;
     std::unique_ptr<TpolyPolyXYvalues> polyxy;
     std::unique_ptr<Tpoints> microstyle;
@@ -153,6 +156,8 @@ QV_GOB_RARE_FIELD(textrotation, TgobRare, double)
 QV_GOB_RARE_FIELD(fHjustify, TgobRare, int32_t)
 QV_GOB_RARE_FIELD(fVjustify, TgobRare, int32_t)
 QV_GOB_RARE_FIELD(justifyFlags, TgobRare, int32_t)
+QV_GOB_RARE_FIELD(parentuid, TgobRare, uint32_t)
+QV_GOB_RARE_FIELD(textheight, TgobRare, double)
 QV_GOB_RARE_FIELD(seedx, TgobMeasures, double)
 QV_GOB_RARE_FIELD(seedy, TgobMeasures, double)
 QV_GOB_RARE_FIELD(farea, TgobMeasures, double)
@@ -197,23 +202,23 @@ public:
     int32_t symbolMultiply = 100;
     TgobArray* g = nullptr;
     uint32_t uid = 0;
-    uint32_t parentuid = 0;
     uint32_t index = 0;
     int32_t styleNumber = 0;
-    TgobValuesSlot fdataList;
     int32_t state = 0;
+    TgobValuesSlot fdataList;
     int32_t transitoryIndex = 0;
+    uint32_t dataid = 0;
     TshortText fid;
     TshortText fcaption;
-    uint32_t dataid = 0;
     uint8_t transitoryHjustify = 0;
     uint8_t transitoryVjustify = 0;
     uint8_t groupId = 0;
     bool isNoSymbol = false;
+    // The text height stays in the object, as every object that was cleared holds 5 there and the
+    // readers set it for every object: in 4 bytes, a height a float cannot hold going to the
+    // rare record.
+    TgobCompactReal<gobrare::textheight> textheight;
     TpolyXyValues xy;
-    // The text height stays in the object: every object that was cleared holds 5 there, and the
-    // readers set it for every object.
-    double textheight = 0;
     // tipx stays in the object, as every line holds its label's place along it there.
     double tipx = 0;
     // The bounding box; every change of a side is counted (TboxCoord), which is how the
@@ -226,6 +231,8 @@ public:
     // The fields below live in the object's records (TgobRare, its TgobExtras, TgobMeasures),
     // made the first time one of them leaves its default; they read and write as plain members,
     // and the two lists as the lists they are.
+    // The uid of the object this one was made from (0 for none).
+    [[no_unique_address]] TgobRareField<gobrare::parentuid> parentuid;
     // The altitude in metres.
     [[no_unique_address]] TgobRareField<gobrare::z> z;
     // The label seed point, kept until the geometry changes; seedx seedNotComputed until then.
@@ -407,6 +414,8 @@ QV_GOB_FIELD_OFFSET(textrotation)
 QV_GOB_FIELD_OFFSET(fHjustify)
 QV_GOB_FIELD_OFFSET(fVjustify)
 QV_GOB_FIELD_OFFSET(justifyFlags)
+QV_GOB_FIELD_OFFSET(parentuid)
+QV_GOB_FIELD_OFFSET(textheight)
 QV_GOB_FIELD_OFFSET(seedx)
 QV_GOB_FIELD_OFFSET(seedy)
 QV_GOB_FIELD_OFFSET(farea)
@@ -471,6 +480,14 @@ template <class Tag> void TgobRarePointer<Tag>::set(pointer_type&& p) {
     if (!gob.hasRareRecord<R>() && !p)
         return;
     gob.rareRecord<R>().*Tag::member = std::move(p);
+}
+
+template <class Tag> double TgobCompactReal<Tag>::fromRecord() const {
+    return gobOwnerOf<Tag>(this).template rareOrNone<typename Tag::record>().*Tag::member;
+}
+
+template <class Tag> void TgobCompactReal<Tag>::toRecord(double v) {
+    gobOwnerOf<Tag>(this).template rareRecord<typename Tag::record>().*Tag::member = v;
 }
 
 template <class List, class Tag> const List* TgobListHolder<List, Tag>::peek() const {

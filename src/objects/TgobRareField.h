@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -101,6 +105,56 @@ public:
     }
     friend std::string operator+(const char* a, const TgobRareText& b) { return a + b.str(); }
     friend std::ostream& operator<<(std::ostream& o, const TgobRareText& t) { return o << t.str(); }
+};
+
+// A real that is nearly always exact as a float (a text height: 2.5, 5, 10): held in place in 4
+// bytes, and only a value a float cannot hold exactly goes to the object's record, so every value
+// reads back exactly as written.
+template <class Tag> class TgobCompactReal {
+public:
+    using value_type = double;
+
+    TgobCompactReal() = default;
+    TgobCompactReal(const TgobCompactReal&) = delete;
+    ~TgobCompactReal() = default;
+    TgobCompactReal& operator=(const TgobCompactReal& other) {
+        set(other.get());
+        return *this;
+    }
+    double operator=(double v) {
+        set(v);
+        return v;
+    }
+    double operator+=(double d) { return *this = get() + d; }
+    double operator-=(double d) { return *this = get() - d; }
+    double operator*=(double d) { return *this = get() * d; }
+    double operator/=(double d) { return *this = get() / d; }
+
+    operator double() const { return get(); } // NOLINT(google-explicit-constructor)
+    [[nodiscard]] double get() const { return spilled() ? fromRecord() : static_cast<double>(f); }
+    void set(double v) {
+        if (std::fabs(v) <= static_cast<double>(FLT_MAX) &&
+            static_cast<double>(static_cast<float>(v)) == v) {
+            f = static_cast<float>(v);
+            return;
+        }
+        toRecord(v);
+        std::memcpy(&f, &spillMark, sizeof f);
+    }
+
+private:
+    // A NaN, which no value held in place is (a NaN is never held in place): the value lives in
+    // the record.
+    static constexpr uint32_t spillMark = 0x7fc5eed1u;
+    [[nodiscard]] bool spilled() const {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits == spillMark;
+    }
+    [[nodiscard]] double fromRecord() const;
+    void toRecord(double v);
+
+    float f = 0;
 };
 
 // An owned object (a std::unique_ptr or std::shared_ptr): used as the pointer itself is.

@@ -13,12 +13,12 @@
 
 namespace qv {
 
-// A text of an object (its id, its caption) in 16 bytes: up to 15 characters are held in place,
-// a longer text in one block of its own length. Most ids and captions are short, and a
-// std::string takes 32 bytes whatever it holds. It answers the reading part of std::string's
-// interface that objects' texts use, turns into a std::string or std::string_view wherever one is
-// asked for, and takes any text assigned to it. Its characters are always followed by a zero,
-// so c_str() needs no copy.
+// A text of an object (its id, its caption) in 12 bytes: up to 11 characters are held in place,
+// a longer text in one block holding its length and its characters. Most ids and captions are
+// short, and a std::string takes 32 bytes whatever it holds. It answers the reading part of
+// std::string's interface that objects' texts use, turns into a std::string or std::string_view
+// wherever one is asked for, and takes any text assigned to it. Its characters are always followed
+// by a zero, so c_str() needs no copy.
 class TshortText {
 public:
     using size_type = std::size_t;
@@ -26,7 +26,7 @@ public:
     using const_iterator = const char*;
     static constexpr size_type npos = std::string::npos;
     // The longest text held in place.
-    static constexpr size_type inPlace = 15;
+    static constexpr size_type inPlace = 11;
 
     TshortText() noexcept { setInPlaceLength(0); }
     explicit TshortText(std::string_view v) { init(v); }
@@ -69,11 +69,13 @@ public:
         } else {
             if (v.size() > UINT32_MAX)
                 throw std::length_error("text too long");
-            char* block = static_cast<char*>(::operator new(v.size() + 1));
-            std::memcpy(block, v.data(), v.size());
-            block[v.size()] = 0;
+            const auto len = static_cast<uint32_t>(v.size());
+            char* block = static_cast<char*>(::operator new(sizeof len + v.size() + 1));
+            std::memcpy(block, &len, sizeof len);
+            std::memcpy(block + sizeof len, v.data(), v.size());
+            block[sizeof len + v.size()] = 0;
             release();
-            setBlock(block, v.size());
+            setBlock(block);
         }
         return *this;
     }
@@ -90,12 +92,14 @@ public:
     [[nodiscard]] std::string str() const { return std::string(view()); }
     operator std::string_view() const noexcept { return view(); } // NOLINT
     operator std::string() const { return str(); }                // NOLINT
-    [[nodiscard]] const char* data() const noexcept { return inBlock() ? block() : b; }
+    [[nodiscard]] const char* data() const noexcept {
+        return inBlock() ? block() + sizeof(uint32_t) : b;
+    }
     [[nodiscard]] const char* c_str() const noexcept { return data(); }
     [[nodiscard]] size_type size() const noexcept {
         if (inBlock()) {
             uint32_t n;
-            std::memcpy(&n, b + sizeof(char*), sizeof n);
+            std::memcpy(&n, block(), sizeof n);
             return n;
         }
         return inPlace - static_cast<unsigned char>(b[inPlace]);
@@ -188,9 +192,9 @@ public:
     friend std::ostream& operator<<(std::ostream& o, const TshortText& t) { return o << t.view(); }
 
 private:
-    // In place: the characters, a zero, and in the last byte how many fewer than 15 there are (so
-    // that a text of 15 ends on the zero it needs). In a block: the block's address, its length
-    // and the mark in the last byte.
+    // In place: the characters, a zero, and in the last byte how many fewer than 11 there are (so
+    // that a text of 11 ends on the zero it needs). In a block: the block's address and the mark
+    // in the last byte; the block holds the length (32 bits), the characters and a zero.
     static constexpr unsigned char blockMark = 0x80;
 
     static std::string joined(std::string_view a, std::string_view b) {
@@ -211,10 +215,8 @@ private:
         std::memcpy(&p, b, sizeof p);
         return p;
     }
-    void setBlock(char* p, size_type n) noexcept {
-        const auto len = static_cast<uint32_t>(n);
+    void setBlock(char* p) noexcept {
         std::memcpy(b, &p, sizeof p);
-        std::memcpy(b + sizeof p, &len, sizeof len);
         b[inPlace] = static_cast<char>(blockMark);
     }
     void setInPlaceLength(size_type n) noexcept {
@@ -230,7 +232,7 @@ private:
         }
     }
 
-    alignas(8) char b[16];
+    char b[inPlace + 1];
 };
 
 } // namespace qv

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,7 +62,7 @@ TEST(TgobColumns, EveryIdentifierReadsAndWritesAsTheTableSays) {
         {"style codes", -13, "-13", "5,7 12,0", "5,7 12,0",
          [](const Tgob& g) { return g.styleValue(12, -1); }, 0},
         {"text height", -14, "text height", "3.25", "3.25",
-         [](const Tgob& g) { return g.textheight; }, 3.25},
+         [](const Tgob& g) -> double { return g.textheight; }, 3.25},
         {"text rotation", -15, "text rotation", "-45", "-45.00",
          [](const Tgob& g) -> double { return g.textrotation; }, -45},
         {"serial is read only", -17, "serial", "3", "7", [](const Tgob& g) { return g.index; }, 7},
@@ -293,6 +296,7 @@ TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     a->attachments.reset();
     a->symbolElements = nullptr;
     a->z = 0;
+    a->parentuid = 0;
     a->textrotation = 0;
     a->setHjustify(-1);
     a->setVjustify(-1);
@@ -375,6 +379,45 @@ TEST(Tgob, RareFieldsAreMadeOnFirstChangeAndBelongToTheirObject) {
     b->clear();
     EXPECT_TRUE(b->microstyle.empty());
     EXPECT_EQ(b->category, "hedge");
+}
+
+// A text height is held in place when a float holds it exactly, in the rare record otherwise;
+// either way it reads back bit for bit, and copies carry it.
+TEST(Tgob, TextHeightReadsBackExactlyWhereverItIsHeld) {
+    const struct {
+        double height;
+        bool inPlace;
+    } cases[] = {{5, true},
+                 {2.5, true},
+                 {-0.0, true},
+                 {static_cast<double>(std::numeric_limits<float>::max()), true},
+                 {static_cast<double>(std::numeric_limits<float>::denorm_min()), true},
+                 {3.3, false},
+                 {0.1, false},
+                 {1e39, false},
+                 {-1e-300, false},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {std::numeric_limits<double>::quiet_NaN(), false}};
+    const auto bits = [](double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        Tgob gob;
+        gob.textheight = c.height;
+        EXPECT_EQ(bits(gob.textheight), bits(c.height));
+        EXPECT_EQ(gob.hasRareRecord<TgobRare>(), !c.inPlace);
+        Tgob copy;
+        copy.assign(gob);
+        EXPECT_EQ(bits(copy.textheight), bits(c.height));
+        gob.textheight += 1;
+        EXPECT_EQ(bits(gob.textheight), bits(c.height + 1));
+        gob.textheight = 4; // back in place
+        EXPECT_EQ(gob.textheight, 4.0);
+        EXPECT_EQ(bits(copy.textheight), bits(c.height));
+    }
 }
 
 TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionLeftUnchanged) {
@@ -764,14 +807,14 @@ TEST(Tgob, SparseTextsCopyAsValuesAndEmptyHoldsNothing) {
     EXPECT_TRUE(copy.category.empty()); // NOLINT(bugprone-use-after-move)
 }
 
-// An id or caption holds any text, in place up to 15 characters and in a block of its own past
-// that, across every change between the two and from a part of itself.
+// An id or caption holds any text, in place up to 11 characters and in a block with its length
+// past that, across every change between the two and from a part of itself.
 TEST(Tgob, ShortTextsHoldAnyTextAcrossTheInPlaceLimit) {
     const std::string texts[] = {"",
                                  "P",
-                                 std::string(14, 'a'),
-                                 "fifteen chars!!",
-                                 "sixteen chars!!!",
+                                 std::string(10, 'a'),
+                                 "eleven char",
+                                 "twelve chars",
                                  "a caption well past the limit of a short text",
                                  "P1"};
     Tgob gob;
