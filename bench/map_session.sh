@@ -2,8 +2,9 @@
 # Times the program as a person meets it on a large drawing. Under a private Xvfb with a window
 # manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
 # vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
-# pan the map, the wheel zooms it, a polygon is drawn with the polygon tool, the tool box's undo
-# arrow takes it away again and F1 saves the project; a second polygon is drawn and F1 pressed
+# pan the map, the wheel zooms it, the pan tool drags it, a polygon is drawn with the polygon
+# tool, the tool box's undo arrow takes it away again, a point is put with the point tool and
+# taken away again, and F1 saves the project; a second polygon is drawn and F1 pressed
 # again (the save that follows a save). The program logs how long the screen took
 # to change after each input (QUORVANE_INPUT_LATENCY); the script waits for each line before the
 # next input, a little past the tool manager's 200 ms redraw throttle, and prints what was done
@@ -165,6 +166,13 @@ for k in Left Right Up Down Left Right; do
 done
 act "wheel away (zoom in)" click 4
 act "wheel towards (zoom out)" click 5
+# A drag with the pan tool moves the map by 200 x 100 pixels, then back.
+read -r px py <<<"$(centre "$(box 'tool 1')")"
+act "pan tool chosen" mousemove "$px" "$py" click 1
+act "drag pan" mousemove "$vx" "$vy" mousedown 1 mousemove $((vx + 100)) $((vy + 50)) \
+  mousemove $((vx + 200)) $((vy + 100)) mouseup 1
+act "drag pan back" mousemove $((vx + 200)) $((vy + 100)) mousedown 1 \
+  mousemove $((vx + 100)) $((vy + 50)) mousemove "$vx" "$vy" mouseup 1
 read -r tx ty <<<"$(centre "$(box 'tool 6')")"
 act "polygon tool chosen" mousemove "$tx" "$ty" click 1
 act "first vertex" mousemove $((vx - 60)) $((vy + 40)) click 1
@@ -173,6 +181,11 @@ act "third vertex" mousemove "$vx" $((vy - 60)) click 1
 act "right click: polygon finished" click 3
 read -r ux uy <<<"$(centre "$(box undo)")"
 act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
+read -r ox oy <<<"$(centre "$(box 'tool 8')")"
+act "point tool chosen" mousemove "$ox" "$oy" click 1
+act "point added" mousemove $((vx + 30)) $((vy + 30)) click 1
+act "undo arrow: point undone" mousemove "$ux" "$uy" click 1
+act "polygon tool chosen" mousemove "$tx" "$ty" click 1
 # F1 saves the project (for the live layer, the layer's file with it): the screen changes when
 # the save has ended (the caption and the done badge).
 act "F1: project saved" key F1

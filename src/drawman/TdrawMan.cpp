@@ -540,7 +540,7 @@ void TdrawMan::doNewObject(plat::TObject* sender) {
         }
         toolMan->snapper->withNewObject = true;
         newObject(*gob);
-        liveChanged();
+        liveChanged(gob);
         return;
     }
     if (sender == toolMan->snapper.get()) {
@@ -596,7 +596,29 @@ void TdrawMan::doNewObject(plat::TObject* sender) {
     restorePanels();
 }
 
-void TdrawMan::liveChanged() {
+void TdrawMan::liveChanged(const Tgob* added) {
+    // An object added to a layer whose bounds are known widens them by its box: walking every
+    // object of a large layer for it would cost far more than the object.
+    if (live && added && g && live->boundsInitialized && live->getcount() == 1 &&
+        live->getItem(0) && live->getItem(0)->fg == g && g->count() > 1 && g->x2 > g->x1 &&
+        g->y2 > g->y1 && !added->xy.empty() && !added->xy[0].empty() &&
+        g->slot(g->count() - 1) == added) {
+        TlayerFile* f = live->getItem(0);
+        g->x1 = std::min(g->x1, added->x1.value());
+        g->y1 = std::min(g->y1, added->y1.value());
+        g->x2 = std::max(g->x2, added->x2.value());
+        g->y2 = std::max(g->y2, added->y2.value());
+        f->x1 = g->x1;
+        f->y1 = g->y1;
+        f->x2 = g->x2;
+        f->y2 = g->y2;
+        live->fx1 = f->x1;
+        live->fy1 = f->y1;
+        live->fx2 = f->x2;
+        live->fy2 = f->y2;
+        onLiveChanged.raise(this);
+        return;
+    }
     if (live) {
         if (TlayerFile* f = live->getItem(0); f && g) {
             f->x1 = g->x1;
@@ -658,10 +680,12 @@ void TdrawMan::newObject(Tgob& gob) {
         gob.x2 = p.x + d;
         gob.y2 = p.y + d;
     }
+    // Everything the object is drawn with is set before the repaint that names it: a change
+    // after it would be found only by reading the whole layer again.
+    gob.tipType = sc ? sc->labelArrow : gob.tipType;
     toolMan->liveMan->addToRedrawrect(&gob);
     toolMan->RedrawLive();
     e.isNew = true;
-    gob.tipType = sc ? sc->labelArrow : gob.tipType;
     e.setGob(&gob);
     toolMan->snapper->onFinishEdit = {this, &TdrawMan::doNewObject};
     e.onQuitEdit = {this, &TdrawMan::doNewObject};

@@ -144,7 +144,9 @@ private:
     void layoutEditor();
     void placePanels();
     void restorePanels();
-    void liveChanged();
+    // Brings the live layer's bounds up to the collection and tells onLiveChanged; with the
+    // object just added at the end, by widening them with its box.
+    void liveChanged(const Tgob* added = nullptr);
     void writeField(Tgob& gob, int32_t fieldid, const std::string& text);
     void bringIntoView(double x, double y, double minscale);
     bool convertPosition(TmacroRec& rec);

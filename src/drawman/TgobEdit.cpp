@@ -155,7 +155,10 @@ void TgobEdit::setGob(Tgob* value) {
     // An object the edit tool has marked as being edited keeps its mark.
     if (fgob->state == 0)
         fgob->state = 4;
-    if (fcoll) {
+    // The collection keeps each object's index up to date; only an object found elsewhere than
+    // its index says has the indexes renumbered, which walks the whole collection.
+    if (fcoll && (fgob->index >= static_cast<uint32_t>(fcoll->count()) ||
+                  fcoll->slot(static_cast<int32_t>(fgob->index)) != fgob)) {
         for (int32_t i = 0; i < fcoll->count(); ++i) {
             if (Tgob* g = fcoll->getItem(i))
                 g->index = static_cast<uint32_t>(i);

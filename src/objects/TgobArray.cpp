@@ -183,6 +183,10 @@ void TgobArray::clearObjectsButNotArray() {
 void TgobArray::setlengthOfArray(int32_t value) {
     const std::size_t n = value < 0 ? 0 : static_cast<std::size_t>(value);
     const std::size_t old = a.size();
+    // A collection sized once (a file's objects read into it) is mostly edited next: room for
+    // some objects more spares the first add a copy of every slot into fresh memory.
+    if (n > a.capacity())
+        a.reserve(std::max(n + n / 8, 2 * a.capacity()));
     a.resize(n);
     slotsChanged();
     for (std::size_t i = old; i < n; ++i)

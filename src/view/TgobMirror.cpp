@@ -276,7 +276,8 @@ void TgobMirror::take(TgobArray& g) {
     // From an empty state every object is new: the blocks go straight into the arena, where a
     // recorded step would copy each twice on the way (a whole layer's worth each time).
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
-    entries.reserve(now.size());
+    // Room for the objects that edits add next, so that the first does not copy every entry.
+    entries.reserve(now.size() + now.size() / 8);
     TboundsOf box;
     for (Tgob* gob : now) {
         box.widen(*gob);
@@ -366,7 +367,7 @@ bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
     entries.clear();
     arena.clear();
     garbage = 0;
-    entries.reserve(objects.size());
+    entries.reserve(objects.size() + objects.size() / 8);
     for (const auto& [from, size] : objects)
         entries.push_back(appendBlock(p + from, size, nullptr));
     part = std::move(newPart);

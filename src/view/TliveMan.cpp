@@ -366,12 +366,24 @@ uint64_t TliveMan::gobPrint(const Tgob& g) {
     return h;
 }
 
+namespace {
+
+// Room for n and some more: objects added one by one after a layer was drawn then do not each
+// copy a list of the whole layer.
+template <class T> void reserveRoom(std::vector<T>& list, size_t n) {
+    if (n > list.capacity())
+        list.reserve(n + n / 8);
+}
+
+} // namespace
+
 uint64_t TliveMan::contentPrint() {
     prints.clear();
     if (!liveG)
         return combinePrints(0, nullptr, nullptr);
     const int32_t n = liveG->count();
     std::vector<const Tgob*> gobs(static_cast<size_t>(n));
+    reserveRoom(prints, static_cast<size_t>(n));
     prints.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const Tgob* g = liveG->getItem(i);
@@ -567,6 +579,8 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     pendingGob = nullptr;
     priorRect = {};
     lastDraw_ = {};
+    const uint64_t priorDraw = redrawSerial;
+    lastDraw_.serial = ++redrawSerial;
     const int32_t n = liveG ? liveG->count() : 0;
     // A change whose objects the callers named: only those are read.
     if (partial && !pan.set && n > 0) {
@@ -575,8 +589,11 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             checksize();
             if (boxRepaint(exclude, change)) {
                 ++boxRedraws;
+                ++namedRedraws;
                 keepChange(change);
                 lastDraw_.kept = keptVersion;
+                lastDraw_.box = lastBox;
+                lastDraw_.boxOver = priorDraw;
                 rememberSettings(exclude);
                 checkAt = 0;
                 return;
@@ -601,7 +618,8 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     checksize();
     if (fkeptbm && canMove(pan, exclude) && drawLive(exclude, &pan)) {
         ++stripRedraws;
-        lastDraw_ = {pan, keptVersion};
+        lastDraw_.pan = pan;
+        lastDraw_.kept = keptVersion;
         rememberDrawn(exclude);
         return;
     }
@@ -629,6 +647,8 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             ++boxRedraws;
             keptPrint = currentPrint;
             lastDraw_.kept = keptVersion;
+            lastDraw_.box = lastBox;
+            lastDraw_.boxOver = priorDraw;
             rememberDrawn(exclude);
             return;
         }
@@ -640,6 +660,7 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
 
 void TliveMan::rememberDrawn(const std::vector<Tgob*>& exclude) {
     const int32_t n = liveG ? liveG->count() : 0;
+    reserveRoom(keptGobs, static_cast<size_t>(n));
     keptGobs.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         keptGobs[static_cast<size_t>(i)] = liveG->getItem(i);

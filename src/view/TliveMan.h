@@ -191,6 +191,8 @@ public:
     // Redraws that drew only the box of a change, and the box the last one drew (screen pixels;
     // empty when the change lay outside the view).
     int32_t boxRedraws = 0;
+    // Of those, the ones of a change whose objects were named, read alone.
+    int32_t namedRedraws = 0;
     TRect lastBox{};
     // Refills the base bitmap through onDrawBasemap, then redraws the live layer over it. The
     // box is the part the caller needs; the base bitmap is refilled whole.
@@ -253,6 +255,11 @@ public:
     struct LastDraw {
         BasePan pan;
         uint64_t kept = 0;
+        // The redraw's number and, when it drew only the box of a change, that box (screen
+        // pixels) and the number of the redraw whose picture it changed.
+        uint64_t serial = 0;
+        TRect box{};
+        uint64_t boxOver = 0;
     };
     [[nodiscard]] const LastDraw& lastDraw() const { return lastDraw_; }
     void forgetLastDraw() { lastDraw_ = {}; }
@@ -352,6 +359,7 @@ private:
     void renumberIds(const TslotChange& change);
     std::vector<VisInfo> visInfo;
     LastDraw lastDraw_;
+    uint64_t redrawSerial = 0;
     BasePan basePan;
 
     // Draws the live objects; with a pan, only its windows, and false when the whole view must

@@ -719,6 +719,7 @@ void TtoolMan::liveRepaint() {
         shadeOverlaps();
     } else {
         countedFor = 0;
+        countedDraw = 0;
     }
     if (v) {
         // Into the live bitmap, which the tools' painting shows and the next live repaint
@@ -784,9 +785,19 @@ void TtoolMan::countOverlaps() {
     const bool move = sized && drawn.pan.set && countedFor != 0 && drawn.pan.from == countedFor &&
                       cnt.serial() == countSerial && countExclude == liveMan->excludeGob &&
                       countRect == viewRect;
+    // After a redraw of only the box of a change, made over the picture the counts were made
+    // for, only that box is counted again.
+    const bool box = sized && !move && !drawn.pan.set && drawn.boxOver != 0 &&
+                     countedDraw == drawn.boxOver && cnt.serial() == countSerial &&
+                     countExclude == liveMan->excludeGob && countRect == viewRect;
     if (!sized)
         cnt.init(liveBm->width(), liveBm->height(), 1);
-    if (move) {
+    if (box) {
+        ++overlapBoxes;
+        const TRect r = TRect::intersect(drawn.box, viewRect);
+        if (!r.isEmpty())
+            countIn(r);
+    } else if (move) {
         ++overlapStrips;
         cnt.moveBy(drawn.pan.dx, drawn.pan.dy);
         for (const TRect& w : drawn.pan.windows) {
@@ -798,6 +809,7 @@ void TtoolMan::countOverlaps() {
         countIn(viewRect);
     }
     countedFor = drawn.kept;
+    countedDraw = drawn.serial;
     countSerial = cnt.serial();
     countExclude = liveMan->excludeGob;
     countRect = viewRect;

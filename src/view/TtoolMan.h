@@ -128,6 +128,8 @@ public:
     int32_t stripPans = 0;
     // Live repaints after a pan that moved the overlap counts and counted only the pan's windows.
     int32_t overlapStrips = 0;
+    // Overlap counts made again only in the box of a change.
+    int32_t overlapBoxes = 0;
     int32_t redrawsDropped = 0;
     int32_t refreshes = 0;
     int32_t settingChanges = 0;
@@ -261,6 +263,8 @@ private:
     // What the count buffer was last counted for: the live picture's version (0: not counted),
     // the buffer's serial, the object left out and the view's rectangle.
     uint64_t countedFor = 0;
+    // The number of the live redraw the counts were made after (0: none).
+    uint64_t countedDraw = 0;
     uint64_t countSerial = 0;
     const Tgob* countExclude = nullptr;
     TRect countRect{};

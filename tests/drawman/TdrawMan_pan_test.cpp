@@ -4,6 +4,7 @@
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
 #include "support/TimeRatio.h"
+#include "view/TgobMem.h"
 #include "view/TliveMan.h"
 #include "view/TnavOps.h"
 
@@ -539,6 +540,7 @@ protected:
         ASSERT_EQ(changed.ids, full.ids) << differences(changed.ids, full.ids, 600);
         EXPECT_EQ(changed.visible, full.visible);
         EXPECT_EQ(changed.captions, full.captions);
+        EXPECT_EQ(changed.overlaps, full.overlaps);
     }
 };
 
@@ -557,6 +559,7 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         const char* name;
         std::function<void(TgobArray&)> make;
         bool labelled;
+        bool overlaps = false;
     };
     const Case cases[] = {
         {"translucent polygons, points and a wide line",
@@ -574,16 +577,26 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
                  g.getItem(i)->fcaption = "Field " + std::to_string(i);
          },
          true},
+        // The overlap counts are counted again only in the box of each change.
+        {"polygons whose overlaps are shaded, and a wide line",
+         [](TgobArray& g) {
+             polygons(g);
+             wideLine(g);
+         },
+         false, true},
     };
     live->styleChoice->labelOptions = {{"caption", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillLive(c.make);
+        live->showOverlaps = c.overlaps;
         dm->bul->clear();
         dm->bul->save("load file");
         redraw();
         ASSERT_GT(tm().liveMan->VisibleCount(), 0);
+        ASSERT_EQ(tm().showOverlaps, c.overlaps);
         const int32_t boxes = tm().liveMan->boxRedraws;
+        const int32_t overlapBoxes = tm().overlapBoxes;
 
         // A finished polygon over the others, near the wide line and the captions.
         Tgob* added = liveG.add(obPolygon, ring(1003.25, 1991.5, 6));
@@ -599,6 +612,7 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         const TRect box = tm().liveMan->lastBox;
         EXPECT_FALSE(box.isEmpty());
         EXPECT_LT(static_cast<int64_t>(box.right - box.left) * (box.bottom - box.top), 600 * 200);
+        EXPECT_EQ(tm().overlapBoxes, overlapBoxes + (c.overlaps ? 1 : 0));
         expectAsFull("finished object");
 
         // An object in the middle of the list moved in place.
@@ -692,14 +706,26 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
 // is drawn.
 TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
     // Squares 2 m across every 5 m, `side` a side, centred on the view (300 x 200 m, so that
-    // about 2 400 are in view at either size), recorded as the undo store's starting point.
+    // about 2 400 are in view at either size), put into the collection as a file's reader puts
+    // them (its slots sized once), with the layer's bounds, recorded as the undo store's
+    // starting point.
     const auto fill = [&](int32_t side) {
         liveG.clear();
+        TgobArray squares;
         const double start = -2.5 * side;
         for (int32_t row = 0; row < side; ++row)
             for (int32_t column = 0; column < side; ++column)
-                liveG.add(obPolygon, ring(1000 + start + 5 * column, 2000 + start + 5 * row, 1))
+                squares.add(obPolygon, ring(1000 + start + 5 * column, 2000 + start + 5 * row, 1))
                     ->updateBounds();
+        liveG.highestDataId = squares.highestDataId;
+        liveG.setlengthOfArray(squares.count());
+        for (int32_t i = 0; i < squares.count(); ++i) {
+            Tgob* gob = squares.slot(i);
+            squares.putSlot(i, nullptr);
+            gob->g = &liveG;
+            liveG.putSlot(i, gob);
+        }
+        dm->live->UpdateBounds();
         dm->bul->clear();
         redraw();
         pick->setTool(6);
@@ -718,7 +744,11 @@ TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
         return [&, side]() {
             fill(side);
             const int32_t before = liveG.count();
+            std::vector<uint8_t> was;
+            TgobMem().saveToMem(liveG, was);
+            const uint32_t wasId = liveG.highestDataId;
             const int32_t boxes = tm().liveMan->boxRedraws;
+            const int32_t named = tm().liveMan->namedRedraws;
             double seconds = cpuSeconds([&] {
                 for (const TPoint p : {TPoint{250, 230}, TPoint{350, 230}, TPoint{300, 150}}) {
                     hb->advance(300);
@@ -736,8 +766,19 @@ TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
                 app->processMessages();
             }
             EXPECT_FALSE(dm->bul->pending());
+            // The polygon was drawn as the change it is, and the reading that followed found
+            // nothing else changed.
+            EXPECT_EQ(tm().liveMan->namedRedraws, named + 1);
+            EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1);
             seconds += cpuSeconds([&] { EXPECT_TRUE(pick->undoStep(true)); });
             EXPECT_EQ(liveG.count(), before) << "the polygon was not undone";
+            // The objects, their order and the bounds as they were; the data id counter stays
+            // past the id the polygon took, so that no id is handed out twice.
+            EXPECT_GT(liveG.highestDataId, wasId);
+            liveG.highestDataId = wasId;
+            std::vector<uint8_t> now;
+            TgobMem().saveToMem(liveG, now);
+            EXPECT_TRUE(now == was) << "the undo did not give back the layer as it was";
             EXPECT_GE(tm().liveMan->boxRedraws, boxes + 2) << side * side << " objects";
             return seconds;
         };
@@ -747,6 +788,23 @@ TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
                          "a drawn polygon and its undo among 10 000 and 100 000 objects");
     std::printf("a drawn polygon and its undo, 100 000 against 10 000 objects: %.2f times\n",
                 ratio);
+
+    // After a polygon drawn among the layer's objects, the layer's bounds are those a walk over
+    // every object gives.
+    fill(20);
+    for (const TPoint p : {TPoint{250, 230}, TPoint{350, 230}, TPoint{300, 150}}) {
+        hb->advance(300);
+        clickAt(p.x, p.y, plat::ui::PointerButton::Left);
+    }
+    hb->advance(300);
+    clickAt(300, 200, plat::ui::PointerButton::Right);
+    ASSERT_EQ(liveG.count(), 401);
+    const double widened[4] = {dm->live->fx1, dm->live->fy1, dm->live->fx2, dm->live->fy2};
+    dm->live->UpdateBounds();
+    EXPECT_EQ(widened[0], dm->live->fx1);
+    EXPECT_EQ(widened[1], dm->live->fy1);
+    EXPECT_EQ(widened[2], dm->live->fx2);
+    EXPECT_EQ(widened[3], dm->live->fy2);
 
     // A tool that changes an object besides the one it names: the box of the named one is
     // drawn at once, the other when the reading after it comes to it.
