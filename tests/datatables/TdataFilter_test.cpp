@@ -270,8 +270,8 @@ TEST_F(TdataFilterTest, ExtractsTheSelectedRows) {
     EXPECT_FALSE(onNothing.makeExtract(folder + "nothing.dbf", ""));
 }
 
-// Sorting is n log n: twice the rows take little more than twice the processor time (about 2.1;
-// a quadratic sort takes 4).
+// Sorting is n log n: four times the rows take little more than four times the processor time
+// (about 4.5; a quadratic sort takes 16).
 TEST_F(TdataFilterTest, SortTimeGrowsAsNLogN) {
     auto load = [this](int32_t n, Tdata& table, TdataFilter& filter) {
         const std::string file = folder + "sort" + std::to_string(n) + ".csv";
@@ -292,10 +292,10 @@ TEST_F(TdataFilterTest, SortTimeGrowsAsNLogN) {
     };
     Tdata smallTable, largeTable;
     TdataFilter small, large;
-    load(200000, smallTable, small);
+    load(100000, smallTable, small);
     load(400000, largeTable, large);
-    expectRatioBelow([&] { return sortOnce(small); }, [&] { return sortOnce(large); }, 3.0, 3,
-                     "200 000 rows against 400 000");
+    expectRatioBelow([&] { return sortOnce(small); }, [&] { return sortOnce(large); }, 8.0, 3,
+                     "100 000 rows against 400 000");
     for (std::size_t i = 1; i < large.selected.size(); ++i)
         ASSERT_LE(std::stoi(largeTable.getRawItem(0, large.selected[i - 1])),
                   std::stoi(largeTable.getRawItem(0, large.selected[i])));

@@ -350,7 +350,7 @@ TEST_F(TdataRowsTest, WorkbookRefusesEdits) {
 }
 
 // Putting a row at the top of a database table is one transaction, so it grows with the rows it
-// moves and not with a commit for each.
+// moves and not with a commit for each: four times the rows, about four times the time.
 TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
     struct Table {
         Tdata d;
@@ -359,7 +359,7 @@ TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
     };
     Table small;
     Table large;
-    for (auto [t, n] : {std::pair{&small, 4000}, std::pair{&large, 8000}}) {
+    for (auto [t, n] : {std::pair{&small, 4000}, std::pair{&large, 16000}}) {
         ASSERT_TRUE(t->d.setname(makeDatabase(n, std::to_string(n) + ".db3")));
         t->d.setTable(kTable);
         t->rows = n;
@@ -372,8 +372,8 @@ TEST_F(TdataRowsTest, SqliteInsertAtTheTopGrowsLinearly) {
             });
         };
     };
-    expectRatioBelow(insertAtTop(small), insertAtTop(large), 3.0, 2,
-                     "a row put at the top of 4000 and of 8000 rows");
+    expectRatioBelow(insertAtTop(small), insertAtTop(large), 8.0, 2,
+                     "a row put at the top of 4000 and of 16000 rows");
     for (Table* t : {&small, &large}) {
         EXPECT_EQ(t->d.getRawItem(0, t->rows + t->inserted - 1), "r" + std::to_string(t->rows - 1));
         EXPECT_EQ(t->d.getRawItem(0, t->inserted - 1), "");

@@ -238,7 +238,7 @@ TEST_F(TpickListManTest, FailedSaveIsReported) {
 }
 
 // Membership goes through a hash: adding a column's many values is linear. The adding is timed
-// on this thread's processor clock, fastest of two, so that other work on the machine does not
+// on this thread's processor clock, fastest of three, so that other work on the machine does not
 // count.
 TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
     auto timeAdd = [this](int n) -> Tmeasure {
@@ -256,8 +256,10 @@ TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
             return s;
         };
     };
-    (void)expectRatioBelow(timeAdd(50000), timeAdd(100000), 3.0, 2,
-                           "adding 50 000 values against 100 000");
+    // Four times the values: about four times the time, where a search of the list for each
+    // value would take sixteen.
+    (void)expectRatioBelow(timeAdd(25000), timeAdd(100000), 10.0, 3,
+                           "adding 25 000 values against 100 000");
 }
 
 } // namespace

@@ -929,14 +929,16 @@ TEST_F(ShpRead, ReadingTimeGrowsWithTheFile) {
         return writeSet(dir(), stem, 5, contents);
     };
     const std::string small = make("small", 4000);
-    const std::string large = make("large", 8000);
+    const std::string large = make("large", 16000);
     auto read = [](const std::string& shp) {
         TgobArray g;
         TReadShp reader;
         EXPECT_TRUE(reader.Read(g, shp));
     };
-    expectTimeRatioBelow([&] { read(small); }, [&] { read(large); }, 2.5, 3,
-                         "reading twice the records");
+    // Four times the records: about four times the time; a read with a part that grows as the
+    // square of the records, even one a third of the whole at the smaller size, passes 7.
+    expectTimeRatioBelow([&] { read(small); }, [&] { read(large); }, 7.0, 3,
+                         "reading four times the records");
 }
 
 } // namespace

@@ -903,12 +903,9 @@ TEST_F(TQViniTest, ReadingManySectionsGrowsLinearly) {
             found += ini->readString("map-layer " + std::to_string(i), "name", "") == "n" ? 1 : 0;
         EXPECT_EQ(found, n);
     };
-    double small = 0;
-    double large = 0;
-    const double ratio =
-        qv::test::timeRatio([&] { build(2000); }, [&] { build(8000); }, 3, small, large);
     // Four times the sections: linear growth is about 4, a scan per lookup about 16.
-    EXPECT_LT(ratio, 9) << small << " s against " << large << " s";
+    qv::test::expectTimeRatioBelow([&] { build(2000); }, [&] { build(8000); }, 9, 3,
+                                   "2000 and 8000 sections");
 }
 
 } // namespace

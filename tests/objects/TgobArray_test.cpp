@@ -704,7 +704,9 @@ TEST(TgobArray, UpdateBoundsDropsManyEmptySlotsInTimeInLineWithTheirNumber) {
             return seconds;
         };
     };
-    test::expectRatioBelow(measure(20000), measure(40000), 3.0);
+    // Four times the slots: about four times the time, where moving the rest for each empty slot
+    // would take sixteen.
+    test::expectRatioBelow(measure(50000), measure(200000), 8.0, 3, "50 000 and 200 000 slots");
 }
 
 TEST(TgobArray, UpdateBoundsDropsEmptySlotsOfAPlainCollection) {

@@ -115,13 +115,11 @@ TEST_F(TlayerReportTest, ManyStyleNamesCountInLinearTime) {
         TlayerReport r;
         r.process(objects, c);
     };
-    double s = 0;
-    double l = 0;
     // Four times the names: a linear count takes about four times as long (the larger tables
     // fall out of the caches, which took it past 8 once on a busy two-core machine); a search
     // through every row for each object takes sixteen times.
-    const double ratio = timeRatio([&] { run(small); }, [&] { run(large); }, 5, s, l);
-    EXPECT_LT(ratio, 10) << s << " s against " << l << " s";
+    expectTimeRatioBelow([&] { run(small); }, [&] { run(large); }, 10, 5,
+                         "5000 and 20000 style names");
 }
 
 } // namespace

@@ -413,10 +413,10 @@ TEST_F(TlayersTest, ThousandsOfLayersLoadAndSaveInLinearTime) {
             list.getLayer(i)->savetoIni("Map-layer " + std::to_string(i), *out);
         EXPECT_EQ(list.indexOf("layer " + std::to_string(n - 1)), n - 1);
     };
-    double s = 0;
-    double l = 0;
-    const double ratio = timeRatio([&] { run(*small, 200); }, [&] { run(*large, 800); }, 2, s, l);
-    EXPECT_LT(ratio, 8) << s << " s against " << l << " s";
+    // Four times the layers: about four times the time, where a search of the list for each
+    // layer would take sixteen.
+    expectTimeRatioBelow([&] { run(*small, 200); }, [&] { run(*large, 800); }, 10, 3,
+                         "200 and 800 layers");
 }
 
 } // namespace

@@ -200,7 +200,8 @@ TEST_F(TliteReadTest, InsertingARowMovesTheLaterRowsDown) {
     EXPECT_EQ(cli("SELECT count(*) FROM roads;"), "6\n");
 }
 
-// A row put at the top moves every row below it once: twice the rows, about twice the time.
+// A row put at the top moves every row below it once: four times the rows, about four times the
+// time, where moving each row by a search of the table would take sixteen.
 TEST_F(TliteReadTest, InsertingAtTheTopGrowsWithTheRowsMoved) {
     std::unique_ptr<TliteRead> tables[2];
     for (int i = 0; i < 2; ++i) {
@@ -209,21 +210,21 @@ TEST_F(TliteReadTest, InsertingAtTheTopGrowsWithTheRowsMoved) {
                                 " (id INTEGER PRIMARY KEY, name TEXT, class INTEGER, len DOUBLE)"));
         ASSERT_TRUE(db->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                 "WHERE i < " +
-                                std::to_string(3000 * (i + 1)) + ") INSERT INTO " + name +
+                                std::to_string(i == 0 ? 3000 : 12000) + ") INSERT INTO " + name +
                                 " (name, class, len) SELECT 'r' || i, i % 7, i * 0.5 FROM n"));
         tables[i] = std::make_unique<TliteRead>(db.get(), name);
     }
     const auto insertAtTop = [](TliteRead& t) -> Tmeasure {
         return [&t] { return cpuSeconds([&t] { EXPECT_TRUE(t.insertNewRow(1, false)); }); };
     };
-    expectRatioBelow(insertAtTop(*tables[0]), insertAtTop(*tables[1]), 3.0, 3,
-                     "a row put at the top of 3000 and of 6000 rows");
+    expectRatioBelow(insertAtTop(*tables[0]), insertAtTop(*tables[1]), 8.0, 3,
+                     "a row put at the top of 3000 and of 12000 rows");
     // The new empty rows on top, then the table's rows in their order, values and all.
     EXPECT_EQ(cli("SELECT count(*) = max(id) FROM t1 WHERE name IS NULL;"
                   "SELECT name, class, len FROM t1 WHERE id = "
                   "(SELECT count(*) FROM t1 WHERE name IS NULL) + 1;"
                   "SELECT name, class, len FROM t1 ORDER BY id DESC LIMIT 1;"),
-              "1\nr1|1|0.5\nr6000|1|3000.0\n");
+              "1\nr1|1|0.5\nr12000|2|6000.0\n");
 }
 
 TEST_F(TliteReadTest, CopiesAndSwapsNeverCopyTheKey) {

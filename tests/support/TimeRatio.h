@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -47,16 +48,37 @@ inline double processCpuSeconds(const std::function<void()>& run) {
 // (through cpuSeconds, or processCpuSeconds where the work is on other threads).
 using Tmeasure = std::function<double()>;
 
-// The fastest `large` over the fastest `small` of `runs` measurements each, the two taking turns
-// so that both meet the same load (a busy machine still slows the caches and memory of a run). A
-// floor of a tenth of a millisecond keeps timer noise on a tiny first run out of the ratio.
+// Each sample gathers at least this much timed work. A run of a few milliseconds fits inside one
+// turn of the scheduler: on a busy machine the fastest of a few such runs meets a quiet moment
+// far more often than a long run does, so a ratio of a short run to a long one grows with the
+// load. Samples of like length meet the load alike, and a mean over several turns is steadier
+// than any one of them.
+inline constexpr double kSampleSeconds = 0.03;
+
+// The mean seconds of one measurement over a sample of at least kSampleSeconds of timed work, the
+// measurement repeated as often as that needs. The untimed preparations a measurement makes are
+// held to a bounded share: the repeats stop once this thread has spent four samples' worth.
+inline double sampleSeconds(const Tmeasure& measure) {
+    const double began = threadCpuNow();
+    double timed = 0;
+    int count = 0;
+    do {
+        timed += measure();
+        ++count;
+    } while (timed < kSampleSeconds && threadCpuNow() - began < 4 * kSampleSeconds);
+    return timed / count;
+}
+
+// The fastest `large` over the fastest `small` of `runs` samples each, the two taking turns so
+// that both meet the same load (a busy machine still slows the caches and memory of a run). A
+// floor of a tenth of a millisecond keeps timer noise on a tiny small side out of the ratio.
 inline double fastestRatio(const Tmeasure& small, const Tmeasure& large, int runs,
                            double& smallSeconds, double& largeSeconds) {
     smallSeconds = HUGE_VAL;
     largeSeconds = HUGE_VAL;
     for (int r = 0; r < runs; ++r) {
-        smallSeconds = std::min(smallSeconds, small());
-        largeSeconds = std::min(largeSeconds, large());
+        smallSeconds = std::min(smallSeconds, sampleSeconds(small));
+        largeSeconds = std::min(largeSeconds, sampleSeconds(large));
     }
     return largeSeconds / std::max(smallSeconds, 1e-4);
 }
@@ -71,18 +93,14 @@ inline double expectRatioBelow(const Tmeasure& small, const Tmeasure& large, dou
     double ratio = fastestRatio(small, large, runs, s, l);
     if (ratio >= bound)
         ratio = fastestRatio(small, large, runs, s, l);
+    std::printf("[ timing   ] %s%sratio %.2f against a bound of %.2f (%.4f s against %.4f s)\n",
+                what.c_str(), what.empty() ? "" : ": ", ratio, bound, s, l);
     EXPECT_LT(ratio, bound) << what << (what.empty() ? "" : ": ") << s << " s against " << l
                             << " s";
     return ratio;
 }
 
 // The same for two calls timed whole on this thread's processor clock.
-inline double timeRatio(const std::function<void()>& small, const std::function<void()>& large,
-                        int runs, double& smallSeconds, double& largeSeconds) {
-    return fastestRatio([&] { return cpuSeconds(small); }, [&] { return cpuSeconds(large); }, runs,
-                        smallSeconds, largeSeconds);
-}
-
 inline void expectTimeRatioBelow(const std::function<void()>& small,
                                  const std::function<void()>& large, double bound, int runs = 3,
                                  const std::string& what = {}) {

@@ -426,7 +426,7 @@ TEST_F(TwmsHostileTest, ManyCrsGrowLinearly) {
                  "\" minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\" />";
         return d + "</Layer></Capability></WMS_Capabilities>";
     };
-    const std::string small = write("small.xml", doc(25000));
+    const std::string small = write("small.xml", doc(12500));
     const std::string large = write("large.xml", doc(50000));
     Twms2 wms;
     wms.setCapabilities(large);
@@ -435,7 +435,7 @@ TEST_F(TwmsHostileTest, ManyCrsGrowLinearly) {
     ASSERT_TRUE(wms.getItem(0)->bounds("EPSG:149999", x1, y1, x2, y2));
     EXPECT_EQ(x2, 3);
     expectTimeRatioBelow([&] { Twms2().setCapabilities(small); },
-                         [&] { Twms2().setCapabilities(large); }, 3.0, 3, "50,000 CRS over 25,000");
+                         [&] { Twms2().setCapabilities(large); }, 8.0, 3, "50,000 CRS over 12,500");
 }
 
 TEST_F(TwmsHostileTest, AHundredMegabyteDocumentIsReadInBoundedMemory) {

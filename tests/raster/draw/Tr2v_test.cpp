@@ -994,8 +994,8 @@ TEST_F(Tr2vTest, ColourRegionEdgeCases) {
 }
 
 // Boundary segments are matched through the last points of the active lines, not by a scan of
-// them: on a checkerboard every pixel edge is a boundary, and twice the width takes about twice
-// the time, where a scan per segment would take four times.
+// them: on a checkerboard every pixel edge is a boundary, and four times the width takes about
+// four times the time, where a scan per segment would take sixteen times.
 TEST_F(Tr2vTest, CheckerboardTimeGrowsWithTheWidth) {
     auto checkerboard = [](int32_t w) {
         auto bm = std::make_shared<Bitmap>(w, 6, PixelFormat::Mono1);
@@ -1009,8 +1009,8 @@ TEST_F(Tr2vTest, CheckerboardTimeGrowsWithTheWidth) {
             return cpuSeconds([&] { EXPECT_TRUE(r.simple(*bm, 0, 0, 1, g)); });
         };
     };
-    expectRatioBelow(checkerboard(500), checkerboard(1000), 3.0, 3,
-                     "a checkerboard 500 and 1000 pixels wide");
+    expectRatioBelow(checkerboard(500), checkerboard(2000), 8.0, 3,
+                     "a checkerboard 500 and 2000 pixels wide");
 }
 
 TEST_F(Tr2vTest, ImagesTheChainStoreCannotHoldAreRefused) {
