@@ -5,6 +5,8 @@
 // output, and the main that ties them together. Each program keeps only its own data, its
 // benchmarks and its table.
 
+#include "platform/sys/System.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,27 +27,12 @@
 
 namespace qv::bench {
 
-// Starts the benchmark once more with the heap the program runs with: the program has the C
-// library give its heap in huge pages (it starts itself again with that setting), and the library
-// reads the setting only as a program starts. Without it, a benchmark that frees and makes again
-// a few megabytes a run can pay a fresh page fault for most of its memory in every run, or in
-// none, depending on what ran before it in the same process; the program does not. A setting
-// given in GLIBC_TUNABLES is left as it is; when the new start fails the benchmark goes on as it
-// is.
+// Starts the benchmark once more with the heap the program runs with (huge pages): without it, a
+// benchmark that frees and makes again a few megabytes a run can pay a fresh page fault for most
+// of its memory in every run, or in none, depending on what ran before it in the same process;
+// the program does not.
 inline void startWithProgramHeap(char** argv) {
-    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
-    const char* given = std::getenv("GLIBC_TUNABLES");
-    const std::string before = given ? given : "";
-    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
-        return;
-    const std::string value = before.empty() ? kTunable : before + ":" + kTunable;
-    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
-        return;
-    ::execv("/proc/self/exe", argv);
-    if (given)
-        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
+    qv::plat::restartWithHugePageHeap(argv);
 }
 
 // Takes "--name=N" (`prefix` is "--name=") out of the arguments, so that the benchmark library

@@ -20,6 +20,7 @@
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/System.h"
 #include "platform/ui/Application.h"
 #include "project/Trecent.h"
 #include "shell/TVantorForm.h"
@@ -52,27 +53,6 @@ void usage() {
                 "  --help      print this text and exit\n");
 }
 
-// Has the C library give the heap in huge pages: the objects of a large drawing then cost one
-// page fault every 2 MB rather than every 4 KB, which was most of the time taken to open one and
-// draw it. The library reads the setting only as a program starts, so the program starts itself
-// once more with it; a setting the user made is left as it is, and when the new start fails the
-// program goes on without it.
-void startWithHugePageHeap(char** argv) {
-    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
-    const char* given = std::getenv("GLIBC_TUNABLES");
-    const std::string before = given ? given : "";
-    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
-        return;
-    const std::string value = before.empty() ? kTunable : before + ":" + kTunable;
-    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
-        return;
-    ::execv("/proc/self/exe", argv);
-    if (given)
-        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +68,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        startWithHugePageHeap(argv);
+        qv::plat::restartWithHugePageHeap(argv);
         std::string error;
         std::unique_ptr<qv::plat::backend::X11Backend> backend =
             qv::plat::backend::X11Backend::open({}, error);

@@ -170,7 +170,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     plat::ui::NativeWindow window = 0;
     plat::gfx::Bitmap shot;
     TcolourRun map;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + x11::kWaitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (window == 0) {
             const RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
@@ -215,7 +215,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(pageX), std::to_string(map.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "1"}));
     TcolourRun page;
-    const auto clickDeadline = std::chrono::steady_clock::now() + 10s;
+    const auto clickDeadline = std::chrono::steady_clock::now() + x11::kWaitLimit;
     while (std::chrono::steady_clock::now() < clickDeadline) {
         shot = x11::screenshot(xvfb.display());
         page = longestRun(shot, kPageSelected, map.y, map.y + 1);

@@ -160,10 +160,16 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     };
     // The n-th entry (from 0) under the menu's second heading ("LINE"), whose first heading
     // ("LINE SEGMENT") has two entries.
+    // The menu's window can be on the screen before its rows are painted (a busy machine): the
+    // headings are waited for.
     auto entry = [&](const TRect& menu, int n) -> std::optional<TPoint> {
-        const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-        const auto bands = headings(shot, menu);
-        if (bands.size() < 2)
+        std::vector<std::pair<int32_t, int32_t>> bands;
+        if (!waitFor(
+                [&] {
+                    bands = headings(x11::screenshot(xvfb.display()), menu);
+                    return bands.size() >= 2;
+                },
+                x11::kWaitLimit))
             return std::nullopt;
         const double row = (bands[1].first - bands[0].second - 1) / 2.0;
         return TPoint{menu.left + 40,

@@ -549,6 +549,21 @@ void DCAccess::geometricSpans(const DC& dc, const std::vector<Path::Figure>& log
     raster::scanPolygons(polys, WINDING, box, out);
 }
 
+namespace {
+
+// The points as one open figure, in a list kept by the thread between calls.
+std::vector<Path::Figure>& openFigureOf(std::span<const TPoint> pts) {
+    thread_local std::vector<Path::Figure> kept(1);
+    Path::Figure& f = kept.front();
+    f.closed = false;
+    f.pts.clear();
+    for (const TPoint& p : pts)
+        f.pts.push_back(pd(p));
+    return kept;
+}
+
+} // namespace
+
 bool polylineRuns(DC& dc, std::span<const TPoint> pts, std::vector<PixelRun>& out) {
     const Pen& pen = DCAccess::st(dc).pen;
     if (pts.size() < 2 || DCAccess::recording(dc) || pen.isNull() || !pen.isGeometric() ||
@@ -557,12 +572,7 @@ bool polylineRuns(DC& dc, std::span<const TPoint> pts, std::vector<PixelRun>& ou
     const TRect& box = DCAccess::clip(dc).box();
     if (box.isEmpty())
         return true;
-    thread_local std::vector<Path::Figure> kept(1);
-    Path::Figure& f = kept.front();
-    f.closed = false;
-    f.pts.clear();
-    for (const TPoint& p : pts)
-        f.pts.push_back(pd(p));
+    std::vector<Path::Figure>& kept = openFigureOf(pts);
     const std::size_t had = out.size();
     const stroke::Style style = DCAccess::penStyle(dc);
     bool pieces = false;
@@ -602,12 +612,7 @@ bool raisePenPasses(DC& dc, Bitmap& target, std::span<const TPoint> pts,
         return true;
     if (box.left < 0 || box.top < 0 || box.right > target.width() || box.bottom > target.height())
         return false;
-    thread_local std::vector<Path::Figure> kept(1);
-    Path::Figure& f = kept.front();
-    f.closed = false;
-    f.pts.clear();
-    for (const TPoint& p : pts)
-        f.pts.push_back(pd(p));
+    std::vector<Path::Figure>& kept = openFigureOf(pts);
     thread_local raster::FixPolys polys;
     polys.clear();
     const Pen old = DCAccess::st(dc).pen;

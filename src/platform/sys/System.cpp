@@ -216,4 +216,20 @@ ProcessActivity processTreeActivity(int pid) {
     return activity;
 }
 
+void restartWithHugePageHeap(char** argv) {
+    static constexpr char kTunable[] = "glibc.malloc.hugetlb=1";
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    const std::string before = given ? given : "";
+    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
+        return;
+    const std::string value = before.empty() ? kTunable : before + ":" + kTunable;
+    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    if (given)
+        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
+
 } // namespace qv::plat

@@ -36,4 +36,11 @@ struct ProcessActivity {
 };
 [[nodiscard]] ProcessActivity processTreeActivity(int pid);
 
+// Has the C library give the heap in huge pages: a large drawing's objects then cost one page fault
+// every 2 MB rather than every 4 KB. The library reads the setting only as a program starts, so
+// the process starts itself once more (the same process, `argv` as it was given) with
+// glibc.malloc.hugetlb=1 added to GLIBC_TUNABLES. A hugetlb setting already given is left as it
+// is; when the new start fails the call returns and the process goes on without it.
+void restartWithHugePageHeap(char** argv);
+
 } // namespace qv::plat
