@@ -78,7 +78,10 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         ASSERT_TRUE(saveInView(p, dir + "p.geo", kCx, kCy, 100000));
     }
 
-    // First run: the download window comes up with the first tile; Escape stops the series.
+    // First run: the download window comes up with the first tile; Escape stops the series. The
+    // server holds each tile after its first piece until the run is over, so the series cannot
+    // end by itself before the key arrives, however slow the machine.
+    std::ofstream(work + "/hold").put('1');
     {
         Program program(runHome.run + "stderr1.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
@@ -103,6 +106,9 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         (void)program.awaitExit(10s);
     }
     const int stopped = tileRequests(server);
+    std::filesystem::remove(work + "/hold");
+    // The tile in hand when the key came, and perhaps the next one asked before the stop was seen.
+    EXPECT_LE(stopped, 2) << "Escape did not stop the series";
 
     // Second run: the tiles the first left are fetched. The first run's layout must not be taken
     // for the new window's.

@@ -128,6 +128,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(body[i:i + 200])
                     self.wfile.flush()
                     time.sleep(0.25)
+                    # A test holds the tile after its first piece while "hold" is in the work
+                    # folder.
+                    while os.path.exists(os.path.join(work, "hold")):
+                        time.sleep(0.05)
             else:
                 self.reply(200, body, "image/png")
         elif p.startswith("/maps/raster/v1/wmts"):

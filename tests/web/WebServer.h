@@ -23,7 +23,8 @@ namespace qv::test {
 //   /xyz/KIND/z/x/y  web map tiles: png (a flat colour from z, x and y, see tileColour, with a
 //                 one-pixel black border), jpg (the work folder's "tile.jpg"), html (an error
 //                 page; also every kind while the file "fail" is in the work folder), cut (a
-//                 PNG cut in half), slow (a PNG in pieces of 200 bytes, 250 ms apart)
+//                 PNG cut in half), slow (a PNG in pieces of 200 bytes, 250 ms apart, held
+//                 after the first piece while the file "hold" is in the work folder)
 //   /maps/raster/v1/wmts?...  GetTile: the png tile of tileMatrix's level, tileCol, tileRow
 //   /wms?...      MapServer's CGI program run with the query (MAPSERVER_CONFIG_FILE from
 //                 "mapserver.conf" in the work folder)
