@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace qv::plat::gfx::raster {
 
@@ -275,7 +276,8 @@ template <class T> Piece classify(const FixPt* p, std::size_t n, int& sign) {
 // The spans of one convex polygon that turns the same way as the ones before it (`sign`, 0 for
 // none yet): put(y, x0, x1) for each row inside box it covers, columns clamped to [xLo, xHi].
 // Each row of a convex piece crosses none or two of its edges, so its spans come from walking
-// its two sides. False when the polygon is not of this kind.
+// its two sides. A put that also takes (y0, y1, x0, x1) is handed each run of rows between two
+// upright sides once. False when the polygon is not of this kind.
 template <class Put>
 bool convexSpans(const FixPt* p, std::size_t n, const TRect& box, int64_t xLo, int64_t xHi,
                  int& sign, Put&& put) {
@@ -343,6 +345,17 @@ bool convexSpans(const FixPt* p, std::size_t n, const TRect& box, int64_t xLo, i
         Edge& ed = down[di];
         Edge& eu = up[ui];
         const int32_t runEnd = std::min(ed.rowLast, eu.rowLast);
+        if constexpr (std::is_invocable_v<Put&, int32_t, int32_t, int64_t, int64_t>) {
+            // Both sides upright: the same columns on every row of the run, handed over once.
+            // (An upright edge's remainder never carries, so stepping leaves it where it is.)
+            if (y < runEnd && ed.q == 0 && ed.s == 0 && eu.q == 0 && eu.s == 0) {
+                const int64_t xa = std::clamp(ed.x, xLo, xHi);
+                const int64_t xb = std::clamp(eu.x, xLo, xHi);
+                if (xa != xb)
+                    put(y, runEnd, std::min(xa, xb), std::max(xa, xb));
+                y = runEnd + 1;
+            }
+        }
         for (; y <= runEnd; ++y) {
             const int64_t xa = std::clamp(ed.x, xLo, xHi);
             const int64_t xb = std::clamp(eu.x, xLo, xHi);
@@ -542,36 +555,49 @@ bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& b
                 for (int64_t x = x0; x < x1; ++x)
                     row[x] = std::max(row[x], v);
             };
+            // One row's span of the piece: only what this piece's narrower passes left is
+            // written.
+            const auto onRow = [&](int32_t y, int32_t a, int32_t b) {
+                Reach& r = rr[y - top];
+                if (r.x0 >= r.x1 || b < r.x0 || a > r.x1) {
+                    // Nothing yet, or apart from what was: the larger stays as reached.
+                    raise(y, a, b);
+                    if (b - a > r.x1 - r.x0)
+                        r = {a, b};
+                    return;
+                }
+                if (a < r.x0) {
+                    raise(y, a, r.x0);
+                    r.x0 = a;
+                }
+                if (b > r.x1) {
+                    raise(y, r.x1, b);
+                    r.x1 = b;
+                }
+            };
+            struct Spans {
+                decltype(onRow)& row;
+                int32_t top;
+                int32_t height;
+                bool& fits;
+                void operator()(int32_t y, int64_t lo, int64_t hi) const { (*this)(y, y, lo, hi); }
+                // Rows y0 to y1, all with the same columns.
+                void operator()(int32_t y0, int32_t y1, int64_t lo, int64_t hi) const {
+                    if (lo >= hi)
+                        return;
+                    if (y0 < top || y1 - top >= height) {
+                        fits = false;
+                        return;
+                    }
+                    const auto a = static_cast<int32_t>(lo);
+                    const auto b = static_cast<int32_t>(hi);
+                    for (int32_t y = y0; y <= y1; ++y)
+                        row(y, a, b);
+                }
+            };
             const bool convex =
                 convexSpans(&polys.pts[starts[poly]], starts[poly + 1] - starts[poly], box, xLo,
-                            xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
-                                if (lo >= hi)
-                                    return;
-                                const int32_t at = y - top;
-                                if (at < 0 || at >= height) {
-                                    fits = false;
-                                    return;
-                                }
-                                Reach& r = rr[at];
-                                const auto a = static_cast<int32_t>(lo);
-                                const auto b = static_cast<int32_t>(hi);
-                                if (r.x0 >= r.x1 || b < r.x0 || a > r.x1) {
-                                    // Nothing yet, or apart from what was: the larger stays as
-                                    // reached.
-                                    raise(y, a, b);
-                                    if (b - a > r.x1 - r.x0)
-                                        r = {a, b};
-                                    return;
-                                }
-                                if (a < r.x0) {
-                                    raise(y, a, r.x0);
-                                    r.x0 = a;
-                                }
-                                if (b > r.x1) {
-                                    raise(y, r.x1, b);
-                                    r.x1 = b;
-                                }
-                            });
+                            xHi, sign, Spans{onRow, top, height, fits});
             if (!convex)
                 return false;
         }
