@@ -20,7 +20,7 @@ namespace qv::r_drawMargin {
 
 // The same in world units, the larger of the view's two ways, so that it never falls short.
 [[nodiscard]] inline double world(const Tview& v) {
-    return pixels(v) * std::max(std::abs(v.mp()), std::abs(v.mpY()));
+    return pixels(v) * std::max(std::abs(v.mp()), std::abs(v.mpy));
 }
 
 // Whether objects of the type reach past their box by a symbol's or a text's size (their box is
