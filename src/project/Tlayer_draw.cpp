@@ -9,6 +9,7 @@
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "foundation/r_drawMargin.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
@@ -46,13 +47,14 @@
 namespace qv {
 
 namespace {
-bool meets(double ax1, double ay1, double ax2, double ay2, const Tview& view) {
+// Whether the box meets the view grown by `margin` world units on every side.
+bool meets(double ax1, double ay1, double ax2, double ay2, const Tview& view, double margin = 0) {
     double vx1 = 0;
     double vy1 = 0;
     double vx2 = 0;
     double vy2 = 0;
     view.bounds(vx1, vy1, vx2, vy2);
-    return ax1 <= vx2 && vx1 <= ax2 && ay1 <= vy2 && vy1 <= ay2;
+    return ax1 <= vx2 + margin && vx1 - margin <= ax2 && ay1 <= vy2 + margin && vy1 - margin <= ay2;
 }
 
 // The style object of a layer drawn outside a layer list.
@@ -166,10 +168,12 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
     for (const auto& f : a)
         if (f && (ftype == 1 || ftype == 6 || ftype == 146) && !f->isLive)
             (void)f->refreshIfNewer();
+    // A point or text of a file just outside the view may reach into it.
+    const double margin = r_drawMargin::world(view);
     for (const auto& f : a) {
         // A WMS server's extent is its own: the server draws what lies in the view.
         if (!f || aborted() || !f->fvalid ||
-            (ftype != 166 && !meets(f->x1, f->y1, f->x2, f->y2, view)))
+            (ftype != 166 && !meets(f->x1, f->y1, f->x2, f->y2, view, margin)))
             continue;
         switch (ftype) {
         case 1:
@@ -192,7 +196,7 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
             double vx2 = 0;
             double vy2 = 0;
             view.bounds(vx1, vy1, vx2, vy2);
-            if (TgobArray* g = f->viewG(vx1, vy1, vx2, vy2))
+            if (TgobArray* g = f->viewG(vx1 - margin, vy1 - margin, vx2 + margin, vy2 + margin))
                 vecDraw->Draw(view, *g);
             break;
         }

@@ -11,6 +11,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
+#include "foundation/r_drawMargin.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
 #include "platform/gfx/Bitmap.h"
@@ -203,6 +204,12 @@ void Tlayers::Draw(Tview& view) {
     double vx2 = 0;
     double vy2 = 0;
     view.bounds(vx1, vy1, vx2, vy2);
+    // A layer whose points or texts lie just outside the view may reach into it.
+    const double margin = r_drawMargin::world(view);
+    vx1 -= margin;
+    vy1 -= margin;
+    vx2 += margin;
+    vy2 += margin;
     std::vector<std::string> notes;
     for (const auto& lp : a) {
         if (getabort())

@@ -10,6 +10,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
+#include "foundation/r_drawMargin.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
@@ -101,42 +102,61 @@ void showPartial(Tview& view) {
         TosDraw::partialDraw(view);
 }
 
-// The view's visible box as left, bottom, right, top.
+// The view's visible box as left, bottom, right, top, and the same grown by the draw margin, in
+// which points and texts are drawn (r_drawMargin).
 struct ViewBox {
     double x1, y1, x2, y2;
+    double sx1, sy1, sx2, sy2;
     explicit ViewBox(const Tview& v)
         : x1(v.leftx()), y1(v.bottomy()), x2(v.rightx()), y2(v.topy()) {
         if (x1 > x2)
             std::swap(x1, x2);
         if (y1 > y2)
             std::swap(y1, y2);
+        const double m = r_drawMargin::world(v);
+        sx1 = x1 - m;
+        sy1 = y1 - m;
+        sx2 = x2 + m;
+        sy2 = y2 + m;
     }
     [[nodiscard]] bool meets(const Tgob& gob) const { return boxMeets(gob, x1, y1, x2, y2); }
+    // Whether the object is drawn at all: in the view, or a point or text within the margin.
+    [[nodiscard]] bool takes(int32_t type, const Tgob& gob) const {
+        return r_drawMargin::anchored(type) ? boxMeets(gob, sx1, sy1, sx2, sy2) : meets(gob);
+    }
 };
 
 // The part of the view that lines and polygons must be drawn for: the view's box cut to its draw
-// window grown by a margin that covers how far a line's width, casing or round end reaches past
-// the line (16 mm, at least 64 pixels). Points and texts reach past their anchor by a symbol's or
-// a text's size, so they are drawn whenever they meet the view. Two boxes an object's box meets
-// meet it in their common part, so one test on the cut box does for both.
+// window grown by the margin that covers how far a line's width, casing or round end reaches past
+// the line. Points and texts reach past their anchor by a symbol's or a text's size: those whose
+// anchor lies within the margin of both the view and the window are drawn. Two boxes an object's
+// box meets meet it in their common part, so one test on the cut box does for both.
 struct WindowBox : ViewBox {
     explicit WindowBox(const Tview& v) : ViewBox(v) {
         const TRect& w = v.drawWindow;
         if (w.isEmpty() || v.rotation != 0)
             return;
-        const double px = std::max(64.0, std::ceil(16 * v.fppmm * v.magnify));
+        const double px = r_drawMargin::pixels(v);
         double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
         v.worldXY(wx1, wy1, w.left - px, w.bottom + px);
         v.worldXY(wx2, wy2, w.right + px, w.top - px);
-        x1 = std::max(x1, std::min(wx1, wx2));
-        x2 = std::min(x2, std::max(wx1, wx2));
-        y1 = std::max(y1, std::min(wy1, wy2));
-        y2 = std::min(y2, std::max(wy1, wy2));
+        const double lx = std::min(wx1, wx2), hx = std::max(wx1, wx2);
+        const double ly = std::min(wy1, wy2), hy = std::max(wy1, wy2);
+        x1 = std::max(x1, lx);
+        x2 = std::min(x2, hx);
+        y1 = std::max(y1, ly);
+        y2 = std::min(y2, hy);
+        sx1 = std::max(sx1, lx);
+        sx2 = std::min(sx2, hx);
+        sy1 = std::max(sy1, ly);
+        sy2 = std::min(sy2, hy);
     }
-    // Whether an object of this type is drawn: lines and polygons by the window, every other type
-    // by the view.
+    // Whether an object of this type is drawn: lines and polygons by the window, points and texts
+    // by the window and the view grown by the margin, every other type by the view.
     [[nodiscard]] bool keeps(int32_t type, const Tgob& gob, const ViewBox& view) const {
-        return type == obPolygon || type == obLine ? meets(gob) : view.meets(gob);
+        if (type == obPolygon || type == obLine)
+            return meets(gob);
+        return r_drawMargin::anchored(type) ? boxMeets(gob, sx1, sy1, sx2, sy2) : view.meets(gob);
     }
 };
 
@@ -472,7 +492,10 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
     for (int32_t i = 0; i < n; ++i) {
         if (aborted())
             break;
-        if (!reader.inView(i, vb.x1, vb.y1, vb.x2, vb.y2)) {
+        // Points and texts just outside the view may reach into it.
+        if (!reader.inView(i, vb.x1, vb.y1, vb.x2, vb.y2) &&
+            !(reader.inView(i, vb.sx1, vb.sy1, vb.sx2, vb.sy2) &&
+              r_drawMargin::anchored(reader.getType(i)))) {
             if (large)
                 if (Tgob* gob = objects.slot(i); gob && mayFree(objects, i, *gob)) {
                     objects.putSlot(i, nullptr);
@@ -490,6 +513,8 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
                 keepLines(*gob);
             continue;
         }
+        if (r_drawMargin::anchored(e.type) && !reader.inView(i, wb.sx1, wb.sy1, wb.sx2, wb.sy2))
+            continue;
         if (onWantStyle.assigned())
             if (Tgob* gob = reader.getOb(i))
                 askStyle(*gob, e);
@@ -567,10 +592,10 @@ void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
     for (int32_t i = 0; i < objects.getcount(); ++i) {
         if (aborted())
             break;
-        if (!reader.inView(i, vb.x1, vb.y1, vb.x2, vb.y2))
+        if (!reader.inView(i, vb.sx1, vb.sy1, vb.sx2, vb.sy2))
             continue;
         Tgob* gob = objects.getItem(i);
-        if (!gob)
+        if (!gob || !vb.takes(gob->obType(), *gob))
             continue;
         if (pass == 0) {
             idIndex = i;

@@ -6,6 +6,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "foundation/r_drawMargin.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TgobValues.h"
@@ -78,6 +79,16 @@ void drawShape(plat::gfx::Canvas& canvas, int32_t type, const Tpoints& pts, cons
 bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
                double by2) {
     return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+}
+
+// Whether a full draw of the view takes the object in: its box meets the view, or for a point or
+// a text, whose drawing reaches past its anchor, the view grown by the margin.
+bool takenIn(const Tgob& g, double vx1, double vy1, double vx2, double vy2, double margin) {
+    if (boxesMeet(g.x1, g.y1, g.x2, g.y2, vx1, vy1, vx2, vy2))
+        return true;
+    return r_drawMargin::anchored(g.obType()) &&
+           boxesMeet(g.x1, g.y1, g.x2, g.y2, vx1 - margin, vy1 - margin, vx2 + margin,
+                     vy2 + margin);
 }
 
 } // namespace
@@ -849,8 +860,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
         return false;
 
     // The reach a pan allows, for objects whose styles do not say how far they reach.
-    const int32_t margin =
-        std::max(64, static_cast<int32_t>(std::ceil(16 * view->fppmm * view->magnify)));
+    const int32_t margin = r_drawMargin::pixels(*view);
     // Each style's own reach is measured (VisInfo::reach, onGobReach) but not yet used: a box
     // as tight as it leaves the captions of the changed objects cut, and the walks of the visible
     // list then cost more than the drawing.
@@ -889,6 +899,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
     // Where the changed objects in view are drawn now, with their drawing orders.
     double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
     view->bounds(vx1, vy1, vx2, vy2);
+    const double symbolMargin = r_drawMargin::world(*view);
     std::vector<DrawItem> added;
     std::vector<int32_t> addedReach;
     for (const int32_t i : change.added) {
@@ -897,7 +908,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
         Tgob* g = liveG->getItem(i);
         if (!g || g->state == 128 || isExcluded(g))
             continue;
-        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2)) {
+        if (!takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin)) {
             g->transitoryIndex = 0;
             continue;
         }
@@ -1069,12 +1080,13 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
 std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, double vx2,
                                                       double vy2) {
     const int32_t n = liveG->count();
+    const double symbolMargin = view ? r_drawMargin::world(*view) : 0;
     std::vector<DrawItem> items;
     for (int32_t i = 0; i < n; ++i) {
         Tgob* g = liveG->getItem(i);
         if (!g || g->state == 128)
             continue;
-        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2)) {
+        if (!takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin)) {
             g->transitoryIndex = -1;
             continue;
         }

@@ -190,10 +190,15 @@ void TnavOps::doMouseUp2(TObject* /*Sender*/) {
         return;
     }
     const bool moved = v.reallyMoved();
+    bool dragged = false;
     if (v.tool == 1) {
         if (moved) {
-            v.centrex -= (v.cursorx - v.downx) * v.mp();
-            v.centrey += (v.cursory - v.downy) * v.mp();
+            // The map lands where it was let go to within a pixel: moved by even pixels, every
+            // pixel of the map drawn before moves exactly as far, so that only the strips the
+            // move uncovered are drawn again.
+            v.centrex -= evenPixels((v.cursorx - v.downx) * v.mp(), v.mp()) * v.mp();
+            v.centrey += evenPixels((v.cursory - v.downy) * v.mp(), v.mp()) * v.mp();
+            dragged = true;
         } else {
             recentre();
         }
@@ -210,7 +215,9 @@ void TnavOps::doMouseUp2(TObject* /*Sender*/) {
         }
     }
     setDragging(false);
+    panned = dragged;
     onNeedRedraw.raise(this);
+    panned = false;
     onNeedRefresh.raise(this);
 }
 

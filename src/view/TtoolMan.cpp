@@ -9,6 +9,7 @@
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "foundation/r_drawMargin.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_wait2.h"
@@ -597,17 +598,22 @@ bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {
     }
     // A polygon's edge band is drawn along the view's right and bottom edges where the polygon
     // runs on past them, so the band of pixels inside those edges is drawn again as well: at
-    // the far side of a pan to the right or down, and as part of the strip otherwise.
-    const int32_t band = std::max(64, static_cast<int32_t>(std::ceil(16 * v.fppmm * v.magnify)));
+    // the far side of a pan to the right or down, and as part of the strip otherwise. A pan
+    // along both axes draws the strip of each, which overlap in a corner.
+    const int32_t band = r_drawMargin::pixels(v);
     std::vector<TRect> windows;
-    if (dx > 0)
-        windows = {TRect{0, 0, dx, h}, TRect{std::max(dx, w - band), 0, w, h}};
-    else if (dx < 0)
-        windows = {TRect{std::max(0, w + dx - band), 0, w, h}};
-    else if (dy > 0)
-        windows = {TRect{0, 0, w, dy}, TRect{0, std::max(dy, h - band), w, h}};
-    else
-        windows = {TRect{0, std::max(0, h + dy - band), w, h}};
+    if (dx > 0) {
+        windows.push_back(TRect{0, 0, dx, h});
+        windows.push_back(TRect{std::max(dx, w - band), 0, w, h});
+    } else if (dx < 0) {
+        windows.push_back(TRect{std::max(0, w + dx - band), 0, w, h});
+    }
+    if (dy > 0) {
+        windows.push_back(TRect{0, 0, w, dy});
+        windows.push_back(TRect{0, std::max(dy, h - band), w, h});
+    } else if (dy < 0) {
+        windows.push_back(TRect{0, std::max(0, h + dy - band), w, h});
+    }
     // For each window the layers draw every object that reaches it whole, with the view's own
     // mapping, over white in a copy of the moved base: the window's pixels then come out as a
     // full redraw makes them, while what an object draws outside the window is never copied

@@ -184,12 +184,12 @@ public:
     // the live repaint and a view repaint. Dropped when the last one ended less than 200 ms ago
     // or while supressRedraw is set.
     //
-    // After a pan of the navigation keys (every request since the last drawing of the base was
-    // a pan, the view only moved by an even number of pixels along one axis, unturned) the base
-    // drawn before is moved with the map and onRedraw draws with the view's drawWindow set to the
-    // strip it uncovered. The pixels come out as a full redraw would make them; a drawing that
-    // places anything by the window (view.windowAnchored) cannot be moved, so it is drawn in full,
-    // and so is the next pan after it.
+    // After a pan of the navigation keys or the pan tool (every request since the last drawing
+    // of the base was a pan, the view only moved by even numbers of pixels, unturned) the base
+    // drawn before is moved with the map and onRedraw draws with the view's drawWindow set to
+    // each strip it uncovered, one along each axis it moved along. The pixels come out as a full
+    // redraw would make them; a drawing that places anything by the window (view.windowAnchored)
+    // cannot be moved, so it is drawn in full, and so is the next pan after it.
     void Redraw();
     void doRedraw(plat::TObject* /*sender*/) { Redraw(); }
     // A dropped request waits for its redraw.

@@ -38,8 +38,7 @@ bool panOf(const ViewState& b, const Tview& v, int32_t& dx, int32_t& dy) {
     if (!evenPixels(b.centrex - v.centrex, v.mp(), dx) ||
         !evenPixels(v.centrey - b.centrey, mpY, dy))
         return false;
-    // One axis at a time: the strip is then one rectangle.
-    return (dx == 0) != (dy == 0) && std::abs(dx) < v.box.width() && std::abs(dy) < v.box.height();
+    return (dx != 0 || dy != 0) && std::abs(dx) < v.box.width() && std::abs(dy) < v.box.height();
 }
 
 void moveInto(Tbm24& from, Tbm24& to, int32_t dx, int32_t dy) {

@@ -27,9 +27,9 @@ struct ViewState {
     [[nodiscard]] static ViewState of(const Tview& v);
 };
 
-// The even number of pixels the view moved the map by since the state, along one axis and by
-// less than the box; false when it did anything else (turned, zoomed, resized, moved by an odd
-// or broken number of pixels, or along both axes).
+// The even numbers of pixels the view moved the map by since the state, along either axis or
+// both, each by less than the box; false when it did anything else (turned, zoomed, resized,
+// moved by an odd or broken number of pixels, or not at all).
 [[nodiscard]] bool panOf(const ViewState& from, const Tview& v, int32_t& dx, int32_t& dy);
 
 // Copies `from` moved by (dx, dy) pixels into `to`, a bitmap of the same size and maybe the

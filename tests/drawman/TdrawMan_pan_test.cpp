@@ -85,6 +85,24 @@ protected:
         app->processMessages();
         ASSERT_EQ(tm().redrawsRun, before + 1) << "the key did not redraw the map";
     }
+    // A drag of the pan tool by (dx, dy) screen pixels from the middle of the view.
+    void drag(int32_t dx, int32_t dy) {
+        hb->advance(250);
+        const TPoint from = panel->clientToScreen(TPoint{100, 50});
+        hb->mouseMove(from.x, from.y);
+        app->processMessages();
+        hb->advance(250);
+        const int32_t before = tm().redrawsRun;
+        hb->mouseDown(plat::ui::PointerButton::Left);
+        app->processMessages();
+        hb->mouseMove(from.x + dx / 2, from.y + dy / 2);
+        app->processMessages();
+        hb->mouseMove(from.x + dx, from.y + dy);
+        app->processMessages();
+        hb->mouseUp(plat::ui::PointerButton::Left);
+        app->processMessages();
+        ASSERT_EQ(tm().redrawsRun, before + 1) << "the drag did not redraw the map";
+    }
     [[nodiscard]] std::vector<uint8_t> base() { return pixels(*tm().basebm); }
     [[nodiscard]] static std::vector<uint8_t> pixels(Tbm24& b) {
         std::vector<uint8_t> out;
@@ -176,6 +194,17 @@ void points(TgobArray& g) {
                     {kSymbolColour, rgb(200, 10 * k, 0)}});
 }
 
+// Point symbols of several sizes on a grid finer than the view wherever it pans to: some lie just
+// inside and some just outside each of its edges, their symbols reaching across it.
+void edgePoints(TgobArray& g) {
+    for (int32_t i = 0; i < 44; ++i)
+        for (int32_t k = 0; k < 26; ++k)
+            styled(g.add(obPoint, Txyvalues{{880.25 + 5.75 * i, 1935.5 + 4.75 * k}}),
+                   {{kSymbolType, 1 + (i + 2 * k) % 3},
+                    {kSymbolSize, 200 + 150 * ((i + k) % 3)},
+                    {kSymbolColour, rgb(10 * (i % 20), 180, 20 * (k % 10))}});
+}
+
 // A pan of the arrow keys moves the map drawn before and draws only the strip it uncovers; the
 // map comes out byte for byte as a full redraw of the same view draws it, through pans one after
 // another in every direction.
@@ -184,6 +213,7 @@ TEST_F(Pan, StripPanMatchesAFullRedraw) {
         {"translucent outlined polygons", polygons},
         {"thin and wide lines", lines},
         {"point symbols", points},
+        {"point symbols across every edge", edgePoints},
         {"everything at once",
          [](TgobArray& g) {
              polygons(g);
@@ -288,6 +318,7 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
              points(g);
          },
          true},
+        {"point symbols across every edge", edgePoints, true},
         {"polygons whose overlaps are shaded", polygons, true, true},
         {"a selection among them",
          [](TgobArray& g) {
@@ -344,6 +375,81 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
             EXPECT_EQ(panned.visible, full.visible);
             EXPECT_EQ(panned.captions, full.captions);
             EXPECT_EQ(panned.overlaps, full.overlaps);
+        }
+    }
+}
+
+// A drag of the pan tool along both axes moves the map by the even numbers of pixels nearest to
+// the drag and draws the strip each axis uncovered: the map, with point symbols just off every
+// edge, and the live layer's picture, ids, visible objects and overlap counts over it come out as
+// a full redraw of the panned view makes them.
+TEST_F(LivePan, DiagonalDragMatchesAFullRedraw) {
+    struct Layers {
+        const char* name;
+        std::function<void(TgobArray&)> passive;
+        std::function<void(TgobArray&)> live;
+        bool overlaps = false;
+    };
+    const Layers cases[] = {
+        {"a passive layer alone",
+         [](TgobArray& g) {
+             polygons(g);
+             lines(g);
+             edgePoints(g);
+         },
+         [](TgobArray&) {}},
+        {"live points and polygons over passive lines", lines,
+         [](TgobArray& g) {
+             polygons(g);
+             edgePoints(g);
+         }},
+        {"live polygons whose overlaps are shaded", edgePoints, polygons, true},
+    };
+    struct Drag {
+        int32_t dx, dy;
+        // The map's move in pixels: the drag's, each to the nearest even number.
+        int32_t east, south;
+    };
+    // Within the view from its middle; the last two take nearly all of it.
+    const Drag drags[] = {{37, 21, 36, 20},   {-60, 30, -60, 30}, {-45, -13, -44, -12},
+                          {52, -41, 52, -40}, {-7, 48, -8, 48},   {98, -47, 98, -48},
+                          {-98, 47, -98, 48}};
+    for (const Layers& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers->clear();
+        TgobArray passive;
+        c.passive(passive);
+        addLayer(passive);
+        fillLive(c.live);
+        live->showOverlaps = c.overlaps;
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        redraw();
+        ASSERT_GT(colours().size(), 1U);
+        for (const Drag& d : drags) {
+            SCOPED_TRACE(std::to_string(d.dx) + ", " + std::to_string(d.dy));
+            const int32_t baseStrips = tm().stripPans;
+            const int32_t liveStrips = tm().liveMan->stripRedraws;
+            const double x = panel->view->centrex;
+            const double y = panel->view->centrey;
+            drag(d.dx, d.dy);
+            EXPECT_EQ(panel->view->centrex, x - d.east * 0.5);
+            EXPECT_EQ(panel->view->centrey, y + d.south * 0.5);
+            EXPECT_EQ(tm().stripPans, baseStrips + 1);
+            EXPECT_EQ(tm().liveMan->stripRedraws, liveStrips + (liveG.count() > 0 ? 1 : 0));
+            const std::vector<uint8_t> panned = base();
+            const LiveShown livePanned = shown();
+            redraw();
+            ASSERT_EQ(tm().stripPans, baseStrips + 1);
+            const std::vector<uint8_t> full = base();
+            ASSERT_EQ(panned, full) << differences(panned, full, 203);
+            const LiveShown liveFull = shown();
+            ASSERT_EQ(livePanned.picture, liveFull.picture)
+                << differences(livePanned.picture, liveFull.picture, 203);
+            ASSERT_EQ(livePanned.ids, liveFull.ids)
+                << differences(livePanned.ids, liveFull.ids, 203);
+            EXPECT_EQ(livePanned.visible, liveFull.visible);
+            EXPECT_EQ(livePanned.overlaps, liveFull.overlaps);
         }
     }
 }
