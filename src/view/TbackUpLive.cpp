@@ -4,6 +4,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_date.h"
 #include "objects/TgobArray.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Timer.h"
 #include "storage/TliteDB.h"
 #include "storage/r_sqlite.h"
@@ -474,9 +475,13 @@ void TbackUpLive::setBaseline() {
         fcnt = fpos = 0;
         changed();
     }
-    // The state is what undo needs; the file's copy of it waits for the message loop.
+    // The state is what undo needs; the file's copy of it waits for the message loop, when
+    // there is one.
     basePending_ = true;
-    startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
+    if (plat::ui::hasApplication())
+        startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
+    else
+        writeBase();
 }
 
 void TbackUpLive::writePendingBase() {
