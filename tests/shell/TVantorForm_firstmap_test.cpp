@@ -6,15 +6,18 @@
 #include "bitmap/Tbm24.h"
 #include "cells/CellsData.h"
 #include "drawman/TdrawMan.h"
+#include "foundation/Tview.h"
 #include "support/TimeRatio.h"
 #include "view/TtoolMan.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,14 @@ protected:
         const std::string folder = home->path() + std::to_string(count) + (live ? "live/" : "/");
         std::filesystem::create_directories(folder);
         const cells::Grid grid = cells::Grid::forCount(count, 20, 500000, 200000);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        grid.bounds(x1, y1, x2, y2);
+        middle[line(folder, live)] = {(x1 + x2) / 2, (y1 + y2) / 2};
         if (!live) {
             EXPECT_TRUE(cells::writeDra(folder + "cells.dra", grid));
             return folder + "cells.dra";
         }
         EXPECT_TRUE(cells::writeDra(folder + "map.livelayer", grid));
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        grid.bounds(x1, y1, x2, y2);
         char text[200];
         std::snprintf(text, sizeof text,
                       "[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%.0f\r\ncentre y=%.0f\r\n"
@@ -45,23 +49,39 @@ protected:
         std::ofstream(folder + "map.geo", std::ios::binary) << text;
         return folder + "map.geo";
     }
+    static std::string line(const std::string& folder, bool live) {
+        return folder + (live ? "map.geo" : "cells.dra");
+    }
     TtoolMan& tools() { return *form->mapPage->drawman->toolMan; }
     // Makes the window on the command line and runs its messages until its map has been drawn
-    // whole once; false when it never was.
-    bool openToFirstMap(const std::string& line) {
+    // whole on the drawing's middle (a draw made while the window was laid out, before the
+    // project's view was set, is no map of it); false when it never was.
+    bool openToFirstMap(const std::string& commandLine) {
         startUpProject.clear();
         startLog = std::make_unique<Tlog>(home->path() + "startlog/");
-        open(line);
+        open(commandLine);
         if (!form->mapPage)
             return false;
-        for (int i = 0; i < 4000 && tools().redrawsRun == 0; ++i)
+        const TPointF at = middle[commandLine];
+        const int32_t laidOut = tools().redrawsRun;
+        auto drawn = [&] {
+            const Tview& v = *form->mapPage->view;
+            return tools().redrawsRun > laidOut && std::abs(v.centrex - at.x) < 50 &&
+                   std::abs(v.centrey - at.y) < 50;
+        };
+        for (int i = 0; i < 4000 && !drawn(); ++i)
             runFor(5);
-        return tools().redrawsRun > 0;
+        return drawn();
     }
     void closeAll() {
         closeWindow(TcloseBox::kDiscard);
         form.reset();
     }
+    struct TPointF {
+        double x = 0;
+        double y = 0;
+    };
+    std::map<std::string, TPointF> middle; // each command line's drawing's middle
     [[nodiscard]] static std::vector<uint8_t> pixels(Tbm24& b) {
         std::vector<uint8_t> out;
         for (int32_t y = 0; y < b.height(); ++y)
