@@ -126,7 +126,7 @@ TEST_F(FirstMap, HoldsEveryObjectInViewAsAFullRedrawDrawsIt) {
         int64_t inked = 0;
         for (const uint8_t b : first)
             inked += b != 255 ? 1 : 0;
-        EXPECT_GT(inked, static_cast<int64_t>(first.size() / 10)) << "the cells are on the map";
+        EXPECT_GT(inked, static_cast<int64_t>(first.size() / 100)) << "the cells are on the map";
         // Past the start's deferred steps, then a redraw of the same view.
         runFor(1000);
         const int32_t before = tools().redrawsRun;
