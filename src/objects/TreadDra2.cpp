@@ -13,6 +13,7 @@
 #include "objects/r_DraFile.h"
 #include "objects/r_wait2.h"
 #include "platform/base/Utf8.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
@@ -134,12 +135,23 @@ void TreadDra2::doTimer(TObject*) {
 }
 
 void TreadDra2::armTimer() {
-    if (timer) {
-        timer->restart();
+    // Every read notes its time; the one timer looks at it when it fires. Restarting the timer
+    // at each read would take the window layer's timer list apart and together again for every
+    // object of a drawing read whole.
+    lastRead_ = plat::tickCount();
+    if (!timer && TDelayedEvent::available())
+        timer = TDelayedEvent::create(kRestAfterMs, {this, &TreadDra2::doRestTimer});
+}
+
+void TreadDra2::doRestTimer(TObject*) {
+    timer = nullptr;
+    const uint32_t idle = plat::ticksSince(lastRead_);
+    if (idle < kRestAfterMs && TDelayedEvent::available()) {
+        timer = TDelayedEvent::create(static_cast<int32_t>(kRestAfterMs - idle),
+                                      {this, &TreadDra2::doRestTimer});
         return;
     }
-    if (TDelayedEvent::available())
-        timer = TDelayedEvent::create(100, {this, &TreadDra2::doTimer});
+    doTimer(nullptr);
 }
 
 bool TreadDra2::Open(const std::string& name) {

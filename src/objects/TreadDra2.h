@@ -83,7 +83,11 @@ public:
     void doTimer(TObject* sender);
 
 private:
+    // The file rests this long after the last read.
+    static constexpr uint32_t kRestAfterMs = 100;
+
     void doGetItem(TObject* sender);
+    void doRestTimer(TObject* sender);
     void close();
     bool reopen();
     void armTimer();
@@ -95,6 +99,7 @@ private:
     void keepEditsBeside();
 
     TDelayedEvent* timer = nullptr;
+    uint32_t lastRead_ = 0; // the clock's milliseconds at the last read
     plat::FileIdentity openedAs_;
     bool replaced_ = false; // seen replaced when taking the file up again
 };

@@ -116,8 +116,10 @@ bool ReadDra(TgobArray& collection, const std::string& name) {
 }
 
 bool ReadDra(TgobArray& collection, const std::string& name, plat::FileIdentity& identity) {
-    if (!isDraName(name))
-        return false;
+    return isDraName(name) && ReadDrawing(collection, name, identity);
+}
+
+bool ReadDrawing(TgobArray& collection, const std::string& name, plat::FileIdentity& identity) {
     TreadDra2 reader;
     if (!reader.Open(name) || reader.damaged())
         return false;

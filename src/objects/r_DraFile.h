@@ -22,6 +22,9 @@ namespace r_Dra {
 bool ReadDra(TgobArray& collection, const std::string& name);
 // As above; `identity` gets the identity of the file as it was read (left alone on false).
 bool ReadDra(TgobArray& collection, const std::string& name, plat::FileIdentity& identity);
+// As above for a file whatever its name's extension: for callers that know the file holds a
+// drawing under a name of its own (a project's live objects file).
+bool ReadDrawing(TgobArray& collection, const std::string& name, plat::FileIdentity& identity);
 // The same into a new collection that is stored in `collection` (whatever it referred to before
 // is not freed, it is the caller's); on false the reference is not touched.
 bool ReadDraFile(TgobArray*& collection, const std::string& name);

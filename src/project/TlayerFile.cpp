@@ -263,7 +263,7 @@ std::string TlayerFile::takeLeftOutNote() {
     return leftOutNote;
 }
 
-bool TlayerFile::replace(const std::string& draFile) {
+bool TlayerFile::replace(const std::string& draFile, bool anyName) {
     r_base::log("replace");
     if (!fg || !isFile(draFile)) {
         lasterror = "the drawing file does not exist: " + draFile;
@@ -274,7 +274,8 @@ bool TlayerFile::replace(const std::string& draFile) {
     // The file is indexed whole before anything is copied: one that cannot be read whole leaves
     // the objects (for the live file, the live layer's) as they were.
     plat::FileIdentity identity;
-    if (!r_Dra::ReadDra(*fg, draFile, identity)) {
+    if (!(anyName ? r_Dra::ReadDrawing(*fg, draFile, identity)
+                  : r_Dra::ReadDra(*fg, draFile, identity))) {
         lasterror = "the drawing file cannot be read whole: " + draFile;
         r_base::log("replace: " + lasterror);
         return false;

@@ -111,7 +111,9 @@ public:
     [[nodiscard]] std::string takeLeftOutNote();
     // Reads another drawing file into this file's objects; `fname` is kept. A file that is missing
     // or cannot be read whole changes nothing and answers false (the reason in `lasterror`).
-    bool replace(const std::string& draFile);
+    // With anyName the file is read as a drawing whatever its name's extension (a project's live
+    // objects file).
+    bool replace(const std::string& draFile, bool anyName = false);
     // Reads the source again; false (the objects kept) when it cannot be read.
     bool UpdateFromFile();
     // Whether the file on disk changed after it was read; drawing files only.

@@ -109,16 +109,11 @@ int32_t newPin() {
 }
 
 bool readLiveObjects(TlayerFile& file, const std::string& liveObjects) {
-    // The live-objects file is a drawing under its own extension; the drawing reader goes by
-    // extension, so it reads a copy named as a drawing.
-    if (!os)
-        return false;
-    const std::string copy = os->tempfilename("dra");
-    bool ok = !copy.empty() && os->copyfile(liveObjects, copy) && file.replace(copy);
+    // The live-objects file is a drawing under its own extension: it is read in place (a copy
+    // named as a drawing would cost a second pass over a file of hundreds of megabytes).
+    const bool ok = file.replace(liveObjects, true);
     if (!ok)
         r_base::log("live objects not read: " + liveObjects + " " + file.lasterror);
-    std::error_code ec;
-    fs::remove(copy, ec);
     return ok;
 }
 

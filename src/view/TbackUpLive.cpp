@@ -4,6 +4,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_date.h"
 #include "objects/TgobArray.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Timer.h"
 #include "storage/TliteDB.h"
 #include "storage/r_sqlite.h"
@@ -24,6 +25,9 @@ namespace {
 
 const char* const kTable = "live";
 const char* const kBaseTable = "base";
+// How long after setBaseline the base row is written when no row asks for it sooner: past the
+// first map of the layer just read.
+constexpr uint32_t kBaseDelayMs = 2000;
 
 std::string folderOf(const std::string& file) {
     const std::size_t slash = file.rfind('/');
@@ -181,6 +185,8 @@ TbackUpLive::~TbackUpLive() {
     onChange = {};
     onNeedRedraw = {};
     cancelTimers();
+    if (baseTimer)
+        baseTimer->setEnabled(false);
     if (db) {
         db->Delete(kTable, "");
         db->Delete(kBaseTable, "");
@@ -223,6 +229,9 @@ void TbackUpLive::truncateAbove(int32_t serial) {
 }
 
 void TbackUpLive::writeBase() {
+    basePending_ = false;
+    if (baseTimer)
+        baseTimer->setEnabled(false);
     if (!db)
         return;
     mirror->toBlock(gmem);
@@ -267,6 +276,9 @@ void TbackUpLive::save(const std::string& clue) {
 bool TbackUpLive::addRow(const std::string& clue, bool onlyAdded) {
     if (!db || !fg)
         return false;
+    // A row is a step from the base: a recovery needs the base before it. The record below
+    // moves the state on, so the base is written from it first.
+    writePendingBase();
     // An edit saved twice (at once and again by a delayed save), or a save with nothing
     // changed, is no step of its own: undo must always show a change. The redo branch stays.
     if (!(onlyAdded ? mirror->recordAdded(*fg, gmem) : mirror->record(*fg, gmem)))
@@ -463,7 +475,22 @@ void TbackUpLive::setBaseline() {
         fcnt = fpos = 0;
         changed();
     }
-    writeBase();
+    // The state is what undo needs; the file's copy of it waits for the message loop, when
+    // there is one.
+    basePending_ = true;
+    if (plat::ui::hasApplication())
+        startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
+    else
+        writeBase();
+}
+
+void TbackUpLive::writePendingBase() {
+    if (basePending_)
+        writeBase();
+}
+
+void TbackUpLive::doBaseTimer(TObject*) {
+    writePendingBase();
 }
 
 void TbackUpLive::clearToPosition(int32_t serial) {

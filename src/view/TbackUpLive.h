@@ -110,8 +110,14 @@ public:
     void clear();
     // Records the live layer as it is now as position 0 (after a project's live objects were
     // read into the store just cleared, or a recovered layer was loaded). Every step starts from
-    // position 0, so rows left from before are deleted.
+    // position 0, so rows left from before are deleted. The state is taken at once; its copy in
+    // the file (the `base` row, which only a recovery reads, and then only with rows after it)
+    // is written a little later from the message loop, or before the first row if that comes
+    // sooner, so that a large layer's first map does not wait for it.
     void setBaseline();
+    // Writes the base row now if it is still to be written.
+    void writePendingBase();
+    [[nodiscard]] bool basePending() const { return basePending_; }
     void clearToPosition(int32_t serial);
     void clearLast();
 
@@ -128,6 +134,7 @@ public:
 
     void doTimer(TObject* sender);
     void doMinorTimer(TObject* sender);
+    void doBaseTimer(TObject* sender);
 
 private:
     std::unique_ptr<TliteDB> db;
@@ -141,6 +148,8 @@ private:
     bool lastMoveKnown = false;
     std::unique_ptr<plat::ui::TTimer> timer;
     std::unique_ptr<plat::ui::TTimer> minorTimer;
+    std::unique_ptr<plat::ui::TTimer> baseTimer;
+    bool basePending_ = false;
     std::string fclue;
     bool isMajorUpdate = false;
     plat::TStringList fList;

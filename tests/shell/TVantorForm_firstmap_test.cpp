@@ -1,0 +1,144 @@
+// The first map of a drawing named on the command line, opened as a layer and as the live layer
+// of a project: what it costs grows no faster than the drawing, and the picture first called drawn
+// is the whole map of its view, as a full redraw of the same view draws it.
+#include "MainWindowFixture.h"
+
+#include "bitmap/Tbm24.h"
+#include "cells/CellsData.h"
+#include "drawman/TdrawMan.h"
+#include "foundation/Tview.h"
+#include "support/TimeRatio.h"
+#include "view/TtoolMan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qv::test::TVantorForm_firstmap_test {
+namespace {
+
+class FirstMap : public MainWindowFixture {
+protected:
+    // A drawing of `count` cells and the command line that opens it: the drawing itself as a
+    // layer (fitted in the view), or a project whose live objects the cells are, its view on the
+    // middle of the block at a scale where the view holds part of it.
+    std::string commandLine(int32_t count, bool live) {
+        const std::string folder = home->path() + std::to_string(count) + (live ? "live/" : "/");
+        std::filesystem::create_directories(folder);
+        const cells::Grid grid = cells::Grid::forCount(count, 20, 500000, 200000);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        grid.bounds(x1, y1, x2, y2);
+        middle[line(folder, live)] = {(x1 + x2) / 2, (y1 + y2) / 2};
+        if (!live) {
+            EXPECT_TRUE(cells::writeDra(folder + "cells.dra", grid));
+            return folder + "cells.dra";
+        }
+        EXPECT_TRUE(cells::writeDra(folder + "map.livelayer", grid));
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%.0f\r\ncentre y=%.0f\r\n"
+                      "scale=%d\r\n",
+                      (x1 + x2) / 2, (y1 + y2) / 2, 10000);
+        std::ofstream(folder + "map.geo", std::ios::binary) << text;
+        return folder + "map.geo";
+    }
+    static std::string line(const std::string& folder, bool live) {
+        return folder + (live ? "map.geo" : "cells.dra");
+    }
+    TtoolMan& tools() { return *form->mapPage->drawman->toolMan; }
+    // Makes the window on the command line and runs its messages until its map has been drawn
+    // whole on the drawing's middle (a draw made while the window was laid out, before the
+    // project's view was set, is no map of it); false when it never was.
+    bool openToFirstMap(const std::string& commandLine) {
+        startUpProject.clear();
+        startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+        open(commandLine);
+        if (!form->mapPage)
+            return false;
+        const TPointF at = middle[commandLine];
+        const int32_t laidOut = tools().redrawsRun;
+        auto drawn = [&] {
+            const Tview& v = *form->mapPage->view;
+            return tools().redrawsRun > laidOut && std::abs(v.centrex - at.x) < 50 &&
+                   std::abs(v.centrey - at.y) < 50;
+        };
+        for (int i = 0; i < 4000 && !drawn(); ++i)
+            runFor(5);
+        return drawn();
+    }
+    void closeAll() {
+        closeWindow(TcloseBox::kDiscard);
+        form.reset();
+    }
+    struct TPointF {
+        double x = 0;
+        double y = 0;
+    };
+    std::map<std::string, TPointF> middle; // each command line's drawing's middle
+    [[nodiscard]] static std::vector<uint8_t> pixels(Tbm24& b) {
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < b.height(); ++y)
+            out.insert(out.end(), b.rowPt(y), b.rowPt(y) + static_cast<std::size_t>(b.width()) * 3);
+        return out;
+    }
+};
+
+const struct {
+    const char* name;
+    bool live;
+} kOpenings[] = {{"a drawing as a layer", false}, {"a project's live layer", true}};
+
+// Four times the cells cost at most four times as much, the window's own making included: the
+// reading, the undo store's start and the first drawing each go over the objects once.
+TEST_F(FirstMap, ItsCostGrowsNoFasterThanTheDrawing) {
+    for (const auto& c : kOpenings) {
+        SCOPED_TRACE(c.name);
+        const std::string small = commandLine(5000, c.live);
+        const std::string large = commandLine(20000, c.live);
+        auto firstMap = [this](const std::string& line) {
+            return [this, line] {
+                bool drawn = false;
+                const double seconds = processCpuSeconds([&] { drawn = openToFirstMap(line); });
+                EXPECT_TRUE(drawn);
+                closeAll();
+                return seconds;
+            };
+        };
+        (void)expectRatioBelow(firstMap(small), firstMap(large), 4.0, 3,
+                               std::string("first map, ") + c.name);
+    }
+}
+
+// Once the map is called drawn, every cell in view is on it: the same view drawn again from
+// nothing gives the same pixels.
+TEST_F(FirstMap, HoldsEveryObjectInViewAsAFullRedrawDrawsIt) {
+    for (const auto& c : kOpenings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openToFirstMap(commandLine(3000, c.live)));
+        const std::vector<uint8_t> first = pixels(*tools().topbm);
+        int64_t inked = 0;
+        for (const uint8_t b : first)
+            inked += b != 255 ? 1 : 0;
+        EXPECT_GT(inked, static_cast<int64_t>(first.size() / 100)) << "the cells are on the map";
+        // Past the start's deferred steps, then a redraw of the same view.
+        runFor(1000);
+        const int32_t before = tools().redrawsRun;
+        tools().Redraw();
+        for (int i = 0; i < 400 && tools().redrawsRun == before; ++i)
+            runFor(5);
+        ASSERT_GT(tools().redrawsRun, before);
+        EXPECT_TRUE(pixels(*tools().topbm) == first)
+            << "the first map differs from a full redraw of its view";
+        closeAll();
+    }
+}
+
+} // namespace
+} // namespace qv::test::TVantorForm_firstmap_test
