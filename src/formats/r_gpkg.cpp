@@ -382,7 +382,7 @@ void addMember(uint32_t base, TpolyXyValues&& rings, std::vector<TgpkgMember>& m
     if (base == 3) {
         if (rings.empty() || rings.front().size() < 4)
             return;
-        std::erase_if(rings, [](const Txyvalues& ring) { return ring.size() < 4; });
+        erase_if(rings, [](const Txyvalues& ring) { return ring.size() < 4; });
     }
     if (rings.empty())
         return;

@@ -128,7 +128,7 @@ bool readPos(std::string_view text, xyrec& vertex) {
 }
 
 bool dropEmptyRings(TpolyXyValues& rings) {
-    std::erase_if(rings, [](const Txyvalues& r) { return r.empty(); });
+    erase_if(rings, [](const Txyvalues& r) { return r.empty(); });
     return !rings.empty();
 }
 

@@ -601,7 +601,7 @@ bool TlineMan::Join(TpolyXyValues& a, const TpolyXyValues& b, bool checkbounds,
             }
         }
     }
-    std::erase_if(a, [](const Txyvalues& part) { return part.empty(); });
+    erase_if(a, [](const Txyvalues& part) { return part.empty(); });
     for (size_t j = 0; j < b.size(); ++j)
         if (!joined[j])
             a.push_back(b[j]);

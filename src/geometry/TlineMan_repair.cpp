@@ -536,7 +536,7 @@ public:
             lines_[current_] = work_.release();
             working_ = false;
         }
-        std::erase_if(lines_, [](const Txyvalues& xy) { return xy.empty(); });
+        erase_if(lines_, [](const Txyvalues& xy) { return xy.empty(); });
     }
 
 private:

@@ -244,6 +244,25 @@ void TgobArray::putSlot(int32_t i, Tgob* gob) {
     }
 }
 
+void TgobArray::takeSlots(TgobArray& source) {
+    if (&source == this)
+        return;
+    clearObjects();
+    a.swap(source.a);
+    source.slotsChanged();
+    source.hitIndex.reset();
+    const auto kept =
+        std::remove_if(a.begin(), a.end(), [](const Tslot& s) { return s.gob == nullptr; });
+    a.erase(kept, a.end());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        Tgob* gob = a[k].gob;
+        gob->g = this;
+        gob->index = static_cast<uint32_t>(k);
+        a[k].record = static_cast<int32_t>(k);
+    }
+    slotsChanged();
+}
+
 void TgobArray::renumberRecords() {
     for (std::size_t i = 0; i < a.size(); ++i)
         a[i].record = static_cast<int32_t>(i);

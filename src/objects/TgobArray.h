@@ -116,6 +116,12 @@ public:
     // Puts an object into an existing slot (the lazy reader's way in); the collection takes it
     // like its own. An index outside the slots does nothing.
     void putSlot(int32_t i, Tgob* gob);
+    // Takes over every slot of source, objects and all, leaving source with none (and its
+    // objects not freed): what this collection held is freed first, empty slots are closed up,
+    // and each object becomes this collection's at its new index, its slot standing for the
+    // record of that index. A reader hands a whole drawing over so, without a second array of
+    // slots.
+    void takeSlots(TgobArray& source);
     // Every slot stands for the record of its index again (after the reader wrote the
     // collection back to its own file in collection order).
     void renumberRecords();
@@ -264,10 +270,14 @@ public:
     void setCaption(Tgob& gob, const std::string& templ);
 
 private:
-    struct Tslot {
+    // 12 bytes, not 16: a drawing of a million objects holds a million slots. The pointer may
+    // sit off its 8-byte alignment, so it is read and written as a value, never bound to a
+    // reference.
+    struct __attribute__((packed, aligned(4))) Tslot {
         Tgob* gob = nullptr;
         int32_t record = -1;
     };
+    static_assert(sizeof(Tslot) == 12);
     std::vector<Tslot> a;
     // Objects kept by clearForRefill, owned, waiting for an add.
     std::vector<Tgob*> refill;

@@ -81,24 +81,9 @@ void takeObjects(TreadDra2& reader, TgobArray& collection) {
     std::deque<TdraEntry>().swap(reader.records.a);
     reader.records.firstKept = 0;
     std::vector<int32_t>().swap(reader.records.obList);
-    std::vector<Tgob*> objects;
-    objects.reserve(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        Tgob* gob = source.getItem(i);
-        if (!gob)
-            continue;
-        source.putSlot(i, nullptr);
-        objects.push_back(gob);
-    }
-    // The reader's slots, empty now, are freed before the collection's are made.
-    source.clearObjects();
-    collection.setlengthOfArray(static_cast<int32_t>(objects.size()));
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        Tgob* gob = objects[k];
-        gob->g = &collection;
-        gob->index = static_cast<uint32_t>(k);
-        collection.putSlot(static_cast<int32_t>(k), gob);
-    }
+    // The reader's slots become the collection's: the objects are held once and their slots
+    // too, where a list of them and a second array of slots would add to the reading's peak.
+    collection.takeSlots(source);
     collection.copySettings(source);
     collection.x1 = source.x1;
     collection.y1 = source.y1;

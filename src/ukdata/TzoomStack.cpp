@@ -271,7 +271,7 @@ bool TzoomStack::getOb(Tlayer& layer, TgobArray& target, int32_t i, int64_t rowI
             keep = r_gpkg::decodeMultiGeom(layer.code, parts, blob);
             // A multi-geometry may hold parts (or rings) with no points: nothing to draw.
             for (TpolyXyValues& part : parts)
-                std::erase_if(part, [](const Txyvalues& ring) { return ring.empty(); });
+                erase_if(part, [](const Txyvalues& ring) { return ring.empty(); });
             std::erase_if(parts, [](const TpolyXyValues& part) { return part.empty(); });
             keep = keep && !parts.empty();
             if (keep) {

@@ -461,7 +461,7 @@ TEST_F(AdjacentJoinTest, PolygonJoinAgreesWithTryingEveryPair) {
                 }
             }
         }
-        std::erase_if(want, [](const Txyvalues& part) { return part.empty(); });
+        erase_if(want, [](const Txyvalues& part) { return part.empty(); });
         for (size_t j = 0; j < b.size(); ++j)
             if (!joined[j])
                 want.push_back(b[j]);

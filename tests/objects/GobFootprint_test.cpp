@@ -76,19 +76,20 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
               << '\n';
     // Each holds the object (160 bytes: id and caption of up to 11 characters in place, the text
-    // height in 4 bytes when a float holds it exactly; the label's placement, the tip, the
-    // altitude, the parent's uid, the text's rotation and justification, a multipolygon's
-    // polygons, the style pairs, notes, category, attachments and symbol in a record made on
-    // first use, and the label seed and the area and length caches in one made when first kept,
-    // both found through one word), its value list's one block (24 for these two values: a
-    // 3-byte head and 2-byte entries), its list of rings and its share of the collection's
-    // slots: 227 bytes when this bound was set, 243 with 16-byte texts, the parent's uid and an
-    // 8-byte text height in the object, 251 with the two records' pointers apart, 267 with 8-byte
-    // entries and a 12-byte head in every value block, 275 with a 16-byte head, 291 with the
-    // polygons' and style pairs' pointers in the object, 355 with the altitude, text rotation,
-    // justification, seed and caches in it too, 403 with the id and caption as std::string, 499
-    // with the rare fields in the object.
-    EXPECT_LT(perObject, 231.0) << "bytes per small polygon beside its vertices";
+    // height in 4 bytes when a float holds it exactly, a single ring held in place in its list of
+    // rings; the label's placement, the tip, the altitude, the parent's uid, the text's rotation
+    // and justification, a multipolygon's polygons, the style pairs, notes, category,
+    // attachments and symbol in a record made on first use, and the label seed and the area and
+    // length caches in one made when first kept, both found through one word), its value list's
+    // one block (24 for these two values: a 3-byte head and 2-byte entries) and its share of the
+    // collection's 12-byte slots, an eighth of them spare: 200.6 bytes when this bound was set,
+    // 227 with the ring list's own 24 bytes and 16-byte slots, 243 with 16-byte texts, the
+    // parent's uid and an 8-byte text height in the object, 251 with the two records' pointers
+    // apart, 267 with 8-byte entries and a 12-byte head in every value block, 275 with a 16-byte
+    // head, 291 with the polygons' and style pairs' pointers in the object, 355 with the altitude,
+    // text rotation, justification, seed and caches in it too, 403 with the id and caption as
+    // std::string, 499 with the rare fields in the object.
+    EXPECT_LT(perObject, 203.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace
