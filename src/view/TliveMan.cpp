@@ -381,6 +381,7 @@ uint64_t TliveMan::contentPrint() {
     prints.clear();
     if (!liveG)
         return combinePrints(0, nullptr, nullptr);
+    ++wholeReads;
     const int32_t n = liveG->count();
     std::vector<const Tgob*> gobs(static_cast<size_t>(n));
     reserveRoom(prints, static_cast<size_t>(n));

@@ -193,6 +193,8 @@ public:
     int32_t boxRedraws = 0;
     // Of those, the ones of a change whose objects were named, read alone.
     int32_t namedRedraws = 0;
+    // Redraws that read every object of the layer (contentPrint) at once.
+    int32_t wholeReads = 0;
     TRect lastBox{};
     // Refills the base bitmap through onDrawBasemap, then redraws the live layer over it. The
     // box is the part the caller needs; the base bitmap is refilled whole.
