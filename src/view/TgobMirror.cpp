@@ -542,13 +542,22 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
             from - static_cast<int32_t>(leaving.size()) + static_cast<int32_t>(coming.size());
         // A part that differs only in the count of data ids handed out (raised by every new
         // object) changes nothing drawn: the count is brought up to the step's, never down, so
-        // that an id once given is never given again, and the rest of the part stays.
+        // that an id once given is never given again, and the rest of the part stays. That holds
+        // while the collection's part is the one the step starts from: a change of it that no
+        // save recorded is put back by the whole part.
         const Tspan& partFrom = forward ? v.partBefore : v.partAfter;
         const Tspan& partTo = forward ? v.partAfter : v.partBefore;
         uint32_t counter = 0;
+        uint32_t counterNow = 0;
+        std::vector<uint8_t> partNow;
+        if (v.hasPart)
+            gm.collectionPart(*g, partNow);
         const bool counterOnly =
             v.hasPart &&
-            TgobMem::partsDifferInCounterOnly(partFrom.p, partFrom.n, partTo.p, partTo.n, counter);
+            TgobMem::partsDifferInCounterOnly(partFrom.p, partFrom.n, partTo.p, partTo.n,
+                                              counter) &&
+            TgobMem::partsDifferInCounterOnly(partFrom.p, partFrom.n, partNow.data(),
+                                              partNow.size(), counterNow);
         appliedPart = v.hasPart && !counterOnly;
         applied.removed.clear();
         applied.added.clear();

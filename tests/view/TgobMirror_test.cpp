@@ -131,8 +131,10 @@ TEST_F(GobMirror, ARecordOfAddedObjectsGivesThePlainStepAndLeavesAChangeInPlaceT
     EXPECT_EQ(g.getItem(10)->fcaption, "o10");
 }
 
-// The layer's whole block with the count of data ids handed out left out.
+// The layer's whole block, its bounds as the collection finds them, with the count of data ids
+// handed out left out.
 std::vector<uint8_t> blockBesideCounter(TgobArray& g) {
+    g.updateBounds();
     const uint32_t counter = g.highestDataId;
     g.highestDataId = 0;
     std::vector<uint8_t> block;
