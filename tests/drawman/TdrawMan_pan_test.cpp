@@ -629,6 +629,11 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         dm->bul->applyPending();
         ASSERT_TRUE(dm->bul->undo());
         EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
+        // The objects the undo put back unchanged are taken as drawn: the idle reading of the
+        // layer finds nothing to draw again.
+        EXPECT_TRUE(tm().liveMan->checkPending());
+        while (tm().liveMan->checkPending())
+            ASSERT_NE(tm().liveMan->checkSome(1000), TliveMan::Check::stale) << c.name;
         expectAsFull("undo");
 
         // An object in the middle deleted, and the deletion undone: the object comes back in
