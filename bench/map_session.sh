@@ -3,9 +3,10 @@
 # manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
 # vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
 # pan the map, the wheel zooms it, the pan tool drags it, a polygon is drawn with the polygon
-# tool, the tool box's undo arrow takes it away again, a point is put with the point tool and
-# taken away again, and F1 saves the project; a second polygon is drawn and F1 pressed
-# again (the save that follows a save). The program logs how long the screen took
+# tool, the tool box's undo arrow takes it away again (its redo arrow puts it back and the undo
+# takes it away once more), a point is put with the point tool and taken away again, and F1
+# saves the project; a second polygon is drawn and F1 pressed again (the save that follows a
+# save). The program logs how long the screen took
 # to change after each input (QUORVANE_INPUT_LATENCY); the script waits for each line before the
 # next input, a little past the tool manager's 200 ms redraw throttle, and prints what was done
 # beside each line as it comes.
@@ -180,6 +181,9 @@ act "second vertex" mousemove $((vx + 60)) $((vy + 40)) click 1
 act "third vertex" mousemove "$vx" $((vy - 60)) click 1
 act "right click: polygon finished" click 3
 read -r ux uy <<<"$(centre "$(box undo)")"
+act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
+read -r rx ry <<<"$(centre "$(box redo)")"
+act "redo arrow: polygon back" mousemove "$rx" "$ry" click 1
 act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
 read -r ox oy <<<"$(centre "$(box 'tool 8')")"
 act "point tool chosen" mousemove "$ox" "$oy" click 1

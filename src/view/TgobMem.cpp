@@ -17,7 +17,10 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -1049,6 +1052,50 @@ bool TgobMem::collectionPartHoldsTogether(const uint8_t* data, std::size_t size)
     std::size_t columnSize = 0;
     Reader items(nullptr, 0);
     return splitPart(data, size, columns, columnSize, items);
+}
+
+namespace {
+
+// A part's items other than the highest data id, each as its tag and payload, and that id (0
+// when the part names none); false when the part does not hold together.
+bool itemsBesideCounter(const uint8_t* data, std::size_t size, const uint8_t*& columns,
+                        std::size_t& columnSize,
+                        std::vector<std::pair<uint8_t, std::string_view>>& items,
+                        uint32_t& counter) {
+    Reader r(nullptr, 0);
+    if (!splitPart(data, size, columns, columnSize, r))
+        return false;
+    items.clear();
+    counter = 0;
+    return readItems(r, [&](uint8_t tag, Reader& item) {
+        const std::size_t n = item.left();
+        const uint8_t* p = nullptr;
+        if (!item.bytes(n, p))
+            return false;
+        if (tag == collectionTag::highestDataId && n == sizeof counter)
+            std::memcpy(&counter, p, sizeof counter);
+        else
+            items.emplace_back(tag, std::string_view(reinterpret_cast<const char*>(p), n));
+        return true;
+    });
+}
+
+} // namespace
+
+bool TgobMem::partsDifferInCounterOnly(const uint8_t* a, std::size_t aSize, const uint8_t* b,
+                                       std::size_t bSize, uint32_t& counter) {
+    const uint8_t* aColumns = nullptr;
+    const uint8_t* bColumns = nullptr;
+    std::size_t aColumnSize = 0;
+    std::size_t bColumnSize = 0;
+    std::vector<std::pair<uint8_t, std::string_view>> aItems;
+    std::vector<std::pair<uint8_t, std::string_view>> bItems;
+    uint32_t aCounter = 0;
+    return itemsBesideCounter(a, aSize, aColumns, aColumnSize, aItems, aCounter) &&
+           itemsBesideCounter(b, bSize, bColumns, bColumnSize, bItems, counter) &&
+           aColumnSize == bColumnSize &&
+           (aColumnSize == 0 || std::memcmp(aColumns, bColumns, aColumnSize) == 0) &&
+           aItems == bItems;
 }
 
 void TgobMem::setCollectionPart(TgobArray& g, const uint8_t* data, std::size_t size) {

@@ -103,6 +103,11 @@ public:
     // the column text, the text, then the items.
     void collectionPart(TgobArray& g, std::vector<uint8_t>& out);
     [[nodiscard]] static bool collectionPartHoldsTogether(const uint8_t* data, std::size_t size);
+    // Whether two parts that hold together differ in nothing but the highest data id handed out
+    // (which every new object raises); `counter` gets the second part's.
+    [[nodiscard]] static bool partsDifferInCounterOnly(const uint8_t* a, std::size_t aSize,
+                                                       const uint8_t* b, std::size_t bSize,
+                                                       uint32_t& counter);
     // Gives the collection the schema and settings of a part that holds together; what the part
     // does not name takes its default.
     static void setCollectionPart(TgobArray& g, const uint8_t* data, std::size_t size);

@@ -540,7 +540,25 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
         applied.before = from;
         applied.after =
             from - static_cast<int32_t>(leaving.size()) + static_cast<int32_t>(coming.size());
-        appliedPart = v.hasPart;
+        // A part that differs only in the count of data ids handed out (raised by every new
+        // object) changes nothing drawn: the count is brought up to the step's, never down, so
+        // that an id once given is never given again, and the rest of the part stays. That holds
+        // while the collection's part is the one the step starts from: a change of it that no
+        // save recorded is put back by the whole part.
+        const Tspan& partFrom = forward ? v.partBefore : v.partAfter;
+        const Tspan& partTo = forward ? v.partAfter : v.partBefore;
+        uint32_t counter = 0;
+        uint32_t counterNow = 0;
+        std::vector<uint8_t> partNow;
+        if (v.hasPart)
+            gm.collectionPart(*g, partNow);
+        const bool counterOnly =
+            v.hasPart &&
+            TgobMem::partsDifferInCounterOnly(partFrom.p, partFrom.n, partTo.p, partTo.n,
+                                              counter) &&
+            TgobMem::partsDifferInCounterOnly(partFrom.p, partFrom.n, partNow.data(),
+                                              partNow.size(), counterNow);
+        appliedPart = v.hasPart && !counterOnly;
         applied.removed.clear();
         applied.added.clear();
         for (const auto& [place, block] : leaving)
@@ -553,9 +571,10 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
             removeSlots(*g, leaving);
             insertSlots(*g, coming, made);
         }
-        if (v.hasPart) {
-            const Tspan& p = forward ? v.partAfter : v.partBefore;
-            TgobMem::setCollectionPart(*g, p.p, p.n);
+        if (appliedPart) {
+            TgobMem::setCollectionPart(*g, partTo.p, partTo.n);
+        } else if (counterOnly) {
+            g->highestDataId = std::max(g->highestDataId, counter);
         }
         const double* b = forward ? v.boundsAfter : v.boundsBefore;
         g->x1 = b[0];

@@ -75,7 +75,8 @@ public:
 
     // The places the last apply to a collection took objects out of and put them in.
     TslotChange applied;
-    // Whether it changed the collection's own part too.
+    // Whether it changed the collection's own part too, beyond the count of data ids handed out
+    // (which every new object raises and nothing drawn follows).
     bool appliedPart = false;
 
 private:

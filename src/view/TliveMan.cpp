@@ -392,6 +392,7 @@ uint64_t TliveMan::contentPrint() {
     prints.clear();
     if (!liveG)
         return combinePrints(0, nullptr, nullptr);
+    ++wholeReads;
     const int32_t n = liveG->count();
     std::vector<const Tgob*> gobs(static_cast<size_t>(n));
     reserveRoom(prints, static_cast<size_t>(n));
@@ -443,7 +444,9 @@ void TliveMan::slotsChanged(const TslotChange& change) {
     reports.change = change;
 }
 
-bool TliveMan::reportedChange(const Reports& rep, TslotChange& change) const {
+bool TliveMan::reportedChange(const Reports& rep, TslotChange& change,
+                              std::vector<int32_t>& putBack) const {
+    putBack.clear();
     if (!liveG || !rep.any || !rep.complete || !drawnValid || keptPrints.size() != keptGobs.size())
         return false;
     const int32_t n = liveG->count();
@@ -473,6 +476,31 @@ bool TliveMan::reportedChange(const Reports& rep, TslotChange& change) const {
                 return false;
             ++now;
         }
+        // An object put back in its own place equal to the one drawn there (an undo gives back
+        // every object of its step, changed by it or not) is no change of the picture.
+        std::vector<int32_t> removed;
+        std::vector<int32_t> added;
+        size_t put = 0;
+        for (size_t k = 0; k < change.removed.size(); ++k) {
+            const int32_t at = change.removed[k];
+            while (put < change.added.size() && change.added[put] < at)
+                added.push_back(change.added[put++]);
+            // The same number taken out and put in before it: the object put in at `at` takes
+            // the place of the one taken out there.
+            if (put < change.added.size() && change.added[put] == at && put == k && at < n) {
+                const Tgob* g = liveG->slot(at);
+                if ((g ? gobPrint(*g) : 0) == keptPrints[static_cast<size_t>(at)]) {
+                    putBack.push_back(at);
+                    ++put;
+                    continue;
+                }
+            }
+            removed.push_back(at);
+        }
+        added.insert(added.end(), change.added.begin() + static_cast<std::ptrdiff_t>(put),
+                     change.added.end());
+        change.removed.swap(removed);
+        change.added.swap(added);
         return true;
     }
     // Objects named in place, and any added at the end; one taken out is not told.
@@ -505,7 +533,7 @@ bool TliveMan::reportedChange(const Reports& rep, TslotChange& change) const {
     return change.added.size() <= kMostChanged;
 }
 
-void TliveMan::keepChange(const TslotChange& change) {
+void TliveMan::keepChange(const TslotChange& change, const std::vector<int32_t>& putBack) {
     const auto digestAt = [&](int32_t i) {
         const Tgob* g = liveG->slot(i);
         return g ? gobPrint(*g) : 0;
@@ -545,6 +573,8 @@ void TliveMan::keepChange(const TslotChange& change) {
         keptGobs.swap(gobs);
         keptPrints.swap(digests);
     }
+    for (const int32_t i : putBack)
+        keptGobs[static_cast<size_t>(i)] = liveG->slot(i);
     currentPrint = combinePrints(keptGobs.size(), keptGobs.data(), keptPrints.data());
     keptPrint = currentPrint;
 }
@@ -596,12 +626,13 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     // A change whose objects the callers named: only those are read.
     if (partial && !pan.set && n > 0) {
         TslotChange change;
-        if (reportedChange(rep, change)) {
+        std::vector<int32_t> putBack;
+        if (reportedChange(rep, change, putBack)) {
             checksize();
             if (boxRepaint(exclude, change)) {
                 ++boxRedraws;
                 ++namedRedraws;
-                keepChange(change);
+                keepChange(change, putBack);
                 lastDraw_.kept = keptVersion;
                 lastDraw_.box = lastBox;
                 lastDraw_.boxOver = priorDraw;

@@ -193,6 +193,8 @@ public:
     int32_t boxRedraws = 0;
     // Of those, the ones of a change whose objects were named, read alone.
     int32_t namedRedraws = 0;
+    // Redraws that read every object of the layer (contentPrint) at once.
+    int32_t wholeReads = 0;
     TRect lastBox{};
     // Refills the base bitmap through onDrawBasemap, then redraws the live layer over it. The
     // box is the part the caller needs; the base bitmap is refilled whole.
@@ -346,11 +348,15 @@ private:
     };
     Reports reports;
     // The change the reports describe, checked against the collection: every object not
-    // named must be where the last redraw found it. False when it cannot be told so.
-    bool reportedChange(const Reports& rep, TslotChange& change) const;
+    // named must be where the last redraw found it. False when it cannot be told so. Places
+    // where the change put back an object equal to the one drawn there are left out of it and
+    // listed in putBack.
+    bool reportedChange(const Reports& rep, TslotChange& change,
+                        std::vector<int32_t>& putBack) const;
     // Brings the objects and digests kept from the last redraw up to the change, reading only
-    // the objects it put in, and the digest of the whole with them.
-    void keepChange(const TslotChange& change);
+    // the objects it put in, and the digest of the whole with them; the objects at the putBack
+    // places are taken as they are now, their digests unchanged.
+    void keepChange(const TslotChange& change, const std::vector<int32_t>& putBack);
     // The digest of the whole from the objects and their digests (contentPrint's).
     [[nodiscard]] static uint64_t combinePrints(size_t n, const Tgob* const* gobs,
                                                 const uint64_t* digests);

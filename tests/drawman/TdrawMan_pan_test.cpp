@@ -735,6 +735,11 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         dm->bul->applyPending();
         ASSERT_TRUE(dm->bul->undo());
         EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3);
+        // The objects the undo put back unchanged are taken as drawn: the idle reading of the
+        // layer finds nothing to draw again.
+        EXPECT_TRUE(tm().liveMan->checkPending());
+        while (tm().liveMan->checkPending())
+            ASSERT_NE(tm().liveMan->checkSome(1000), TliveMan::Check::stale) << c.name;
         expectAsFull("undo");
 
         // An object in the middle deleted, and the deletion undone: the object comes back in
@@ -817,11 +822,11 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
 }
 
 // A polygon drawn with the polygon tool (three vertices and the right click that finishes it)
-// and the palette's undo of it cost what they change, not what the live layer holds: around the
-// same view, with as many objects in it, ten times as many objects take well under ten times as
-// long. What the program does while it waits for the next input (the reading of the objects the
-// repaint did not read, a slice at a time) is left out of the time; a change that reading finds
-// is drawn.
+// and the palette's undo and redo of it cost what they change, not what the live layer holds:
+// around the same view, with as many objects in it, ten times as many objects take well under ten
+// times as long. What the program does while it waits for the next input (the reading of the
+// objects the repaint did not read, a slice at a time) is left out of the time; a change that
+// reading finds is drawn.
 TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
     // Squares 2 m across every 5 m, `side` a side, centred on the view (300 x 200 m, so that
     // about 2 400 are in view at either size), put into the collection as a file's reader puts
@@ -888,16 +893,31 @@ TEST_F(LiveChange, ADrawnPolygonAndItsUndoCostWhatTheyChange) {
             // nothing else changed.
             EXPECT_EQ(tm().liveMan->namedRedraws, named + 1);
             EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 1);
+            std::vector<uint8_t> finished;
+            TgobMem().saveToMem(liveG, finished);
+            const uint32_t finishedId = liveG.highestDataId;
+            // The undo store names the places its step changed: the undo and the redo are
+            // drawn as that change, and no object besides the polygon is read.
+            const int32_t reads = tm().liveMan->wholeReads;
             seconds += cpuSeconds([&] { EXPECT_TRUE(pick->undoStep(true)); });
             EXPECT_EQ(liveG.count(), before) << "the polygon was not undone";
+            EXPECT_EQ(tm().liveMan->namedRedraws, named + 2);
+            EXPECT_EQ(tm().liveMan->wholeReads, reads) << "the undo read the whole layer";
             // The objects, their order and the bounds as they were; the data id counter stays
             // past the id the polygon took, so that no id is handed out twice.
+            EXPECT_EQ(liveG.highestDataId, finishedId);
             EXPECT_GT(liveG.highestDataId, wasId);
             liveG.highestDataId = wasId;
             std::vector<uint8_t> now;
             TgobMem().saveToMem(liveG, now);
             EXPECT_TRUE(now == was) << "the undo did not give back the layer as it was";
-            EXPECT_GE(tm().liveMan->boxRedraws, boxes + 2) << side * side << " objects";
+            liveG.highestDataId = finishedId;
+            seconds += cpuSeconds([&] { EXPECT_TRUE(pick->undoStep(false)); });
+            EXPECT_EQ(tm().liveMan->namedRedraws, named + 3);
+            EXPECT_EQ(tm().liveMan->wholeReads, reads) << "the redo read the whole layer";
+            TgobMem().saveToMem(liveG, now);
+            EXPECT_TRUE(now == finished) << "the redo did not give back the finished polygon";
+            EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 3) << side * side << " objects";
             return seconds;
         };
     };

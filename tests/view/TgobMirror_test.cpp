@@ -131,5 +131,66 @@ TEST_F(GobMirror, ARecordOfAddedObjectsGivesThePlainStepAndLeavesAChangeInPlaceT
     EXPECT_EQ(g.getItem(10)->fcaption, "o10");
 }
 
+// The layer's whole block, its bounds as the collection finds them, with the count of data ids
+// handed out left out.
+std::vector<uint8_t> blockBesideCounter(TgobArray& g) {
+    g.updateBounds();
+    const uint32_t counter = g.highestDataId;
+    g.highestDataId = 0;
+    std::vector<uint8_t> block;
+    TgobMem().saveToMem(g, block);
+    g.highestDataId = counter;
+    return block;
+}
+
+// A new object raises the count of data ids handed out, which is part of the collection's own
+// part: a step that changes only that count is no change of the part when applied (nothing
+// drawn follows it), and the count never goes back, so that an id is never given twice. A step
+// that changes the part besides the count puts the whole part back and forth.
+TEST_F(GobMirror, TheCountOfDataIdsAloneIsNoChangeOfThePartAndNeverGoesBack) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> change;
+        bool partChanged;
+    };
+    const Case cases[] = {
+        {"a new object", [](TgobArray& g) { g.addPoint(1, 2)->fcaption = "new"; }, false},
+        {"a new object and a new column",
+         [](TgobArray& g) {
+             g.addPoint(1, 2);
+             g.addColumn("extra", "x", 1);
+         },
+         true},
+        {"a new object and the projection",
+         [](TgobArray& g) {
+             g.addPoint(1, 2);
+             g.projectionDef = "EPSG:27700";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgobMem gm;
+        TgobArray g;
+        fillLayer(g, 30);
+        TgobMirror m(gm);
+        m.take(g);
+        const std::vector<uint8_t> before = blockBesideCounter(g);
+        c.change(g);
+        const std::vector<uint8_t> after = blockBesideCounter(g);
+        const uint32_t counter = g.highestDataId;
+        std::vector<uint8_t> step;
+        ASSERT_TRUE(m.record(g, step));
+        ASSERT_TRUE(m.apply(step, false, &g));
+        EXPECT_EQ(m.appliedPart, c.partChanged);
+        EXPECT_EQ(blockBesideCounter(g), before);
+        EXPECT_EQ(g.highestDataId, counter);
+        ASSERT_TRUE(m.apply(step, true, &g));
+        EXPECT_EQ(m.appliedPart, c.partChanged);
+        EXPECT_EQ(blockBesideCounter(g), after);
+        EXPECT_EQ(g.highestDataId, counter);
+    }
+}
+
 } // namespace
 } // namespace qv::test::TgobMirror_test
