@@ -69,8 +69,14 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     constexpr int32_t n = 4000;
     const std::string small = parcels(n);
     const std::string large = parcels(2 * n);
-    // The difference between n and 2n objects leaves out what the collection holds once.
-    const double perObject = (heldBeyondVertices(large, 2 * n) - heldBeyondVertices(small, n)) / n;
+    // The difference between n and 2n objects leaves out what the collection holds once. The
+    // first reading in a process also makes what the program keeps for good (the table of file
+    // types a name is checked against, some 11 KB), so a reading before the two leaves that out
+    // too, and the two are read in a set order.
+    (void)heldBeyondVertices(small, n);
+    const double atN = heldBeyondVertices(small, n);
+    const double at2N = heldBeyondVertices(large, 2 * n);
+    const double perObject = (at2N - atN) / n;
     RecordProperty("sizeofObject", std::to_string(sizeof(Tgob)));
     RecordProperty("bytesPerObject", std::to_string(perObject));
     std::cout << "sizeof(Tgob) " << sizeof(Tgob) << ", bytes per small polygon " << perObject
@@ -82,14 +88,15 @@ TEST_F(GobFootprint, ASmallPolygonHoldsABoundedNumberOfBytesBesideItsVertices) {
     // attachments and symbol in a record made on first use, and the label seed and the area and
     // length caches in one made when first kept, both found through one word), its value list's
     // one block (24 for these two values: a 3-byte head and 2-byte entries) and its share of the
-    // collection's 12-byte slots, an eighth of them spare: 200.6 bytes when this bound was set,
-    // 227 with the ring list's own 24 bytes and 16-byte slots, 243 with 16-byte texts, the
-    // parent's uid and an 8-byte text height in the object, 251 with the two records' pointers
-    // apart, 267 with 8-byte entries and a 12-byte head in every value block, 275 with a 16-byte
-    // head, 291 with the polygons' and style pairs' pointers in the object, 355 with the altitude,
-    // text rotation, justification, seed and caches in it too, 403 with the id and caption as
-    // std::string, 499 with the rare fields in the object.
-    EXPECT_LT(perObject, 203.0) << "bytes per small polygon beside its vertices";
+    // collection's 12-byte slots, an eighth of them spare: 197.5 bytes when this bound was set,
+    // 200.6 counted with the one-time table beside the objects, 227 with the ring list's own 24
+    // bytes and 16-byte slots, 243 with 16-byte texts, the parent's uid and an 8-byte text height
+    // in the object, 251 with the two records' pointers apart, 267 with 8-byte entries and a
+    // 12-byte head in every value block, 275 with a 16-byte head, 291 with the polygons' and style
+    // pairs' pointers in the object, 355 with the altitude, text rotation, justification, seed and
+    // caches in it too, 403 with the id and caption as std::string, 499 with the rare fields in the
+    // object.
+    EXPECT_LE(perObject, 200.0) << "bytes per small polygon beside its vertices";
 }
 
 } // namespace
