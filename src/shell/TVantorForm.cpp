@@ -427,6 +427,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
     switch (tab->id) {
     case 1: {
         mapPage = new TmapPage2(this, project->projectStyles());
+        // Made while the window is being made: the first view follows once it shows.
+        mapPage->awaitingFirstView = !visible();
         mapPage->macroHub = macroHub.get();
         mapPage->onOpenProject = [this](const std::string& file) { (void)openProjectFile(file); };
         mapPage->onLeaveProject = [this] { return leaveProject(); };

@@ -356,7 +356,8 @@ void TmapPage2::doResize(plat::TObject*) {
         drawman->setPanel(viewpanel);
     drawman->xdivide = w;
     drawman->HeightChanged();
-    drawman->toolMan->Redraw();
+    if (!awaitingFirstView)
+        drawman->toolMan->Redraw();
     placeSelPage();
     ++layouts;
     invalidate();
@@ -408,6 +409,7 @@ void TmapPage2::zoomTo(double x1, double y1, double x2, double y2) {
 }
 
 void TmapPage2::firstView() {
+    awaitingFirstView = false;
     if (!project || !view || !drawman)
         return;
     try {

@@ -106,6 +106,10 @@ public:
     // The first view restored the live layer of a run that did not end normally: that work is
     // unsaved.
     bool recoveredLive = false;
+    // The main window has asked for the first view (the project's place and scale): until it
+    // is set, a layout does not draw the map, which would only be the default view drawn for
+    // nothing (and for a tile service, tiles fetched that nobody looks at).
+    bool awaitingFirstView = false;
     // The layout count, for the test layout file.
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).

@@ -162,7 +162,7 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
             }
         }
     log("TwebTiles.draw c " + std::to_string(fileList.size()));
-    // A tile the user's Escape left unfetched stays missing until the next drawing.
+    // A tile the user's Escape left unfetched stays missing until the view moves or zooms.
     std::vector<bool> flags(fileList.size(), true);
     std::vector<std::size_t> toFetch;
     for (std::size_t i = 0; i < fileList.size(); ++i)
@@ -170,14 +170,19 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
             toFetch.push_back(i);
             flags[i] = false;
         }
+    if (stoppedHere(range)) {
+        toFetch.clear();
+        missing = 0;
+    }
     downloadCnt = missing;
     const int32_t columns = range.col2 - range.col1 + 1;
-    fetchSeries(dr, missing, [&](Tdownloader&, int32_t index) {
+    const bool stopped = fetchSeries(dr, missing, [&](Tdownloader&, int32_t index) {
         const std::size_t i = toFetch[static_cast<std::size_t>(index)];
         downloadIndex = index;
         flags[i] = SaveAs(range.col1 + static_cast<int32_t>(i) % columns,
                           range.row1 + static_cast<int32_t>(i) / columns, fileList[i].name);
     });
+    noteStopped(range, stopped);
     for (std::size_t i = 0; i < fileList.size(); ++i)
         if (flags[i]) {
             fileList[i].name = checkFile(fileList[i].name);

@@ -95,10 +95,10 @@ std::string dataFolder(const std::string& underDocuments) {
     return folder;
 }
 
-void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
+bool fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
                  const std::function<void(Tdownloader&, int32_t)>& fetch) {
     if (count <= 0)
-        return;
+        return false;
     if (!window) {
         window = std::make_unique<Tdownloader>();
         window->fileStr = "basemap tile";
@@ -112,12 +112,14 @@ void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
         ++done;
     }
     // The last download of a series clears the flag itself; its own abort tells.
-    if ((os && os->getabort()) || (window->dw && window->dw->abort))
+    const bool stopped = (os && os->getabort()) || (window->dw && window->dw->abort);
+    if (stopped)
         r_base::log("basemap tiles: stopped by Escape after " + std::to_string(done) + " of " +
                     std::to_string(count));
     if (os)
         os->setabort(false);
     window->hide();
+    return stopped;
 }
 
 } // namespace r_tiles
@@ -295,6 +297,19 @@ bool TtileGrid::warp(Tview& view, TlatLong2& target, const plat::gfx::Bitmap& im
     tri->setBM(nullptr);
     tri->clipBox = nullptr;
     return true;
+}
+
+void TtileGrid::noteStopped(const Trange& range, bool stopped) {
+    if (stopped) {
+        stoppedRange = range;
+        stoppedZoom = fzoom;
+    } else if (!stoppedHere(range)) {
+        stoppedZoom = -1;
+    }
+}
+
+bool TtileGrid::stoppedHere(const Trange& range) const {
+    return stoppedZoom == fzoom && stoppedRange == range;
 }
 
 Tdownloader& TtileGrid::downloader() {

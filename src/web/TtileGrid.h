@@ -59,8 +59,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 [[nodiscard]] std::string dataFolder(const std::string& underDocuments);
 // Runs `count` fetches (fetch(window, index)) behind one download window, made on first use with
 // the item word "basemap tile"; the series ends early when the user presses Escape, and the
-// window is hidden afterwards.
-void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
+// window is hidden afterwards. True when Escape stopped it.
+bool fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
                  const std::function<void(Tdownloader&, int32_t)>& fetch);
 
 } // namespace r_tiles
@@ -117,6 +117,7 @@ public:
         [[nodiscard]] int64_t count() const {
             return empty() ? 0 : int64_t{col2 - col1 + 1} * (row2 - row1 + 1);
         }
+        bool operator==(const Trange&) const = default;
     };
     // The view's four corners in longitude and latitude (top-left, top-right, bottom-right,
     // bottom-left). A corner past the cover of the British grid transformation (west of Ireland,
@@ -143,9 +144,19 @@ public:
     // The progress window of the fetches, made on first use.
     Tdownloader& downloader();
 
+    // The person stopped the fetches of a view with Escape: drawing that same view again (a
+    // repaint, the program's first map after a start-up draw) draws what the cache holds and asks
+    // for nothing; a view that moves or zooms fetches again.
+    void noteStopped(const Trange& range, bool stopped);
+    [[nodiscard]] bool stoppedHere(const Trange& range) const;
+
 protected:
     // Called by setZoom once the level is set.
     virtual void zoomChanged() {}
+
+private:
+    Trange stoppedRange;
+    int32_t stoppedZoom = -1;
 };
 
 } // namespace qv

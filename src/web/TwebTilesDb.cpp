@@ -154,10 +154,15 @@ void TwebTilesDb::Draw(Tview& view, TlatLong2& target) {
         for (int32_t c = range.col1; c <= range.col2; ++c)
             if (!TileExists(fzoom, c, r))
                 missing.emplace_back(c, r);
-    fetchSeries(dr, static_cast<int32_t>(missing.size()), [&](Tdownloader& window, int32_t i) {
-        const auto& [col, row] = missing[static_cast<std::size_t>(i)];
-        (void)doDownload(window, i, static_cast<int32_t>(missing.size()), col, row);
-    });
+    // Tiles the user's Escape left unfetched stay missing until the view moves or zooms.
+    if (stoppedHere(range))
+        missing.clear();
+    const bool stopped =
+        fetchSeries(dr, static_cast<int32_t>(missing.size()), [&](Tdownloader& window, int32_t i) {
+            const auto& [col, row] = missing[static_cast<std::size_t>(i)];
+            (void)doDownload(window, i, static_cast<int32_t>(missing.size()), col, row);
+        });
+    noteStopped(range, stopped);
     std::vector<uint8_t> mem;
     plat::gfx::Bitmap image;
     for (int32_t r = range.row1; r <= range.row2 && !range.empty(); ++r)

@@ -317,9 +317,10 @@ TEST_F(MapPage, TheLayersMakeTheLineWorkWhenTheBrushFirstAsks) {
     const std::string file = lineDrawing("line.dra", 0, 0, 1000, 500);
     Tlayer* layer = project->layers->getLayer(project->layers->add(file));
     ASSERT_NE(layer, nullptr);
-    page().doFirstNavigate(layer);
+    // The move is drawn at once, or once the interval since the last draw has passed.
     const TtoolMan& tools = *page().drawman->toolMan;
     const int32_t runs = tools.redrawsRun;
+    page().doFirstNavigate(layer);
     for (int i = 0; i < 50 && tools.redrawsRun == runs; ++i)
         runFor(50);
     ASSERT_GT(tools.redrawsRun, runs);

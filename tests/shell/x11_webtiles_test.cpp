@@ -100,10 +100,17 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
             waitFor([&] { return !findRun(x11::screenshot(xvfb.display()), kDownloadBack, 200); },
                     x11::kWaitLimit))
             << "the download window stayed up";
-        (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png");
+        // The first map's draws that follow (the window's first view after its start-up draw)
+        // draw the same view: they take what the cache holds and ask for nothing more.
+        Tlayout settled;
+        EXPECT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, settled))
+            << "the program did not settle after the stop";
+        EXPECT_FALSE(findRun(x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png"),
+                             kDownloadBack, 200))
+            << "a later draw of the same view started the series again";
         ASSERT_TRUE(awaitBox(runHome.layoutFile, "close")) << programOutput(runHome);
         ASSERT_TRUE(clickAt(Tlayout::read(runHome.layoutFile).centreOf("close")));
-        (void)program.awaitExit(10s);
+        EXPECT_TRUE(program.awaitExit(10s).has_value()) << "the program did not end when closed";
     }
     const int stopped = tileRequests(server);
     std::filesystem::remove(work + "/hold");
@@ -155,6 +162,12 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         }
         // A point may fall on a tile's one-pixel border.
         EXPECT_GE(matched, 4);
+        // Every tile asked for in the three runs was one of this view's level: nothing was
+        // fetched for the default view the window has before the project's view is set.
+        for (const std::string& r : server.requests())
+            if (const std::size_t at = r.find("/xyz/slow/"); at != std::string::npos) {
+                EXPECT_EQ(std::atoi(r.c_str() + at + 10), grid.zoom()) << r;
+            }
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
         (void)program.awaitExit(10s);
     }
