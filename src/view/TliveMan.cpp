@@ -1140,6 +1140,8 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
     for (int32_t i = 0; i < n; ++i) {
         Tgob* g = liveG->getItem(i);
         if (printing) {
+            // The digest reads every vertex: the objects ahead start loading meanwhile.
+            liveG->prefetchGeometry(i, 1);
             uint64_t print = 0;
             if (g && g->state == 128) {
                 const auto it = std::find_if(
