@@ -544,6 +544,12 @@ void registerAll() {
                     ->UseManualTime()
                     ->Iterations(1)
                     ->Repetitions(reps)
+                    // The slowest repetition beside the median: a step must meet its time in
+                    // every one.
+                    ->ComputeStatistics("max",
+                                        [](const std::vector<double>& v) {
+                                            return *std::max_element(v.begin(), v.end());
+                                        })
                     ->ReportAggregatesOnly(true);
             }
         const Step peers[] = {{"gdal_rasterize", peerGdal}, {"mapnik", peerMapnik}};
