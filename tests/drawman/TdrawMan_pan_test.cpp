@@ -401,9 +401,9 @@ TEST_F(LivePan, APanGrowsNoFasterThanTheObjects) {
             };
         };
         const char* names[] = {"a drawing's layer", "a GeoPackage layer", "the live layer"};
-        (void)expectRatioBelow(panOf(50), panOf(158), 15.0, 3,
+        (void)expectRatioBelow(panOf(50), panOf(160), 15.0, 3,
                                std::string("a pan of ") + names[kind] +
-                                   ", 25 000 against 2 500 objects");
+                                   ", 25 600 against 2 500 objects");
     }
 }
 
