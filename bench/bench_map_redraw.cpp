@@ -2,7 +2,9 @@
 // the tool manager, the drawing manager, the project's layer list and live layer, wired as the map
 // page wires them, on the headless backend. The drawing is the jittered grid of small polygons
 // that qv_cells writes (12 vertices each, 20 m across), 10 000, 100 000 and 1 000 000 of them,
-// opened once as a passive drawing layer and once as the live layer, the view fitted round it.
+// opened once as a passive drawing layer and once as the live layer, the view fitted round it;
+// and the same polygons as a GeoPackage table that GDAL wrote (with its spatial index), added as a
+// layer that reads each view from the file (open, redraw and pan only).
 // The steps, each timed whole as a person meets it:
 //   open     - the drawing added as a layer, or read into the live layer; its processor time,
 //              minor page faults and user-space cycles and instructions per object are printed
@@ -102,15 +104,27 @@ std::string shpFile(int32_t n) {
     return folder + "/cells" + std::to_string(n) + ".shp";
 }
 
-// The same polygons as a shapefile, for the peers.
-bool writeShapefile(int32_t n) {
-    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
-    GDALDatasetH ds = GDALCreate(driver, shpFile(n).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+std::string gpkgFile(int32_t n) {
+    return folder + "/cells" + std::to_string(n) + ".gpkg";
+}
+
+// The drawing, a passive layer of it, the live layer, or a passive layer of the GeoPackage.
+enum Kind { kLayer, kLive, kGpkg };
+const char* const kKindNames[] = {"layer", "live", "gpkg"};
+
+// The same polygons as a shapefile, for the peers, or as a GeoPackage table "cells".
+bool writeShapefile(int32_t n, const char* driverName = "ESRI Shapefile") {
+    const bool gpkg = std::string(driverName) == "GPKG";
+    GDALDriverH driver = GDALGetDriverByName(driverName);
+    const std::string name = gpkg ? gpkgFile(n) : shpFile(n);
+    GDALDatasetH ds = GDALCreate(driver, name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!ds)
         return false;
     OGRLayerH layer = GDALDatasetCreateLayer(ds, "cells", nullptr, wkbPolygon, nullptr);
     const cells::Grid grid = gridOf(n);
     bool ok = layer != nullptr;
+    if (ok && gpkg)
+        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
     for (int32_t k = 0; k < n && ok; ++k) {
         OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
         for (const xyrec& p : grid.ring(k))
@@ -122,6 +136,8 @@ bool writeShapefile(int32_t n) {
         ok = OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
         OGR_F_Destroy(f);
     }
+    if (ok && gpkg)
+        ok = OGR_L_CommitTransaction(layer) == OGRERR_NONE;
     GDALClose(ds);
     return ok;
 }
@@ -163,7 +179,7 @@ Services* services = nullptr;
 // page wires it.
 class MapPage {
 public:
-    MapPage(int32_t n, bool asLive) : size(n), live(asLive) {
+    MapPage(int32_t n, int asKind) : size(n), kind(asKind) {
         ms = std::make_unique<TmicroStyle>();
         r_microStyle::sysMs = ms.get();
         recent = new Trecent();
@@ -187,10 +203,10 @@ public:
         const bench::ThreadCounters counters;
         const bench::ThreadCounters::Sample countersBefore = counters.now();
         const auto start = std::chrono::steady_clock::now();
-        if (live)
+        if (kind == kLive)
             project->live->LoadAsLive(draFile(n), "", nullptr);
         else
-            (void)project->layers->add(draFile(n));
+            (void)project->layers->add(kind == kGpkg ? gpkgFile(n) + "[cells]" : draFile(n));
         openSeconds = seconds(start);
         openCost = bench::ThreadCounters::between(countersBefore, counters.now());
         openCounted = counters.haveHardware();
@@ -269,7 +285,7 @@ public:
     [[nodiscard]] int32_t liveCount() const { return project->live->fg->count(); }
 
     int32_t size;
-    bool live;
+    int kind;
     double openSeconds = 0;
     // What the heap grew by while the drawing was opened.
     double openBytes = 0;
@@ -291,10 +307,10 @@ private:
 std::unique_ptr<MapPage> page;
 
 // The map page of the size and kind, opened once and kept for the steps that follow.
-MapPage& pageOf(int32_t n, bool live) {
-    if (!page || page->size != n || page->live != live) {
+MapPage& pageOf(int32_t n, int kind) {
+    if (!page || page->size != n || page->kind != kind) {
         page.reset();
-        page = std::make_unique<MapPage>(n, live);
+        page = std::make_unique<MapPage>(n, kind);
     }
     return *page;
 }
@@ -357,7 +373,7 @@ public:
             }
             std::printf(" %10.1f %10.1f\n", bench::ratio(t[1], t[0]), bench::ratio(t[2], t[1]));
         };
-        for (const char* kind : {"layer", "live"})
+        for (const char* kind : kKindNames)
             for (const char* step : {"open", "redraw", "pan", "polygon", "undo"})
                 row(std::string(step) + " " + kind, std::string(step) + "/" + kind);
         row("gdal_rasterize", "gdal_rasterize");
@@ -402,12 +418,12 @@ private:
     std::map<std::string, std::map<std::string, double>> openCounters;
 };
 
-using StepFn = void (*)(benchmark::State&, int32_t, bool);
+using StepFn = void (*)(benchmark::State&, int32_t, int);
 
-void stepOpen(benchmark::State& state, int32_t n, bool live) {
+void stepOpen(benchmark::State& state, int32_t n, int kind) {
     for (auto _ : state) {
         page.reset();
-        page = std::make_unique<MapPage>(n, live);
+        page = std::make_unique<MapPage>(n, kind);
         state.SetIterationTime(page->openSeconds);
         state.counters["bytes_per_object"] = page->openBytes / n;
         const bench::ThreadCounters::Sample& c = page->openCost;
@@ -428,8 +444,8 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-template <void (MapPage::*Step)()> void stepTimed(benchmark::State& state, int32_t n, bool live) {
-    MapPage& p = pageOf(n, live);
+template <void (MapPage::*Step)()> void stepTimed(benchmark::State& state, int32_t n, int kind) {
+    MapPage& p = pageOf(n, kind);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = cpuSeconds();
@@ -439,8 +455,8 @@ template <void (MapPage::*Step)()> void stepTimed(benchmark::State& state, int32
     }
 }
 
-void stepPolygon(benchmark::State& state, int32_t n, bool live) {
-    MapPage& p = pageOf(n, live);
+void stepPolygon(benchmark::State& state, int32_t n, int kind) {
+    MapPage& p = pageOf(n, kind);
     for (auto _ : state) {
         const int32_t before = p.liveCount();
         const auto start = std::chrono::steady_clock::now();
@@ -453,8 +469,8 @@ void stepPolygon(benchmark::State& state, int32_t n, bool live) {
     }
 }
 
-void stepUndo(benchmark::State& state, int32_t n, bool live) {
-    MapPage& p = pageOf(n, live);
+void stepUndo(benchmark::State& state, int32_t n, int kind) {
+    MapPage& p = pageOf(n, kind);
     for (auto _ : state) {
         const int32_t before = p.liveCount();
         p.polygon();
@@ -466,7 +482,7 @@ void stepUndo(benchmark::State& state, int32_t n, bool live) {
     }
 }
 
-void peerGdal(benchmark::State& state, int32_t n, bool) {
+void peerGdal(benchmark::State& state, int32_t n, int) {
     const std::string out = folder + "/burn.tif";
     const std::string cmd = "gdal_rasterize -q -burn 255 -ot Byte -ts " + std::to_string(kWidth) +
                             " " + std::to_string(kHeight) + " -te " + extentArgs(n) + " '" +
@@ -484,7 +500,7 @@ void peerGdal(benchmark::State& state, int32_t n, bool) {
     }
 }
 
-void peerMapnik(benchmark::State& state, int32_t n, bool) {
+void peerMapnik(benchmark::State& state, int32_t n, int) {
     const std::string cmd = std::string("/usr/bin/python3 '") + QV_BENCH_SOURCE +
                             "/mapnik_layer.py' '" + shpFile(n) + "' " + std::to_string(kWidth) +
                             " " + std::to_string(kHeight) + " " + extentArgs(n) + " 2>/dev/null";
@@ -515,21 +531,32 @@ void registerAll() {
         if (n > largestSize)
             continue;
         const int reps = n >= 1000000 ? 3 : 5;
-        for (const bool live : {false, true})
-            for (const Step& s : ours)
+        for (const int kind : {kLayer, kLive, kGpkg})
+            for (const Step& s : ours) {
+                // The GeoPackage layer is a passive one: no live objects to draw or undo.
+                if (kind == kGpkg && (s.fn == stepPolygon || s.fn == stepUndo))
+                    continue;
                 benchmark::RegisterBenchmark(
-                    (std::string(s.name) + (live ? "/live/" : "/layer/") + std::to_string(n))
+                    (std::string(s.name) + "/" + kKindNames[kind] + "/" + std::to_string(n))
                         .c_str(),
-                    [fn = s.fn, n, live](benchmark::State& st) { fn(st, n, live); })
+                    [fn = s.fn, n, kind](benchmark::State& st) { fn(st, n, kind); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseManualTime()
                     ->Iterations(1)
                     ->Repetitions(reps)
+                    // The slowest repetition beside the median: a step must meet its time in
+                    // every one.
+                    ->ComputeStatistics("max",
+                                        [](const std::vector<double>& v) {
+                                            return *std::max_element(v.begin(), v.end());
+                                        })
                     ->ReportAggregatesOnly(true);
+            }
         const Step peers[] = {{"gdal_rasterize", peerGdal}, {"mapnik", peerMapnik}};
         for (const Step& s : peers)
-            benchmark::RegisterBenchmark((std::string(s.name) + "/" + std::to_string(n)).c_str(),
-                                         [fn = s.fn, n](benchmark::State& st) { fn(st, n, false); })
+            benchmark::RegisterBenchmark(
+                (std::string(s.name) + "/" + std::to_string(n)).c_str(),
+                [fn = s.fn, n](benchmark::State& st) { fn(st, n, kLayer); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(1)
@@ -552,7 +579,8 @@ int main(int argc, char** argv) {
         if (n > largestSize)
             continue;
         if (!bench::wrote(cells::writeDra(draFile(n), gridOf(n)), draFile(n)) ||
-            !bench::wrote(writeShapefile(n), shpFile(n)))
+            !bench::wrote(writeShapefile(n), shpFile(n)) ||
+            !bench::wrote(writeShapefile(n, "GPKG"), gpkgFile(n)))
             return 1;
     }
     {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the program as a person meets it on a large drawing. Under a private Xvfb with a window
 # manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
-# vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
+# vertices each) as a layer, or with --live as the live layer of a project, or with --gpkg the same
+# number of 12-vertex cells that ogr2ogr wrote into a GeoPackage table (with its spatial index) as a
+# layer of a project, read from the file view by view; then the arrow keys
 # pan the map, the wheel zooms it, the pan tool drags it, a polygon is drawn with the polygon
 # tool, the tool box's undo arrow takes it away again (its redo arrow puts it back and the undo
 # takes it away once more), a point is put with the point tool and taken away again, and F1
@@ -11,7 +13,7 @@
 # next input, a little past the tool manager's 200 ms redraw throttle, and prints what was done
 # beside each line as it comes.
 #
-#   bench/map_session.sh [--live] [COUNT]        (COUNT defaults to 200000)
+#   bench/map_session.sh [--live | --gpkg] [COUNT]        (COUNT defaults to 200000)
 #
 # With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end; with
 # MAP_SESSION_BUILD set to a build folder, its program is run instead of build/release's (the bench
@@ -24,10 +26,12 @@
 set -u
 cd "$(dirname "$0")/.."
 live=0
+gpkg=0
 count=200000
 for a in "$@"; do
   case $a in
     --live) live=1 ;;
+    --gpkg) gpkg=1 ;;
     *) count=$a ;;
   esac
 done
@@ -37,7 +41,7 @@ cells=$build/tools/qv_cells
 for f in "$app" "$cells"; do
   [ -x "$f" ] || { echo "map_session: $f is missing; build the release preset"; exit 2; }
 done
-for t in Xvfb openbox xdotool; do
+for t in Xvfb openbox xdotool $([ $gpkg = 1 ] && echo ogr2ogr); do
   command -v $t >/dev/null || { echo "map_session: $t is missing"; exit 2; }
 done
 
@@ -62,6 +66,26 @@ if [ $live = 1 ]; then
     "$cx" "$cy" 35000 > "$work/map.geo"
   open="$work/map.geo"
   drawn="redrawlive g"
+elif [ $gpkg = 1 ]; then
+  # The cells on the same grid, as text with their shapes for ogr2ogr.
+  awk -v n="$count" -v cols="$cols" 'BEGIN {
+    print "id,wkt"
+    for (k = 0; k < n; k++) {
+      x = 500000 + (k % cols) * 20 + 10; y = 200000 + int(k / cols) * 20 + 10
+      s = k + 1 ",\"POLYGON(("
+      for (v = 0; v <= 12; v++) {
+        a = (v % 12) * 3.14159265358979 / 6
+        s = s sprintf("%s%.2f %.2f", v ? "," : "", x + 8 * cos(a), y + 8 * sin(a))
+      }
+      print s "))\""
+    }
+  }' > "$work/cells.csv"
+  ogr2ogr -f GPKG "$work/cells.gpkg" "$work/cells.csv" -nln cells -a_srs EPSG:27700 \
+    -oo GEOM_POSSIBLE_NAMES=wkt -oo KEEP_GEOM_COLUMNS=NO -nlt POLYGON || exit 1
+  printf '[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%s\r\ncentre y=%s\r\nscale=%s\r\nlayers=1\r\n[Map-layer 1]\r\nname=Cells\r\nfile type=gpkg\r\ndirectory=%s/\r\nfiles=1\r\nfile 1=cells.gpkg|cells\r\n' \
+    "$cx" "$cy" 35000 "$work" > "$work/map.geo"
+  open="$work/map.geo"
+  drawn="layer draw end"
 else
   open="$work/cells.dra"
   drawn="layer draw end"
@@ -124,7 +148,7 @@ quiet() {
 
 # Opened and drawn, then idle.
 wait_log "$drawn" 1 600 || exit 1
-echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'):"
+echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || ([ $gpkg = 1 ] && echo 'a GeoPackage layer') || echo 'a passive layer'):"
 grep -- "$drawn" "$(logfile)" | head -1 | sed 's/^/  first map: /'
 quiet
 until [ -s "$layout" ] && grep -q '^tool 6=' "$layout"; do sleep 0.1; done
@@ -201,7 +225,7 @@ act "third vertex" mousemove "$vx" $((vy - 40)) click 1
 act "right click: polygon finished" click 3
 act "F1 again: the change saved" key F1
 
-echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'), all together:"
+echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || ([ $gpkg = 1 ] && echo 'a GeoPackage layer') || echo 'a passive layer'), all together:"
 f=$(logfile)
 grep -- "$drawn" "$f" | head -1 | sed 's/^/  log: /'
 for r in "${results[@]}"; do echo "  $r"; done

@@ -19,8 +19,11 @@ class Tcolumns;
 // R*Tree rounds outwards) adds nothing and a point on the edge of the view is drawn.
 //
 // The file is opened read-only twice for the layer's life: one connection steps the index query
-// while the other fetches rows. A read with the box unchanged costs nothing. Names from the file
-// go into SQL as quoted identifiers and ids are bound.
+// while the other fetches rows. A read with the box unchanged costs nothing; a box that overlaps
+// the last one (a pan or a zoom of the view) keeps the objects that still meet it and asks the
+// index only for the parts of the box that are new. Either way the objects are in the order of
+// their rows' keys (and, within a row, of its members), so any read of a box gives its objects
+// in the same order. Names from the file go into SQL as quoted identifiers and ids are bound.
 //
 // A row makes its objects as the whole-file reader's rows do (r_gpkg::decodeMembers and
 // addMembers): one per point, line string and polygon of its geometry, the further ones with
@@ -55,8 +58,9 @@ public:
     std::unique_ptr<Tcolumns> fcolumns;
     // Whether the table has a spatial index.
     bool indexed = false;
-    // Rows of the last read's box whose geometry could not be read (damaged, or of a kind the
-    // table cannot hold), and rows met without geometry; neither made an object.
+    // Rows the last read met whose geometry could not be read (damaged, or of a kind the table
+    // cannot hold), and rows met without geometry; neither made an object. A read that kept the
+    // last one's objects meets only the rows of the new parts of its box.
     int64_t unreadRows = 0;
     int64_t rowsWithoutGeometry = 0;
     // Why the last opening or read failed.

@@ -394,14 +394,20 @@ uint64_t TliveMan::contentPrint() {
         return combinePrints(0, nullptr, nullptr);
     ++wholeReads;
     const int32_t n = liveG->count();
-    std::vector<const Tgob*> gobs(static_cast<size_t>(n));
     reserveRoom(prints, static_cast<size_t>(n));
     prints.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const Tgob* g = liveG->getItem(i);
-        gobs[static_cast<size_t>(i)] = g;
         prints[static_cast<size_t>(i)] = g ? gobPrint(*g) : 0;
     }
+    return printOfPrints();
+}
+
+uint64_t TliveMan::printOfPrints() {
+    const int32_t n = liveG ? liveG->count() : 0;
+    std::vector<const Tgob*> gobs(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        gobs[static_cast<size_t>(i)] = liveG->slot(i);
     return combinePrints(gobs.size(), gobs.data(), prints.data());
 }
 
@@ -644,7 +650,12 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             drawnValid = false;
         }
     }
-    currentPrint = contentPrint();
+    // A plain full redraw reads each object's digest as it picks the objects in view.
+    const bool printFirst = n == 0 || pan.set || partial;
+    if (printFirst)
+        currentPrint = contentPrint();
+    else
+        prints.clear();
     if (n == 0) {
         clearVis();
         copyBase();
@@ -695,7 +706,12 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             return;
         }
     }
+    printWhilePicking = !printFirst;
     (void)drawLive(exclude, nullptr);
+    // A drawing that stopped before it picked the objects took no digests.
+    if (!printFirst && prints.size() != static_cast<size_t>(n))
+        currentPrint = contentPrint();
+    printWhilePicking = false;
     lastDraw_.kept = keptVersion;
     rememberDrawn(exclude);
 }
@@ -1113,12 +1129,34 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
     const int32_t n = liveG->count();
     const double symbolMargin = view ? r_drawMargin::world(*view) : 0;
     std::vector<DrawItem> items;
+    const bool printing = printWhilePicking;
+    if (printing) {
+        ++wholeReads;
+        reserveRoom(prints, static_cast<size_t>(n));
+        prints.resize(static_cast<size_t>(n));
+    }
+    // The drawing order is asked for each object in view and kept in the list: the object's
+    // own field goes back to 0, as it is between redraws.
     for (int32_t i = 0; i < n; ++i) {
         Tgob* g = liveG->getItem(i);
-        if (!g || g->state == 128)
+        if (printing) {
+            // The digest reads every vertex: the objects ahead start loading meanwhile.
+            liveG->prefetchGeometry(i, 1);
+            uint64_t print = 0;
+            if (g && g->state == 128) {
+                const auto it = std::find_if(
+                    excludedPrints.begin(), excludedPrints.end(),
+                    [g](const std::pair<const Tgob*, uint64_t>& e) { return e.first == g; });
+                print = it != excludedPrints.end() ? it->second : gobPrint(*g);
+            } else if (g) {
+                print = gobPrint(*g);
+            }
+            prints[static_cast<size_t>(i)] = print;
+        }
+        if (!g)
             continue;
-        if (!takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin)) {
-            g->transitoryIndex = -1;
+        if (g->state == 128 || !takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin)) {
+            g->transitoryIndex = 0;
             continue;
         }
         g->transitoryHjustify = 6;
@@ -1127,6 +1165,7 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
         if (onDrawLiveGob)
             onDrawLiveGob(g);
         items.push_back({g->transitoryIndex, i});
+        g->transitoryIndex = 0;
     }
     const auto byOrder = [](const DrawItem& p, const DrawItem& q) { return p.order < q.order; };
     // Most layers draw every object at one order: nothing to sort.
@@ -1346,6 +1385,11 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
         }
     } excluded{exclude, {}};
     excluded.saved.reserve(exclude.size());
+    excludedPrints.clear();
+    if (printWhilePicking)
+        for (const Tgob* g : exclude)
+            if (g)
+                excludedPrints.emplace_back(g, gobPrint(*g));
     for (Tgob* g : exclude) {
         excluded.saved.push_back(g ? g->state : 0);
         if (g) {
@@ -1378,13 +1422,13 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
     // bucketed by order once, each bucket keeping collection order.
     log("Tliveman.redrawlive ac");
     const std::vector<DrawItem> items = itemsInView(vx1, vy1, vx2, vy2);
+    if (printWhilePicking && prints.size() == static_cast<size_t>(n)) {
+        currentPrint = printOfPrints();
+        printWhilePicking = false;
+    }
 
     log("Tliveman.redrawlive ad");
     const bool moved = drawItems(items, pan);
-    for (int32_t i = 0; i < n; ++i) {
-        if (Tgob* g = liveG->getItem(i))
-            g->transitoryIndex = 0;
-    }
     if (!moved)
         return false;
 

@@ -405,6 +405,14 @@ private:
     // Also fills prints.
     [[nodiscard]] uint64_t contentPrint();
     [[nodiscard]] static uint64_t gobPrint(const Tgob& g);
+    // The digest of the whole from the collection's objects and prints.
+    [[nodiscard]] uint64_t printOfPrints();
+    // A full redraw that needs no digest before it draws takes each object's digest in the one
+    // pass that picks the objects in view (itemsInView), not in a pass of its own over the
+    // whole layer: set while that pass is to take them. The objects left out of the drawing
+    // have their own state hidden then: their digests are taken first.
+    bool printWhilePicking = false;
+    std::vector<std::pair<const Tgob*, uint64_t>> excludedPrints;
     void rememberDrawn(const std::vector<Tgob*>& exclude);
     // What rememberDrawn keeps besides the objects and their digests.
     void rememberSettings(const std::vector<Tgob*>& exclude);

@@ -1,6 +1,7 @@
 #include "DrawManFixture.h"
 
 #include "bitmap/Tbm24.h"
+#include "formats/r_vectors.h"
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
 #include "support/TimeRatio.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <utility>
@@ -256,6 +258,59 @@ TEST_F(Pan, StripPanMatchesAFullRedraw) {
     }
 }
 
+// A GeoPackage table is read straight from its file for each view; a pan keeps what the view
+// before read and reads only the rows of the part it uncovers. Through pans by keys and drags
+// along both axes, the map comes out as a full redraw of a fresh read of the same view draws it:
+// the same objects, drawn in the same order where they overlap.
+TEST_F(Pan, AGeoPackageLayerPansAsAFreshReadOfTheViewDraws) {
+    TgobArray g;
+    polygons(g);
+    lines(g);
+    edgePoints(g);
+    for (int32_t i = 0; i < g.count(); ++i)
+        g.getItem(i)->updateBounds();
+    const std::string file = home->path() + "/pan.gpkg";
+    ASSERT_TRUE(r_formats::writeGpkg(g, 27700, file, false));
+    auto addTables = [&] {
+        layers->clear();
+        for (const char* table : {"Polygon_1", "Line_1", "Point_1"})
+            ASSERT_GE(layers->add(file + "[" + table + "]"), 0) << table;
+    };
+    addTables();
+    panel->view->centrex = 1000;
+    panel->view->centrey = 2000;
+    redraw();
+    ASSERT_GT(colours().size(), 2U);
+    struct Shown {
+        double x, y;
+        std::vector<uint8_t> picture;
+    };
+    std::vector<Shown> panned;
+    const uint16_t keys[] = {plat::ui::VK_LEFT,  plat::ui::VK_LEFT, plat::ui::VK_UP,
+                             plat::ui::VK_RIGHT, plat::ui::VK_DOWN, plat::ui::VK_DOWN};
+    for (const uint16_t k : keys) {
+        const int32_t strips = tm().stripPans;
+        key(k);
+        EXPECT_EQ(tm().stripPans, strips + 1);
+        panned.push_back({panel->view->centrex, panel->view->centrey, base()});
+    }
+    for (const TPoint d : {TPoint{37, -23}, TPoint{-61, 41}, TPoint{12, 30}}) {
+        const int32_t strips = tm().stripPans;
+        drag(d.x, d.y);
+        EXPECT_EQ(tm().stripPans, strips + 1);
+        panned.push_back({panel->view->centrex, panel->view->centrey, base()});
+    }
+    for (size_t i = 0; i < panned.size(); ++i) {
+        SCOPED_TRACE(i);
+        addTables();
+        panel->view->centrex = panned[i].x;
+        panel->view->centrey = panned[i].y;
+        redraw();
+        const std::vector<uint8_t> full = base();
+        ASSERT_EQ(panned[i].picture, full) << differences(panned[i].picture, full, 203);
+    }
+}
+
 // What the live layer shows and records after a redraw: its picture over the base, the ids a
 // tool reads the object under the pointer from, and the visible objects with their caption
 // records.
@@ -298,6 +353,59 @@ protected:
             liveG.getItem(i)->updateBounds();
     }
 };
+
+// An arrow-key pan of a map fitted round its objects moves the map and draws the strip it
+// uncovers, whether the objects are a drawing's layer, a GeoPackage table's or the live layer: its
+// cost grows with the objects, no faster, from one size to ten times as many.
+TEST_F(LivePan, APanGrowsNoFasterThanTheObjects) {
+    enum Kind { drawing, geoPackage, live };
+    // The cells, side by side, fitted in the view.
+    auto cells = [](int32_t side, TgobArray& g) {
+        for (int32_t i = 0; i < side; ++i)
+            for (int32_t k = 0; k < side; ++k)
+                g.add(obPolygon, ring(1000 + 10 * i, 2000 + 10 * k, 3.25 + (i + k) % 3))
+                    ->updateBounds();
+    };
+    for (const Kind kind : {drawing, geoPackage, live}) {
+        SCOPED_TRACE(kind);
+        int32_t shown = 0;
+        auto panOf = [&](int32_t side) -> Tmeasure {
+            return [&, side] {
+                if (shown != side) {
+                    shown = side;
+                    layers->clear();
+                    liveG.clear();
+                    if (kind == live) {
+                        cells(side, liveG);
+                    } else {
+                        TgobArray g;
+                        cells(side, g);
+                        const std::string file = home->path() + "/grow" + std::to_string(side) +
+                                                 (kind == drawing ? ".dra" : ".gpkg");
+                        if (!std::filesystem::exists(file))
+                            EXPECT_TRUE(kind == drawing
+                                            ? r_Dra::SaveDraFile(g, file)
+                                            : r_formats::writeGpkg(g, 27700, file, false));
+                        EXPECT_GE(layers->add(kind == drawing ? file : file + "[Polygon_1]"), 0);
+                    }
+                    panel->view->setmp(side * 10 * 1.1 / 101);
+                    panel->view->centrex = 1000 + side * 5;
+                    panel->view->centrey = 2000 + side * 5;
+                    redraw();
+                }
+                const uint16_t k = tm().stripPans % 2 ? plat::ui::VK_RIGHT : plat::ui::VK_LEFT;
+                const int32_t strips = tm().stripPans;
+                const double seconds = cpuSeconds([&] { key(k); });
+                EXPECT_EQ(tm().stripPans, strips + 1);
+                return seconds;
+            };
+        };
+        const char* names[] = {"a drawing's layer", "a GeoPackage layer", "the live layer"};
+        (void)expectRatioBelow(panOf(50), panOf(160), 15.0, 3,
+                               std::string("a pan of ") + names[kind] +
+                                   ", 25 600 against 2 500 objects");
+    }
+}
 
 // The live layer after a pan of the arrow keys keeps the picture it drew before, moved with the
 // map, and draws only the objects that reach the strip the pan uncovered: its picture, its ids,

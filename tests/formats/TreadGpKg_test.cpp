@@ -766,6 +766,77 @@ TEST_F(GpkgReadTest, TheSameBoxReadsNothingAgainAndAnotherReadsTheFile) {
     EXPECT_FALSE(layer.open(path("p.gpkg"), "other"));
 }
 
+// A read of a box that overlaps the last one keeps the objects still in it and reads only the new
+// parts: what it holds, and in what order, is what a fresh read of that box holds. Rows of several
+// polygons far apart have members on both sides of every edge; the ids are not in the index's
+// order.
+TEST_F(GpkgReadTest, AMovedBoxHoldsWhatAFreshReadOfItHolds) {
+    python("random.seed(11)\n"
+           "rows = []\n"
+           "for i in random.sample(range(1, 801), 800):\n"
+           "    parts = []\n"
+           "    for k in range(random.randint(1, 3)):\n"
+           "        x, y = random.uniform(0, 9900), random.uniform(0, 9900)\n"
+           "        w, h = random.uniform(0.5, 300), random.uniform(0.5, 300)\n"
+           "        parts.append([[(x,y),(x,y+h),(x+w,y+h),(x+w,y),(x,y)]])\n"
+           "    g = ('MultiPolygon', parts)\n"
+           "    rows.append((i, blob(*g), bbox(*g), 'a%d' % i))\n"
+           "for name in ('rtree', 'plain'):\n"
+           "    db = create(name + '.gpkg')\n"
+           "    add_table(db, 'cells', 'MULTIPOLYGON', [('a','TEXT')], rows, index=name)\n"
+           "    db.commit()\n");
+    auto held = [](TgobArray& g) {
+        std::string s;
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            Tgob* gob = g.getItem(i);
+            s += gob->fid + " " + gob->rawValue(0) + " " + ringsText(gob->xy) + "\n";
+        }
+        return s;
+    };
+    struct Step {
+        const char* what;
+        double x1, y1, x2, y2;
+        bool keeps; // objects of the box before
+    };
+    const Step steps[] = {
+        {"first view", 2000, 3000, 5000, 5000, false},
+        {"pan right", 2600, 3000, 5600, 5000, true},
+        {"pan down and left", 2100.5, 2500.25, 5100.5, 4500.25, true},
+        {"pan up", 2100.5, 2900, 5100.5, 4900, true},
+        {"zoom in", 3000, 3400, 4000, 4100, true},
+        {"zoom out", 1000, 2000, 7000, 6500, true},
+        {"edge on edge", 7000, 2000, 9000, 6500, true},
+        {"far away", 0, 0, 900, 900, false},
+        {"back over all", -10, -10, 10000, 10000, true},
+    };
+    for (const char* file : {"rtree.gpkg", "plain.gpkg"}) {
+        SCOPED_TRACE(file);
+        TGpkgLayerDirect moved;
+        ASSERT_TRUE(moved.open(path(file), "")) << moved.error;
+        TgobArray g;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            // A mark that no read makes: the objects of the read before carry it.
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                g.getItem(i)->fcaption = "before";
+            (void)moved.read(g, s.x1, s.y1, s.x2, s.y2);
+            TGpkgLayerDirect fresh;
+            ASSERT_TRUE(fresh.open(path(file), ""));
+            TgobArray f;
+            (void)fresh.read(f, s.x1, s.y1, s.x2, s.y2);
+            ASSERT_GT(f.getcount(), 0);
+            EXPECT_EQ(held(g), held(f));
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                ASSERT_EQ(g.getItem(i)->index, static_cast<uint32_t>(i));
+            // Objects of the box before that are still in this one were kept, not read again.
+            int32_t kept = 0;
+            for (int32_t i = 0; i < g.getcount(); ++i)
+                kept += g.getItem(i)->fcaption == "before" ? 1 : 0;
+            EXPECT_EQ(kept > 0, s.keeps);
+        }
+    }
+}
+
 TEST_F(GpkgReadTest, PointsAndLinesOnTheEdgeOfTheViewAreDrawn) {
     // A point on each edge, a level line along the top edge and a point just outside.
     python("pts = [(1, ('Point', (10.0, 5.0))), (2, ('Point', (0.0, 7.0))),\n"
