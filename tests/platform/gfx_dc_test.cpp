@@ -81,6 +81,23 @@ const char* name(PixelFormat f) {
 // ---------------------------------------------------------------------------------------------
 // Fills and box rules
 
+// A palette's nearest entry to a colour: the first entry nearest, whether the palette holds the
+// colour itself (perhaps more than once) or not.
+TEST(GfxBitmap, NearestPaletteIndexIsTheFirstNearestEntry) {
+    Bitmap grey(4, 4, PixelFormat::Pal8);
+    EXPECT_EQ(grey.nearestIndex(RGB(255, 255, 255)), 255);
+    EXPECT_EQ(grey.nearestIndex(RGB(0, 0, 0)), 0);
+    EXPECT_EQ(grey.nearestIndex(RGB(90, 90, 90)), 90);
+    EXPECT_EQ(grey.nearestIndex(RGB(90, 92, 94)), 92);
+    std::vector<RGBQuad>& pal = grey.palette();
+    pal[10] = RGBQuad{255, 255, 255, 0}; // white twice: the first is given
+    pal[20] = RGBQuad{0, 0, 200, 7};     // red, the spare byte set
+    EXPECT_EQ(grey.nearestIndex(RGB(255, 255, 255)), 10);
+    EXPECT_EQ(grey.nearestIndex(RGB(200, 0, 0)), 20);
+    EXPECT_EQ(grey.nearestIndex(RGB(190, 5, 0)), 20);
+    EXPECT_EQ(grey.nearestIndex(RGB(10, 10, 10)), 9); // 10 is white now
+}
+
 TEST(GfxDc, FillRectCoversItsPixelsExactlyOnEveryFormat) {
     for (PixelFormat f : kFormats) {
         SCOPED_TRACE(name(f));

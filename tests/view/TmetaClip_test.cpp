@@ -235,8 +235,19 @@ TEST_F(MaskTest, TheBandIsItsPenPassesDrawnOneOverAnother) {
         }
         g.add(obPolygon, TpolyXyValues{ring});
     };
+    const auto upright = [](TgobArray& g) {
+        // Sides straight down the view, running out of it at the top and the bottom, one near
+        // its left edge; steps of one and two rows.
+        g.add(obPolygon,
+              TpolyXyValues{Txyvalues{{4, -15}, {4, 95}, {45, 95}, {45, -15}, {4, -15}}});
+        g.add(obPolygon,
+              TpolyXyValues{
+                  Txyvalues{{60, 20}, {60, 21}, {70, 21}, {70, 23}, {80, 23}, {80, 60}, {60, 20}}});
+    };
     const std::vector<Case> cases = {
         {"hole, 20 pixels", squareWithHole, 5, gfx::RGB(255, 0, 0), 35},
+        {"upright, 20 pixels", upright, 5, gfx::RGB(255, 0, 0), 35},
+        {"upright, 3 pixels", upright, 0.75, gfx::RGB(0, 90, 200), 60},
         {"slanted, 20 pixels", slanted, 5, gfx::RGB(0, 90, 200), 60},
         {"slanted, 7 pixels", slanted, 1.75, gfx::RGB(255, 0, 0), 35},
         {"slanted, 48 pixels", slanted, 12, gfx::RGB(20, 200, 20), 100},

@@ -230,6 +230,18 @@ void Bitmap::setRawPixel(int32_t x, int32_t y, uint32_t v) {
 }
 
 int Bitmap::nearestIndex(int32_t colour) const {
+    // The colour itself is nearest where the palette holds it, and the first entry holding it is
+    // the answer: found by comparing whole entries, the distances left out (a mask's grey palette
+    // holds every grey, and its white, drawn most, is last).
+    const RGBQuad want{getB(colour), getG(colour), getR(colour), 0};
+    const auto same = [&](const RGBQuad& q) {
+        return q.b == want.b && q.g == want.g && q.r == want.r;
+    };
+    int found = static_cast<int>(palette_.size());
+    for (std::size_t i = palette_.size(); i-- > 0;)
+        found = same(palette_[i]) ? static_cast<int>(i) : found;
+    if (found < static_cast<int>(palette_.size()))
+        return found;
     int best = 0;
     int bestDist = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < palette_.size(); ++i) {

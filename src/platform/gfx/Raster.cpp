@@ -312,8 +312,16 @@ bool convexSpans(const FixPt* p, std::size_t n, const TRect& box, int64_t xLo, i
         return true;
     // Each side's edges in order of rows; on a convex piece they follow one another.
     // (An insertion sort: a side has a few edges, mostly in order already.)
+    // A side walked against its rows (a disc's other half) comes strictly the wrong way round.
     for (std::vector<Edge>* side : {&down, &up}) {
         std::vector<Edge>& v = *side;
+        bool backwards = v.size() > 1;
+        for (std::size_t i = 1; i < v.size() && backwards; ++i)
+            backwards = v[i - 1].rowFirst > v[i].rowFirst;
+        if (backwards) {
+            std::reverse(v.begin(), v.end());
+            continue;
+        }
         for (std::size_t i = 1; i < v.size(); ++i)
             for (std::size_t j = i; j > 0 && v[j - 1].rowFirst > v[j].rowFirst; --j)
                 std::swap(v[j - 1], v[j]);
@@ -543,63 +551,126 @@ bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& b
     const int64_t xHi = static_cast<int64_t>(box.right);
     int sign = 0;
     bool fits = true;
-    for (std::size_t p = 0; p < passes && fits; ++p) {
-        const uint8_t v = values[p];
-        for (std::size_t k = 0; k < count && fits; ++k) {
+    // Piece by piece, each through all its passes: a piece's rows are met again pass after pass
+    // while they are still at hand, not once a pass across the whole picture. Raising is taking
+    // the larger value, so the order gives the same pixels.
+    //
+    // A piece's spans are kept as they come, each pass's after the one before, then played back
+    // row by row; where every pass gives one run of the same rows (the rectangle of a segment
+    // running straight down the view), what the passes write on one row is worked out once and
+    // written down the run as one row of levels.
+    struct Call {
+        int32_t y0;
+        int32_t y1;
+        int32_t x0;
+        int32_t x1;
+    };
+    thread_local std::vector<Call> calls;
+    thread_local std::vector<std::size_t> passEnds;
+    thread_local std::vector<uint8_t> levels;
+    struct Record {
+        std::vector<Call>& out;
+        void operator()(int32_t y, int64_t lo, int64_t hi) const { (*this)(y, y, lo, hi); }
+        // Rows y0 to y1, all with the same columns.
+        void operator()(int32_t y0, int32_t y1, int64_t lo, int64_t hi) const {
+            if (lo < hi)
+                out.push_back({y0, y1, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+        }
+    };
+    // One row's span [a, b) of a pass of a piece whose narrower passes reached r on that row:
+    // only what they left is raised, and r grows to hold the span.
+    const auto onRow = [](Reach& r, int32_t a, int32_t b, auto&& raise) {
+        if (r.x0 >= r.x1 || b < r.x0 || a > r.x1) {
+            // Nothing yet, or apart from what was: the larger stays as reached.
+            raise(a, b);
+            if (b - a > r.x1 - r.x0)
+                r = {a, b};
+            return;
+        }
+        if (a < r.x0) {
+            raise(a, r.x0);
+            r.x0 = a;
+        }
+        if (b > r.x1) {
+            raise(r.x1, b);
+            r.x1 = b;
+        }
+    };
+    for (std::size_t k = 0; k < count && fits; ++k) {
+        Reach* rr = reach.data() + bases[k];
+        const int32_t top = tops[k];
+        const int32_t height = heights[k];
+        calls.clear();
+        passEnds.clear();
+        for (std::size_t p = 0; p < passes; ++p) {
             const std::size_t poly = p * count + k;
-            Reach* rr = reach.data() + bases[k];
-            const int32_t top = tops[k];
-            const int32_t height = heights[k];
-            const auto raise = [&](int32_t y, int64_t x0, int64_t x1) {
-                uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
-                for (int64_t x = x0; x < x1; ++x)
-                    row[x] = std::max(row[x], v);
-            };
-            // One row's span of the piece: only what this piece's narrower passes left is
-            // written.
-            const auto onRow = [&](int32_t y, int32_t a, int32_t b) {
-                Reach& r = rr[y - top];
-                if (r.x0 >= r.x1 || b < r.x0 || a > r.x1) {
-                    // Nothing yet, or apart from what was: the larger stays as reached.
-                    raise(y, a, b);
-                    if (b - a > r.x1 - r.x0)
-                        r = {a, b};
-                    return;
-                }
-                if (a < r.x0) {
-                    raise(y, a, r.x0);
-                    r.x0 = a;
-                }
-                if (b > r.x1) {
-                    raise(y, r.x1, b);
-                    r.x1 = b;
-                }
-            };
-            struct Spans {
-                decltype(onRow)& row;
-                int32_t top;
-                int32_t height;
-                bool& fits;
-                void operator()(int32_t y, int64_t lo, int64_t hi) const { (*this)(y, y, lo, hi); }
-                // Rows y0 to y1, all with the same columns.
-                void operator()(int32_t y0, int32_t y1, int64_t lo, int64_t hi) const {
-                    if (lo >= hi)
-                        return;
-                    if (y0 < top || y1 - top >= height) {
-                        fits = false;
-                        return;
-                    }
-                    const auto a = static_cast<int32_t>(lo);
-                    const auto b = static_cast<int32_t>(hi);
-                    for (int32_t y = y0; y <= y1; ++y)
-                        row(y, a, b);
-                }
-            };
-            const bool convex =
-                convexSpans(&polys.pts[starts[poly]], starts[poly + 1] - starts[poly], box, xLo,
-                            xHi, sign, Spans{onRow, top, height, fits});
-            if (!convex)
+            if (!convexSpans(&polys.pts[starts[poly]], starts[poly + 1] - starts[poly], box, xLo,
+                             xHi, sign, Record{calls}))
                 return false;
+            passEnds.push_back(calls.size());
+        }
+        bool oneRun = !calls.empty();
+        for (std::size_t p = 0; p < passes && oneRun; ++p)
+            oneRun =
+                passEnds[p] == p + 1 && calls[p].y0 == calls[0].y0 && calls[p].y1 == calls[0].y1;
+        if (oneRun) {
+            const Call& c0 = calls[0];
+            if (c0.y0 < top || c0.y1 - top >= height) {
+                fits = false;
+                break;
+            }
+            int32_t lo = c0.x0;
+            int32_t hi = c0.x1;
+            for (const Call& c : calls) {
+                lo = std::min(lo, c.x0);
+                hi = std::max(hi, c.x1);
+            }
+            levels.assign(static_cast<std::size_t>(hi - lo), 0);
+            Reach r{0, 0};
+            for (std::size_t p = 0; p < passes; ++p) {
+                const uint8_t v = values[p];
+                onRow(r, calls[p].x0, calls[p].x1, [&](int32_t x0, int32_t x1) {
+                    for (int32_t x = x0; x < x1; ++x) {
+                        uint8_t& l = levels[static_cast<std::size_t>(x - lo)];
+                        l = std::max(l, v);
+                    }
+                });
+            }
+            // Every row of the run starts unreached: no other piece keeps its reach here.
+            const uint8_t* from = levels.data();
+            const auto width = static_cast<std::size_t>(hi - lo);
+            for (int32_t y = c0.y0; y <= c0.y1; ++y) {
+                rr[y - top] = r;
+                uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride + lo;
+                for (std::size_t i = 0; i < width; ++i)
+                    row[i] = std::max(row[i], from[i]);
+            }
+            continue;
+        }
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < passes && fits; ++p) {
+            const uint8_t v = values[p];
+            for (; at < passEnds[p]; ++at) {
+                const Call& c = calls[at];
+                if (c.y0 < top || c.y1 - top >= height) {
+                    fits = false;
+                    break;
+                }
+                for (int32_t y = c.y0; y <= c.y1; ++y) {
+                    uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
+                    onRow(rr[y - top], c.x0, c.x1, [&](int32_t x0, int32_t x1) {
+                        // Mostly the pixel or two a pass adds at a side of the piece.
+                        if (x1 - x0 <= 2) {
+                            row[x0] = std::max(row[x0], v);
+                            if (x1 - x0 == 2)
+                                row[x0 + 1] = std::max(row[x0 + 1], v);
+                            return;
+                        }
+                        for (int32_t x = x0; x < x1; ++x)
+                            row[x] = std::max(row[x], v);
+                    });
+                }
+            }
         }
     }
     if (!fits)

@@ -81,8 +81,10 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
 // count each, piece k of set p at index p * count + k, every piece of a set holding its piece of
 // the set before (a stroke's pieces for pens of growing width). Each pixel of box that a set's
 // pieces cover is raised in the 8-bit rows (row y at rows + y * stride) to at least values[p], the
-// values falling from set to set. Each piece's rows are walked once a set: of a row only the
-// pixels beyond those it reached in the sets before are written. The reach of each piece, row by
+// values falling from set to set. Each piece is taken through all the sets in turn, its rows
+// walked once a set: of a row only the pixels beyond those it reached in the sets before are
+// written, and a piece that is one run of the same rows in every set (between upright sides)
+// has its row of levels worked out once and written down the run. The reach of each piece, row by
 // row, is appended to reached. False (the rows partly raised) where a polygon is not convex, the
 // pieces do not all turn one way, or a piece reaches past the rows the narrowest leaves room for.
 [[nodiscard]] bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& box,
