@@ -61,11 +61,12 @@ if [ $live = 1 ]; then
   printf '[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%s\r\ncentre y=%s\r\nscale=%s\r\n' \
     "$cx" "$cy" 35000 > "$work/map.geo"
   open="$work/map.geo"
-  drawn="redrawlive g"
 else
   open="$work/cells.dra"
-  drawn="layer draw end"
 fi
+# The first whole drawing of the project's view (the window's layout draws before it, of no view
+# of the drawing, and their marks are not it).
+drawn="first map drawn"
 
 d=""
 for n in $(seq 300 400); do

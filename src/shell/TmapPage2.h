@@ -106,6 +106,10 @@ public:
     // The first view restored the live layer of a run that did not end normally: that work is
     // unsaved.
     bool recoveredLive = false;
+    // The project's first view was asked for, and since then drawn whole once (the log's
+    // "first map drawn" mark; the draws before it were of the window's layout).
+    bool firstViewAsked = false;
+    bool firstMapDrawn = false;
     // The layout count, for the test layout file.
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).
