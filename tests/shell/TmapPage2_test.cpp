@@ -281,11 +281,13 @@ TEST_F(MapPage, AFirstViewTooSoonAfterALayoutIsStillDrawn) {
     const TtoolMan& tools = *page().drawman->toolMan;
     page().doResize(nullptr);
     const int32_t runs = tools.redrawsRun;
-    // The tool manager drops a redraw that comes within its interval of the last one.
+    // The tool manager drops a redraw that comes within its interval of the last one; the
+    // layout's draw was of no view of the project, so the first view is drawn at once all the
+    // same, and once.
     page().firstView();
-    EXPECT_EQ(tools.redrawsRun, runs);
+    EXPECT_EQ(tools.redrawsRun, runs + 1);
     runFor(300);
-    EXPECT_GT(tools.redrawsRun, runs);
+    EXPECT_EQ(tools.redrawsRun, runs + 1);
 }
 
 // A new project made from a file redraws as it starts and then moves to its layer at once: the
@@ -317,9 +319,9 @@ TEST_F(MapPage, TheLayersMakeTheLineWorkWhenTheBrushFirstAsks) {
     const std::string file = lineDrawing("line.dra", 0, 0, 1000, 500);
     Tlayer* layer = project->layers->getLayer(project->layers->add(file));
     ASSERT_NE(layer, nullptr);
-    page().doFirstNavigate(layer);
     const TtoolMan& tools = *page().drawman->toolMan;
     const int32_t runs = tools.redrawsRun;
+    page().doFirstNavigate(layer);
     for (int i = 0; i < 50 && tools.redrawsRun == runs; ++i)
         runFor(50);
     ASSERT_GT(tools.redrawsRun, runs);
