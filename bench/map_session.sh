@@ -65,7 +65,6 @@ if [ $live = 1 ]; then
   printf '[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%s\r\ncentre y=%s\r\nscale=%s\r\n' \
     "$cx" "$cy" 35000 > "$work/map.geo"
   open="$work/map.geo"
-  drawn="redrawlive g"
 elif [ $gpkg = 1 ]; then
   # The cells on the same grid, as text with their shapes for ogr2ogr.
   awk -v n="$count" -v cols="$cols" 'BEGIN {
@@ -85,11 +84,12 @@ elif [ $gpkg = 1 ]; then
   printf '[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%s\r\ncentre y=%s\r\nscale=%s\r\nlayers=1\r\n[Map-layer 1]\r\nname=Cells\r\nfile type=gpkg\r\ndirectory=%s/\r\nfiles=1\r\nfile 1=cells.gpkg|cells\r\n' \
     "$cx" "$cy" 35000 "$work" > "$work/map.geo"
   open="$work/map.geo"
-  drawn="layer draw end"
 else
   open="$work/cells.dra"
-  drawn="layer draw end"
 fi
+# The first whole drawing of the project's view (the window's layout draws before it, of no view
+# of the drawing, and their marks are not it).
+drawn="first map drawn"
 
 d=""
 for n in $(seq 300 400); do

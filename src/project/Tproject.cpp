@@ -145,8 +145,8 @@ Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
             } else if (type == 17) {
                 Open(choice);
             }
-            if (os)
-                os->delay(500, {this, &Tproject::doRedraw});
+            // The map page draws the project's first view once it is shown; a later redraw of
+            // its own would draw a large drawing whole a second time.
         }
     } else {
         const std::string last = s.readString("settings", "last project", "New project");
@@ -155,11 +155,8 @@ Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
             LoadFromFile(current);
         else if (exists(last))
             LoadFromFile(last);
-        if (last != "New project" && exists(last)) {
+        if (last != "New project" && exists(last))
             originalFileName = last;
-            if (os)
-                os->delay(500, {this, &Tproject::doRedraw});
-        }
     }
     log("Tproject created");
 }

@@ -457,9 +457,12 @@ void TmapPage2::firstView() {
         }
         project->onNeedRedraw = drawman->toolMan->navOps->onNeedRedraw;
         project->onNeedRedrawlive = drawman->toolMan->navOps->onNeedRedrawLiveLayer;
-        // A redraw that comes too soon after the layout's is dropped; the first view must be
-        // drawn, so it is asked for again once the interval has passed.
+        // The layout's draws were not of this view: the first view is drawn at once, not after
+        // the interval that keeps redraws apart. Should it still be dropped (redraws held
+        // off), it is asked for again once the interval has passed.
         const int32_t before = drawman->toolMan->redrawsRun;
+        drawman->toolMan->drawNextAtOnce();
+        firstViewAsked = true;
         project->redraw();
         if (drawman->toolMan->redrawsRun == before && !drawman->toolMan->redrawWaiting() && os)
             os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
@@ -1312,6 +1315,10 @@ void TmapPage2::doRedrawLiveLayer(plat::TObject*) {
 }
 
 void TmapPage2::toolDrawn(plat::TObject*) {
+    if (firstViewAsked && !firstMapDrawn) {
+        firstMapDrawn = true;
+        log("first map drawn");
+    }
     if (project)
         project->onDrawn.raise(project);
 }

@@ -110,6 +110,10 @@ public:
     // is set, a layout does not draw the map, which would only be the default view drawn for
     // nothing (and for a tile service, tiles fetched that nobody looks at).
     bool awaitingFirstView = false;
+    // The project's first view was asked for, and since then drawn whole once (the log's
+    // "first map drawn" mark; the draws before it were of the window's layout).
+    bool firstViewAsked = false;
+    bool firstMapDrawn = false;
     // The layout count, for the test layout file.
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).

@@ -194,6 +194,9 @@ public:
     void doRedraw(plat::TObject* /*sender*/) { Redraw(); }
     // A dropped request waits for its redraw.
     [[nodiscard]] bool redrawWaiting() const { return trailing != nullptr; }
+    // The next request is drawn at once, however soon it comes: what was drawn so far was no view
+    // anyone asked for (the window's layout before the project's first view).
+    void drawNextAtOnce() { ranOnce = false; }
     // The live repaint and a view repaint. From the undo store (an undo or redo replaced the
     // live layer) onCloseDlgs and onUpdateReport are raised first.
     void RedrawLive(plat::TObject* sender = nullptr);

@@ -140,5 +140,25 @@ TEST_F(FirstMap, HoldsEveryObjectInViewAsAFullRedrawDrawsIt) {
     }
 }
 
+// The map once drawn whole is not drawn whole again by the steps the start left for later (the
+// deferred start step, the project's own late redraw): at a million objects each such redraw
+// costs a second or more, when nothing it would show has changed.
+TEST_F(FirstMap, IsNotDrawnAgainWhenNothingChanged) {
+    for (const auto& c : kOpenings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openToFirstMap(commandLine(3000, c.live)));
+        const int32_t drawn = tools().redrawsRun;
+        const double cx = form->mapPage->view->centrex;
+        const double cy = form->mapPage->view->centrey;
+        // Well past every start step's delay (the clock is the test's own).
+        runFor(3000);
+        EXPECT_EQ(form->mapPage->view->centrex, cx);
+        EXPECT_EQ(form->mapPage->view->centrey, cy);
+        EXPECT_EQ(tools().redrawsRun, drawn) << "full redraws after the first map";
+        EXPECT_FALSE(tools().redrawWaiting());
+        closeAll();
+    }
+}
+
 } // namespace
 } // namespace qv::test::TVantorForm_firstmap_test

@@ -281,11 +281,13 @@ TEST_F(MapPage, AFirstViewTooSoonAfterALayoutIsStillDrawn) {
     const TtoolMan& tools = *page().drawman->toolMan;
     page().doResize(nullptr);
     const int32_t runs = tools.redrawsRun;
-    // The tool manager drops a redraw that comes within its interval of the last one.
+    // The tool manager drops a redraw that comes within its interval of the last one; the
+    // layout's draw was of no view of the project, so the first view is drawn at once all the
+    // same, and once.
     page().firstView();
-    EXPECT_EQ(tools.redrawsRun, runs);
+    EXPECT_EQ(tools.redrawsRun, runs + 1);
     runFor(300);
-    EXPECT_GT(tools.redrawsRun, runs);
+    EXPECT_EQ(tools.redrawsRun, runs + 1);
 }
 
 // A new project made from a file redraws as it starts and then moves to its layer at once: the
