@@ -358,7 +358,7 @@ protected:
 // uncovers, whether the objects are a drawing's layer, a GeoPackage table's or the live layer: its
 // cost grows with the objects, no faster, from one size to ten times as many.
 TEST_F(LivePan, APanGrowsNoFasterThanTheObjects) {
-    enum Kind { drawing, geoPackage, live };
+    enum Kind { drawing, geoPackage, liveLayer };
     // The cells, side by side, fitted in the view.
     auto cells = [](int32_t side, TgobArray& g) {
         for (int32_t i = 0; i < side; ++i)
@@ -366,7 +366,7 @@ TEST_F(LivePan, APanGrowsNoFasterThanTheObjects) {
                 g.add(obPolygon, ring(1000 + 10 * i, 2000 + 10 * k, 3.25 + (i + k) % 3))
                     ->updateBounds();
     };
-    for (const Kind kind : {drawing, geoPackage, live}) {
+    for (const Kind kind : {drawing, geoPackage, liveLayer}) {
         SCOPED_TRACE(kind);
         int32_t shown = 0;
         auto panOf = [&](int32_t side) -> Tmeasure {
@@ -375,17 +375,18 @@ TEST_F(LivePan, APanGrowsNoFasterThanTheObjects) {
                     shown = side;
                     layers->clear();
                     liveG.clear();
-                    if (kind == live) {
+                    if (kind == liveLayer) {
                         cells(side, liveG);
                     } else {
                         TgobArray g;
                         cells(side, g);
                         const std::string file = home->path() + "/grow" + std::to_string(side) +
                                                  (kind == drawing ? ".dra" : ".gpkg");
-                        if (!std::filesystem::exists(file))
+                        if (!std::filesystem::exists(file)) {
                             EXPECT_TRUE(kind == drawing
                                             ? r_Dra::SaveDraFile(g, file)
                                             : r_formats::writeGpkg(g, 27700, file, false));
+                        }
                         EXPECT_GE(layers->add(kind == drawing ? file : file + "[Polygon_1]"), 0);
                     }
                     panel->view->setmp(side * 10 * 1.1 / 101);
