@@ -4,8 +4,9 @@
 // A classified 8-bit raster of 2000 x 2000 pixels: 600 random rectangles of 4 to 120 pixels a
 // side in 6 classes over a background class (the shapes a land-cover classification gives).
 // Ours: Tr2v.simple with polygons and the image border; the peer: GDALPolygonize (4-connected)
-// of a MEM dataset holding the same values into a Memory layer. Each is timed as the median of
-// three runs, of wall time and of the program's processor time; the table gives milliseconds and
+// of a MEM dataset holding the same values into a Memory layer. The two run in turn, five times
+// each, so that a change in the machine's load falls on both; each is given as the median of its
+// five runs, of wall time and of the program's processor time; the table gives milliseconds and
 // peer / ours for both (above 1: we are faster).
 //
 // Rectification: a 24-bit image of 4000 x 3000 pixels and four control points of a frame turned
@@ -38,6 +39,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -77,18 +79,21 @@ private:
     clock_type::time_point wall_;
     double cpu_;
 };
-// The median of three runs, of each kind of time on its own.
-Timed medians3(const std::function<Timed()>& run) {
-    double wall[3];
-    double cpu[3];
-    for (int k = 0; k < 3; ++k) {
-        const Timed t = run();
-        wall[k] = t.wall;
-        cpu[k] = t.cpu;
-    }
-    std::sort(wall, wall + 3);
-    std::sort(cpu, cpu + 3);
-    return {wall[1], cpu[1]};
+// Ours and the peer run in turn, `rounds` times each: the median of each kind of time of each.
+std::pair<Timed, Timed> alternatingMedians(const std::function<Timed()>& ours,
+                                           const std::function<Timed()>& peer, int rounds) {
+    std::vector<double> wall[2], cpu[2];
+    for (int k = 0; k < rounds; ++k)
+        for (int side = 0; side < 2; ++side) {
+            const Timed t = side == 0 ? ours() : peer();
+            wall[side].push_back(t.wall);
+            cpu[side].push_back(t.cpu);
+        }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {{median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
 }
 
 } // namespace
@@ -113,7 +118,7 @@ int main() {
         std::copy_n(values.data() + static_cast<size_t>(y) * w, w, bm.scanLine(y));
 
     size_t ourCount = 0;
-    const Timed ours = medians3([&] {
+    const auto ourRun = [&] {
         qv::Tr2v r;
         r.asPolys = true;
         r.withBounds = true;
@@ -124,7 +129,7 @@ int main() {
         const Timed t = watch.elapsed();
         ourCount = static_cast<size_t>(g.getcount());
         return t;
-    });
+    };
 
     GDALAllRegister();
     GDALDriverH mem = GDALGetDriverByName("MEM");
@@ -136,7 +141,7 @@ int main() {
         std::fprintf(stderr, "GDALRasterIO failed\n");
     GDALDriverH vmem = GDALGetDriverByName("Memory");
     long long peerCount = 0;
-    const Timed peer = medians3([&] {
+    const auto peerRun = [&] {
         GDALDatasetH vds = GDALCreate(vmem, "", 0, 0, 0, GDT_Unknown, nullptr);
         OGRLayerH layer = GDALDatasetCreateLayer(vds, "p", nullptr, wkbPolygon, nullptr);
         OGRFieldDefnH field = OGR_Fld_Create("DN", OFTInteger);
@@ -148,7 +153,8 @@ int main() {
         peerCount = OGR_L_GetFeatureCount(layer, TRUE);
         GDALClose(vds);
         return t;
-    });
+    };
+    const auto [ours, peer] = alternatingMedians(ourRun, peerRun, 5);
     GDALClose(ds);
 
     std::printf("colour regions of a 2000 x 2000 classified raster (%zu polygons, GDAL %lld)\n",

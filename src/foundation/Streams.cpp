@@ -117,7 +117,7 @@ int64_t Treadstream::read(void* buffer, int64_t count) {
     return count;
 }
 
-const uint8_t* Treadstream::peek(int64_t position, int64_t count) {
+const uint8_t* Treadstream::peekLoading(int64_t position, int64_t count) {
     if (fresting)
         throw EReadError("read from " + fname + " while it rests");
     if (position < 0 || count <= 0 || count > fsize - position)

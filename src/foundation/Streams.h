@@ -56,7 +56,13 @@ public:
     // The `count` bytes at `position` where they stand in the block buffer, the block that holds
     // them loaded first; null when they reach past the end of the file or across the end of a
     // block. The position stays as it is. The bytes stay valid until the next read or peek.
-    [[nodiscard]] const uint8_t* peek(int64_t position, int64_t count);
+    [[nodiscard]] const uint8_t* peek(int64_t position, int64_t count) {
+        // Inside the loaded block: answered here, for walks that peek at every record.
+        if (!fresting && loadedStart >= 0 && position >= loadedStart && count > 0 &&
+            position + count <= loadedStart + static_cast<int64_t>(lastSize))
+            return buf.get() + (position - loadedStart);
+        return peekLoading(position, count);
+    }
 
     [[nodiscard]] int64_t position() const { return fposition; }
     // Moves the position (not below 0); the block that holds it is loaded when a read needs it.
@@ -82,6 +88,8 @@ private:
     void closeFile();
     // Makes the loaded block the one that holds the position.
     void ensureBlock();
+    // peek when the bytes are not all in the loaded block.
+    [[nodiscard]] const uint8_t* peekLoading(int64_t position, int64_t count);
     int64_t readAt(int64_t position, void* buffer, int64_t count) const;
 
     std::string fname;

@@ -395,6 +395,24 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
     x2 = getI32(h + 14) / 100.0;
     y2 = getI32(h + 18) / 100.0;
     bool skipFollowers = false; // the records after an object left out of the index
+    // The walk reads its blocks a quarter of the usual size: a block then stays in the processor's
+    // cache from its copy until the walk has read its headers. The reader's own block size comes
+    // back after the walk.
+    struct BlockForWalk {
+        Treadstream& f;
+        uint32_t readerBlock;
+        ~BlockForWalk() { f.setBufSize(readerBlock); }
+    } const blockForWalk{f, f.bufsize()};
+    constexpr uint32_t walkBlock = 262144;
+    if (blockForWalk.readerBlock > walkBlock && size > walkBlock)
+        f.setBufSize(walkBlock);
+    // The view in stored hundredths, two beyond the widened view on each side: a box wholly
+    // outside these bounds misses the view whatever the rounding of the test below, which is
+    // then made only for the boxes near the view.
+    const bool quickMiss =
+        clip && std::max({std::abs(vx1), std::abs(vy1), std::abs(vx2), std::abs(vy2)}) < 1e9;
+    const double h1Past = std::ceil(vx2 * 100) + 2, v1Past = std::ceil(vy2 * 100) + 2;
+    const double h2Short = std::floor(vx1 * 100) - 2, v2Short = std::floor(vy1 * 100) - 2;
     int64_t pos = headerSize;
     while (pos < size) {
         if (size - pos < headerSize) {
@@ -424,8 +442,10 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
         if (isObjectType(e.type)) {
             e.box = {getI32(hp + 6), getI32(hp + 10), getI32(hp + 14), getI32(hp + 18)};
             const bool keep =
-                !clip || !(e.box.x2() + boxMargin < vx1 || e.box.x1() - boxMargin > vx2 ||
-                           e.box.y2() + boxMargin < vy1 || e.box.y1() - boxMargin > vy2);
+                !clip || (!(quickMiss && (e.box.h2 < h2Short || e.box.h1 > h1Past ||
+                                          e.box.v2 < v2Short || e.box.v1 > v1Past)) &&
+                          !(e.box.x2() + boxMargin < vx1 || e.box.x1() - boxMargin > vx2 ||
+                            e.box.y2() + boxMargin < vy1 || e.box.y1() - boxMargin > vy2));
             skipFollowers = !keep;
             if (keep) {
                 switch (e.type) {

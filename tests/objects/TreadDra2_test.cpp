@@ -543,6 +543,43 @@ TEST_F(ReadDra, LargeFilesOpenedWithAViewIndexOnlyWhatTouchesIt) {
     EXPECT_EQ(o.fcaption, "west edge");
 }
 
+// The index of a large file opened with a view settles most boxes by a test in stored
+// hundredths and only those near the view by the widened box: together they must keep exactly
+// the objects that the widened box keeps, on every side of views at any scale.
+TEST_F(ReadDra, AViewKeepsExactlyTheObjectsItsWidenedBoxMeets) {
+    TgobArray g;
+    const double offsets[] = {-0.5, -0.031, -0.021, -0.02,  -0.011, -0.0101, -0.01, -0.009,
+                              0,    0.009,  0.01,   0.0101, 0.011,  0.02,    0.021, 0.5};
+    const double edges[] = {-1234.56, 0, 20, 98765.43};
+    for (const double e : edges)
+        for (const double d : offsets) {
+            g.addPoint(e + d, 5);
+            g.addPoint(5, e + d);
+            g.addPoint(e + d, e + d);
+        }
+    const std::string big = padded(written(g), path("edges.dra"), 10000001);
+    TreadDra2 whole;
+    ASSERT_TRUE(whole.Open(big));
+    const int32_t n = whole.getcnt();
+    for (std::size_t a = 0; a < std::size(edges); ++a)
+        for (std::size_t b = a + 1; b < std::size(edges); ++b) {
+            const double v1 = edges[a], v2 = edges[b];
+            SCOPED_TRACE(std::to_string(v1) + " to " + std::to_string(v2));
+            std::vector<std::pair<double, double>> expected;
+            for (int32_t i = 0; i < n; ++i)
+                if (whole.inView(i, v1, v1, v2, v2))
+                    expected.emplace_back(whole.getOb(i)->xy[0][0].x, whole.getOb(i)->xy[0][0].y);
+            TreadDra2 r;
+            ASSERT_TRUE(r.Open(big, v1, v1, v2, v2));
+            ASSERT_TRUE(r.fclipping);
+            std::vector<std::pair<double, double>> kept;
+            for (int32_t i = 0; i < r.getcnt(); ++i)
+                kept.emplace_back(r.getOb(i)->xy[0][0].x, r.getOb(i)->xy[0][0].y);
+            EXPECT_EQ(kept, expected);
+            EXPECT_FALSE(kept.empty());
+        }
+}
+
 TEST_F(ReadDra, FastReaderFiltersFromTheIndexAndRestsAtTheEnd) {
     TgobArray g;
     g.addPoint(1, 1)->styleNumber = 6;
