@@ -68,6 +68,8 @@ public:
     // time a tool asks for it (doNeedLines); until then a draw leaves it empty.
     std::unique_ptr<TgobArray> allLines;
     bool keepLineWork = false;
+    // While set, a redraw draws no layer (the window's layout before its first view).
+    bool holdLayers = false;
     // Whether the line work holds what the last draw drew.
     bool lineWorkHeld = false;
     std::unique_ptr<TgobArrays> snapLayers;

@@ -212,7 +212,7 @@ void Tlayers::Draw(Tview& view) {
     vy2 += margin;
     std::vector<std::string> notes;
     for (const auto& lp : a) {
-        if (getabort())
+        if (getabort() || holdLayers)
             break;
         Tlayer& layer = *lp;
         // A WMS server draws what lies in the view; the layer has no extent of its own.

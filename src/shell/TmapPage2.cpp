@@ -356,8 +356,13 @@ void TmapPage2::doResize(plat::TObject*) {
         drawman->setPanel(viewpanel);
     drawman->xdivide = w;
     drawman->HeightChanged();
-    if (!awaitingFirstView)
+    if (awaitingFirstView && project && project->layers) {
+        project->layers->holdLayers = true;
         drawman->toolMan->Redraw();
+        project->layers->holdLayers = false;
+    } else {
+        drawman->toolMan->Redraw();
+    }
     placeSelPage();
     ++layouts;
     invalidate();
