@@ -1066,8 +1066,9 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         },
         x11::kWaitLimit))
         << "the exit dialog did not show";
-    ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    const std::optional<int> status = program.awaitExit();
+    // The dialog is in the layout before its window is on the screen: a click that came before
+    // it is clicked again while the dialog stays.
+    const std::optional<int> status = awaitClosed(program, layoutFile, {"exit noBut"});
     ASSERT_TRUE(status.has_value());
 }
 
