@@ -1,7 +1,9 @@
 // The site mask's band and outline (DrawBoundary) on a 1000 x 800 view with bands of 20 and
-// 2 000 pixels, beside cairo stroking the same outlines with the same n aliased pen passes that
-// the band's picture is defined by. Quote the ratio: with wide bands the distance transform
-// keeps the cost flat where the passes grow with n squared.
+// 2 000 pixels, beside cairo making the same picture: the same n aliased pen passes along the
+// same outlines that the band's picture is defined by (BM_CairoPenPasses), and those passes kept
+// to the site and blended in the band's colour and share into a view, with the one-pixel
+// outline drawn over them (BM_CairoBand), the work DrawBoundary does. Quote the ratios: with
+// wide bands the distance transform keeps the cost flat where the passes grow with n squared.
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -103,6 +105,25 @@ void BM_DrawBoundary(benchmark::State& state) {
     }
 }
 
+// The n pen passes of one band into an 8-bit surface, cleared first: cairo's part of the
+// picture that the band's definition gives.
+void cairoPasses(cairo_t* cr, int32_t n, const TpolyXyValues& rings) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    for (int32_t r = n; r >= 1; --r) {
+        const double f = 1.0 - static_cast<double>(r) / (n + 1);
+        cairo_set_source_rgba(cr, 0, 0, 0, f * f);
+        cairo_set_line_width(cr, 2.0 * r);
+        for (const Txyvalues& ring : rings) {
+            cairo_new_path(cr);
+            for (const xyrec& p : ring)
+                cairo_line_to(cr, p.x, kHeight - p.y);
+            cairo_stroke(cr);
+        }
+    }
+}
+
 void BM_CairoPenPasses(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
@@ -110,22 +131,9 @@ void BM_CairoPenPasses(benchmark::State& state) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     const TpolyXyValues rings = outlines();
     for (auto _ : state) {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_paint(cr);
-        for (int32_t r = n; r >= 1; --r) {
-            const double f = 1.0 - static_cast<double>(r) / (n + 1);
-            cairo_set_source_rgba(cr, 0, 0, 0, f * f);
-            cairo_set_line_width(cr, 2.0 * r);
-            for (const Txyvalues& ring : rings) {
-                cairo_new_path(cr);
-                for (const xyrec& p : ring)
-                    cairo_line_to(cr, p.x, kHeight - p.y);
-                cairo_stroke(cr);
-            }
-        }
+        cairoPasses(cr, n, rings);
         cairo_surface_flush(s);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
     }
@@ -133,9 +141,80 @@ void BM_CairoPenPasses(benchmark::State& state) {
     cairo_surface_destroy(s);
 }
 
+// The whole picture DrawBoundary makes, the cairo way: the passes, kept to the site (an 8-bit
+// surface of the site's polygons made beforehand, as the mask's own bitmap is), the band
+// blended in the band's colour at its share over a view holding the map picture, and the
+// outlines drawn over it one pixel wide in the boundary's colour.
+void BM_CairoBand(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const TmetaClip& clip = *world().clip;
+    const TpolyXyValues rings = outlines();
+    cairo_surface_t* site = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
+    {
+        cairo_t* cr = cairo_create(site);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const Txyvalues& ring : rings) {
+            cairo_new_sub_path(cr);
+            for (const xyrec& p : ring)
+                cairo_line_to(cr, p.x, kHeight - p.y);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
+    cairo_t* bcr = cairo_create(band);
+    cairo_set_antialias(bcr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_cap(bcr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(bcr, CAIRO_LINE_JOIN_ROUND);
+    cairo_surface_t* view = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* vcr = cairo_create(view);
+    cairo_set_antialias(vcr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_cap(vcr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(vcr, CAIRO_LINE_JOIN_ROUND);
+    const auto channel = [](uint8_t v) { return v / 255.0; };
+    const TColor colour = clip.bandColour;
+    const TColor line = clip.boundaryColour;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cairo_surface_flush(view);
+        std::memset(cairo_image_surface_get_data(view), 255,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(view)) * kHeight);
+        cairo_surface_mark_dirty(view);
+        state.ResumeTiming();
+        cairoPasses(bcr, n, rings);
+        cairo_set_operator(bcr, CAIRO_OPERATOR_IN);
+        cairo_set_source_surface(bcr, site, 0, 0);
+        cairo_paint(bcr);
+        cairo_surface_flush(band);
+        cairo_set_source_rgba(vcr, channel(plat::gfx::getR(colour)),
+                              channel(plat::gfx::getG(colour)), channel(plat::gfx::getB(colour)),
+                              clip.bandPercent / 100.0);
+        cairo_mask_surface(vcr, band, 0, 0);
+        cairo_set_source_rgb(vcr, channel(plat::gfx::getR(line)), channel(plat::gfx::getG(line)),
+                             channel(plat::gfx::getB(line)));
+        cairo_set_line_width(vcr, 1);
+        for (const Txyvalues& ring : rings) {
+            cairo_new_path(vcr);
+            for (const xyrec& p : ring)
+                cairo_line_to(vcr, p.x, kHeight - p.y);
+            cairo_stroke(vcr);
+        }
+        cairo_surface_flush(view);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(view));
+    }
+    cairo_destroy(vcr);
+    cairo_surface_destroy(view);
+    cairo_destroy(bcr);
+    cairo_surface_destroy(band);
+    cairo_surface_destroy(site);
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawBoundary)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPenPasses)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoBand)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
