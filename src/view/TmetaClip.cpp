@@ -87,6 +87,18 @@ void edt1d(const std::vector<double>& f, std::vector<double>& d, std::vector<int
     }
 }
 
+// For each mask byte (eight pixels, the first in its top bit), the eight pixels' bytes of a
+// 64-bit word read little-endian from a row: 0xff where the pixel is inside.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<uint64_t, 256> kMaskBytes = [] {
+    std::array<uint64_t, 256> out{};
+    for (std::size_t m = 0; m < 256; ++m)
+        for (int32_t i = 0; i < 8; ++i)
+            if ((m & (0x80U >> i)) != 0)
+                out[m] |= uint64_t{0xff} << (8 * i);
+    return out;
+}();
+
 } // namespace
 
 TmetaClip::TmetaClip() : TmetaClip(r_base::settings()) {}
@@ -315,6 +327,8 @@ bool TmetaClip::raiseLevels(std::vector<Tpoints>& lines, int32_t n) {
             values[static_cast<std::size_t>(r) - 1] > values[static_cast<std::size_t>(r) - 2])
             return false;
     }
+    for (const uint8_t v : values)
+        levelsUsed[v] = true;
     for (const Tpoints& line : lines) {
         runs.clear();
         if (!gfx::raisePenPasses(dc, grey, line, values, runs))
@@ -337,6 +351,7 @@ void TmetaClip::penLevels(std::vector<Tpoints>& lines, int32_t n) {
         const gfx::Pen old =
             dc.selectPen(gfx::Pen::create(gfx::PS_SOLID, r * 2, gfx::RGB(g, g, g)));
         const auto value = static_cast<uint8_t>(grey.nearestIndex(gfx::RGB(g, g, g)));
+        levelsUsed[value] = true;
         for (const Tpoints& line : lines) {
             runs.clear();
             if (direct && gfx::polylineRuns(dc, line, runs)) {
@@ -404,6 +419,7 @@ void TmetaClip::distanceLevels(std::vector<Tpoints>& lines, int32_t n) {
             }
             const auto r = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(dd)));
             out[x] = bandLevel(r, n);
+            levelsUsed[out[x]] = true;
         }
     }
 }
@@ -446,6 +462,7 @@ void TmetaClip::DrawBoundary(Tview& view) {
         return;
     const int32_t n = toPixels(view, bandMM);
     clearGrey(bm->width(), bm->height());
+    levelsUsed.fill(false);
     std::vector<Tpoints> lines;
     collectOutlines(view, lines);
     if (n <= maxPenPasses) {
@@ -462,7 +479,7 @@ void TmetaClip::DrawBoundary(Tview& view) {
     }
     // Only the rectangle common to the mask, the grey bitmap and the target: after a resize the
     // mask keeps its old size until the next rendering.
-    const gfx::Bitmap& grey = tempGray->bitmap();
+    gfx::Bitmap& grey = tempGray->bitmap();
     const int32_t w = std::min({bm->width(), grey.width(), mask->width()});
     const int32_t h = std::min({bm->height(), grey.height(), mask->height()});
     const uint8_t cr = gfx::getR(bandColour);
@@ -481,19 +498,42 @@ void TmetaClip::DrawBoundary(Tview& view) {
         }
     } else {
         // The band holds a few grey levels (one a pass): each level's blend of every byte value
-        // is made when first met, and a pixel is then three look-ups.
+        // is made before the blend (kept while colour and share stay), and a pixel is then three
+        // look-ups. Level 0 blends by nothing: its table gives every byte back, so a pixel
+        // outside the band or the mask goes through it unchanged and needs no test of its own.
         fades.resize(256 * 768);
         if (fadeColour != bandColour || fadePercent != bandPercent) {
             fadeMade.fill(false);
             fadeColour = bandColour;
             fadePercent = bandPercent;
         }
+        levelsUsed[0] = true;
+        for (int32_t level = 0; level < 256; ++level)
+            if (levelsUsed[static_cast<std::size_t>(level)] &&
+                !fadeMade[static_cast<std::size_t>(level)]) {
+                TBitOps::fadeBytes(cr, cg, cb, level * static_cast<double>(bandPercent) / 255,
+                                   fades.data() + static_cast<std::size_t>(level) * 768);
+                fadeMade[static_cast<std::size_t>(level)] = true;
+            }
+        const uint8_t* tables = fades.data();
+        const auto blendPixel = [tables](uint8_t* p, uint8_t level) {
+            const uint8_t* t = tables + static_cast<std::size_t>(level) * 768;
+            const uint8_t b = p[0];
+            const uint8_t g = p[1];
+            const uint8_t r = p[2];
+            p[0] = t[b];
+            p[1] = t[256 + g];
+            p[2] = t[512 + r];
+        };
         const int32_t blockCount = (w + 63) >> 6;
+        // A block blended is cleared for the next band while at hand, all of it, and its mark
+        // taken off; clearGrey clears those the blend did not reach (past the mask's size).
+        const int32_t greyW = grey.width();
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* mrow = mask->scanLine(y);
-            const uint8_t* grow = grey.scanLine(y);
+            uint8_t* grow = grey.scanLine(y);
             uint8_t* row = bm->scanLine(y);
-            const uint64_t* blocks = bandBlocks.data() + static_cast<std::size_t>(y) * blockWords;
+            uint64_t* blocks = bandBlocks.data() + static_cast<std::size_t>(y) * blockWords;
             // The band runs down the rows a view's width apart: the pixels of a few rows on are
             // asked for ahead, block by block.
             constexpr int32_t kAhead = 4;
@@ -511,38 +551,40 @@ void TmetaClip::DrawBoundary(Tview& view) {
                         __builtin_prefetch(laterGrey + static_cast<std::ptrdiff_t>(b) * 64);
                     }
             }
-            // Only the 64-pixel blocks the band reached, eight pixels (one mask byte) at a time.
+            // Only the 64-pixel blocks the band reached, eight pixels (one mask byte) at a time:
+            // the eight levels with those outside the mask made 0, then every pixel through its
+            // level's table.
             for (int32_t b = 0; b < blockCount; ++b) {
                 if ((blocks[b >> 6] >> (b & 63) & 1U) == 0)
                     continue;
                 const int32_t end = std::min(w, (b + 1) << 6);
                 for (int32_t x = b << 6; x < end; x += 8) {
-                    const int32_t count = std::min(8, end - x);
-                    if (count == 8) {
-                        uint64_t eight = 0;
-                        std::memcpy(&eight, grow + x, sizeof eight);
-                        if (eight == 0)
-                            continue;
-                    }
                     const uint8_t inside = mrow[x >> 3];
                     if (inside == 0)
                         continue;
-                    for (int32_t i = 0; i < count; ++i) {
-                        const uint8_t level = grow[x + i];
-                        if (level == 0 || (inside & (0x80 >> i)) == 0)
-                            continue;
-                        uint8_t* t = fades.data() + static_cast<size_t>(level) * 768;
-                        if (!fadeMade[level]) {
-                            TBitOps::fadeBytes(cr, cg, cb,
-                                               level * static_cast<double>(bandPercent) / 255, t);
-                            fadeMade[level] = true;
-                        }
-                        uint8_t* p = row + static_cast<std::ptrdiff_t>(x + i) * 3;
-                        p[0] = t[p[0]];
-                        p[1] = t[256 + p[1]];
-                        p[2] = t[512 + p[2]];
+                    if (end - x < 8) {
+                        for (int32_t i = 0; i < end - x; ++i)
+                            if ((inside & (0x80 >> i)) != 0)
+                                blendPixel(row + static_cast<std::ptrdiff_t>(x + i) * 3,
+                                           grow[x + i]);
+                        continue;
                     }
+                    uint64_t eight = 0;
+                    std::memcpy(&eight, grow + x, sizeof eight);
+                    eight &= kMaskBytes[inside];
+                    if (eight == 0)
+                        continue;
+                    uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+                    for (int32_t i = 0; i < 8; ++i, eight >>= 8)
+                        blendPixel(p + 3 * i, static_cast<uint8_t>(eight));
                 }
+                if (!greyMarked)
+                    continue;
+                if (greyW - (b << 6) >= 64)
+                    std::memset(grow + (b << 6), 0, 64);
+                else
+                    std::memset(grow + (b << 6), 0, static_cast<std::size_t>(greyW - (b << 6)));
+                blocks[b >> 6] &= ~(uint64_t{1} << (b & 63));
             }
         }
     }

@@ -133,6 +133,8 @@ private:
     // kept while the colour and the share stay.
     std::vector<uint8_t> fades;
     std::array<bool, 256> fadeMade{};
+    // The grey levels the band being drawn writes, whose tables the blend needs.
+    std::array<bool, 256> levelsUsed{};
     TColor fadeColour = 0;
     int32_t fadePercent = -1;
     // The grey bitmap holds zero outside the blocks bandBlocks marks (its size as greyWidth and

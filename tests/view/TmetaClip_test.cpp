@@ -361,6 +361,40 @@ TEST_F(MaskTest, ABandAfterAnotherIsTheBandDrawnAlone) {
     }
 }
 
+// A band drawn while the mask still has the size of a smaller view blends only where the mask
+// reaches, but its greys go further: once the mask is rendered for the whole view, the next
+// band is still the band drawn alone, with nothing of those greys left over.
+TEST_F(MaskTest, ABandAfterOneTheOldMaskCutShortIsTheBandDrawnAlone) {
+    const std::string file = drawing("wide.dra", [](TgobArray& g) {
+        g.add(obPolygon, TpolyXyValues{Txyvalues{{5, 5}, {5, 75}, {140, 75}, {140, 5}, {5, 5}}});
+    });
+    TmetaClip again(*ini);
+    TmetaClip alone(*ini);
+    ASSERT_TRUE(again.loadFromFile(file));
+    again.refreshClip(view);
+    // The window grew to the right and down; the mask keeps its 100 x 80 pixels.
+    bm.resize(150, 110, gfx::PixelFormat::Bgr24);
+    view.box = TRect{0, 0, 150, 110};
+    ASSERT_TRUE(alone.loadFromFile(file));
+    for (TmetaClip* c : {&again, &alone}) {
+        c->showBoundary = true;
+        c->boundaryMM = 0;
+    }
+    const auto draw = [this](TmetaClip& clip, double mm) {
+        clip.bandMM = mm;
+        std::memset(bm.bits(), 255, bm.sizeBytes());
+        clip.DrawBoundary(view);
+        return std::vector<uint8_t>(bm.bits(), bm.bits() + bm.sizeBytes());
+    };
+    const std::vector<uint8_t> cutShort = draw(again, 12);
+    again.refreshClip();
+    alone.refreshClip(view);
+    ASSERT_EQ(again.getBm()->width(), 150);
+    const std::vector<uint8_t> expected = draw(alone, 1);
+    EXPECT_NE(cutShort, expected);
+    EXPECT_EQ(draw(again, 1), expected);
+}
+
 TEST_F(MaskTest, ThinBoundaryStillDrawsOnePixelAndZeroBandDrawsNothing) {
     TmetaClip clip(*ini);
     ASSERT_TRUE(clip.loadFromFile(drawing("hole.dra", squareWithHole)));

@@ -596,7 +596,25 @@ bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& b
             r.x1 = b;
         }
     };
+    // A piece the same as the one before it in every set (the end discs of an outline that
+    // closes on its first point) raises nothing more: raising twice is raising once.
+    const auto sameAsBefore = [&](std::size_t k) {
+        for (std::size_t p = 0; p < passes; ++p) {
+            const std::size_t a = p * count + k - 1;
+            const std::size_t b = a + 1;
+            if (polys.counts[a] != polys.counts[b] ||
+                !std::equal(
+                    polys.pts.begin() + static_cast<std::ptrdiff_t>(starts[a]),
+                    polys.pts.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+                    polys.pts.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+                    [](const FixPt& u, const FixPt& v) { return u.x == v.x && u.y == v.y; }))
+                return false;
+        }
+        return true;
+    };
     for (std::size_t k = 0; k < count && fits; ++k) {
+        if (k > 0 && sameAsBefore(k))
+            continue;
         Reach* rr = reach.data() + bases[k];
         const int32_t top = tops[k];
         const int32_t height = heights[k];
