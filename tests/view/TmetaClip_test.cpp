@@ -244,8 +244,25 @@ TEST_F(MaskTest, TheBandIsItsPenPassesDrawnOneOverAnother) {
               TpolyXyValues{
                   Txyvalues{{60, 20}, {60, 21}, {70, 21}, {70, 23}, {80, 23}, {80, 60}, {60, 20}}});
     };
+    const auto edges = [](TgobArray& g) {
+        // Corners one shape moved whole pixels at many places, some just inside the view's
+        // edges, where the pens at the corner are cut or only just not.
+        g.add(obPolygon, TpolyXyValues{Txyvalues{{4, 4},
+                                                 {4, 76},
+                                                 {10, 72},
+                                                 {16, 77},
+                                                 {22, 73},
+                                                 {28, 78},
+                                                 {95, 76},
+                                                 {97, 40},
+                                                 {90, 3},
+                                                 {50, 6},
+                                                 {4, 4}}});
+    };
     const std::vector<Case> cases = {
         {"hole, 20 pixels", squareWithHole, 5, gfx::RGB(255, 0, 0), 35},
+        {"edges, 3 pixels", edges, 0.75, gfx::RGB(255, 0, 0), 35},
+        {"edges, 5 pixels", edges, 1.25, gfx::RGB(0, 90, 200), 60},
         {"upright, 20 pixels", upright, 5, gfx::RGB(255, 0, 0), 35},
         {"upright, 3 pixels", upright, 0.75, gfx::RGB(0, 90, 200), 60},
         {"slanted, 20 pixels", slanted, 5, gfx::RGB(0, 90, 200), 60},

@@ -612,9 +612,145 @@ bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& b
         }
         return true;
     };
+    // Pieces of many sides (the discs at an outline's corners) are mostly one shape moved by
+    // whole pixels, with every pass: exact arithmetic gives a moved piece the same pixels moved,
+    // so such a piece's levels are worked out once, as a stamp, and each copy raises the picture
+    // by the stamp row by row. Only for pieces well inside the box, whose rows and columns
+    // nothing cuts.
+    struct Stamp {
+        std::size_t source = 0; // the piece it was made from, placed where that piece lies
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> levels;
+        std::vector<Reach> rows; // each row's reach, in the columns of the source piece
+    };
+    thread_local std::vector<Stamp> stamps;
+    std::size_t stampCount = 0;
+    const auto inside = [&](std::size_t k, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+        x0 = y0 = std::numeric_limits<int64_t>::max();
+        x1 = y1 = std::numeric_limits<int64_t>::min();
+        for (std::size_t p = 0; p < passes; ++p) {
+            const std::size_t poly = p * count + k;
+            for (std::size_t i = starts[poly]; i < starts[poly + 1]; ++i) {
+                x0 = std::min(x0, polys.pts[i].x);
+                y0 = std::min(y0, polys.pts[i].y);
+                x1 = std::max(x1, polys.pts[i].x);
+                y1 = std::max(y1, polys.pts[i].y);
+            }
+        }
+        return x0 <= x1 && x0 > 16 * (int64_t{box.left} + 1) &&
+               x1 < 16 * (int64_t{box.right} - 1) && y0 > 16 * (int64_t{box.top} + 1) &&
+               y1 < 16 * (int64_t{box.bottom} - 1);
+    };
+    // Whether piece k is the stamp's source moved by (dx, dy) whole pixels in every pass.
+    const auto movedCopy = [&](const Stamp& st, std::size_t k, int64_t& dx, int64_t& dy) {
+        const std::size_t j = st.source;
+        dx = polys.pts[starts[k]].x - polys.pts[starts[j]].x;
+        dy = polys.pts[starts[k]].y - polys.pts[starts[j]].y;
+        if (dx % 16 != 0 || dy % 16 != 0)
+            return false;
+        for (std::size_t p = 0; p < passes; ++p) {
+            const std::size_t a = p * count + j;
+            const std::size_t b = p * count + k;
+            if (polys.counts[a] != polys.counts[b])
+                return false;
+            const FixPt* u = &polys.pts[starts[a]];
+            const FixPt* v = &polys.pts[starts[b]];
+            for (std::size_t i = 0; i < starts[a + 1] - starts[a]; ++i)
+                if (v[i].x - u[i].x != dx || v[i].y - u[i].y != dy)
+                    return false;
+        }
+        dx /= 16;
+        dy /= 16;
+        return true;
+    };
+    // A stamp of piece k: its passes' spans, each pixel at the highest value of a pass reaching
+    // it. False (no stamp) where the pieces are not of the kind this function takes.
+    const auto makeStamp = [&](std::size_t k, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                               Stamp& st) {
+        st.source = k;
+        st.left = static_cast<int32_t>(floorDiv(x0, 16));
+        st.top = static_cast<int32_t>(floorDiv(y0, 16));
+        st.width = static_cast<int32_t>(ceilDiv(x1, 16)) - st.left + 1;
+        st.height = static_cast<int32_t>(ceilDiv(y1, 16)) - st.top + 1;
+        st.levels.assign(static_cast<std::size_t>(st.width) * static_cast<std::size_t>(st.height),
+                         0);
+        st.rows.assign(static_cast<std::size_t>(st.height), Reach{0, 0});
+        for (std::size_t p = 0; p < passes; ++p) {
+            calls.clear();
+            const std::size_t poly = p * count + k;
+            if (!convexSpans(&polys.pts[starts[poly]], starts[poly + 1] - starts[poly], box, xLo,
+                             xHi, sign, Record{calls}))
+                return false;
+            const uint8_t v = values[p];
+            for (const Call& c : calls) {
+                if (c.y0 < st.top || c.y1 >= st.top + st.height || c.x0 < st.left ||
+                    c.x1 > st.left + st.width)
+                    return false;
+                for (int32_t y = c.y0; y <= c.y1; ++y) {
+                    const auto i = static_cast<std::size_t>(y - st.top);
+                    uint8_t* row = st.levels.data() + i * static_cast<std::size_t>(st.width) +
+                                   (c.x0 - st.left);
+                    for (int32_t x = 0; x < c.x1 - c.x0; ++x)
+                        row[x] = std::max(row[x], v);
+                    Reach& r = st.rows[i];
+                    r = r.x0 < r.x1 ? Reach{std::min(r.x0, c.x0), std::max(r.x1, c.x1)}
+                                    : Reach{c.x0, c.x1};
+                }
+            }
+        }
+        return true;
+    };
+    // Raises the picture by the stamp moved by (dx, dy), as piece k; false (nothing written)
+    // where the piece would reach past the rows kept for it.
+    const auto applyStamp = [&](const Stamp& st, std::size_t k, int32_t dx, int32_t dy) {
+        const int32_t first = st.top + dy;
+        if (first < tops[k] || first + st.height > tops[k] + heights[k])
+            return false;
+        Reach* rr = reach.data() + bases[k];
+        for (int32_t i = 0; i < st.height; ++i) {
+            const Reach& r = st.rows[static_cast<std::size_t>(i)];
+            if (r.x0 >= r.x1)
+                continue;
+            const int32_t y = first + i;
+            rr[y - tops[k]] = {r.x0 + dx, r.x1 + dx};
+            const uint8_t* from = st.levels.data() +
+                                  static_cast<std::size_t>(i) * static_cast<std::size_t>(st.width) +
+                                  (r.x0 - st.left);
+            uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride + (r.x0 + dx);
+            for (int32_t x = 0; x < r.x1 - r.x0; ++x)
+                row[x] = std::max(row[x], from[x]);
+        }
+        return true;
+    };
     for (std::size_t k = 0; k < count && fits; ++k) {
         if (k > 0 && sameAsBefore(k))
             continue;
+        int64_t bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+        if (polys.counts[k] > 4 && inside(k, bx0, by0, bx1, by1)) {
+            bool done = false;
+            for (std::size_t i = 0; i < stampCount && !done; ++i) {
+                int64_t dx = 0, dy = 0;
+                if (movedCopy(stamps[i], k, dx, dy))
+                    done = applyStamp(stamps[i], k, static_cast<int32_t>(dx),
+                                      static_cast<int32_t>(dy));
+            }
+            // A new shape: kept while there is room for a few.
+            constexpr std::size_t kStamps = 4;
+            if (!done && stampCount < kStamps) {
+                if (stamps.size() <= stampCount)
+                    stamps.resize(stampCount + 1);
+                Stamp& st = stamps[stampCount];
+                if (makeStamp(k, bx0, by0, bx1, by1, st)) {
+                    ++stampCount;
+                    done = applyStamp(st, k, 0, 0);
+                }
+            }
+            if (done)
+                continue;
+        }
         Reach* rr = reach.data() + bases[k];
         const int32_t top = tops[k];
         const int32_t height = heights[k];

@@ -84,8 +84,10 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
 // values falling from set to set. Each piece is taken through all the sets in turn, its rows
 // walked once a set: of a row only the pixels beyond those it reached in the sets before are
 // written, and a piece that is one run of the same rows in every set (between upright sides)
-// has its row of levels worked out once and written down the run. The reach of each piece, row by
-// row, is appended to reached. False (the rows partly raised) where a polygon is not convex, the
+// has its row of levels worked out once and written down the run; a piece of many sides that is
+// an earlier one moved by whole pixels in every set (the discs at an outline's corners), both well
+// inside box, raises the rows by that piece's levels worked out once. The reach of each piece, row
+// by row, is appended to reached. False (the rows partly raised) where a polygon is not convex, the
 // pieces do not all turn one way, or a piece reaches past the rows the narrowest leaves room for.
 [[nodiscard]] bool raiseNestedPieces(const FixPolys& polys, std::size_t passes, const TRect& box,
                                      const uint8_t* values, uint8_t* rows, std::ptrdiff_t stride,
