@@ -66,6 +66,7 @@
 #include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
 #include "ukdata/TprojectionBase.h"
+#include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
@@ -340,6 +341,8 @@ void TVantorForm::doMessage(int kind, const std::string& text) {
         bringToFront();
         return;
     }
+    // Another program's message may change the live layer: undo must find it as it was opened.
+    TbackUpLive::takeEveryPending();
     if (macro)
         shell::runCopyData(*macro, text, *this);
     // A test that drives the program reads afterwards, through the layout, what is still to come.
@@ -728,6 +731,8 @@ bool editingText(const plat::ui::TCustomForm& form) {
 } // namespace
 
 void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    // A key may change the live layer: undo must find it as it was opened.
+    TbackUpLive::takeEveryPending();
     if (!mapPage || editingText(*this) || !selected() || selected()->id != 1)
         return;
     if (key == plat::ui::VK_ESCAPE && mapPage->sidepanel && mapPage->sidepanel->escapeSelection()) {
@@ -749,6 +754,7 @@ void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shi
 }
 
 void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    TbackUpLive::takeEveryPending();
     if (!mapPage || !mapPage->drawman || editingText(*this))
         return;
     TnavOps* nav = mapPage->drawman->toolMan->navOps.get();
@@ -841,6 +847,9 @@ void TVantorForm::placeAddressMarker() {
 }
 
 void TVantorForm::FormMouseActivate(TObject* sender) {
+    // A press (on any of the program's windows) may change the live layer: undo must find it as
+    // it was opened.
+    TbackUpLive::takeEveryPending();
     // Only presses on this window count: not those on a pop-up over it (the start list's own
     // file picker among them), and not while the list carries out a choice.
     auto* target = dynamic_cast<plat::ui::TControl*>(sender);
@@ -856,6 +865,8 @@ void TVantorForm::FormMouseActivate(TObject* sender) {
 void TVantorForm::doMacros(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         log2.log("macro " + line);
+    // A script may change the live layer: undo must find it as it was opened.
+    TbackUpLive::takeEveryPending();
     if (macro)
         shell::doMacros(*macro, lines, *this);
 }

@@ -118,8 +118,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
 
     drawman =
         std::make_unique<TdrawMan>(ms, project && project->live ? project->live->fg : nullptr);
-    // The live layer as the project opened it is where undo stops.
-    drawman->bul->setBaseline();
+    // The live layer as the project opened it is where undo stops; its state is taken once the
+    // first map is on the screen (or before any input, script or store use that comes sooner).
+    drawman->bul->setBaselineLater();
     log("create c");
 
     toolPick = new TtoolPick(this, ms, drawman->toolMan->toolsini.get());
@@ -358,7 +359,9 @@ void TmapPage2::doResize(plat::TObject*) {
     drawman->HeightChanged();
     if (awaitingFirstView && project && project->layers) {
         project->layers->holdLayers = true;
+        drawman->toolMan->holdLive = true;
         drawman->toolMan->Redraw();
+        drawman->toolMan->holdLive = false;
         project->layers->holdLayers = false;
     } else {
         drawman->toolMan->Redraw();
@@ -437,6 +440,8 @@ void TmapPage2::firstView() {
             const double bw = g.x2 - g.x1;
             const double bh = g.y2 - g.y1;
             view->setscale(bw <= 0 && bh <= 0 ? 10000 : fit(bw, bh, 1));
+            // Undo stops at the project as opened, not at the recovered layer.
+            drawman->bul->ensureTaken();
             if (project->live)
                 project->live->load(g);
             // The recovered objects are work nobody saved: they count as a change (closing asks

@@ -107,8 +107,8 @@ public:
     // unsaved.
     bool recoveredLive = false;
     // The main window has asked for the first view (the project's place and scale): until it
-    // is set, a layout draws the view without its layers, which would only be the default view
-    // drawn for nothing (for a tile service, tiles fetched that nobody looks at).
+    // is set, a layout draws the view without its layers and the live layer, which would only be
+    // the default view drawn for nothing (for a tile service, tiles fetched that nobody looks at).
     bool awaitingFirstView = false;
     // The project's first view was asked for, and since then drawn whole once (the log's
     // "first map drawn" mark; the draws before it were of the window's layout).

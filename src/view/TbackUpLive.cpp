@@ -28,6 +28,15 @@ const char* const kBaseTable = "base";
 // How long after setBaseline the base row is written when no row asks for it sooner: past the
 // first map of the layer just read.
 constexpr uint32_t kBaseDelayMs = 2000;
+// How long after setBaselineLater the state is taken when nothing asks for it sooner: past the
+// first map of the layer just opened.
+constexpr uint32_t kTakeDelayMs = 3000;
+
+// The stores whose state is still to be taken.
+std::vector<TbackUpLive*>& waitingToTake() {
+    static std::vector<TbackUpLive*> stores;
+    return stores;
+}
 
 std::string folderOf(const std::string& file) {
     const std::size_t slash = file.rfind('/');
@@ -187,6 +196,10 @@ TbackUpLive::~TbackUpLive() {
     cancelTimers();
     if (baseTimer)
         baseTimer->setEnabled(false);
+    if (takeTimer)
+        takeTimer->setEnabled(false);
+    auto& waiting = waitingToTake();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
     if (db) {
         db->Delete(kTable, "");
         db->Delete(kBaseTable, "");
@@ -229,6 +242,7 @@ void TbackUpLive::truncateAbove(int32_t serial) {
 }
 
 void TbackUpLive::writeBase() {
+    ensureTaken();
     basePending_ = false;
     if (baseTimer)
         baseTimer->setEnabled(false);
@@ -243,6 +257,7 @@ void TbackUpLive::writeBase() {
 }
 
 bool TbackUpLive::overwriteNewest() {
+    ensureTaken();
     std::vector<uint8_t> since;
     if (!mirror->record(*fg, since))
         return true; // the newest row already leads to the layer as it is
@@ -264,6 +279,7 @@ bool TbackUpLive::overwriteNewest() {
 }
 
 void TbackUpLive::discardUnrecorded() {
+    ensureTaken();
     std::vector<uint8_t> since;
     if (mirror->record(*fg, since))
         mirror->apply(since, false, fg);
@@ -274,6 +290,7 @@ void TbackUpLive::save(const std::string& clue) {
 }
 
 bool TbackUpLive::addRow(const std::string& clue, bool onlyAdded) {
+    ensureTaken();
     if (!db || !fg)
         return false;
     // A row is a step from the base: a recovery needs the base before it. The record below
@@ -309,6 +326,7 @@ void TbackUpLive::DelayedSave(const std::string& clue) {
 }
 
 void TbackUpLive::DelayedSave(int32_t seconds, const std::string& clue) {
+    ensureTaken();
     cancelTimers();
     fclue = clue;
     startTimer(timer, static_cast<uint32_t>(seconds < 1 ? 1 : seconds) * 1000u,
@@ -318,6 +336,7 @@ void TbackUpLive::DelayedSave(int32_t seconds, const std::string& clue) {
 }
 
 void TbackUpLive::DelayedMinorSave(const std::string& clue) {
+    ensureTaken();
     if (minorTimer)
         minorTimer->setEnabled(false);
     fclue = clue;
@@ -357,6 +376,7 @@ void TbackUpLive::applyPending() {
 }
 
 bool TbackUpLive::walkTo(int32_t serial, TgobArray* g) {
+    ensureTaken();
     int32_t steps = 0;
     bool onlyObjects = g != nullptr;
     lastMoveKnown = false;
@@ -392,6 +412,7 @@ bool TbackUpLive::takeLastMove(TslotChange& out) {
 }
 
 bool TbackUpLive::undo() {
+    ensureTaken();
     if (!fg || !db)
         return false;
     // A pending save is the edit this undo takes back: it is stored first, also when it is the
@@ -462,7 +483,22 @@ void TbackUpLive::clear() {
 }
 
 void TbackUpLive::setBaseline() {
-    if (fg)
+    baseline(false);
+}
+
+void TbackUpLive::setBaselineLater() {
+    baseline(fg && db && plat::ui::hasApplication());
+}
+
+void TbackUpLive::baseline(bool later) {
+    auto& waiting = waitingToTake();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    if (takeTimer)
+        takeTimer->setEnabled(false);
+    // Until a later take, an empty state stands in for the layer's, and every use of the store
+    // takes it first.
+    takePending_ = later;
+    if (fg && !later)
         mirror->take(*fg);
     else
         mirror->clear();
@@ -478,10 +514,43 @@ void TbackUpLive::setBaseline() {
     // The state is what undo needs; the file's copy of it waits for the message loop, when
     // there is one.
     basePending_ = true;
-    if (plat::ui::hasApplication())
+    if (later) {
+        if (baseTimer)
+            baseTimer->setEnabled(false);
+        waiting.push_back(this);
+        startTimer(takeTimer, kTakeDelayMs, &TbackUpLive::doTakeTimer);
+    } else if (plat::ui::hasApplication()) {
         startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
-    else
+    } else {
         writeBase();
+    }
+}
+
+void TbackUpLive::ensureTaken() {
+    if (!takePending_)
+        return;
+    takePending_ = false;
+    if (takeTimer)
+        takeTimer->setEnabled(false);
+    auto& waiting = waitingToTake();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    if (fg)
+        mirror->take(*fg);
+    else
+        mirror->clear();
+    // The file's copy follows as setBaseline has it.
+    if (basePending_ && db && plat::ui::hasApplication())
+        startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
+}
+
+void TbackUpLive::takeEveryPending() {
+    // Each take leaves the list.
+    while (!waitingToTake().empty())
+        waitingToTake().front()->ensureTaken();
+}
+
+void TbackUpLive::doTakeTimer(TObject*) {
+    ensureTaken();
 }
 
 void TbackUpLive::writePendingBase() {
@@ -522,6 +591,7 @@ bool TbackUpLive::load(int32_t serial) {
 }
 
 bool TbackUpLive::retrieve(TgobArray& g, int32_t serial) {
+    ensureTaken();
     cancelTimers();
     if (!db || serial < 1 || serial > fcnt)
         return false;

@@ -115,6 +115,17 @@ public:
     // is written a little later from the message loop, or before the first row if that comes
     // sooner, so that a large layer's first map does not wait for it.
     void setBaseline();
+    // The same for a layer just opened with the window: the state is taken from the message
+    // loop a little later, or before the store is used, so that a large layer's first map does
+    // not wait for it. The caller sees that takeEveryPending runs before anything else can
+    // change the layer (the main window: before each key and button press, script and other
+    // program's message). Without a message loop the state is taken at once.
+    void setBaselineLater();
+    // Takes the state that setBaselineLater left to be taken, if it is still to be taken.
+    void ensureTaken();
+    [[nodiscard]] bool takePending() const { return takePending_; }
+    // Takes the state of every store still to take it.
+    static void takeEveryPending();
     // Writes the base row now if it is still to be written.
     void writePendingBase();
     [[nodiscard]] bool basePending() const { return basePending_; }
@@ -135,6 +146,7 @@ public:
     void doTimer(TObject* sender);
     void doMinorTimer(TObject* sender);
     void doBaseTimer(TObject* sender);
+    void doTakeTimer(TObject* sender);
 
 private:
     std::unique_ptr<TliteDB> db;
@@ -149,7 +161,9 @@ private:
     std::unique_ptr<plat::ui::TTimer> timer;
     std::unique_ptr<plat::ui::TTimer> minorTimer;
     std::unique_ptr<plat::ui::TTimer> baseTimer;
+    std::unique_ptr<plat::ui::TTimer> takeTimer;
     bool basePending_ = false;
+    bool takePending_ = false;
     std::string fclue;
     bool isMajorUpdate = false;
     plat::TStringList fList;
@@ -168,6 +182,8 @@ private:
     // given; false when a row is missing or damaged (the position stays where it got to).
     bool walkTo(int32_t serial, TgobArray* g);
     void writeBase();
+    // setBaseline's work, the state taken at once or left to be taken later.
+    void baseline(bool later);
     void changed();
     void needRedraw();
 };

@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace qv {
 
@@ -36,7 +41,7 @@ template <class T> void putValue(std::vector<uint8_t>& out, T v) {
     std::memcpy(out.data() + k, &v, sizeof v);
 }
 
-void putBytes(std::vector<uint8_t>& out, const uint8_t* p, std::size_t n) {
+template <class Bytes> void putBytes(Bytes& out, const uint8_t* p, std::size_t n) {
     if (n > 0)
         out.insert(out.end(), p, p + n);
 }
@@ -209,11 +214,70 @@ public:
         b[2] = std::max(b[2], gob.x2.value());
         b[3] = std::max(b[3], gob.y2.value());
     }
+    // Widens by the box other objects filled (their order makes no difference).
+    void widen(const TboundsOf& other) {
+        if (!other.started)
+            return;
+        if (!started) {
+            *this = other;
+            return;
+        }
+        b[0] = std::min(b[0], other.b[0]);
+        b[1] = std::min(b[1], other.b[1]);
+        b[2] = std::max(b[2], other.b[2]);
+        b[3] = std::max(b[3], other.b[3]);
+    }
     double b[4] = {0, 0, 0, 0};
 
 private:
     bool started = false;
 };
+
+// A whole layer is taken in parts on the cores this program may use (at most eight), each part
+// at least this many objects: most of the taking is the first touch of the arena's fresh pages,
+// which the system fills for each thread on its own core.
+constexpr std::size_t kTakePart = 4096;
+
+std::size_t takeParts(std::size_t objects) {
+    std::size_t cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+#endif
+    return std::clamp<std::size_t>(std::min(cores, objects / kTakePart), 1, 8);
+}
+
+// Runs work(part) for each part, the first on the caller's thread; the first exception a part
+// throws is thrown again once every part has ended.
+template <class Work> void forEachPart(std::size_t parts, Work&& work) {
+    std::vector<std::exception_ptr> failed(parts);
+    const auto run = [&](std::size_t k) {
+        try {
+            work(k);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    std::size_t k = 1;
+    try {
+        for (; k < parts; ++k)
+            threads.emplace_back(run, k);
+    } catch (...) {
+        // No more threads to be had: the caller does the rest.
+        for (; k < parts; ++k)
+            run(k);
+    }
+    run(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
 
 // The collection's objects in order, its empty slots closed first.
 std::vector<Tgob*> mirrorGapsClosed(TgobArray& g) {
@@ -276,14 +340,43 @@ void TgobMirror::take(TgobArray& g) {
     // From an empty state every object is new: the blocks go straight into the arena, where a
     // recorded step would copy each twice on the way (a whole layer's worth each time).
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
+    const std::size_t n = now.size();
     // Room for the objects that edits add next, so that the first does not copy every entry.
-    entries.reserve(now.size() + now.size() / 8);
-    TboundsOf box;
-    for (Tgob* gob : now) {
-        box.widen(*gob);
-        const std::vector<uint8_t>& block = gm.objectBlock(*gob);
-        entries.push_back(appendBlock(block.data(), block.size(), gob));
+    entries.reserve(n + n / 8);
+    entries.resize(n);
+    // Each part composes its objects twice: once for their sizes, so that the arena is made
+    // once at its size, and once into its place there. Each has its own scratch.
+    const std::size_t parts = takeParts(n);
+    std::vector<std::unique_ptr<TgobMem>> scratch;
+    for (std::size_t k = 0; k < parts; ++k)
+        scratch.push_back(std::make_unique<TgobMem>());
+    std::vector<TboundsOf> boxes(parts);
+    const auto from = [&](std::size_t k) { return n * k / parts; };
+    forEachPart(parts, [&](std::size_t k) {
+        for (std::size_t i = from(k); i < from(k + 1); ++i) {
+            boxes[k].widen(*now[i]);
+            const std::vector<uint8_t>& block = scratch[k]->objectBlock(*now[i]);
+            entries[i] = {now[i], 0, static_cast<uint32_t>(block.size())};
+        }
+    });
+    uint64_t total = 0;
+    for (Tentry& e : entries) {
+        e.at = total;
+        total += e.size;
     }
+    arena.reserve(total + total / 8);
+    arena.resize(total);
+    forEachPart(parts, [&](std::size_t k) {
+        for (std::size_t i = from(k); i < from(k + 1); ++i) {
+            const std::vector<uint8_t>& block = scratch[k]->objectBlock(*now[i]);
+            if (block.size() != entries[i].size)
+                throw std::logic_error("TgobMirror: an object's block changed while taken");
+            std::memcpy(arena.data() + entries[i].at, block.data(), block.size());
+        }
+    });
+    TboundsOf box;
+    for (const TboundsOf& b : boxes)
+        box.widen(b);
     gm.collectionPart(g, part);
     std::copy(std::begin(box.b), std::end(box.b), bounds);
 }
@@ -296,7 +389,7 @@ TgobMirror::Tentry TgobMirror::appendBlock(const uint8_t* block, std::size_t siz
 }
 
 void TgobMirror::compact() {
-    std::vector<uint8_t> fresh;
+    Tarena fresh;
     fresh.reserve(arena.size() - garbage);
     for (Tentry& e : entries) {
         const uint64_t from = e.at;

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -80,6 +83,21 @@ public:
     bool appliedPart = false;
 
 private:
+    // Bytes that a resize leaves as they are, to be written next: the arena of a whole layer is
+    // hundreds of megabytes, and zeroing it first would touch every page twice.
+    template <class T> struct TunsetAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = TunsetAllocator<U>; };
+        TunsetAllocator() = default;
+        template <class U> TunsetAllocator(const TunsetAllocator<U>&) noexcept {}
+        template <class U, class... A> void construct(U* p, A&&... a) {
+            if constexpr (sizeof...(A) == 0)
+                ::new (static_cast<void*>(p)) U;
+            else
+                ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using Tarena = std::vector<uint8_t, TunsetAllocator<uint8_t>>;
+
     struct Tentry {
         const Tgob* gob = nullptr; // a hint, never read through
         uint64_t at = 0;           // offset of the block in `arena`
@@ -90,7 +108,7 @@ private:
     std::vector<Tentry> entries;
     // The blocks, appended as they come; those of removed objects are left as garbage until it
     // outweighs the rest.
-    std::vector<uint8_t> arena;
+    Tarena arena;
     uint64_t garbage = 0;
     std::vector<uint8_t> part;
     double bounds[4] = {0, 0, 0, 0};

@@ -703,12 +703,12 @@ void TtoolMan::liveRepaint() {
         viewRect = screenRect(*v, wx1, wy1, wx2, wy2);
     }
     seterr("a");
-    const bool counting = showOverlaps && v && g && g->count() > 0;
+    const bool counting = showOverlaps && v && g && g->count() > 0 && !holdLive;
     liveMan->forgetLastDraw();
     if (editOps)
         editOps->extractBox = viewRect;
     seterr("b");
-    if (onRedrawLivelayer && v) {
+    if (onRedrawLivelayer && v && !holdLive) {
         const ViewTarget target(*v, *liveBm, liveCanvas.get());
         v->box = viewRect;
         v->centrex = (wx1 + wx2) / 2;

@@ -120,6 +120,8 @@ public:
     bool allowMultiple = true;
     // Set by the owner when the live layer shows where its polygons overlap.
     bool showOverlaps = false;
+    // While set, a redraw leaves the live layer out (the window's layout before its first view).
+    bool holdLive = false;
     // The view's screen rectangle, recomputed on each live repaint.
     TRect viewRect{};
     // Full redraws run (pans among them), redraw requests dropped, view repaints asked for.

@@ -7,7 +7,12 @@
 #include "cells/CellsData.h"
 #include "drawman/TdrawMan.h"
 #include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
 #include "support/TimeRatio.h"
+#include "view/TbackUpLive.h"
 #include "view/TtoolMan.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +163,29 @@ TEST_F(FirstMap, IsNotDrawnAgainWhenNothingChanged) {
         EXPECT_FALSE(tools().redrawWaiting());
         closeAll();
     }
+}
+
+// A start script runs before the first map, while the undo store's state of the layer the window
+// opened with is still to be taken: its edit is undone to that layer all the same, and done again.
+TEST_F(FirstMap, AStartScriptsEditIsUndoneToTheLayerAsOpened) {
+    const std::string script = home->writeFile(
+        "add.script", "command=add object\r\nobject type=polygon\r\n"
+                      "xy=100,100 100,200 200,200 200,100\r\ncaption=From the script\r\n");
+    startUpProject.clear();
+    startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+    open(script);
+    ASSERT_NE(form->mapPage, nullptr);
+    runFor(300);
+    ASSERT_TRUE(project && project->live && project->live->fg);
+    TgobArray& live = *project->live->fg;
+    ASSERT_EQ(live.getcount(), 1);
+    TbackUpLive& store = *form->mapPage->drawman->bul;
+    ASSERT_TRUE(store.undo());
+    EXPECT_EQ(live.getcount(), 0);
+    ASSERT_TRUE(store.redo());
+    ASSERT_EQ(live.getcount(), 1);
+    EXPECT_EQ(live.getItem(0)->caption(), "From the script");
+    closeAll();
 }
 
 } // namespace

@@ -267,6 +267,41 @@ TEST_F(UndoStore, UndoFromTheFirstEditReturnsToTheLoadedLayer) {
     EXPECT_EQ(g.getcount(), 0);
 }
 
+// A baseline left to be taken later is the layer as it stood when it was set, whether the timer
+// takes it or a press, a script or another program's message has it taken first: the first
+// edit after it is undone to that layer, and a recovery rebuilds the edit from it.
+TEST_F(UndoStore, ABaselineTakenLaterIsTheLayerAsItWasSet) {
+    for (const bool byTimer : {true, false}) {
+        SCOPED_TRACE(byTimer ? "taken by the timer" : "taken before an input");
+        TgobArray g;
+        auto b = store(g);
+        for (const char* c : {"p", "q", "r"})
+            draw(g, c);
+        b->setBaselineLater();
+        ASSERT_TRUE(b->takePending());
+        if (byTimer) {
+            hb->advance(1000);
+            EXPECT_TRUE(b->takePending()) << "not yet: the first map comes first";
+            hb->advance(5000);
+        } else {
+            TbackUpLive::takeEveryPending();
+        }
+        ASSERT_FALSE(b->takePending());
+        draw(g, "s");
+        b->save("new object");
+        {
+            TrestoreLive restored(file);
+            ASSERT_TRUE(restored.ffound);
+            EXPECT_EQ(names(*restored.fg), "p q r s");
+        }
+        ASSERT_TRUE(b->undo());
+        EXPECT_EQ(names(g), "p q r");
+        EXPECT_EQ(b->position(), 0);
+        ASSERT_TRUE(b->redo());
+        EXPECT_EQ(names(g), "p q r s");
+    }
+}
+
 // The layer's whole block, its bounds as the collection finds them. The count of data ids handed
 // out is left out: it only ever grows, so that an id once given is never given again.
 std::vector<uint8_t> blockOf(TgobArray& g) {

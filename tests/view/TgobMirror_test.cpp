@@ -33,9 +33,10 @@ void fillLayer(TgobArray& g, int32_t n) {
 using GobMirror = GobMemFixture;
 
 // Taking a layer gives the state that recording it from an empty state gives (objects, the
-// collection's own part and the bounds), and steps recorded from it go both ways.
+// collection's own part and the bounds), and steps recorded from it go both ways. The largest
+// layer is taken in parts on several threads where the machine has the cores.
 TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
-    for (const int32_t n : {0, 1, 40}) {
+    for (const int32_t n : {0, 1, 40, 30011}) {
         TgobMem gm;
         TgobArray g;
         fillLayer(g, n);
