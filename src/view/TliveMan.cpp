@@ -1189,6 +1189,11 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         if (view && onDrawLiveGob)
             onDrawLiveGob(view);
     };
+    // The lists keep their room from one redraw to the next; the first redraw of a layer takes
+    // it at once rather than growing into it.
+    reserveRoom(vis, items.size());
+    reserveRoom(captionBoxes, items.size());
+    reserveRoom(visInfo, items.size());
     bool moved = true;
     if (pan) {
         for (const DrawItem& it : items)
