@@ -404,9 +404,9 @@ TEST_F(VecDrawTest, AnIdFillFromTheDrawnRingEqualsOneFromTheViewsPixels) {
         // The pixels of the drawn ring are offered.
         bool offered;
     };
-    const Ring cell{{40.5, 30.5}, {43.5, 30.25}, {45.5, 31.5}, {46.5, 33.5}, {45.5, 35.5},
-                    {43.5, 36.5}, {41.5, 36.75}, {39.5, 35.5}, {38.5, 33.5}, {39.5, 31.5},
-                    {40.5, 30.5}};
+    const Ring cell{{40.5, 30.5}, {43.5, 30.25}, {45.5, 31.5},  {46.5, 33.5},
+                    {45.5, 35.5}, {43.5, 36.5},  {41.5, 36.75}, {39.5, 35.5},
+                    {38.5, 33.5}, {39.5, 31.5},  {40.5, 30.5}};
     const Case cases[] = {
         {.name = "a cell on half pixels", .rings = {cell}, .offered = true},
         {.name = "an open ring",
@@ -415,7 +415,8 @@ TEST_F(VecDrawTest, AnIdFillFromTheDrawnRingEqualsOneFromTheViewsPixels) {
         {.name = "vertices on the pixel of the one before",
          .rings = {{{80, 80}, {80.2, 80.1}, {90, 80}, {90.4, 80}, {85, 90}, {80, 80}}},
          .offered = true},
-        {.name = "a ring within one pixel", .rings = {{{20, 20}, {20.3, 20}, {20, 20.2}, {20, 20}}},
+        {.name = "a ring within one pixel",
+         .rings = {{{20, 20}, {20.3, 20}, {20, 20.2}, {20, 20}}},
          .offered = true},
         {.name = "half a pixel inside the left and top edges",
          .rings = {{{0.5, 0.5}, {6, 0.5}, {6, 7.5}, {0.5, 7.5}, {0.5, 0.5}}},
