@@ -9,7 +9,9 @@
 //   open     - the drawing added as a layer, or read into the live layer; its processor time,
 //              minor page faults and user-space cycles and instructions per object are printed
 //              after the runs, to tell work that grows from memory that is slower to reach;
-//   redraw   - a full redraw of the tool manager (all layers, then the live layer);
+//   redraw   - a full redraw of the tool manager (all layers, then the live layer); the clock is
+//              moved past the redraw throttle before the timing starts, so that a timer due
+//              meanwhile (the undo store's snapshot) runs in the idle time it would have had;
 //   pan      - an arrow key released over the map (left, then right, in turn);
 //   polygon  - a polygon drawn with the polygon tool: three clicks and the right click that
 //              finishes it, which adds it, stores the undo snapshot and repaints the live layer;
@@ -24,7 +26,8 @@
 // to the next (10 is linear), and each peer's time over our redraw of the passive layer.
 //
 // --map_sizes=N caps the largest size (1 000 000 when not given), so that a quick run can leave
-// the million out.
+// the million out; --map_repetitions=N runs every step N times (when not given, three times at a
+// million and five below), for the spread of a step on a busy machine.
 
 #include "bitmap/TosDraw.h"
 #include "cells/CellsData.h"
@@ -86,6 +89,8 @@ constexpr double kX0 = 500000;
 constexpr double kY0 = 200000;
 const int32_t kSizes[] = {10000, 100000, 1000000};
 int32_t largestSize = 1000000;
+// Repetitions of every step; 0 for the default.
+int32_t repetitions = 0;
 std::string folder;
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -246,8 +251,9 @@ public:
     void pastThrottle() { services->hb->advance(250); }
     void redraw() {
         pastThrottle();
-        dm->toolMan->Redraw();
+        redrawNow();
     }
+    void redrawNow() { dm->toolMan->Redraw(); }
     void pan() {
         pastThrottle();
         panel->setFocus();
@@ -444,9 +450,13 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-template <void (MapPage::*Step)()> void stepTimed(benchmark::State& state, int32_t n, int kind) {
+// The step, after an untimed preparation when one is given.
+template <void (MapPage::*Step)(), void (MapPage::*Before)() = nullptr>
+void stepTimed(benchmark::State& state, int32_t n, int kind) {
     MapPage& p = pageOf(n, kind);
     for (auto _ : state) {
+        if constexpr (Before != nullptr)
+            (p.*Before)();
         const auto start = std::chrono::steady_clock::now();
         const double cpu = cpuSeconds();
         (p.*Step)();
@@ -523,14 +533,14 @@ void registerAll() {
         StepFn fn;
     };
     const Step ours[] = {{"open", stepOpen},
-                         {"redraw", stepTimed<&MapPage::redraw>},
+                         {"redraw", stepTimed<&MapPage::redrawNow, &MapPage::pastThrottle>},
                          {"pan", stepTimed<&MapPage::pan>},
                          {"polygon", stepPolygon},
                          {"undo", stepUndo}};
     for (int32_t n : kSizes) {
         if (n > largestSize)
             continue;
-        const int reps = n >= 1000000 ? 3 : 5;
+        const int reps = repetitions > 0 ? repetitions : n >= 1000000 ? 3 : 5;
         for (const int kind : {kLayer, kLive, kGpkg})
             for (const Step& s : ours) {
                 // The GeoPackage layer is a passive one: no live objects to draw or undo.
@@ -569,6 +579,7 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     largestSize = bench::takeCount(argc, argv, "--map_sizes=", 1000000);
+    repetitions = bench::takeCount(argc, argv, "--map_repetitions=", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

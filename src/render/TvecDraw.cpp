@@ -20,6 +20,7 @@
 #include "styles/TgroupLabels.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
+#include "styles/TpolyClip.h"
 
 #include <algorithm>
 #include <array>
@@ -312,6 +313,8 @@ void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
         return;
     }
     pendingGob = &gob;
+    if (ms->pc)
+        ms->pc->forgetRing();
     if (!styleDraw(view, gob, pairsOf(e), gob.state))
         r_base::log("ms.draw failed " + std::to_string(e.index));
     if (idbm) {
@@ -641,6 +644,10 @@ void TvecDraw::doDraw(Tview& view, Tgob& gob) {
     pendingStyles = nullptr;
     if (onWantStyle.assigned())
         onWantStyle(this);
+    // The id fill below takes the pixels of this object's ring alone, never those of an object
+    // drawn before it.
+    if (ms->pc)
+        ms->pc->forgetRing();
     // A copy: drawing may ask the owner again.
     const bool has = pendingStyles != nullptr;
     Tpoints own;
@@ -676,8 +683,26 @@ void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
     // within the view's box straight away, its state is not saved, selected and restored for
     // every one of many small shapes. The canvas's pen mode is the fill's mix.
     if (t == obPolygon && canvas.pen().mode() == plat::gfx::TPenMode::pmCopy) {
-        if (gob.xy.empty() || !view.screenXY(gob.xy, idPoints, idRings))
+        if (gob.xy.empty())
             return;
+        // A lone ring the style has just drawn wholly inside the view comes with its pixels:
+        // they are taken as the view's screenXY would give them, each one dropped that falls on
+        // the pixel of the one before.
+        const std::span<const TPoint> drawn = gob.xy.size() == 1 && ms && ms->pc
+                                                  ? ms->pc->ringPixels(view, gob.xy[0])
+                                                  : std::span<const TPoint>();
+        if (!drawn.empty()) {
+            idPoints.resize(drawn.size());
+            std::size_t k = 1;
+            idPoints[0] = drawn[0];
+            for (std::size_t i = 1; i < drawn.size(); ++i)
+                if (drawn[i] != idPoints[k - 1])
+                    idPoints[k++] = drawn[i];
+            idPoints.resize(k);
+            idRings.assign(1, static_cast<int32_t>(k));
+        } else if (!view.screenXY(gob.xy, idPoints, idRings)) {
+            return;
+        }
         const std::array<int32_t, 1> all{static_cast<int32_t>(idPoints.size())};
         const std::span<const int32_t> counts =
             idRings.size() > 1 ? std::span<const int32_t>(idRings) : std::span<const int32_t>(all);

@@ -179,6 +179,17 @@ void TpolyClip::useSmallMask() {
     maskRows_ = rows;
 }
 
+std::span<const TPoint> TpolyClip::ringPixels(const Tview& view, const Txyvalues& ring) const {
+    if (ringAt_ == nullptr || ring.data() != ringAt_ || ring.size() != ringSize_ ||
+        pixels_.size() < ringSize_)
+        return {};
+    const TscreenMap map(view);
+    if (map.turned || std::array<double, 6>{map.left, map.top, map.mp, map.mpy, map.boxLeft,
+                                            map.boxTop} != ringMap_)
+        return {};
+    return {pixels_.data(), ringSize_};
+}
+
 bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy) {
     return Polygon(view, xy, view.leftx(), view.bottomy(), view.rightx(), view.topy());
 }
@@ -188,6 +199,7 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
     try {
         fview = &view;
         found = false;
+        ringAt_ = nullptr;
         firstPixel_ = true;
         k_ = 0;
         box_ = view.box;
@@ -283,6 +295,11 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             const bool closed = ring.front() == ring.back();
             const std::size_t segs = closed ? n - 1 : n;
             if (direct && (ready || pixelsInside(map, ring))) {
+                if (xy.size() == 1) {
+                    ringAt_ = ring.data();
+                    ringSize_ = n;
+                    ringMap_ = {map.left, map.top, map.mp, map.mpy, map.boxLeft, map.boxTop};
+                }
                 if (ready && mask_ != a.data())
                     scanSmall(segs);
                 else

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qv {
@@ -69,6 +70,16 @@ public:
     [[nodiscard]] double pxd(double value) const;
     // (x, y) relative to the box's top-left lies inside the mask.
     [[nodiscard]] bool inPoly(int32_t x, int32_t y) const;
+
+    // The pixels of the last Polygon's lone ring, one for each of its vertices, rounded as
+    // Tview::screenXY rounds them: given when Polygon took that ring as it lay wholly inside the
+    // box of a view that is not turned, and `ring` is still that ring under the view's mapping
+    // then; else empty. Whoever draws the same ring again takes them in place of working them
+    // out anew. forgetRing drops them, for a caller that cannot tell whether the ring it asks
+    // about is the one drawn last.
+    [[nodiscard]] std::span<const TPoint> ringPixels(const Tview& view,
+                                                     const Txyvalues& ring) const;
+    void forgetRing() { ringAt_ = nullptr; }
 
     bool Polygon(Tview& view, const TpolyXyValues& xy, double minx, double miny, double maxx,
                  double maxy);
@@ -220,6 +231,11 @@ private:
     // corners included).
     std::vector<TPoint> pixels_;
     TRect pixelExtent_;
+    // The lone ring whose pixels pixels_ begins with, its length and the view's mapping then
+    // (TscreenMap's left, top, metres per pixel across and down, and box corner).
+    const xyrec* ringAt_ = nullptr;
+    std::size_t ringSize_ = 0;
+    std::array<double, 6> ringMap_{};
     std::size_t k_ = 0;
     bool firstPixel_ = true;
     // The segment being scanned, in world coordinates, for linesD.

@@ -1137,10 +1137,15 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
     }
     // The drawing order is asked for each object in view and kept in the list: the object's
     // own field goes back to 0, as it is between redraws.
+    // An object in view takes its digest in drawItems, just before it is drawn: drawing reads its
+    // vertices then anyway, and reading them here too would fetch every one of them twice. Nothing
+    // drawn before it changes what the digest reads of it.
+    printWhileDrawing = printing;
     for (int32_t i = 0; i < n; ++i) {
         Tgob* g = liveG->getItem(i);
+        const bool inView = g && g->state != 128 && takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin);
         if (printing) {
-            // The digest reads every vertex: the objects ahead start loading meanwhile.
+            // The objects ahead start loading meanwhile.
             liveG->prefetchGeometry(i, 1);
             uint64_t print = 0;
             if (g && g->state == 128) {
@@ -1148,14 +1153,14 @@ std::vector<TliveMan::DrawItem> TliveMan::itemsInView(double vx1, double vy1, do
                     excludedPrints.begin(), excludedPrints.end(),
                     [g](const std::pair<const Tgob*, uint64_t>& e) { return e.first == g; });
                 print = it != excludedPrints.end() ? it->second : gobPrint(*g);
-            } else if (g) {
+            } else if (g && !inView) {
                 print = gobPrint(*g);
             }
             prints[static_cast<size_t>(i)] = print;
         }
         if (!g)
             continue;
-        if (g->state == 128 || !takenIn(*g, vx1, vy1, vx2, vy2, symbolMargin)) {
+        if (!inView) {
             g->transitoryIndex = 0;
             continue;
         }
@@ -1189,8 +1194,18 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         if (view && onDrawLiveGob)
             onDrawLiveGob(view);
     };
+    // The lists keep their room from one redraw to the next; the first redraw of a layer takes
+    // it at once rather than growing into it.
+    reserveRoom(vis, items.size());
+    reserveRoom(captionBoxes, items.size());
+    reserveRoom(visInfo, items.size());
+    const bool printing = printWhileDrawing;
+    printWhileDrawing = false;
     bool moved = true;
     if (pan) {
+        if (printing)
+            for (const DrawItem& it : items)
+                prints[static_cast<size_t>(it.index)] = gobPrint(*liveG->getItem(it.index));
         for (const DrawItem& it : items)
             addVisible(it, liveG->getItem(it.index));
         // Each window is drawn over the base's pixels in a bitmap of its own, with every object
@@ -1230,6 +1245,8 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
                 prefetchPixels(items[k + 1].index);
             const DrawItem& it = items[k];
             Tgob* g = liveG->getItem(it.index);
+            if (printing)
+                prints[static_cast<size_t>(it.index)] = gobPrint(*g);
             addVisible(it, g);
             const auto r = vis.size() - 1;
             draw(it, g);
@@ -1270,8 +1287,15 @@ void TliveMan::prefetchPixels(int32_t index) const {
     const Tgob* g = liveG->slot(index);
     if (!g || !view)
         return;
-    if (!g->xy.empty() && !g->xy[0].empty())
-        __builtin_prefetch(g->xy[0].data());
+    // The digest taken before the drawing reads every vertex; the first ring's first few cache
+    // lines hold all of a small object's.
+    if (!g->xy.empty() && !g->xy[0].empty()) {
+        const Txyvalues& ring = g->xy[0];
+        const auto* first = reinterpret_cast<const char*>(ring.data());
+        const std::size_t bytes = std::min<std::size_t>(ring.size() * sizeof(xyrec), 4 * 64);
+        for (std::size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(first + at);
+    }
     // The style is read first of all, from a list of its own.
     if (!g->microstyle.empty())
         __builtin_prefetch(g->microstyle.data());
@@ -1422,13 +1446,13 @@ bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
     // bucketed by order once, each bucket keeping collection order.
     log("Tliveman.redrawlive ac");
     const std::vector<DrawItem> items = itemsInView(vx1, vy1, vx2, vy2);
+
+    log("Tliveman.redrawlive ad");
+    const bool moved = drawItems(items, pan);
     if (printWhilePicking && prints.size() == static_cast<size_t>(n)) {
         currentPrint = printOfPrints();
         printWhilePicking = false;
     }
-
-    log("Tliveman.redrawlive ad");
-    const bool moved = drawItems(items, pan);
     if (!moved)
         return false;
 

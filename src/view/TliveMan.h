@@ -408,10 +408,13 @@ private:
     // The digest of the whole from the collection's objects and prints.
     [[nodiscard]] uint64_t printOfPrints();
     // A full redraw that needs no digest before it draws takes each object's digest in the one
-    // pass that picks the objects in view (itemsInView), not in a pass of its own over the
-    // whole layer: set while that pass is to take them. The objects left out of the drawing
+    // pass that picks the objects in view (itemsInView), or for an object in view just before
+    // drawItems draws it, not in a pass of its own over the whole layer: set while those passes
+    // are to take them. The objects left out of the drawing
     // have their own state hidden then: their digests are taken first.
     bool printWhilePicking = false;
+    // Set by that pass for drawItems: the objects it draws take their digests as they are drawn.
+    bool printWhileDrawing = false;
     std::vector<std::pair<const Tgob*, uint64_t>> excludedPrints;
     void rememberDrawn(const std::vector<Tgob*>& exclude);
     // What rememberDrawn keeps besides the objects and their digests.

@@ -17,9 +17,11 @@
 #include "render/TvecDraw.h"
 #include "styles/StylesFixture.h"
 #include "styles/TmicroStyle.h"
+#include "styles/TpolyClip.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +54,17 @@ protected:
     }
     void styleDrawRoadBase(Tview&, Tgob& gob, const Tpoints*) override {
         drawn.push_back("casing " + gob.caption());
+    }
+};
+
+// The renderer drawing as it does, except that the id fill never takes the pixels of the ring
+// the style has just drawn: it works them out from the view, as it does for any other ring.
+class ViewPixelsVecDraw : public TvecDraw {
+protected:
+    bool styleDraw(Tview& view, Tgob& gob, const Tpoints* pairs, int32_t state) override {
+        const bool done = TvecDraw::styleDraw(view, gob, pairs, state);
+        ms->pc->forgetRing();
+        return done;
     }
 };
 
@@ -376,6 +389,116 @@ TEST_F(VecDrawTest, IdBitmapHoldsTheIndexColour) {
     EXPECT_EQ(ids.getBitmap()->pixel(x, y), 513);
     // Outside both: white.
     EXPECT_EQ(ids.getBitmap()->pixel(2, 2), 0xFFFFFF);
+}
+
+// The id fill of a polygon whose lone ring the style drew wholly inside the view takes that
+// ring's pixels from the style's drawing. Its ids, and the picture, must be those the view's own
+// pixels give, also where vertices lie on half pixels (rounded half to even) and half a pixel
+// inside or outside an edge of the view.
+TEST_F(VecDrawTest, AnIdFillFromTheDrawnRingEqualsOneFromTheViewsPixels) {
+    using Ring = std::vector<std::array<double, 2>>;
+    struct Case {
+        const char* name;
+        // Rings in pixels of the view.
+        std::vector<Ring> rings;
+        // The pixels of the drawn ring are offered.
+        bool offered;
+    };
+    const Ring cell{{40.5, 30.5}, {43.5, 30.25}, {45.5, 31.5},  {46.5, 33.5},
+                    {45.5, 35.5}, {43.5, 36.5},  {41.5, 36.75}, {39.5, 35.5},
+                    {38.5, 33.5}, {39.5, 31.5},  {40.5, 30.5}};
+    const Case cases[] = {
+        {.name = "a cell on half pixels", .rings = {cell}, .offered = true},
+        {.name = "an open ring",
+         .rings = {{{60, 60}, {70.5, 61}, {66, 75.5}, {58.5, 70}}},
+         .offered = true},
+        {.name = "vertices on the pixel of the one before",
+         .rings = {{{80, 80}, {80.2, 80.1}, {90, 80}, {90.4, 80}, {85, 90}, {80, 80}}},
+         .offered = true},
+        {.name = "a ring within one pixel",
+         .rings = {{{20, 20}, {20.3, 20}, {20, 20.2}, {20, 20}}},
+         .offered = true},
+        {.name = "half a pixel inside the left and top edges",
+         .rings = {{{0.5, 0.5}, {6, 0.5}, {6, 7.5}, {0.5, 7.5}, {0.5, 0.5}}},
+         .offered = true},
+        {.name = "half a pixel outside the left edge",
+         .rings = {{{-0.5, 10}, {6, 10}, {6, 17}, {-0.5, 17}, {-0.5, 10}}},
+         .offered = false},
+        {.name = "rounding onto the right and bottom edges",
+         .rings = {{{190, 190}, {199.5, 190}, {199.5, 199.5}, {190, 199.5}, {190, 190}}},
+         .offered = false},
+        {.name = "half a pixel short of the right and bottom edges",
+         .rings = {{{190, 190}, {198.5, 190}, {198.5, 198.5}, {190, 198.5}, {190, 190}}},
+         .offered = true},
+        {.name = "crossing the top edge",
+         .rings = {{{100, -5}, {110, -5}, {110, 6}, {100, 6}, {100, -5}}},
+         .offered = false},
+        {.name = "a ring with a hole",
+         .rings = {cell, {{41.5, 32.5}, {43.5, 32.5}, {43.5, 34.5}, {41.5, 34.5}, {41.5, 32.5}}},
+         .offered = false},
+    };
+    TvecDraw taking;
+    ViewPixelsVecDraw working;
+    Tbm24 takenIds;
+    Tbm24 workedIds;
+    Tbm24 workedPicture;
+    for (Tbm24* b : {&takenIds, &workedIds, &workedPicture}) {
+        b->setsize(200, 200);
+        b->fillWhite();
+    }
+    plat::gfx::Canvas workedCanvas(workedPicture.getBMdc());
+    taking.ms = ms.get();
+    taking.idbm = &takenIds;
+    working.ms = ms.get();
+    working.idbm = &workedIds;
+    TgobArray g;
+    int32_t index = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TpolyXyValues xy;
+        for (const Ring& ring : c.rings) {
+            Txyvalues world;
+            for (const auto& p : ring) {
+                double x = 0;
+                double y = 0;
+                view.worldXY(x, y, p[0], p[1]);
+                world.push_back({x, y});
+            }
+            xy.push_back(world);
+        }
+        Tgob* gob = g.add(obPolygon, xy);
+        gob->updateBounds();
+        taking.idIndex = index;
+        taking.doDraw(view, *gob);
+        const std::span<const TPoint> offered = ms->pc->ringPixels(view, gob->xy[0]);
+        EXPECT_EQ(!offered.empty(), c.offered);
+        // Each offered pixel is the one the view gives its vertex.
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            TPoint p;
+            view.screenXY(gob->xy[0][i].x, gob->xy[0][i].y, p.x, p.y);
+            EXPECT_EQ(offered[i], p) << "vertex " << i;
+        }
+        view.fbm24 = &workedPicture;
+        view.fbm = workedPicture.getBitmap();
+        view.canvas = &workedCanvas;
+        working.idIndex = index;
+        working.doDraw(view, *gob);
+        view.fbm24 = &bm;
+        view.fbm = bm.getBitmap();
+        view.canvas = canvas.get();
+        ++index;
+    }
+    int32_t painted = 0;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const TColor id = takenIds.getBitmap()->pixel(x, y);
+            ASSERT_EQ(id, workedIds.getBitmap()->pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(bm.getBitmap()->pixel(x, y), workedPicture.getBitmap()->pixel(x, y))
+                << x << "," << y;
+            painted += id != 0xFFFFFF ? 1 : 0;
+        }
+    // Every case but the ring within one pixel paints ids.
+    EXPECT_GT(painted, 300);
 }
 
 TEST_F(VecDrawTest, CaptionVetoAndCircleMarker) {
