@@ -134,8 +134,7 @@ public:
     // The visible objects of the last redraw whose boxes, as drawn, meet the world box (the
     // objects of a box repaint's region, without a walk of the whole layer); false when the
     // visible list does not describe the last redraw.
-    bool visibleMeeting(double x1, double y1, double x2, double y2,
-                        std::vector<Tgob*>& out) const;
+    bool visibleMeeting(double x1, double y1, double x2, double y2, std::vector<Tgob*>& out) const;
     void clearVis();
     int32_t addToVis(Tgob* gob);
     int32_t findOrAddToVis(Tgob* gob);

@@ -858,8 +858,8 @@ void TtoolMan::countIn(const TRect& r, bool fromVisible) {
     // the redraw the box was drawn over (their boxes then: one changed since without a report
     // is found by the reading after the repaint, which draws and counts it again).
     const bool candidates =
-        fromVisible && liveMan->visibleMeeting(wx1 - margin, wy1 - margin, wx2 + margin, wy2 + margin,
-                                countCandidates);
+        fromVisible && liveMan->visibleMeeting(wx1 - margin, wy1 - margin, wx2 + margin,
+                                               wy2 + margin, countCandidates);
     if (!candidates)
         countCandidates.clear();
     const int32_t n = candidates ? static_cast<int32_t>(countCandidates.size()) : g->count();
