@@ -233,6 +233,17 @@ Tgob* TgobArray::slot(int32_t i) const {
     return inSlots(i) ? a[static_cast<std::size_t>(i)].gob : nullptr;
 }
 
+int32_t TgobArray::firstSlotNotHolding(int32_t at, const Tgob* const* gobs, int32_t count) const {
+    const auto n = static_cast<int32_t>(a.size());
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = at + k;
+        const Tgob* held = i >= 0 && i < n ? a[static_cast<std::size_t>(i)].gob : nullptr;
+        if (held != gobs[k])
+            return i;
+    }
+    return -1;
+}
+
 int32_t TgobArray::record(int32_t i) const {
     return inSlots(i) ? a[static_cast<std::size_t>(i)].record : -1;
 }

@@ -111,6 +111,10 @@ public:
     Tgob* item(int32_t i) { return getItem(i); }
     // The slot's object without loading it; nullptr for an empty slot or outside the slots.
     [[nodiscard]] Tgob* slot(int32_t i) const;
+    // The first of the `count` slots from `at` on whose object is not the one given at its
+    // place in `gobs` (slots outside the collection hold none); -1 when every one is.
+    [[nodiscard]] int32_t firstSlotNotHolding(int32_t at, const Tgob* const* gobs,
+                                              int32_t count) const;
     // The record number a slot stands for; -1 outside the slots.
     [[nodiscard]] int32_t record(int32_t i) const;
     // Puts an object into an existing slot (the lazy reader's way in); the collection takes it

@@ -119,6 +119,19 @@ void TliveMan::checksize() {
     ptid = idWidth > 0 && idHeight > 0 ? fidbm->getPt() : nullptr;
 }
 
+bool TliveMan::visibleMeeting(double x1, double y1, double x2, double y2,
+                              std::vector<Tgob*>& out) const {
+    out.clear();
+    if (!drawnValid || vis.size() != visInfo.size())
+        return false;
+    for (size_t k = 0; k < vis.size(); ++k) {
+        const VisInfo& info = visInfo[k];
+        if (boxesMeet(info.x1, info.y1, info.x2, info.y2, x1, y1, x2, y2))
+            out.push_back(vis[k]);
+    }
+    return true;
+}
+
 void TliveMan::clearVis() {
     vis.clear();
     captionBoxes.clear();
@@ -397,6 +410,8 @@ uint64_t TliveMan::contentPrint() {
     reserveRoom(prints, static_cast<size_t>(n));
     prints.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
+        // The digest reads every vertex: the objects ahead start loading meanwhile.
+        liveG->prefetchGeometry(i, 1);
         const Tgob* g = liveG->getItem(i);
         prints[static_cast<size_t>(i)] = g ? gobPrint(*g) : 0;
     }
@@ -411,16 +426,24 @@ uint64_t TliveMan::printOfPrints() {
     return combinePrints(gobs.size(), gobs.data(), prints.data());
 }
 
+uint64_t TliveMan::printTerm(size_t i, const Tgob* gob, uint64_t digest) {
+    uint64_t t = 0x9E3779B97F4A7C15ull * (static_cast<uint64_t>(i) + 1);
+    mixInto(t, reinterpret_cast<std::uintptr_t>(gob));
+    mixInto(t, digest);
+    mixInto(t, static_cast<uint64_t>(i));
+    return t;
+}
+
 uint64_t TliveMan::combinePrints(size_t n, const Tgob* const* gobs, const uint64_t* digests) {
     uint64_t h = 0xCBF29CE484222325ull;
+    mixInto(h, static_cast<uint64_t>(n));
     if (!gobs)
         return h;
-    mixInto(h, static_cast<uint64_t>(n));
-    for (size_t i = 0; i < n; ++i) {
-        mixInto(h, reinterpret_cast<std::uintptr_t>(gobs[i]));
-        mixInto(h, digests[i]);
-    }
-    return h;
+    // A sum of one term a place, so that a change of a few places is taken into it alone.
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += printTerm(i, gobs[i], digests[i]);
+    return h + sum;
 }
 
 void TliveMan::addToRedrawrect(Tgob* gob) {
@@ -465,22 +488,31 @@ bool TliveMan::reportedChange(const Reports& rep, TslotChange& change,
             !std::is_sorted(change.removed.begin(), change.removed.end()) ||
             !std::is_sorted(change.added.begin(), change.added.end()))
             return false;
-        // Every object the change did not put in is the one kept at its place before.
+        // Every object the change did not put in is the one kept at its place before: the
+        // runs between the changed places are compared a run at a time.
         size_t r = 0;
         size_t ad = 0;
         int32_t now = 0;
-        for (int32_t was = 0; was < nOld; ++was) {
+        for (int32_t was = 0; was < nOld;) {
             if (r < change.removed.size() && change.removed[r] == was) {
                 ++r;
+                ++was;
                 continue;
             }
             while (ad < change.added.size() && change.added[ad] == now) {
                 ++ad;
                 ++now;
             }
-            if (now >= n || liveG->slot(now) != keptGobs[static_cast<size_t>(was)])
+            int32_t run = nOld - was;
+            if (r < change.removed.size())
+                run = std::min(run, change.removed[r] - was);
+            if (ad < change.added.size())
+                run = std::min(run, change.added[ad] - now);
+            if (run <= 0 || now + run > n ||
+                liveG->firstSlotNotHolding(now, keptGobs.data() + was, run) >= 0)
                 return false;
-            ++now;
+            was += run;
+            now += run;
         }
         // An object put back in its own place equal to the one drawn there (an undo gives back
         // every object of its step, changed by it or not) is no change of the picture.
@@ -519,12 +551,15 @@ bool TliveMan::reportedChange(const Reports& rep, TslotChange& change,
         places.push_back(at);
     }
     // An object put in another's slot without a word is a change as well.
-    for (int32_t i = 0; i < nOld; ++i)
-        if (liveG->slot(i) != keptGobs[static_cast<size_t>(i)]) {
-            places.push_back(i);
-            if (places.size() > kMostChanged)
-                return false;
-        }
+    for (int32_t i = 0; i < nOld;) {
+        const int32_t at = liveG->firstSlotNotHolding(i, keptGobs.data() + i, nOld - i);
+        if (at < 0)
+            break;
+        places.push_back(at);
+        if (places.size() > kMostChanged)
+            return false;
+        i = at + 1;
+    }
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
     change = {};
@@ -545,12 +580,36 @@ void TliveMan::keepChange(const TslotChange& change, const std::vector<int32_t>&
         return g ? gobPrint(*g) : 0;
     };
     if (!change.shifts()) {
+        // Every other object keeps its place: the digest of the whole (a sum over the places)
+        // takes out the terms of the places the change touched and puts in their new ones.
+        std::vector<int32_t> places(change.removed);
+        places.insert(places.end(), change.added.begin(), change.added.end());
+        places.insert(places.end(), putBack.begin(), putBack.end());
+        const auto before = static_cast<int32_t>(keptGobs.size());
+        for (int32_t i = change.after; i < before; ++i)
+            places.push_back(i);
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        uint64_t sum = currentPrint - combinePrints(static_cast<size_t>(before), nullptr, nullptr);
+        for (const int32_t i : places)
+            if (i >= 0 && i < before)
+                sum -= printTerm(static_cast<size_t>(i), keptGobs[static_cast<size_t>(i)],
+                                 keptPrints[static_cast<size_t>(i)]);
         keptGobs.resize(static_cast<size_t>(change.after));
         keptPrints.resize(static_cast<size_t>(change.after));
         for (const int32_t i : change.added) {
             keptGobs[static_cast<size_t>(i)] = liveG->slot(i);
             keptPrints[static_cast<size_t>(i)] = digestAt(i);
         }
+        for (const int32_t i : putBack)
+            keptGobs[static_cast<size_t>(i)] = liveG->slot(i);
+        for (const int32_t i : places)
+            if (i >= 0 && i < change.after)
+                sum += printTerm(static_cast<size_t>(i), keptGobs[static_cast<size_t>(i)],
+                                 keptPrints[static_cast<size_t>(i)]);
+        currentPrint = combinePrints(keptGobs.size(), nullptr, nullptr) + sum;
+        keptPrint = currentPrint;
+        return;
     } else {
         std::vector<const Tgob*> gobs(static_cast<size_t>(change.after));
         std::vector<uint64_t> digests(static_cast<size_t>(change.after));
@@ -635,7 +694,7 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         std::vector<int32_t> putBack;
         if (reportedChange(rep, change, putBack)) {
             checksize();
-            if (boxRepaint(exclude, change)) {
+            if (boxRepaint(exclude, change, &putBack)) {
                 ++boxRedraws;
                 ++namedRedraws;
                 keepChange(change, putBack);
@@ -744,6 +803,7 @@ TliveMan::Check TliveMan::checkSome(double millis) {
     while (checkAt < n) {
         const int32_t end = std::min(n, checkAt + kBlock);
         for (int32_t i = checkAt; i < end; ++i) {
+            liveG->prefetchGeometry(i, 1);
             const Tgob* g = liveG->slot(i);
             if (g != keptGobs[static_cast<size_t>(i)] ||
                 (g ? gobPrint(*g) : 0) != keptPrints[static_cast<size_t>(i)]) {
@@ -851,7 +911,8 @@ TRect grown(const TRect& r, int32_t by) {
 // back, and the box drawn again over the base's pixels in a work bitmap, every object that
 // reaches it whole, so that the box comes out as the whole-view redraw draws it. Objects after
 // a place where one was inserted or taken out move along, and their ids with them.
-bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change) {
+bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change,
+                          const std::vector<int32_t>* putBack) {
     if (!drawnValid || !view || !basebm || !livebm || !fkeptbm || !liveG || keptVersion == 0 ||
         keptVersion != baseVersion || exclude != keptExclude || keptGroupLabels)
         return false;
@@ -906,12 +967,10 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
     if (withGrouplabels || withCaptions != keptCaptions)
         return false;
 
-    // The reach a pan allows, for objects whose styles do not say how far they reach.
+    // How far an object's drawing reaches past its box: its style's own reach where the style
+    // says (VisInfo::reach, onGobReach), else the reach a pan allows.
     const int32_t margin = r_drawMargin::pixels(*view);
-    // Each style's own reach is measured (VisInfo::reach, onGobReach) but not yet used: a box
-    // as tight as it leaves the captions of the changed objects cut, and the walks of the visible
-    // list then cost more than the drawing.
-    const auto reachOrMargin = [&](int32_t) { return margin; };
+    const auto reachOrMargin = [&](int32_t reach) { return reach >= 0 ? reach : margin; };
     // Captions are drawn within their boxes; a frame or halo may reach a few pixels past.
     const int32_t captionMargin = 8;
     TRect dirty{};
@@ -934,6 +993,10 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
             if (info.index < 0)
                 return false;
         }
+        // Where the callers' reports were checked against the collection, only a place where
+        // an object was put back can hold another object than the one drawn.
+        if (putBack && !std::binary_search(putBack->begin(), putBack->end(), info.index))
+            continue;
         Tgob* now = liveG->getItem(info.index);
         if (now != vis[k]) {
             if (!now)
@@ -982,10 +1045,13 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
         g->transitoryIndex = 0;
     }
     pendingGob = nullptr;
-    const TRect r = any ? TRect::intersect(dirty, TRect{0, 0, w, h}) : TRect{};
+    TRect r = any ? TRect::intersect(dirty, TRect{0, 0, w, h}) : TRect{};
     // A box of half the view costs what the whole view costs.
-    if (!r.isEmpty() && 2 * static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top) >
-                            static_cast<int64_t>(w) * h)
+    const auto tooLarge = [&](const TRect& b) {
+        return !b.isEmpty() && 2 * static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top) >
+                                   static_cast<int64_t>(w) * h;
+    };
+    if (tooLarge(r))
         return false;
 
     // The visible list without the changed objects' old entries, with their new ones placed by
@@ -1028,7 +1094,10 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
     // The picture as the last redraw left it, before anything drawn over it since.
     r_panMove::copyRect(*fkeptbm, *livebm, TRect{0, 0, w, h});
     bool labelled = keptLabelled;
-    if (!r.isEmpty()) {
+    // A changed object's caption is known once drawn: one that reaches past the box has the box
+    // grown to hold it and drawn again.
+    for (int32_t pass = 0; !r.isEmpty(); ++pass) {
+        labelled = keptLabelled;
         r_panMove::copyRect(*basebm, *fworkbm, r);
         r_panMove::fillWhite(*fworkIdbm, r);
         // Lines and polygons draw when they reach the box by their styles' reach; points and
@@ -1049,6 +1118,7 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
         view->drawWindow = r;
         view->windowAnchored = false;
         bool fits = true;
+        TRect needed = r;
         {
             const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
             for (size_t k = 0; k < vis.size(); ++k) {
@@ -1068,17 +1138,19 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
                     onDrawLiveGob(view);
             }
             if (withCaptions && onDrawLiveCaption) {
-                for (size_t k = 0; k < vis.size() && fits; ++k) {
-                    Tgob* g = vis[k];
+                for (size_t k = 0; k < vis.size(); ++k) {
                     captionBoxRec& rec = captionBoxes[k];
                     const bool fresh = isAdded(visInfo[k].index);
+                    // An unchanged object's caption is drawn again where it meets the box (a
+                    // text's record is its anchor, and draws nothing).
+                    if (!fresh && (rec.empty || !rectsMeet(grown(rec.bounds, captionMargin), r)))
+                        continue;
+                    Tgob* g = vis[k];
                     if (g->obType() == obText) {
                         if (fresh)
                             recordTextAnchor(*view, *g, rec);
                         continue;
                     }
-                    if (!fresh && (rec.empty || !rectsMeet(grown(rec.bounds, captionMargin), r)))
-                        continue;
                     pendingBox = rec;
                     pendingGob = g;
                     onDrawLiveCaption(view);
@@ -1091,8 +1163,11 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
                         // redraw draws it whole.
                         const TRect b = grown(rec.bounds, captionMargin);
                         if (b.left < r.left || b.top < r.top || b.right > r.right ||
-                            b.bottom > r.bottom)
+                            b.bottom > r.bottom) {
                             fits = false;
+                            bool grew = true;
+                            widen(needed, grew, b);
+                        }
                     }
                 }
             }
@@ -1101,12 +1176,21 @@ bool TliveMan::boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& 
             drawBlueDots(*fworkCanvas, &r);
         view->drawWindow = {};
         pendingGob = nullptr;
-        if (!fits || view->windowAnchored)
+        if (view->windowAnchored)
             return false;
+        if (!fits) {
+            const TRect wider = TRect::intersect(needed, TRect{0, 0, w, h});
+            if (pass > 0 || wider == r || tooLarge(wider))
+                return false;
+            r = wider;
+            continue;
+        }
         r_panMove::copyRect(*fworkbm, *livebm, r);
         r_panMove::copyRect(*fworkIdbm, *fidbm, r);
         r_panMove::copyRect(*livebm, *fkeptbm, r);
-    } else if (withCaptions && onDrawLiveCaption) {
+        break;
+    }
+    if (r.isEmpty() && withCaptions && onDrawLiveCaption) {
         // Changed objects in view but drawn nowhere on it still get their caption records.
         for (size_t k = 0; k < vis.size(); ++k)
             if (isAdded(visInfo[k].index) && vis[k]->obType() != obText)
@@ -1206,8 +1290,11 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         if (printing)
             for (const DrawItem& it : items)
                 prints[static_cast<size_t>(it.index)] = gobPrint(*liveG->getItem(it.index));
-        for (const DrawItem& it : items)
-            addVisible(it, liveG->getItem(it.index));
+        for (const DrawItem& it : items) {
+            Tgob* g = liveG->getItem(it.index);
+            addVisible(it, g);
+            g->index = static_cast<uint32_t>(it.index);
+        }
         // Each window is drawn over the base's pixels in a bitmap of its own, with every object
         // that reaches it drawn whole, and only the window's pixels are copied back: what an
         // object draws outside the window is never kept.
@@ -1218,9 +1305,28 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             fillWhite(*fworkIdbm, r);
             view->drawWindow = r;
             view->windowAnchored = false;
+            // A line or a polygon is drawn in a window when its box meets the window grown by
+            // the draw margin: one whose box lies a pixel further off is passed over here,
+            // without asking the drawing handler.
+            const bool byBox = view->rotation == 0;
+            double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+            if (byBox) {
+                const int32_t px = r_drawMargin::pixels(*view) + 1;
+                double xs[2], ys[2];
+                view->worldXY(xs[0], ys[0], r.left - px, r.bottom + px);
+                view->worldXY(xs[1], ys[1], r.right + px, r.top - px);
+                wx1 = std::min(xs[0], xs[1]);
+                wx2 = std::max(xs[0], xs[1]);
+                wy1 = std::min(ys[0], ys[1]);
+                wy2 = std::max(ys[0], ys[1]);
+            }
             {
                 const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
                 for (size_t k = 0; k < items.size(); ++k) {
+                    const VisInfo& info = visInfo[k];
+                    if (byBox && (info.type == obPolygon || info.type == obLine) &&
+                        !boxesMeet(info.x1, info.y1, info.x2, info.y2, wx1, wy1, wx2, wy2))
+                        continue;
                     draw(items[k], liveG->getItem(items[k].index));
                     visInfo[k].reach = std::max(visInfo[k].reach, pendingReach);
                 }

@@ -131,6 +131,10 @@ public:
     [[nodiscard]] std::vector<Tgob*>& visible() { return vis; }
     [[nodiscard]] size_t visCapacity() const { return vis.capacity(); }
     [[nodiscard]] size_t captionCapacity() const { return captionBoxes.capacity(); }
+    // The visible objects of the last redraw whose boxes, as drawn, meet the world box (the
+    // objects of a box repaint's region, without a walk of the whole layer); false when the
+    // visible list does not describe the last redraw.
+    bool visibleMeeting(double x1, double y1, double x2, double y2, std::vector<Tgob*>& out) const;
     void clearVis();
     int32_t addToVis(Tgob* gob);
     int32_t findOrAddToVis(Tgob* gob);
@@ -358,6 +362,9 @@ private:
     // places are taken as they are now, their digests unchanged.
     void keepChange(const TslotChange& change, const std::vector<int32_t>& putBack);
     // The digest of the whole from the objects and their digests (contentPrint's).
+    // One place's term of that digest.
+    [[nodiscard]] static uint64_t printTerm(size_t i, const Tgob* gob, uint64_t digest);
+    // With no objects given, the part of n alone.
     [[nodiscard]] static uint64_t combinePrints(size_t n, const Tgob* const* gobs,
                                                 const uint64_t* digests);
     // Gives the objects after a place where objects were inserted or removed their new ids in
@@ -421,7 +428,10 @@ private:
     void rememberSettings(const std::vector<Tgob*>& exclude);
     // The box repaint of the region forms for the change; false when the whole view must be
     // drawn.
-    bool boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change);
+    // With putBack, the change was checked against the collection (reportedChange): every
+    // place besides those it names and putBack holds the object drawn there.
+    bool boxRepaint(const std::vector<Tgob*>& exclude, const TslotChange& change,
+                    const std::vector<int32_t>* putBack = nullptr);
     // The screen box of a world box grown by how far a line's width, casing or end may reach.
     [[nodiscard]] TRect reachOf(double x1, double y1, double x2, double y2, int32_t margin) const;
     void copyBase();

@@ -19,8 +19,16 @@ struct TslotChange {
 
     // Where the object at `place` before the change is after it; -1 for one taken out.
     [[nodiscard]] int32_t moved(int32_t place) const;
-    // Whether objects after the first place touched change their places.
-    [[nodiscard]] bool shifts() const { return removed != added; }
+    // Whether objects after the first place touched change their places: not so when the places
+    // below the smaller count are the same in both lists and every place past it was taken out
+    // or put in (objects added or taken out at the end).
+    [[nodiscard]] bool shifts() const {
+        const int32_t common = std::min(before, after);
+        const auto r = std::lower_bound(removed.begin(), removed.end(), common);
+        const auto a = std::lower_bound(added.begin(), added.end(), common);
+        return !std::equal(removed.begin(), r, added.begin(), a) ||
+               removed.end() - r != before - common || added.end() - a != after - common;
+    }
 };
 
 inline int32_t TslotChange::moved(int32_t place) const {

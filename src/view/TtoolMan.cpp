@@ -802,7 +802,7 @@ void TtoolMan::countOverlaps() {
         ++overlapBoxes;
         const TRect r = TRect::intersect(drawn.box, viewRect);
         if (!r.isEmpty())
-            countIn(r);
+            countIn(r, true);
     } else if (move) {
         ++overlapStrips;
         cnt.moveBy(drawn.pan.dx, drawn.pan.dy);
@@ -821,7 +821,7 @@ void TtoolMan::countOverlaps() {
     countRect = viewRect;
 }
 
-void TtoolMan::countIn(const TRect& r) {
+void TtoolMan::countIn(const TRect& r, bool fromVisible) {
     TcntBuf& cnt = snapper->cntBuf;
     cnt.cliprect = nullptr;
     cnt.beginCount(r);
@@ -854,15 +854,26 @@ void TtoolMan::countIn(const TRect& r) {
     TiList polys;
     int32_t nPts = 0;
     int32_t nPolys = 0;
-    const int32_t n = g->count();
+    // Within a box of the view, every polygon that meets it was among the visible objects of
+    // the redraw the box was drawn over (their boxes then: one changed since without a report
+    // is found by the reading after the repaint, which draws and counts it again).
+    const bool candidates =
+        fromVisible && liveMan->visibleMeeting(wx1 - margin, wy1 - margin, wx2 + margin,
+                                               wy2 + margin, countCandidates);
+    if (!candidates)
+        countCandidates.clear();
+    const int32_t n = candidates ? static_cast<int32_t>(countCandidates.size()) : g->count();
+    const auto item = [&](int32_t i) {
+        return candidates ? countCandidates[static_cast<size_t>(i)] : g->slot(i);
+    };
     for (int32_t i = 0; i < n; ++i) {
         // The objects were drawn a while ago and their memory has gone cold by now: each one's
         // box and vertices are fetched while the ones before it are counted.
         if (i + 4 < n)
-            prefetchGob(g->slot(i + 4));
+            prefetchGob(item(i + 4));
         if (i + 2 < n)
-            prefetchVertices(g->slot(i + 2));
-        Tgob* gob = g->getItem(i);
+            prefetchVertices(item(i + 2));
+        Tgob* gob = candidates ? countCandidates[static_cast<size_t>(i)] : g->getItem(i);
         if (!gob || gob == liveMan->excludeGob || gob->obType() != obPolygon)
             continue;
         if (gob->x2 < wx1 - margin || gob->x1 > wx2 + margin || gob->y2 < wy1 - margin ||

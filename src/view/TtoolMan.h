@@ -262,8 +262,11 @@ private:
     // The overlaps of the live polygons counted into the snapper's count buffer over the view;
     // after a pan that moved the live picture, over the pan's windows only.
     void countOverlaps();
-    // The polygons meeting r counted into it afresh.
-    void countIn(const TRect& r);
+    // The polygons meeting r counted into it afresh. With fromVisible, r is the box of a
+    // repaint of a change and the polygons are looked for among the live layer's visible
+    // objects (those of the last redraw) instead of the whole layer.
+    void countIn(const TRect& r, bool fromVisible = false);
+    std::vector<Tgob*> countCandidates;
     void shadeOverlaps();
     // What the count buffer was last counted for: the live picture's version (0: not counted),
     // the buffer's serial, the object left out and the view's rectangle.

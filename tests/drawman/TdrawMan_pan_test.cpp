@@ -862,6 +862,66 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
     }
 }
 
+// After a change drawn as its box, the next pan moves that picture: what was drawn is known
+// from the change without reading every object again, whether the change added an object at the
+// end, changed one in place, took the last away or put one back in the middle; the panned
+// picture is the one a full redraw of the panned view makes.
+TEST_F(LiveChange, APanAfterAChangeMovesThePictureTheChangeLeft) {
+    fillLive(polygons);
+    dm->bul->clear();
+    dm->bul->save("load file");
+    redraw();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"an object added at the end",
+         [&] {
+             Tgob* added = liveG.add(obPolygon, ring(1003.25, 1991.5, 6));
+             styled(added, {{kFillOpacity, 50}, {kFillColour, rgb(200, 30, 220)}});
+             added->updateBounds();
+             dm->bul->applyPending();
+             dm->bul->save("new object");
+             repaintChange(added);
+         }},
+        {"an object changed in place",
+         [&] {
+             Tgob* moved = liveG.getItem(20);
+             for (Txyvalues& part : moved->xy)
+                 for (xyrec& p : part)
+                     p.x += 3.5;
+             moved->updateBounds();
+             repaintChange(moved);
+         }},
+        {"the added object undone",
+         [&] {
+             dm->bul->applyPending();
+             ASSERT_TRUE(dm->bul->undo());
+         }},
+        {"an object in the middle deleted and the deletion undone",
+         [&] {
+             dm->bul->applyPending();
+             ASSERT_TRUE(liveG.Delete(20));
+             dm->bul->save("delete selection");
+             tm().RedrawLive();
+             ASSERT_TRUE(dm->bul->undo());
+         }},
+    };
+    bool left = true;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const int32_t boxes = tm().liveMan->boxRedraws;
+        change();
+        ASSERT_EQ(tm().liveMan->boxRedraws, boxes + 1);
+        const int32_t strips = tm().liveMan->stripRedraws;
+        key(left ? plat::ui::VK_LEFT : plat::ui::VK_RIGHT);
+        left = !left;
+        EXPECT_EQ(tm().liveMan->stripRedraws, strips + 1) << "the pan drew the live layer whole";
+        const LiveShown panned = shown();
+        redraw();
+        EXPECT_EQ(panned.picture, shown().picture)
+            << differences(panned.picture, shown().picture, 600);
+        EXPECT_EQ(panned.ids, shown().ids) << differences(panned.ids, shown().ids, 600);
+    }
+}
+
 // A finished object costs what it changes, not what the live layer holds: among ten times as
 // many polygons in view (a view of ten times the area, as densely filled) its repaint takes well
 // under ten times as long, while a full redraw takes about ten times as long. Each figure is the
