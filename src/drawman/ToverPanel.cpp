@@ -93,8 +93,12 @@ ToverPanel::~ToverPanel() {
     onResize = {};
 }
 
+bool ToverPanel::stillHeld() const {
+    return g && g->departures() == heldDepartures && g->IndexOf(fgob) >= 0;
+}
+
 Tgob* ToverPanel::current() {
-    if (fgob && (!g || g->IndexOf(fgob) < 0)) {
+    if (fgob && !stillHeld()) {
         log("the object shown has left its collection");
         fgob = nullptr;
         priorGob = nullptr;
@@ -104,7 +108,7 @@ Tgob* ToverPanel::current() {
 }
 
 bool ToverPanel::recheck() {
-    if (!fgob || (g && g->IndexOf(fgob) >= 0))
+    if (!fgob || stillHeld())
         return false;
     current();
     redraw();
@@ -117,6 +121,7 @@ void ToverPanel::doHover(plat::TObject* sender) {
     fgob = gob;
     if (gob) {
         g = gob->g;
+        heldDepartures = g ? g->departures() : 0;
         if (styleChoice)
             if (const TmicroLibrary* ms = styleChoice->getms()) {
                 const int32_t i = ms->findFromStyleNumber(gob->obType(), gob->styleNumber);

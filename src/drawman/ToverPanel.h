@@ -22,8 +22,9 @@ class TstyleChoice;
 // drawn into an off-screen bitmap that paint copies to the screen.
 //
 // The panel never reads an object that has left its collection: before each use it checks that
-// the object is still one of the collection's, and drops it otherwise (a delete, a clear or an
-// undo that refilled the collection).
+// no object has left the collection since the object came, and drops it otherwise (a delete, a
+// clear or an undo that refilled the collection). Its address alone would not do: the next
+// object made takes a freed object's memory.
 class ToverPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(ToverPanel, "r_toolsUI")
@@ -94,6 +95,10 @@ private:
     Tgob* current();
     void fillRows(Tgob& gob);
     [[nodiscard]] bool chosenInPicker(int32_t id) const;
+    [[nodiscard]] bool stillHeld() const;
+
+    // The collection's count of departures when the object came.
+    uint64_t heldDepartures = 0;
 };
 
 } // namespace qv

@@ -132,6 +132,7 @@ void TgobArray::clearObjects() {
     // The slots' memory goes too: a collection emptied of a large drawing keeps none of it.
     std::vector<Tslot>().swap(a);
     slotsChanged();
+    ++departed;
     hitIndex.reset();
     setChanged(true);
 }
@@ -177,6 +178,7 @@ void TgobArray::clearObjectsButNotArray() {
         s.gob = nullptr;
     }
     slotsChanged();
+    ++departed;
     setChanged(true);
 }
 
@@ -189,6 +191,8 @@ void TgobArray::setlengthOfArray(int32_t value) {
         a.reserve(std::max(n + n / 8, 2 * a.capacity()));
     a.resize(n);
     slotsChanged();
+    if (n < old)
+        ++departed;
     for (std::size_t i = old; i < n; ++i)
         a[i].record = static_cast<int32_t>(i);
 }
@@ -250,7 +254,10 @@ int32_t TgobArray::record(int32_t i) const {
 
 void TgobArray::putSlot(int32_t i, Tgob* gob) {
     if (inSlots(i)) {
-        a[static_cast<std::size_t>(i)].gob = gob;
+        Tslot& s = a[static_cast<std::size_t>(i)];
+        if (s.gob && s.gob != gob)
+            ++departed;
+        s.gob = gob;
         slotsChanged();
     }
 }
@@ -261,6 +268,7 @@ void TgobArray::takeSlots(TgobArray& source) {
     clearObjects();
     a.swap(source.a);
     source.slotsChanged();
+    ++source.departed;
     source.hitIndex.reset();
     const auto kept =
         std::remove_if(a.begin(), a.end(), [](const Tslot& s) { return s.gob == nullptr; });
@@ -343,6 +351,8 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices,
         if (k >= a.size())
             setlengthOfArray(i + 1);
         // An owning collection frees what it held in the slot; nothing else would.
+        if (a[k].gob)
+            ++departed;
         freeGob(a[k].gob);
         a[k].gob = nullptr;
         slotsChanged();
@@ -485,6 +495,7 @@ bool TgobArray::Delete(int32_t i) {
     }
     a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
     slotsChanged();
+    ++departed;
     for (std::size_t j = k; j < a.size(); ++j)
         if (a[j].gob)
             a[j].gob->index = static_cast<uint32_t>(j);
@@ -516,6 +527,7 @@ int32_t TgobArray::DeleteMarked(const std::vector<char>& marked) {
         return 0;
     a.resize(kept);
     slotsChanged();
+    ++departed;
     setChanged(true);
     return deleted;
 }

@@ -131,6 +131,12 @@ public:
     void renumberRecords();
     [[nodiscard]] int32_t IndexOf(const Tgob* gob) const;
     [[nodiscard]] int32_t IndexOf(const Tgob* gob, int32_t limit) const;
+    // Counts the objects' departures from the slots: a delete, a clear, an add into a taken
+    // slot, a refill keeping them, a shrink, a hand-over to another collection. A freed object's
+    // memory goes to the next object made, so an address kept from one event to the next may
+    // name a newer object: whoever keeps one keeps this count with it, and the address names
+    // the same object only while the count has not moved.
+    [[nodiscard]] uint64_t departures() const { return departed; }
     [[nodiscard]] int32_t FindFromDataValue(int32_t column, const std::string& value) const;
     [[nodiscard]] int32_t FindFromDataValue(const std::string& column,
                                             const std::string& value) const;
@@ -288,6 +294,7 @@ private:
     // Counts every change of the slots other than appending one at the end; the hit index is
     // rebuilt when it moves.
     uint64_t slotGeneration = 0;
+    uint64_t departed = 0;
     std::unique_ptr<TgobIndex> hitIndex;
     std::vector<int32_t> hitCandidates;
 

@@ -40,8 +40,9 @@ double angleAround(const captionBoxRec& box, int32_t x, int32_t y) {
 Tgob* TeditOps::captionGob() const {
     if (!snapper || !g)
         return nullptr;
-    // Compared by address only: an undo may have freed the object since the snap found it.
-    Tgob* gob = snapper->snapBox.gob;
+    // An undo may have freed the object since the snap found it, and a new object may have
+    // taken its memory.
+    Tgob* gob = snapper->snapBoxGob();
     if (!gob)
         return nullptr;
     const int32_t i = snapper->snapIndex;

@@ -515,6 +515,8 @@ bool Tsnapper::hitcaption(TgobArray& array, int32_t xi, int32_t yi) {
         if (tip)
             view->worldXY(h.x, h.y, view->cursorx, view->cursory);
         snapBox = b;
+        snapBoxG = &array;
+        snapBoxDepartures = array.departures();
         bool onOutline = false;
         if (!isText && !b.circle && !b.empty && b.linelabelmode == 0 && !tip) {
             if (gob->labelRotation != 0) {
@@ -538,6 +540,12 @@ bool Tsnapper::hitcaption(TgobArray& array, int32_t xi, int32_t yi) {
         return true;
     }
     return false;
+}
+
+Tgob* Tsnapper::snapBoxGob() const {
+    if (!snapBox.gob || !snapBoxG || snapBoxG->departures() != snapBoxDepartures)
+        return nullptr;
+    return snapBox.gob;
 }
 
 bool Tsnapper::hitG(TgobArray& array, double& x, double& y) {

@@ -96,6 +96,13 @@ public:
     int32_t snapXi = 0;
     int32_t snapYi = 0;
     captionBoxRec snapBox;
+    // The collection of snapBox's object and its count of departures when the caption was
+    // found: a freed object's memory goes to the next object made, so the address names the
+    // object only while that count stands.
+    TgobArray* snapBoxG = nullptr;
+    uint64_t snapBoxDepartures = 0;
+    // snapBox's object while it is still the one the snap found, else none.
+    [[nodiscard]] Tgob* snapBoxGob() const;
     TgobArray* snapG = nullptr;
     plat::TNotifyEvent onRightClick;
     plat::TNotifyEvent onFinishEdit;

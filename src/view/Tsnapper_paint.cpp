@@ -371,7 +371,7 @@ void Tsnapper::drawMark(plat::gfx::Canvas& canvas) {
         }
         case 10:
         case 11: {
-            const Tgob* gob = snapBox.gob;
+            const Tgob* gob = snapBoxGob();
             if (gob && !gob->caption().empty()) {
                 pen.setColor(snapType == 10 ? darkRed : rgb(160, 0, 255));
                 pen.setWidth(2);

@@ -275,21 +275,26 @@ TEST_F(OverPanel, NoObjectLeavesTheHatchedBody) {
 }
 
 // An object that left the collection is dropped and never read again: a delete, a clear, an
-// undo that refills the collection.
+// undo that refilled the collection, a refill that keeps the objects' memory for the next adds.
+// The object made next, which may be given the freed object's memory, is not taken for it.
 TEST_F(OverPanel, DropsAnObjectThatLeftItsCollection) {
     struct Case {
         const char* name;
         void (*leave)(TgobArray& g, Tgob* gob);
+        // The next object is certain to take the object's memory.
+        bool reused;
     };
     const Case cases[] = {
-        {"deleted", [](TgobArray& g, Tgob* gob) { g.Delete(g.IndexOf(gob)); }},
-        {"collection cleared", [](TgobArray& g, Tgob*) { g.clear(); }},
+        {"deleted", [](TgobArray& g, Tgob* gob) { g.Delete(g.IndexOf(gob)); }, false},
+        {"collection cleared", [](TgobArray& g, Tgob*) { g.clear(); }, false},
         {"collection refilled",
          [](TgobArray& g, Tgob*) {
              TgobArray copy;
              copy.copy(g);
              g.copy(copy);
-         }},
+         },
+         false},
+        {"collection refilled in place", [](TgobArray& g, Tgob*) { g.clearForRefill(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +304,11 @@ TEST_F(OverPanel, DropsAnObjectThatLeftItsCollection) {
         ASSERT_EQ(over->fgob, gob);
         EXPECT_FALSE(over->recheck());
         c.leave(liveG, gob);
+        Tgob* next = addPolygon();
+        liveG.endRefill();
+        if (c.reused) {
+            ASSERT_EQ(next, gob);
+        }
         // Nothing of the freed object is read (the address sanitizer watches): neither the
         // check after a live-layer repaint nor a plain repaint or resize.
         EXPECT_TRUE(over->recheck());
@@ -309,7 +319,12 @@ TEST_F(OverPanel, DropsAnObjectThatLeftItsCollection) {
         over->setBounds(200, 0, 180, 250);
         app->processMessages();
         EXPECT_FALSE(over->recheck());
+        // The new object shows when the pointer comes to it.
+        over->doHover(next);
+        EXPECT_EQ(over->fgob, next);
+        EXPECT_FALSE(over->recheck());
         liveG.clear();
+        over->doHover(nullptr);
     }
 }
 

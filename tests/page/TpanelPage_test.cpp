@@ -69,6 +69,25 @@ TEST_F(TpanelPageTest, EditsWriteThePlaceAndSizeOfTheBox) {
     EXPECT_DOUBLE_EQ(text->getx(), left);
 }
 
+// The edits write a second after the last key. A page bound again before then, to the same box
+// (the pointer crossing the page view does so) or to another, gives the typed value to the box it
+// was typed for, and the late change undoes nothing.
+TEST_F(TpanelPageTest, AValueTypedJustBeforeThePageIsBoundAgainReachesItsBox) {
+    for (const bool sameBox : {true, false}) {
+        SCOPED_TRACE(sameBox ? "same box" : "another box");
+        select(text);
+        const double imageLeft = image->getx();
+        page->leftedit->settext(os->DoubleToStr(1, 31.5 + (sameBox ? 0 : 2)));
+        page->leftedit->ForceChange();
+        page->setP(sameBox ? text : image);
+        EXPECT_DOUBLE_EQ(text->getx(), sameBox ? 31.5 : 33.5);
+        wait(1000);
+        EXPECT_DOUBLE_EQ(text->getx(), sameBox ? 31.5 : 33.5);
+        EXPECT_DOUBLE_EQ(image->getx(), imageLeft);
+        EXPECT_EQ(page->leftedit->gettext(), os->DoubleToStr(1, page->fp->getx()));
+    }
+}
+
 TEST_F(TpanelPageTest, ColoursSlidersAndChecks) {
     select(text);
     // No fill colour: no opacity; no border colour: no width, no sides.

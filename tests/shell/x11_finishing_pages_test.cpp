@@ -107,8 +107,6 @@ struct Tppm {
     }
 };
 
-// Left to do: the scale bar's longest block measures half the kilometre expected at 1:10 000 (the
-// scale the bar draws at is not yet found); disabled until the bar's scale is read back.
 TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     startNew("form tab 2");
     ASSERT_FALSE(HasFatalFailure());
@@ -183,7 +181,12 @@ TEST_F(FinishingPagesX11, ImageTextNorthPointAndScaleBarReachThePdf) {
     ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(typeInto("panel width", "250"));
     ASSERT_TRUE(x11::xdotool({"key", "Return"}));
-    ASSERT_TRUE(waitFor([&] { return std::abs(boxMM(5)[2] - 250) < 0.01; }, x11::kWaitLimit))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<double> b = boxMM(5);
+            return std::abs(b[0] - 20) < 0.01 && std::abs(b[2] - 250) < 0.01;
+        },
+        x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("");
     ASSERT_TRUE(tab("page tab 2", "scale step"));
     ASSERT_TRUE(chooseRow("scale style", 2));

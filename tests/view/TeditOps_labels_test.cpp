@@ -315,21 +315,43 @@ TEST_F(EditLineLabels, AnOffsetCaptionKeepsItsDistanceInHundredthsOfItsFontHeigh
     }
 }
 
+// An undo replaces every object while the button is still down, and the live layer is drawn
+// again. The new object may be given the freed object's memory: always so when the collection
+// keeps its objects for a refill.
 TEST_F(EditLineLabels, ACaptionHeldWhileItsObjectIsFreedIsLetGo) {
-    Tgob* gob = lineWithCaption({{900, 2000}, {1100, 2000}}, 1, 10);
-    press(50, 50);
-    ASSERT_EQ(sn.snapType, 10);
-    ASSERT_EQ(sn.snapBox.gob, gob);
-    // An undo replaces every object while the button is still down, and the live layer is
-    // drawn again.
-    g.clear();
-    addLine({{900, 1990}, {1100, 1990}});
-    redrawLive();
-    moveTo(80, 50);
-    release();
-    EXPECT_EQ(labelMoves.n, 0);
-    EXPECT_EQ(editLabel.n, 0);
-    EXPECT_EQ(g.slot(0)->xy[0].size(), 2u) << "the new object is not taken for the old one";
+    struct Case {
+        const char* name;
+        bool refill;
+    };
+    for (const Case& c : {Case{"cleared", false}, Case{"refilled in place", true}}) {
+        SCOPED_TRACE(c.name);
+        g.clear();
+        captions.clear();
+        labelMoves.n = 0;
+        editLabel.n = 0;
+        Tgob* gob = lineWithCaption({{900, 2000}, {1100, 2000}}, 1, 10);
+        press(50, 50);
+        ASSERT_EQ(sn.snapType, 10);
+        ASSERT_EQ(sn.snapBox.gob, gob);
+        if (c.refill)
+            g.clearForRefill();
+        else
+            g.clear();
+        captions.clear();
+        Tgob* next = addLine({{900, 1990}, {1100, 1990}});
+        g.endRefill();
+        const double tipx = next->tipx;
+        if (c.refill) {
+            ASSERT_EQ(next, gob);
+        }
+        redrawLive();
+        moveTo(80, 50);
+        release();
+        EXPECT_EQ(labelMoves.n, 0);
+        EXPECT_EQ(editLabel.n, 0);
+        EXPECT_EQ(next->tipx, tipx) << "the new object is not taken for the old one";
+        EXPECT_EQ(next->xy[0].size(), 2u);
+    }
 }
 
 TEST_F(EditLabels, ArrowKeysOverACaptionStepItsJustification) {

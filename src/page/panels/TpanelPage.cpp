@@ -106,6 +106,10 @@ bool TpanelPage::hasBorder() const {
 }
 
 void TpanelPage::setP(Tpageitem* item) {
+    // A value typed but still waiting for its delay goes to the box it was typed for first:
+    // the edits are filled from the box below, and the waiting change would read that instead.
+    for (Tedit* e : {leftedit, topedit, widedit, heiedit})
+        e->flushChange();
     fp = item;
     if (fp) {
         leftedit->settext(oneDecimal(fp->getx()));
