@@ -109,6 +109,8 @@ protected:
         TmenuItem3* e = entryOf(row, id);
         if (!e)
             return false;
+        // The press that opens the menu lets the undo store take the layer as it was opened.
+        TbackUpLive::takeEveryPending();
         panel().doMenu(e);
         app->processMessages();
         return true;
