@@ -2,6 +2,8 @@
 
 // Work on the rows or columns of a picture shared among the machine's cores.
 
+#include "foundation/Parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -19,17 +21,7 @@
 
 namespace qv::terrain_detail {
 
-// The cores this program may run on (those the system lets it use), at most eight.
-inline size_t usableCores() {
-    size_t cores = std::thread::hardware_concurrency();
-#if defined(__linux__)
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<size_t>(CPU_COUNT(&allowed));
-#endif
-    return std::clamp<size_t>(cores, 1, 8);
-}
+using qv::usableCores;
 
 // Calls work(begin, end) over [0, n) in contiguous parts, on up to eight threads (the caller's
 // among them) when there are at least `least` items for each, else once on the caller's. The
@@ -42,31 +34,7 @@ template <class Work> void parallelParts(size_t n, size_t least, Work&& work) {
         work(size_t{0}, n);
         return;
     }
-    std::vector<std::exception_ptr> failed(parts);
-    const auto part = [&](size_t k) {
-        try {
-            work(n * k / parts, n * (k + 1) / parts);
-        } catch (...) {
-            failed[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    size_t k = 1;
-    try {
-        for (; k < parts; ++k)
-            threads.emplace_back(part, k);
-    } catch (...) {
-        // No more threads to be had: the caller does the rest.
-        for (; k < parts; ++k)
-            part(k);
-    }
-    part(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    qv::forEachPart(parts, [&](size_t k) { work(n * k / parts, n * (k + 1) / parts); });
 }
 
 // What the caller of takeItems and its helpers share: the items not yet taken and the count of

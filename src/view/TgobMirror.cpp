@@ -1,21 +1,17 @@
 #include "view/TgobMirror.h"
 
+#include "foundation/Parallel.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "view/TgobMem.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 #include <utility>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace qv {
 
@@ -239,44 +235,7 @@ private:
 constexpr std::size_t kTakePart = 4096;
 
 std::size_t takeParts(std::size_t objects) {
-    std::size_t cores = std::thread::hardware_concurrency();
-#if defined(__linux__)
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
-#endif
-    return std::clamp<std::size_t>(std::min(cores, objects / kTakePart), 1, 8);
-}
-
-// Runs work(part) for each part, the first on the caller's thread; the first exception a part
-// throws is thrown again once every part has ended.
-template <class Work> void forEachPart(std::size_t parts, Work&& work) {
-    std::vector<std::exception_ptr> failed(parts);
-    const auto run = [&](std::size_t k) {
-        try {
-            work(k);
-        } catch (...) {
-            failed[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(parts);
-    std::size_t k = 1;
-    try {
-        for (; k < parts; ++k)
-            threads.emplace_back(run, k);
-    } catch (...) {
-        // No more threads to be had: the caller does the rest.
-        for (; k < parts; ++k)
-            run(k);
-    }
-    run(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    return std::clamp<std::size_t>(std::min(usableCores(), objects / kTakePart), 1, 8);
 }
 
 // The collection's objects in order, its empty slots closed first.
