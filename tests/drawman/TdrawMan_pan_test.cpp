@@ -745,6 +745,15 @@ protected:
         tm().liveMan->addToRedrawrect(gob);
         tm().RedrawLive();
     }
+    // The object in the middle of the list moved 3.5 m east in place, and its change repainted.
+    void moveTheMiddleObject() {
+        Tgob* moved = liveG.getItem(20);
+        for (Txyvalues& part : moved->xy)
+            for (xyrec& p : part)
+                p.x += 3.5;
+        moved->updateBounds();
+        repaintChange(moved);
+    }
     // The picture after the change, then a full redraw of the same view: they must agree.
     void expectAsFull(const char* what) {
         SCOPED_TRACE(what);
@@ -831,12 +840,7 @@ TEST_F(LiveChange, AChangeRepaintsItsBoxAsAFullRedrawDrawsIt) {
         expectAsFull("finished object");
 
         // An object in the middle of the list moved in place.
-        Tgob* moved = liveG.getItem(20);
-        for (Txyvalues& part : moved->xy)
-            for (xyrec& p : part)
-                p.x += 3.5;
-        moved->updateBounds();
-        repaintChange(moved);
+        moveTheMiddleObject();
         EXPECT_EQ(tm().liveMan->boxRedraws, boxes + 2);
         expectAsFull("object moved");
 
@@ -881,15 +885,7 @@ TEST_F(LiveChange, APanAfterAChangeMovesThePictureTheChangeLeft) {
              dm->bul->save("new object");
              repaintChange(added);
          }},
-        {"an object changed in place",
-         [&] {
-             Tgob* moved = liveG.getItem(20);
-             for (Txyvalues& part : moved->xy)
-                 for (xyrec& p : part)
-                     p.x += 3.5;
-             moved->updateBounds();
-             repaintChange(moved);
-         }},
+        {"an object changed in place", [&] { moveTheMiddleObject(); }},
         {"the added object undone",
          [&] {
              dm->bul->applyPending();
