@@ -906,7 +906,7 @@ void TeditOps::doPaint2(TObject*) {
     }
     setproc("TeditOps.doPaint2 d");
     if (lm && lm->withCaptions) {
-        const int32_t boxes = std::min(lm->VisibleCount(), lm->captionCount());
+        const int32_t boxes = lm->heldCaptions();
         for (int32_t i = 0; i < boxes; ++i) {
             const captionBoxRec& b = lm->captionBox(i);
             if (!b.gob)

@@ -122,7 +122,7 @@ void TliveMan::checksize() {
 bool TliveMan::visibleMeeting(double x1, double y1, double x2, double y2,
                               std::vector<Tgob*>& out) const {
     out.clear();
-    if (!drawnValid || vis.size() != visInfo.size())
+    if (!drawnValid || vis.size() != visInfo.size() || !visibleHeld())
         return false;
     for (size_t k = 0; k < vis.size(); ++k) {
         const VisInfo& info = visInfo[k];
@@ -179,7 +179,17 @@ void TliveMan::removeFromVis(Tgob* gob) {
     drawnValid = false;
 }
 
+bool TliveMan::visibleHeld() const {
+    return liveG && liveG == visG && liveG->departures() == visDepartures;
+}
+
+int32_t TliveMan::heldCaptions() const {
+    return visibleHeld() ? static_cast<int32_t>(std::min(vis.size(), captionBoxes.size())) : 0;
+}
+
 bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
+    if (!visibleHeld())
+        return false;
     for (const captionBoxRec& r : captionBoxes) {
         if (r.gob == gob) {
             rec = r;
@@ -190,6 +200,8 @@ bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
 }
 
 captionBoxRec* TliveMan::captionFor(const Tgob* gob) {
+    if (!visibleHeld())
+        return nullptr;
     for (captionBoxRec& r : captionBoxes) {
         if (r.gob == gob)
             return &r;
@@ -825,6 +837,8 @@ void TliveMan::rememberSettings(const std::vector<Tgob*>& exclude) {
     keptCaptions = withCaptions;
     keptGroupLabels = withGrouplabels;
     drawnValid = vis.size() == visInfo.size() && vis.size() == captionBoxes.size();
+    visG = liveG;
+    visDepartures = liveG ? liveG->departures() : 0;
 }
 
 // The bitmaps the objects are drawn into: for a pan, the work bitmaps of its windows beside the

@@ -139,6 +139,15 @@ public:
     int32_t addToVis(Tgob* gob);
     int32_t findOrAddToVis(Tgob* gob);
     void removeFromVis(Tgob* gob);
+    // The visible list and its caption records hold the objects by address, and a freed
+    // object's memory goes to the next object made: they name the live collection's objects only
+    // while no object has left it since the redraw that made them (or in another collection).
+    [[nodiscard]] bool visibleHeld() const;
+    // The caption records that may be read, in step with the visible objects: none while the
+    // visible list does not hold.
+    [[nodiscard]] int32_t heldCaptions() const;
+    // The object's caption record of the last redraw; false, as captionFor answers none, while
+    // the visible list does not hold.
     bool findCaption(Tgob* gob, captionBoxRec& rec) const;
     // The caption box of the object as last drawn, for a change made in place (valid until the
     // next redraw), or none.
@@ -325,6 +334,9 @@ private:
     bool keptGroupLabels = false;
     // vis, captionBoxes and visInfo describe the last redraw of the objects keptGobs holds.
     bool drawnValid = false;
+    // The collection the last redraw drew and its count of departures then (visibleHeld).
+    const TgobArray* visG = nullptr;
+    uint64_t visDepartures = 0;
     bool partialAsked = false;
     // The next object checkSome reads; -1 when every object drawn was read for the drawing.
     int32_t checkAt = -1;

@@ -463,7 +463,9 @@ bool Tsnapper::hitcaption(TgobArray& array, int32_t xi, int32_t yi) {
     if (!fliveMan)
         return false;
     TlineMan& lm = toolbox();
-    const int32_t boxes = std::min(fliveMan->VisibleCount(), fliveMan->captionCount());
+    // None of an object that left the collection since the redraw: a new object may have its
+    // memory.
+    const int32_t boxes = fliveMan->heldCaptions();
     for (int32_t i = 0; i < boxes; ++i) {
         const captionBoxRec& b = fliveMan->captionBox(i);
         Tgob* gob = b.gob;

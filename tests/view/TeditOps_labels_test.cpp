@@ -354,6 +354,46 @@ TEST_F(EditLineLabels, ACaptionHeldWhileItsObjectIsFreedIsLetGo) {
     }
 }
 
+// An undo refills the collection in place and the redraw it asks for has not come yet: the
+// caption records of the last redraw still name the freed object, whose memory the new object
+// has. A click where the old caption was neither opens nor moves the new object's caption, and
+// the caption editor's and the edit painting's look-ups find no record for it. The next redraw
+// gives it its own, where its caption is drawn.
+TEST_F(EditLabels, ACaptionRecordOfAFreedObjectIsNotTakenForTheObjectInItsMemory) {
+    Tgob* gob = captioned(freeBox());
+    g.clearForRefill();
+    captions.clear();
+    Tgob* next = addLine({{960, 1970}, {980, 1970}});
+    next->fcaption = "Other";
+    g.endRefill();
+    ASSERT_EQ(next, gob);
+    hover(120, 50);
+    EXPECT_NE(sn.snapType, 10);
+    pressHere();
+    release();
+    EXPECT_EQ(editLabel.n, 0);
+    EXPECT_EQ(labelMoves.n, 0);
+    captionBoxRec rec;
+    EXPECT_FALSE(lm.findCaption(next, rec));
+    EXPECT_EQ(lm.captionFor(next), nullptr);
+
+    captionBoxRec own = freeBox();
+    own.inx = 60;
+    own.iny = 20;
+    own.box = TRect{60, 14, 100, 26};
+    own.gob = next;
+    TliveMan::updateCaptionBox(own);
+    captions[next] = own;
+    redrawLive();
+    ASSERT_TRUE(lm.findCaption(next, rec));
+    EXPECT_EQ(rec.box, own.box);
+    hover(120, 50);
+    EXPECT_NE(sn.snapType, 10);
+    hover(80, 20);
+    EXPECT_EQ(sn.snapType, 10);
+    EXPECT_EQ(sn.snapBoxGob(), next);
+}
+
 TEST_F(EditLabels, ArrowKeysOverACaptionStepItsJustification) {
     Tgob* gob = captioned(freeBox());
     struct Step {
