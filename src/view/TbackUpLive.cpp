@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -216,6 +217,10 @@ void TbackUpLive::needRedraw() {
         onNeedRedraw(this);
 }
 
+bool TbackUpLive::hasState() const {
+    return mirror->hasState();
+}
+
 bool TbackUpLive::pending() const {
     return (timer && timer->enabled()) || (minorTimer && minorTimer->enabled());
 }
@@ -246,7 +251,7 @@ void TbackUpLive::writeBase() {
     basePending_ = false;
     if (baseTimer)
         baseTimer->setEnabled(false);
-    if (!db)
+    if (!db || !mirror->hasState())
         return;
     mirror->toBlock(gmem);
     db->Delete(kBaseTable, "");
@@ -258,6 +263,8 @@ void TbackUpLive::writeBase() {
 
 bool TbackUpLive::overwriteNewest() {
     ensureTaken();
+    if (!mirror->hasState())
+        return false;
     std::vector<uint8_t> since;
     if (!mirror->record(*fg, since))
         return true; // the newest row already leads to the layer as it is
@@ -280,6 +287,8 @@ bool TbackUpLive::overwriteNewest() {
 
 void TbackUpLive::discardUnrecorded() {
     ensureTaken();
+    if (!mirror->hasState())
+        return;
     std::vector<uint8_t> since;
     if (mirror->record(*fg, since))
         mirror->apply(since, false, fg);
@@ -291,7 +300,8 @@ void TbackUpLive::save(const std::string& clue) {
 
 bool TbackUpLive::addRow(const std::string& clue, bool onlyAdded) {
     ensureTaken();
-    if (!db || !fg)
+    // Without the layer's state a row would be a step from no layer.
+    if (!db || !fg || !mirror->hasState())
         return false;
     // A row is a step from the base: a recovery needs the base before it. The record below
     // moves the state on, so the base is written from it first.
@@ -377,6 +387,8 @@ void TbackUpLive::applyPending() {
 
 bool TbackUpLive::walkTo(int32_t serial, TgobArray* g) {
     ensureTaken();
+    if (!mirror->hasState())
+        return false;
     int32_t steps = 0;
     bool onlyObjects = g != nullptr;
     lastMoveKnown = false;
@@ -413,7 +425,7 @@ bool TbackUpLive::takeLastMove(TslotChange& out) {
 
 bool TbackUpLive::undo() {
     ensureTaken();
-    if (!fg || !db)
+    if (!fg || !db || !mirror->hasState())
         return false;
     // A pending save is the edit this undo takes back: it is stored first, also when it is the
     // first edit since the store was cleared.
@@ -499,7 +511,7 @@ void TbackUpLive::baseline(bool later) {
     // takes it first.
     takePending_ = later;
     if (fg && !later)
-        mirror->take(*fg);
+        takeState();
     else
         mirror->clear();
     if (!db)
@@ -534,13 +546,26 @@ void TbackUpLive::ensureTaken() {
         takeTimer->setEnabled(false);
     auto& waiting = waitingToTake();
     waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
-    if (fg)
-        mirror->take(*fg);
-    else
-        mirror->clear();
+    takeState();
     // The file's copy follows as setBaseline has it.
     if (basePending_ && db && plat::ui::hasApplication())
         startTimer(baseTimer, kBaseDelayMs, &TbackUpLive::doBaseTimer);
+}
+
+bool TbackUpLive::takeState() {
+    if (!fg) {
+        mirror->clear();
+        return true;
+    }
+    try {
+        mirror->take(*fg);
+        return true;
+    } catch (const std::exception& e) {
+        // The store is left without a state until the next baseline or clear, and refuses
+        // every step meanwhile rather than undo to a layer taken in part.
+        log(std::string("no undo for the live layer: its state could not be taken: ") + e.what());
+        return false;
+    }
 }
 
 void TbackUpLive::takeEveryPending() {
@@ -569,12 +594,8 @@ void TbackUpLive::clearToPosition(int32_t serial) {
     serial = std::max(0, std::min(serial, fcnt));
     // The layer stays as its caller made it; what the store knows of the serial's layer is
     // walked to before the rows above it go.
-    if (!walkTo(serial, nullptr)) {
-        if (fg)
-            mirror->take(*fg);
-        else
-            mirror->clear();
-    }
+    if (!walkTo(serial, nullptr))
+        takeState();
     truncateAbove(serial);
     fcnt = fpos = serial;
     changed();
@@ -593,7 +614,7 @@ bool TbackUpLive::load(int32_t serial) {
 bool TbackUpLive::retrieve(TgobArray& g, int32_t serial) {
     ensureTaken();
     cancelTimers();
-    if (!db || serial < 1 || serial > fcnt)
+    if (!db || serial < 1 || serial > fcnt || !mirror->hasState())
         return false;
     // The state of the position walked to the serial on a copy; the layer and the position
     // stay.

@@ -101,8 +101,12 @@ public:
     bool undo();
     bool redo();
     // A pending save is an edit that undo takes back (it stores the save first).
-    [[nodiscard]] bool undoAvailable() const { return fpos > 0 || pending(); }
-    [[nodiscard]] bool redoAvailable() const { return fpos < fcnt && !pending(); }
+    [[nodiscard]] bool undoAvailable() const { return hasState() && (fpos > 0 || pending()); }
+    [[nodiscard]] bool redoAvailable() const { return hasState() && fpos < fcnt && !pending(); }
+    // False when the layer's state could not be taken (a layer too large for it, memory
+    // exhausted; the failure is logged): until the next baseline or clear takes it, no step is
+    // saved, undone or redone.
+    [[nodiscard]] bool hasState() const;
     void setPos(int32_t serial);
     void GoToPosition(int32_t serial);
 
@@ -184,6 +188,8 @@ private:
     void writeBase();
     // setBaseline's work, the state taken at once or left to be taken later.
     void baseline(bool later);
+    // The layer taken as the state of the position; false, logged, when it cannot be.
+    bool takeState();
     void changed();
     void needRedraw();
 };

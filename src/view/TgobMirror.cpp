@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -292,10 +293,35 @@ void TgobMirror::clear() {
     TgobArray empty;
     gm.collectionPart(empty, part);
     std::fill(std::begin(bounds), std::end(bounds), 0.0);
+    held = true;
+}
+
+void TgobMirror::drop() noexcept {
+    std::vector<Tentry>().swap(entries);
+    Tarena().swap(arena);
+    garbage = 0;
+    std::vector<uint8_t>().swap(part);
+    std::fill(std::begin(bounds), std::end(bounds), 0.0);
+    held = false;
 }
 
 void TgobMirror::take(TgobArray& g) {
-    clear();
+    // The state before goes; its memory stays for the new one, whose pages are then touched
+    // already.
+    entries.clear();
+    arena.clear();
+    garbage = 0;
+    held = false;
+    try {
+        takeInto(g);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    held = true;
+}
+
+void TgobMirror::takeInto(TgobArray& g) {
     // From an empty state every object is new: the blocks go straight into the arena, where a
     // recorded step would copy each twice on the way (a whole layer's worth each time).
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
@@ -323,6 +349,11 @@ void TgobMirror::take(TgobArray& g) {
         e.at = total;
         total += e.size;
     }
+    gm.collectionPart(g, part);
+    // The state must go into one whole-collection block, for the file's copy of it.
+    if (kBlockHead + part.size() - 4 + total > blockLimit)
+        throw std::length_error("TgobMirror: the layer's block would pass " +
+                                std::to_string(blockLimit) + " bytes");
     arena.reserve(total + total / 8);
     arena.resize(total);
     forEachPart(parts, [&](std::size_t k) {
@@ -336,7 +367,6 @@ void TgobMirror::take(TgobArray& g) {
     TboundsOf box;
     for (const TboundsOf& b : boxes)
         box.widen(b);
-    gm.collectionPart(g, part);
     std::copy(std::begin(box.b), std::end(box.b), bounds);
 }
 
@@ -360,6 +390,8 @@ void TgobMirror::compact() {
 }
 
 void TgobMirror::toBlock(std::vector<uint8_t>& out) const {
+    if (!held)
+        throw std::logic_error("TgobMirror: no state to write");
     const uint32_t columnSize = at<uint32_t>(part.data(), 0);
     const std::size_t tail = part.size() - 4 - columnSize;
     std::size_t total = kBlockHead + columnSize + tail;
@@ -423,6 +455,7 @@ bool TgobMirror::fromBlock(const std::vector<uint8_t>& block) {
     for (const auto& [from, size] : objects)
         entries.push_back(appendBlock(p + from, size, nullptr));
     part = std::move(newPart);
+    held = true;
     bounds[0] = at<double>(p, 8);
     bounds[3] = at<double>(p, 16);
     bounds[2] = at<double>(p, 24);
@@ -439,6 +472,8 @@ bool TgobMirror::recordAdded(TgobArray& g, std::vector<uint8_t>& step) {
 }
 
 bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted) {
+    if (!held)
+        throw std::logic_error("TgobMirror: no state to record a step from");
     const std::vector<Tgob*> now = mirrorGapsClosed(g);
 
     // The objects that are still where they were: the same at the start, the same at the end,
@@ -555,7 +590,7 @@ bool TgobMirror::recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_
 
 bool TgobMirror::fits(const std::vector<uint8_t>& step, bool forward, TgobArray& g) {
     TstepView v;
-    if (!parseStep(step, v))
+    if (!held || !parseStep(step, v))
         return false;
     const int32_t from = forward ? v.before : v.after;
     if (count() != from || g.getcount() != from)
@@ -573,7 +608,7 @@ bool TgobMirror::fits(const std::vector<uint8_t>& step, bool forward, TgobArray&
 
 bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray* g) {
     TstepView v;
-    if (!parseStep(step, v))
+    if (!held || !parseStep(step, v))
         return false;
     const int32_t from = forward ? v.before : v.after;
     const Tplaced& leaving = forward ? v.removed : v.added;

@@ -44,8 +44,17 @@ public:
 
     // The state of an empty collection.
     void clear();
-    // The collection as it is now.
+    // The collection as it is now, all or nothing. The state before is let go first (a whole
+    // layer's is large, and the memory is wanted for the new one). A take that fails (a layer
+    // whose whole-collection block would pass blockLimit, memory exhausted) throws and leaves no
+    // state: hasState is false, and nothing of the layer taken in part stays.
     void take(TgobArray& g);
+    // False after a take that failed, until the next clear, take or fromBlock: no step is
+    // recorded from, applied to or fitted against a state that is not there.
+    [[nodiscard]] bool hasState() const { return held; }
+    // The most bytes a state's whole-collection block may hold (its size is a signed 32-bit
+    // count): a take of a larger layer fails. Tests lower it.
+    static inline uint64_t blockLimit = 0x7FFFFFFF;
     // The state as one whole-collection block, as TgobMem::saveToMem writes it.
     void toBlock(std::vector<uint8_t>& out) const;
     // The state of a whole-collection block; false, changing nothing, for a block that does not
@@ -55,7 +64,7 @@ public:
     // The step from this state to the collection as it is now, into `step` (an empty step when
     // they hold the same objects and part); true when something changed. The state becomes the
     // collection's either way, its bounds included. A collection's empty slots hold nothing and
-    // are closed first.
+    // are closed first. Without a state it throws.
     bool record(TgobArray& g, std::vector<uint8_t>& step);
     // The same for a change that only put objects after this state's (a drawing tool's new
     // object): each object that is still the same object at the same place is taken as it is,
@@ -65,7 +74,7 @@ public:
 
     // Applies a step forwards or backwards to this state and, when given, to the collection,
     // which must hold this state. False, changing nothing, for a step that does not hold
-    // together or does not start from a state of this many objects.
+    // together or does not start from a state of this many objects, and without a state.
     bool apply(const std::vector<uint8_t>& step, bool forward, TgobArray* g);
 
     // Whether the step can be applied to the collection as it is, forwards or backwards: it
@@ -112,6 +121,11 @@ private:
     uint64_t garbage = 0;
     std::vector<uint8_t> part;
     double bounds[4] = {0, 0, 0, 0};
+    bool held = true;
+    // Lets the state go, with its memory, and marks it as none.
+    void drop() noexcept;
+    // take's work, into the state let go before.
+    void takeInto(TgobArray& g);
     bool recordFrom(TgobArray& g, std::vector<uint8_t>& step, std::size_t trusted);
 
     Tentry appendBlock(const uint8_t* block, std::size_t size, const Tgob* gob);

@@ -1,3 +1,4 @@
+#include "GobMemSupport.h"
 #include "foundation/UiFixture.h"
 #include "storage/LiteDBTestSupport.h"
 
@@ -265,6 +266,51 @@ TEST_F(UndoStore, UndoFromTheFirstEditReturnsToTheLoadedLayer) {
     b->save("new object");
     ASSERT_TRUE(b->undo());
     EXPECT_EQ(g.getcount(), 0);
+}
+
+// A layer whose state cannot be taken (here under a lowered limit; a layer past 2 GiB or memory
+// exhausted alike) leaves the store without a state, and the failure is logged: no edit is
+// saved as a step, and nothing is undone or redone, so the layer is never undone to one taken in
+// part. The next baseline that can be taken gives the undo back.
+TEST_F(UndoStore, AStateThatCannotBeTakenRefusesEveryStepUntilTheNextBaseline) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "taken later" : "taken at once");
+        TgobArray g;
+        auto b = store(g);
+        drawSaved(g, *b, {"a", "b"});
+        draw(g, "c");
+        logLines.clear();
+        {
+            const BlockLimit limit(64);
+            if (later) {
+                b->setBaselineLater();
+                TbackUpLive::takeEveryPending();
+            } else {
+                b->setBaseline();
+            }
+        }
+        EXPECT_FALSE(b->hasState());
+        EXPECT_TRUE(logged("could not be taken"));
+        EXPECT_EQ(b->count(), 0);
+        draw(g, "d");
+        b->save("new object");
+        b->DelayedSave("new object");
+        EXPECT_FALSE(b->undoAvailable());
+        EXPECT_FALSE(b->undo());
+        EXPECT_FALSE(b->redo());
+        EXPECT_EQ(names(g), "a b c d");
+        EXPECT_EQ(b->count(), 0);
+        EXPECT_EQ(lineCount(rows()), 0);
+
+        b->setBaseline();
+        ASSERT_TRUE(b->hasState());
+        draw(g, "e");
+        b->save("new object");
+        ASSERT_TRUE(b->undo());
+        EXPECT_EQ(names(g), "a b c d");
+        ASSERT_TRUE(b->redo());
+        EXPECT_EQ(names(g), "a b c d e");
+    }
 }
 
 // A baseline left to be taken later is the layer as it stood when it was set, whether the timer

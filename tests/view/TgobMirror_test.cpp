@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,47 @@ TEST_F(GobMirror, ATakenLayerIsTheStateARecordFromEmptyGives) {
         ASSERT_TRUE(taken.apply(step, true, &g));
         EXPECT_EQ(g.getItem(n)->fcaption, "new");
     }
+}
+
+// A take that fails leaves no state rather than part of the layer: nothing is recorded from it,
+// applied to it, fitted against it or written of it, and the layer itself is not touched. The
+// next take that can be had gives the whole layer.
+TEST_F(GobMirror, ATakeThatFailsLeavesNoStateUntilTheNextTake) {
+    TgobMem gm;
+    TgobArray g;
+    fillLayer(g, 40);
+    TgobMirror m(gm);
+    m.take(g);
+    std::vector<uint8_t> whole;
+    m.toBlock(whole);
+    g.addPoint(1, 2)->fcaption = "new";
+    std::vector<uint8_t> step;
+    ASSERT_TRUE(m.record(g, step));
+    ASSERT_TRUE(m.apply(step, false, nullptr));
+    {
+        const BlockLimit limit(whole.size() / 2);
+        EXPECT_THROW(m.take(g), std::length_error);
+    }
+    EXPECT_FALSE(m.hasState());
+    EXPECT_EQ(m.count(), 0);
+    EXPECT_FALSE(m.fits(step, true, g));
+    EXPECT_FALSE(m.apply(step, true, &g));
+    std::vector<uint8_t> none;
+    EXPECT_THROW(m.record(g, none), std::logic_error);
+    EXPECT_THROW(m.toBlock(none), std::logic_error);
+    EXPECT_EQ(g.getcount(), 41);
+
+    m.take(g);
+    EXPECT_TRUE(m.hasState());
+    TgobMirror fresh(gm);
+    fresh.take(g);
+    std::vector<uint8_t> a, b;
+    m.toBlock(a);
+    fresh.toBlock(b);
+    EXPECT_EQ(a, b);
+    ASSERT_TRUE(m.apply(step, false, &g));
+    m.toBlock(a);
+    EXPECT_EQ(a, whole);
 }
 
 // A record of added objects gives the plain record's step where only objects were added after
