@@ -1,5 +1,6 @@
 #include "SnapFixture.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "foundation/ThitList.h"
 #include "platform/base/Messages.h"
 #include "view/TeditOps.h"
@@ -356,17 +357,28 @@ TEST_F(EditLineLabels, ACaptionHeldWhileItsObjectIsFreedIsLetGo) {
 
 // An undo refills the collection in place and the redraw it asks for has not come yet: the
 // caption records of the last redraw still name the freed object, whose memory the new object
-// has. A click where the old caption was neither opens nor moves the new object's caption, and
-// the caption editor's and the edit painting's look-ups find no record for it. The next redraw
-// gives it its own, where its caption is drawn.
+// has. A click where the old caption was neither opens nor moves the new object's caption, the
+// painting outlines no caption of the selected new object there, and the caption editor's and
+// the edit painting's look-ups find no record for it. The next redraw gives it its own, where
+// its caption is drawn.
 TEST_F(EditLabels, ACaptionRecordOfAFreedObjectIsNotTakenForTheObjectInItsMemory) {
+    TcanvasBitmap top{200, 100};
+    TcanvasBitmap shown{200, 100};
+    ops.topbm = &top.bitmap();
+    ops.fcanvas = &shown.canvas();
+    const auto painted = [&](int32_t x, int32_t y) {
+        ops.doPaint2(nullptr);
+        return top.bitmap().pixel(x, y);
+    };
     Tgob* gob = captioned(freeBox());
     g.clearForRefill();
     captions.clear();
     Tgob* next = addLine({{960, 1970}, {980, 1970}});
     next->fcaption = "Other";
+    next->state = 4;
     g.endRefill();
     ASSERT_EQ(next, gob);
+    const TColor onOldOutline = painted(120, 44);
     hover(120, 50);
     EXPECT_NE(sn.snapType, 10);
     pressHere();
@@ -387,6 +399,8 @@ TEST_F(EditLabels, ACaptionRecordOfAFreedObjectIsNotTakenForTheObjectInItsMemory
     redrawLive();
     ASSERT_TRUE(lm.findCaption(next, rec));
     EXPECT_EQ(rec.box, own.box);
+    EXPECT_EQ(onOldOutline, painted(120, 44));
+    EXPECT_NE(painted(80, 14), onOldOutline) << "the selected object's caption outlined";
     hover(120, 50);
     EXPECT_NE(sn.snapType, 10);
     hover(80, 20);
