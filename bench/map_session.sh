@@ -17,7 +17,8 @@
 #
 # With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end; with
 # MAP_SESSION_BUILD set to a build folder, its program is run instead of build/release's (the bench
-# preset's is as optimised).
+# preset's is as optimised). With MAP_SESSION_OPEN_ONLY=1 the script stops at the first map and
+# prints the log's lines up to it (the opening's own marks), the load average beside them.
 #
 # Needs the release build (cmake --preset release && cmake --build --preset release --target
 # quorvane qv_cells_write; the second writes tools/qv_cells), Xvfb, openbox and xdotool.
@@ -150,6 +151,12 @@ quiet() {
 wait_log "$drawn" 1 600 || exit 1
 echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || ([ $gpkg = 1 ] && echo 'a GeoPackage layer') || echo 'a passive layer'):"
 grep -- "$drawn" "$(logfile)" | head -1 | sed 's/^/  first map: /'
+if [ -n "${MAP_SESSION_OPEN_ONLY:-}" ]; then
+  awk -v mark="$drawn" '{ print "  log: " $0 } index($0, mark) { exit }' "$(logfile)"
+  echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ -n "${MAP_SESSION_LOG:-}" ]; then cp "$(logfile)" "$MAP_SESSION_LOG"; fi
+  exit 0
+fi
 quiet
 until [ -s "$layout" ] && grep -q '^tool 6=' "$layout"; do sleep 0.1; done
 read -r vx vy <<<"$(centre "$(box view)")"
