@@ -153,6 +153,7 @@ echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || ([ $gpkg = 1 
 grep -- "$drawn" "$(logfile)" | head -1 | sed 's/^/  first map: /'
 if [ -n "${MAP_SESSION_OPEN_ONLY:-}" ]; then
   awk -v mark="$drawn" '{ print "  log: " $0 } index($0, mark) { exit }' "$(logfile)"
+  echo "  processor time by then: $(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f s (user %.2f, system %.2f)", ($14 + $15) / hz, $14 / hz, $15 / hz }' "/proc/$app_pid/stat")"
   echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ -n "${MAP_SESSION_LOG:-}" ]; then cp "$(logfile)" "$MAP_SESSION_LOG"; fi
   exit 0
