@@ -586,6 +586,11 @@ void X11Backend::present(ui::NativeWindow window, const gfx::Bitmap& store,
     XWin* w = d_->find(static_cast<Window>(window));
     if (!w || d_->lost)
         return;
+    // A window the manager has still to map (or has unmapped) shows nothing drawn on it: its
+    // Expose, once it is mapped, asks for the picture. Drawing now would only wait for the
+    // manager, which holds the server while it takes the window on.
+    if (d_->wmRunning && !w->overrideRedirect && !w->viewable)
+        return;
     if (!w->surface)
         w->surface =
             std::make_unique<x11::XSurface>(d_->dpy, d_->visual, d_->depth, &d_->shmUsable);
