@@ -537,10 +537,12 @@ TEST(X11Window, APainterThreadDrawsThroughItsOwnConnection) {
 TEST(X11Window, APresentBeforeTheManagerMapsTheWindowWaitsForNothingAndShowsAfter) {
     Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
-    qv::test::HeldMaps manager(server.display());
-    ASSERT_TRUE(manager.ready()) << "another window manager runs on the test server";
+    // The manager starts after the program, whose loop has not yet read its word on the root
+    // window (a program reading a large drawing at its start).
     auto b = openBackend();
     ASSERT_TRUE(b);
+    qv::test::HeldMaps manager(server.display());
+    ASSERT_TRUE(manager.ready()) << "another window manager runs on the test server";
     Repainter client(*b);
     b->attach(&client);
     const TRect rect = Bounds(150, 120, 320, 200);

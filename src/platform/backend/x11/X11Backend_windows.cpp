@@ -431,6 +431,10 @@ void X11Backend::showWindow(ui::NativeWindow window, bool show, bool activate) {
         return;
     }
     stack.push_back(w->xid);
+    // A manager may have started while the program was busy elsewhere, its word on the root
+    // window still unread: a window it would take on is shown knowing.
+    if (!w->shown && !w->overrideRedirect && !d_->wmRunning)
+        d_->checkWindowManager();
     if (!w->shown && !w->overrideRedirect && d_->wmRunning) {
         // A window shown without activation asks the window manager not to focus it.
         const long time = activate ? static_cast<long>(d_->lastTime) : 0;
