@@ -6,6 +6,7 @@
 // QUORVANE_HOME), the parent of the program's own data folder. A type's MIME name is
 // "application/x-quorvane-" and its canonical extension in lower case; its icon name is the MIME
 // name with "/" as "-", the name icon themes look for first.
+#include "foundation/AssociationDatabases.h"
 #include "foundation/Tos.h"
 #include "foundation/Tos_shell_p.h"
 
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -330,21 +332,69 @@ bool Tos::AssociateOpenCommand(const std::vector<int32_t>& codes, const std::str
     return written;
 }
 
-void Tos::RefreshAssociations() {
+std::string rebuildAssociationDatabases() {
     const std::string home = dataHome();
+    std::string failures;
     std::string output;
-    if (DirectoryExists(home + "mime/packages")) {
+    if (plat::isDirectory(home + "mime/packages")) {
         if (sd::runAndWait({"update-mime-database", home + "mime"}, &output) != 0)
-            log("update-mime-database failed: " + output);
+            failures += "update-mime-database failed: " + output;
     }
-    if (DirectoryExists(home + "applications")) {
+    if (plat::isDirectory(home + "applications")) {
         if (sd::runAndWait({"update-desktop-database", home + "applications"}, &output) != 0)
-            log("update-desktop-database failed: " + output);
+            failures += std::string(failures.empty() ? "" : "\n") +
+                        "update-desktop-database failed: " + output;
     }
     // Icon caches notice a theme folder whose time changed.
     const std::string theme = home + "icons/hicolor";
-    if (DirectoryExists(theme))
+    if (plat::isDirectory(theme))
         ::utimensat(AT_FDCWD, theme.c_str(), nullptr, 0);
+    return failures;
+}
+
+void Tos::RefreshAssociations() {
+    if (const std::string failures = rebuildAssociationDatabases(); !failures.empty())
+        log(failures);
+}
+
+namespace {
+
+// The file's modification time; nothing when it cannot be read.
+std::optional<timespec> modified(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtim;
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A source written after the database, or the database missing.
+bool staleAgainst(const std::optional<timespec>& database, const std::optional<timespec>& source) {
+    return source && (!database || later(*source, *database));
+}
+
+} // namespace
+
+bool associationDatabasesStale() {
+    const std::string home = dataHome();
+    const std::string packages = home + "mime/packages/";
+    if (plat::isDirectory(packages)) {
+        // update-mime-database writes its cache last.
+        const std::optional<timespec> cache = modified(home + "mime/mime.cache");
+        if (!cache)
+            return true;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(packages, ec), end; !ec && it != end;
+             it.increment(ec))
+            if (const std::string name = it->path().filename().string();
+                name.rfind("QV_", 0) == 0 && staleAgainst(cache, modified(packages + name)))
+                return true;
+    }
+    const std::string entry = home + "applications/" + std::string(kDesktopEntry);
+    return staleAgainst(modified(home + "applications/mimeinfo.cache"), modified(entry));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "drawman/TdrawMan.h"
 #include "drawman/TtoolPick.h"
 #include "editors/resources/TresourcePage.h"
+#include "foundation/AssociationDatabases.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Thread.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
@@ -151,6 +153,12 @@ TVantorForm::TVantorForm(Tlog& startLog, shell::Tinstances* aregistry)
     : TtabForm(nullptr), log2(startLog), registry(aregistry) {}
 
 TVantorForm::~TVantorForm() {
+    // The file types are registered whole before the window goes: begun here when the first map
+    // never came, and their databases' rebuilding waited for.
+    MakeAssociations();
+    if (associationsRebuild_)
+        (void)associationsRebuild_->waitFor();
+    associationsRebuild_.reset();
     // The channel's reader hands messages to this window: it stops first.
     channel.reset();
     if (os && os->onMousePress == TNotifyEvent(this, &TVantorForm::FormMouseActivate))
@@ -220,8 +228,6 @@ void TVantorForm::FormCreate() {
     maxid = 0;
     log2.log("setInstanceId");
     setInstanceID();
-    log2.log("makeAssociations");
-    MakeAssociations();
     log2.log("special");
     log2.log("system create");
 
@@ -292,6 +298,7 @@ void TVantorForm::FormCreate() {
     log2.log("shown");
     if (mapPage) {
         project->onDrawn = {mapPage, &TmapPage2::doDrawFinished};
+        mapPage->onFirstMap = {this, &TVantorForm::doFirstMap};
         os->delay(10, {this, &TVantorForm::doFirstView});
     }
     os->delay(200, {this, &TVantorForm::doNeedpage});
@@ -308,6 +315,16 @@ void TVantorForm::doFirstView(TObject* sender) {
         startStatus = "yes";
         r_base::setChanged();
     }
+}
+
+void TVantorForm::doFirstMap(TObject*) {
+    // Deferred: the map's picture is presented first.
+    if (os)
+        os->delay(0, {this, &TVantorForm::doAssociations});
+}
+
+void TVantorForm::doAssociations(TObject*) {
+    MakeAssociations();
 }
 
 void TVantorForm::setInstanceID() {
@@ -372,15 +389,47 @@ void TVantorForm::wm_displayChange() {
     }
 }
 
+namespace {
+
+// Rebuilds the desktop's databases of this user's file types away from the main thread (the
+// desktop's tools take a few hundred milliseconds on a busy machine).
+class TassociationRebuild final : public plat::ui::TThread {
+public:
+    std::string failures;
+
+protected:
+    void execute() override { failures = rebuildAssociationDatabases(); }
+};
+
+} // namespace
+
 void TVantorForm::MakeAssociations() {
+    if (associationsBegun_ || !os)
+        return;
+    associationsBegun_ = true;
+    log2.log("makeAssociations");
     bool changed = false;
     changed |= os->AssociateIcon(11, os->resourcedir + "orange.ico", "Quorvane 3D terrain file");
     changed |= os->AssociateIcon(1, os->resourcedir + "black.ico", "Quorvane drawing file");
     changed |= os->AssociateIcon(199, os->resourcedir + "blue.ico", "Quorvane page template");
     changed |= os->AssociateIcon(17, os->resourcedir + "red.ico", "Quorvane project");
     changed |= os->AssociateOpenCommand({17, 1}, plat::folders().programFile);
-    if (changed)
-        os->RefreshAssociations();
+    if (!changed && !associationDatabasesStale()) {
+        doAssociationsRebuilt(nullptr);
+        return;
+    }
+    auto rebuild = std::make_unique<TassociationRebuild>();
+    rebuild->onTerminate = {this, &TVantorForm::doAssociationsRebuilt};
+    associationsRebuild_ = std::move(rebuild);
+    associationsRebuild_->start();
+}
+
+void TVantorForm::doAssociationsRebuilt(TObject* sender) {
+    if (auto* rebuild = dynamic_cast<TassociationRebuild*>(sender);
+        rebuild && !rebuild->failures.empty())
+        log(rebuild->failures);
+    associationsMade_ = true;
+    log2.log("associations made");
 }
 
 void TVantorForm::doWaitingClose(TObject*) {

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+namespace plat::ui {
+class TThread;
+}
 class Tlog;
 class TmacroHub;
 class TmapPage2;
@@ -61,7 +64,15 @@ public:
     void FormCreate();
     void FormClose(TObject* sender, plat::ui::TCloseAction& action);
     void setInstanceID();
+    // Registers the program's file types with the desktop (their icons and MIME types, the open
+    // command). Asked for once the first map is drawn (or by the window's end when it never
+    // was), so that it holds up neither the project nor its first map: the files are written
+    // here, and the desktop's databases are rebuilt on a thread of their own when anything was
+    // written or they are stale. The start-up log marks its beginning ("makeAssociations") and
+    // its end ("associations made"); nothing after the first call.
     void MakeAssociations();
+    // The registration has ended: the databases' rebuilding too.
+    [[nodiscard]] bool associationsMade() const { return associationsMade_; }
     void doNeedpage(TObject* sender);
     // A close asked for while a page is being made (its making lets messages run) waits until the
     // page is made: the close frees every page, the one being made among them.
@@ -143,6 +154,14 @@ private:
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);
+    // The map page's first map: the file types are registered after it has reached the screen.
+    void doFirstMap(TObject* sender);
+    void doAssociations(TObject* sender);
+    // The databases' rebuilding has ended (on the main thread): its failures are logged.
+    void doAssociationsRebuilt(TObject* sender);
+    bool associationsBegun_ = false;
+    bool associationsMade_ = false;
+    std::unique_ptr<plat::ui::TThread> associationsRebuild_;
 };
 
 } // namespace qv

@@ -473,6 +473,7 @@ void TmapPage2::firstView() {
         const int32_t before = drawman->toolMan->redrawsRun;
         drawman->toolMan->drawNextAtOnce();
         firstViewAsked = true;
+        log("first view asked");
         project->redraw();
         if (drawman->toolMan->redrawsRun == before && !drawman->toolMan->redrawWaiting() && os)
             os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
@@ -1328,6 +1329,7 @@ void TmapPage2::toolDrawn(plat::TObject*) {
     if (firstViewAsked && !firstMapDrawn) {
         firstMapDrawn = true;
         log("first map drawn");
+        onFirstMap.raise(this);
     }
     if (project)
         project->onDrawn.raise(project);

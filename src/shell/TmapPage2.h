@@ -120,6 +120,8 @@ public:
     TNotifyEvent onLayout;
     // Raised after each finished full redraw (sender: the page).
     TNotifyEvent onDrawFinished;
+    // Raised once, when the first map has been drawn (sender: the page).
+    TNotifyEvent onFirstMap;
     // Shows an information message; the program's message box unless a test sets it.
     std::function<void(const std::string&)> onMessage;
     // A successful save flashes the done badge (tests turn it off).

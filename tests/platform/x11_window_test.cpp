@@ -3,12 +3,14 @@
 #include "platform/ui/Backend.h"
 
 #include "platform/x11_test_support.h"
+#include "support/HeldMaps.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -527,6 +529,90 @@ TEST(X11Window, APainterThreadDrawsThroughItsOwnConnection) {
     EXPECT_NO_THROW(pumpFor(*b, 50));
     const NativeWindow again = b->createWindow(params(Bounds(0, 0, 50, 50)));
     EXPECT_NE(again, 0u);
+}
+
+// A window manager holds the server while it takes a new window on. A picture presented before
+// the manager has mapped the window must not wait for it (the program's first view is asked for
+// meanwhile), and once mapped the window shows the picture whole, as its Expose asks for it.
+TEST(X11Window, APresentBeforeTheManagerMapsTheWindowWaitsForNothingAndShowsAfter) {
+    Xvfb& server = sharedServer();
+    ASSERT_TRUE(server.running());
+    // The manager starts after the program, whose loop has not yet read its word on the root
+    // window (a program reading a large drawing at its start).
+    auto b = openBackend();
+    ASSERT_TRUE(b);
+    qv::test::HeldMaps manager(server.display());
+    ASSERT_TRUE(manager.ready()) << "another window manager runs on the test server";
+    Repainter client(*b);
+    b->attach(&client);
+    const TRect rect = Bounds(150, 120, 320, 200);
+    const NativeWindow w = b->createWindow(params(rect));
+    client.show(w, RGB(30, 140, 200), rect);
+    b->showWindow(w, true, false);
+    b->pollEvents(); // the map request goes out
+    manager.holdServer();
+    // On a thread of its own, so that a present waiting for the held server shows as one.
+    auto presented = std::async(std::launch::async, [&] {
+        b->present(w, client.stores[w], {TRect{0, 0, rect.width(), rect.height()}});
+    });
+    const bool returned = presented.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    manager.releaseServer();
+    presented.wait();
+    EXPECT_TRUE(returned) << "the present waited for the window manager";
+    EXPECT_FALSE(client.log.has(Report::Exposed)) << "the window was mapped before its manager";
+
+    ASSERT_EQ(manager.mapRequested(kWaitLimitMs), 1);
+    ASSERT_TRUE(pumpUntil(*b, [&] { return client.log.has(Report::Exposed); }));
+    const gfx::Bitmap shot = steadyScreenshot(server.display());
+    ASSERT_FALSE(shot.empty());
+    for (const TPoint p :
+         {TPoint{0, 0}, TPoint{319, 0}, TPoint{160, 100}, TPoint{0, 199}, TPoint{319, 199}})
+        EXPECT_EQ(shot.pixel(rect.left + p.x, rect.top + p.y), RGB(30, 140, 200))
+            << p.x << "," << p.y;
+    b->destroyWindow(w);
+}
+
+// The window's image is kept while the window shrinks (rectangles are put from the same place in
+// it) and made again when it grows or shrinks far: at each size the screen shows exactly what was
+// presented.
+TEST(X11Window, ShowsExactlyWhatIsPresentedAsTheWindowShrinksAndGrows) {
+    Xvfb& server = sharedServer();
+    ASSERT_TRUE(server.running());
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "shared memory" : "plain images");
+        auto b = openBackend(sharedMemory);
+        ASSERT_TRUE(b);
+        Recorder rec;
+        b->attach(&rec);
+        const NativeWindow w = b->createWindow(params(Bounds(60, 50, 400, 300)));
+        showAndWait(*b, rec, w);
+        const TRect sizes[] = {Bounds(60, 50, 400, 300), Bounds(60, 50, 250, 180),
+                               Bounds(60, 50, 110, 80), Bounds(60, 50, 380, 260)};
+        int32_t step = 0;
+        for (const TRect& r : sizes) {
+            SCOPED_TRACE(std::to_string(r.width()) + "x" + std::to_string(r.height()));
+            ++step;
+            b->setWindowRect(w, r);
+            ASSERT_TRUE(pumpUntil(*b, [&] {
+                return windowInfo(w, "Width") == std::to_string(r.width()) &&
+                       windowInfo(w, "Height") == std::to_string(r.height());
+            }));
+            gfx::Bitmap store(r.width(), r.height(), gfx::PixelFormat::Bgrx32);
+            for (int32_t y = 0; y < r.height(); ++y)
+                for (int32_t x = 0; x < r.width(); ++x)
+                    store.setPixel(x, y, RGB((x * 7 + step * 50) & 255, (y * 5) & 255, step * 60));
+            b->present(w, store, {TRect{0, 0, r.width(), r.height()}});
+            const gfx::Bitmap shot = screenshot(server.display());
+            ASSERT_FALSE(shot.empty());
+            int wrong = 0;
+            for (int32_t y = 0; y < r.height(); ++y)
+                for (int32_t x = 0; x < r.width(); ++x)
+                    if (shot.pixel(r.left + x, r.top + y) != store.pixel(x, y))
+                        ++wrong;
+            EXPECT_EQ(wrong, 0) << "pixels that differ from the store";
+        }
+        b->destroyWindow(w);
+    }
 }
 
 TEST(X11Window, LosingTheDisplayEndsTheRunInsteadOfTheProcess) {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -185,6 +186,72 @@ TEST_F(FirstMap, AStartScriptsEditIsUndoneToTheLayerAsOpened) {
     ASSERT_TRUE(store.redo());
     ASSERT_EQ(live.getcount(), 1);
     EXPECT_EQ(live.getItem(0)->caption(), "From the script");
+    closeAll();
+}
+
+// The desktop's file types are registered after the first map, not before the project: a fresh
+// home has none of them when the first map is drawn and all of them (the types, the open command
+// and the desktop's databases built from them) once the registration has ended. A later start
+// builds nothing again; one after a run that ended before the databases were built builds them.
+TEST_F(FirstMap, TheFileTypesAreRegisteredAfterItAndTheirDatabasesBuiltWhenStale) {
+    const std::string data =
+        std::filesystem::path(plat::folders().localData).parent_path().parent_path().string() + "/";
+    const std::string mimeCache = data + "mime/mime.cache";
+    const std::string entryCache = data + "applications/mimeinfo.cache";
+    const std::string line = commandLine(300, false);
+    // The icons are the program's resources (beside the test program there are none).
+    const char* testData = std::getenv("QV_TEST_DATA");
+    const std::string resources =
+        std::string(testData ? testData : "tests/data") + "/../../resources/";
+    auto openWindow = [&] {
+        const bool drawn = openToFirstMap(line);
+        os->resourcedir = resources;
+        return drawn;
+    };
+    auto registered = [&] {
+        for (int i = 0; i < 4000 && !form->associationsMade(); ++i)
+            runFor(5);
+        return form->associationsMade();
+    };
+    auto modified = [](const std::string& path) { return std::filesystem::last_write_time(path); };
+
+    ASSERT_TRUE(openWindow());
+    EXPECT_FALSE(std::filesystem::exists(data + "mime/packages/QV_dra.xml"))
+        << "registered before the first map";
+    EXPECT_FALSE(std::filesystem::exists(data + "applications/quorvane-files.desktop"));
+    ASSERT_TRUE(registered());
+    for (const int32_t code : {11, 1, 199, 17})
+        EXPECT_TRUE(std::filesystem::exists(data + "mime/packages/QV_" + os->getEXT(code) + ".xml"))
+            << code;
+    EXPECT_NE(plat::readWholeFile(data + "mime/globs2")
+                  .value_or("")
+                  .find(":application/x-quorvane-dra:*.dra"),
+              std::string::npos);
+    EXPECT_NE(plat::readWholeFile(entryCache).value_or("").find("quorvane-files.desktop"),
+              std::string::npos);
+    // In the start-up log: the project, the window, then the registration begun and ended.
+    int at = 0;
+    for (const char* mark : {"project create", "shown", "makeAssociations", "associations made"}) {
+        const int found = indexOf(mark, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << mark;
+        at = found + 1;
+    }
+    closeAll();
+
+    // Nothing changed: nothing is built again.
+    const auto built = modified(mimeCache);
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(modified(mimeCache), built);
+    closeAll();
+
+    // The last run ended before the databases were built.
+    std::filesystem::remove(mimeCache);
+    std::filesystem::remove(entryCache);
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(registered());
+    EXPECT_TRUE(std::filesystem::exists(mimeCache));
+    EXPECT_TRUE(std::filesystem::exists(entryCache));
     closeAll();
 }
 

@@ -58,9 +58,9 @@ private:
 
 // ---- pixels
 
-// An image the size of a bitmap in the display's pixel layout, which bitmaps are copied into and
-// put on windows from: in shared memory while the display allows it. `shmUsable` is shared by
-// the surfaces of one display and goes false for good when the server cannot attach a segment.
+// An image at least the size of a bitmap in the display's pixel layout, which bitmaps are copied
+// into and put on windows from: in shared memory while the display allows it. `shmUsable` is shared
+// by the surfaces of one display and goes false for good when the server cannot attach a segment.
 class XSurface {
 public:
     XSurface(Display* dpy, Visual* visual, int depth, bool* shmUsable);

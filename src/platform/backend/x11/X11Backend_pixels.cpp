@@ -64,7 +64,12 @@ void XSurface::release() {
 }
 
 bool XSurface::ensure(int32_t width, int32_t height) {
-    if (image_ && image_->width == width && image_->height == height)
+    // A window that shrank keeps its image (rectangles are put from the same place in it): a new
+    // one would be a new segment, attached with a round trip and its every page touched again,
+    // as the window settles into its box at the start. One four times the area needed goes.
+    if (image_ && width > 0 && height > 0 && image_->width >= width && image_->height >= height &&
+        static_cast<int64_t>(image_->width) * image_->height <=
+            4 * static_cast<int64_t>(width) * height)
         return true;
     release();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)

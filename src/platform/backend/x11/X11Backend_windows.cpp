@@ -431,6 +431,10 @@ void X11Backend::showWindow(ui::NativeWindow window, bool show, bool activate) {
         return;
     }
     stack.push_back(w->xid);
+    // A manager may have started while the program was busy elsewhere, its word on the root
+    // window still unread: a window it would take on is shown knowing.
+    if (!w->shown && !w->overrideRedirect && !d_->wmRunning)
+        d_->checkWindowManager();
     if (!w->shown && !w->overrideRedirect && d_->wmRunning) {
         // A window shown without activation asks the window manager not to focus it.
         const long time = activate ? static_cast<long>(d_->lastTime) : 0;
@@ -585,6 +589,11 @@ void X11Backend::present(ui::NativeWindow window, const gfx::Bitmap& store,
                          const std::vector<TRect>& rects) {
     XWin* w = d_->find(static_cast<Window>(window));
     if (!w || d_->lost)
+        return;
+    // A window the manager has still to map (or has unmapped) shows nothing drawn on it: its
+    // Expose, once it is mapped, asks for the picture. Drawing now would only wait for the
+    // manager, which holds the server while it takes the window on.
+    if (d_->wmRunning && !w->overrideRedirect && !w->viewable)
         return;
     if (!w->surface)
         w->surface =
