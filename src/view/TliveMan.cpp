@@ -1339,7 +1339,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             copyRect(*fworkbm, *livebm, r);
             copyRect(*fworkIdbm, *fidbm, r);
         }
-    } else {
+    } else if (!drawAllAtOnce(items, printing)) {
         // Objects lie anywhere on the view, so each one's pixels are far from the last one's:
         // fetching them while the object before draws hides most of the wait for memory.
         const std::size_t n = items.size();
@@ -1362,6 +1362,37 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         }
     }
     return moved;
+}
+
+bool TliveMan::drawAllAtOnce(const std::vector<DrawItem>& items, bool printing) {
+    // The drawing handler leaves each object's caption record as it found it: the captions are
+    // placed after all the objects are drawn.
+    if (!onDrawLiveObjects || !view || items.empty() || !vis.empty())
+        return false;
+    for (const DrawItem& it : items) {
+        Tgob* g = liveG->getItem(it.index);
+        if (printing)
+            prints[static_cast<size_t>(it.index)] = gobPrint(*g);
+        addVisible(it, g);
+        g->index = static_cast<uint32_t>(it.index);
+    }
+    drawnReach.assign(items.size(), -1);
+    if (onDrawLiveObjects(std::span<Tgob* const>(vis.data(), vis.size()), drawnReach)) {
+        for (size_t k = 0; k < items.size(); ++k)
+            visInfo[k].reach = drawnReach[k];
+        return true;
+    }
+    // Drawn one at a time after all: the digests and the visible list are taken.
+    for (size_t k = 0; k < items.size(); ++k) {
+        pendingGob = vis[k];
+        pendingBox = {};
+        pendingBox.gob = vis[k];
+        pendingReach = -1;
+        if (onDrawLiveGob)
+            onDrawLiveGob(view);
+        visInfo[k].reach = pendingReach;
+    }
+    return true;
 }
 
 void TliveMan::prefetchGob(int32_t index) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,13 @@ public:
     // Called with no sender to prepare, with an object to store its drawing order in its
     // transitoryIndex, and with the view to draw pendingGob (and its id).
     plat::TNotifyEvent onDrawLiveGob;
+    // Draws the objects of a whole-view redraw in their order, as onDrawLiveGob would draw them
+    // one after another (each object's place in the collection is in its index), and gives for
+    // each how far its drawing reaches past its box (-1 where that is not known); false, with
+    // nothing drawn, where it cannot, and each object is then drawn through onDrawLiveGob. Not
+    // asked for a pan's windows.
+    plat::Delegate<bool(std::span<Tgob* const> gobs, std::vector<int32_t>& reach)>
+        onDrawLiveObjects;
     // Sender the view: draws the caption of pendingGob and fills pendingBox.
     plat::TNotifyEvent onDrawLiveCaption;
     // Sender the view: refills the base bitmap (RedrawBaseMap).
@@ -388,6 +396,10 @@ private:
     void addVisible(const DrawItem& it, Tgob* g);
     [[nodiscard]] std::vector<DrawItem> itemsInView(double vx1, double vy1, double vx2, double vy2);
     bool drawItems(const std::vector<DrawItem>& items, const BasePan* pan);
+    // The whole view's objects handed to onDrawLiveObjects at once, or drawn one at a time
+    // where it cannot draw them; false, with nothing done, when it is not to be asked.
+    bool drawAllAtOnce(const std::vector<DrawItem>& items, bool printing);
+    std::vector<int32_t> drawnReach;
     // Asks the processor to fetch what drawing an object soon will touch: the object itself and,
     // for a small object whose box is known, the rows of the view and id bitmaps under it.
     void prefetchGob(int32_t index) const;
