@@ -399,13 +399,14 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
     setproc("");
 }
 
-bool TdrawMan::doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach) {
+bool TdrawMan::doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                                 const std::function<void(std::size_t)>& alongside) {
     TliveMan& lm = *toolMan->liveMan;
     TvecDraw* vd = liveRenderer();
     if (!vd || !lm.view || !styleChoice())
         return false;
     vd->supressLabels = groupLabelsOn;
-    return bandDraw->draw(*lm.view, *vd, gobs, reach);
+    return bandDraw->draw(*lm.view, *vd, gobs, reach, alongside);
 }
 
 void TdrawMan::doGobReach(plat::TObject* sender) {

@@ -112,7 +112,8 @@ public:
     // The objects of a whole-view redraw of the live layer, drawn in bands of the view, one to a
     // core, where they can be shared out so (TbandDraw); false where the objects are to be drawn
     // one at a time through doDrawLiveGob.
-    bool doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach);
+    bool doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                           const std::function<void(std::size_t)>& alongside);
     // The live layer's drawing in bands.
     std::unique_ptr<TbandDraw> bandDraw;
     void doredrawLive(plat::TObject* sender);

@@ -56,6 +56,13 @@ struct TbandDraw::Kit {
     TvecDraw vd;
     int32_t first = 0;
     int32_t last = -1;
+    // The objects of the run being drawn that reach the band, by place.
+    std::vector<uint32_t> mine;
+    // The first rows of the band's pixels and ids, and the step from one row to the next.
+    uint8_t* pictureRow0 = nullptr;
+    uint8_t* idRow0 = nullptr;
+    std::ptrdiff_t pictureStep = 0;
+    std::ptrdiff_t idStep = 0;
     // The style list of the object being drawn, the renderer's answer for it.
     const Tpoints* pairs = nullptr;
     void wantStyle(plat::TObject*) { vd.pendingStyles = pairs; }
@@ -134,9 +141,16 @@ void TbandDraw::prepare(Tview& view, TvecDraw& vd, std::size_t parts) {
         if (!kit.canvas || kit.canvas->handle() != dc)
             kit.canvas = std::make_unique<plat::gfx::Canvas>(dc);
         v.canvas = kit.canvas.get();
+        const auto rowsOf = [h](Tbm24& b, uint8_t*& row0, std::ptrdiff_t& step) {
+            row0 = b.rowPt(0);
+            step = h > 1 ? b.rowPt(1) - row0 : 0;
+        };
+        rowsOf(kit.picture, kit.pictureRow0, kit.pictureStep);
+        kit.idRow0 = nullptr;
         kit.vd.idbm = nullptr;
         if (vd.idbm) {
             kit.ids.shareOf(*vd.idbm);
+            rowsOf(kit.ids, kit.idRow0, kit.idStep);
             keepDcToRows(*kit.ids.getBMdc(), w, kit.first, kit.last);
             kit.vd.idbm = &kit.ids;
         }
@@ -162,8 +176,43 @@ void TbandDraw::prepare(Tview& view, TvecDraw& vd, std::size_t parts) {
     }
 }
 
+void TbandDraw::prefetch(const Kit& kit, std::size_t i, const Tgob& g) const {
+    if (!g.xy.empty() && !g.xy[0].empty()) {
+        const Txyvalues& ring = g.xy[0];
+        const auto* first = reinterpret_cast<const char*>(ring.data());
+        const std::size_t bytes = std::min<std::size_t>(ring.size() * sizeof(xyrec), 4 * 64);
+        for (std::size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(first + at);
+    }
+    if (!g.microstyle.empty())
+        __builtin_prefetch(g.microstyle.data());
+    const int32_t top = std::max(firstRow[i], kit.first);
+    const int32_t bottom = std::min(lastRow[i], kit.last);
+    const int32_t left = std::max(firstColumn[i], 0);
+    const int32_t right = lastColumn[i];
+    // A large object has work enough to wait for its own memory.
+    constexpr int32_t kRows = 32;
+    constexpr int32_t kColumns = 128;
+    if (bottom < top || right < left || bottom - top >= kRows || right - left >= kColumns ||
+        right >= kit.picture.width())
+        return;
+    for (const auto& [row0, step] :
+         {std::pair{kit.pictureRow0, kit.pictureStep}, std::pair{kit.idRow0, kit.idStep}}) {
+        if (!row0)
+            continue;
+        for (int32_t y = top; y <= bottom; ++y) {
+            const uint8_t* row = row0 + step * y;
+            const auto from = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{left} * 3);
+            const auto to = reinterpret_cast<std::uintptr_t>(row + std::ptrdiff_t{right} * 3 + 2);
+            for (std::uintptr_t line = from & ~std::uintptr_t{63}; line <= to; line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        }
+    }
+}
+
 bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
-                     std::vector<int32_t>& reach) {
+                     std::vector<int32_t>& reach,
+                     const std::function<void(std::size_t)>& alongside) {
     banded = 0;
     serial = 0;
     const std::size_t n = gobs.size();
@@ -187,6 +236,8 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
     styleOf.resize(n);
     firstRow.resize(n);
     lastRow.resize(n);
+    firstColumn.resize(n);
+    lastColumn.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         Tgob& g = *gobs[i];
         const int32_t at = styleFor(view, vd, g);
@@ -201,6 +252,11 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         const int64_t margin = std::max(styles[static_cast<std::size_t>(at)].reach, 3) + 2;
         firstRow[i] = widened(std::min(ya, yb), -margin);
         lastRow[i] = widened(std::max(ya, yb), margin);
+        firstColumn[i] = widened(std::min(xa, xb), -margin);
+        lastColumn[i] = widened(std::max(xa, xb), margin);
+        // One no band reaches is drawn by none: its own work is done here.
+        if ((lastRow[i] < 0 || firstRow[i] >= h) && alongside)
+            alongside(i);
     }
     prepare(view, vd, parts);
 
@@ -213,12 +269,26 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         if (j - k >= fewest) {
             forEachPart(parts, [&](std::size_t part) {
                 Kit& kit = *kits[part];
-                for (std::size_t i = k; i < j; ++i) {
-                    if (lastRow[i] < kit.first || firstRow[i] > kit.last)
-                        continue;
+                kit.mine.clear();
+                for (std::size_t i = k; i < j; ++i)
+                    if (lastRow[i] >= kit.first && firstRow[i] <= kit.last)
+                        kit.mine.push_back(static_cast<uint32_t>(i));
+                const std::size_t m = kit.mine.size();
+                // Objects lie anywhere in the band, so each one's memory is far from the last
+                // one's: fetching it while the object before draws hides most of the wait.
+                for (std::size_t q = 0; q < m; ++q) {
+                    if (q + 2 < m)
+                        __builtin_prefetch(gobs[kit.mine[q + 2]]);
+                    if (q + 1 < m)
+                        prefetch(kit, kit.mine[q + 1], *gobs[kit.mine[q + 1]]);
+                    const std::size_t i = kit.mine[q];
+                    Tgob& g = *gobs[i];
+                    // The object's own work falls to the band of its first row.
+                    if (alongside && std::clamp(firstRow[i], 0, h - 1) >= kit.first)
+                        alongside(i);
                     kit.pairs = &styles[static_cast<std::size_t>(styleOf[i])].pairs;
-                    kit.vd.idIndex = static_cast<int32_t>(gobs[i]->index);
-                    kit.vd.doDraw(kit.view, *gobs[i]);
+                    kit.vd.idIndex = static_cast<int32_t>(g.index);
+                    kit.vd.doDraw(kit.view, g);
                 }
                 kit.pairs = nullptr;
             });
@@ -231,6 +301,8 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         // A run too short to share out, or an object the bands cannot draw.
         const std::size_t end = j > k ? j : k + 1;
         for (std::size_t i = k; i < end; ++i) {
+            if (alongside)
+                alongside(i);
             vd.idIndex = static_cast<int32_t>(gobs[i]->index);
             vd.doDraw(view, *gobs[i]);
             reach[i] = vd.drawnReach(view, *gobs[i]);

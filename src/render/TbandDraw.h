@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -45,7 +46,11 @@ public:
     // gives each one's reach as vd.drawnReach gives it. False, with nothing drawn, when the view
     // or the renderer cannot be shared out: a turned view, a draw window, no bitmap or style
     // object, vertex marks, line work kept, a single band.
-    bool draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs, std::vector<int32_t>& reach);
+    // `alongside`, when given, is called once for each object (with its place in gobs) just
+    // before its drawing starts, on the thread that draws it first: work on the object that is
+    // best done while its memory is being fetched for drawing anyway.
+    bool draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+              const std::function<void(std::size_t)>& alongside = {});
 
     // Objects drawn in bands and one after another by the last draw.
     std::size_t banded = 0;
@@ -66,10 +71,15 @@ private:
     std::vector<Style> styles;
     std::unordered_multimap<uint64_t, int32_t> styleAt;
     // For each object: its style (-1 for one drawn one after another) and its first and last
-    // rows as drawn, its reach included.
+    // rows and columns as drawn, its reach included.
     std::vector<int32_t> styleOf;
     std::vector<int32_t> firstRow;
     std::vector<int32_t> lastRow;
+    std::vector<int32_t> firstColumn;
+    std::vector<int32_t> lastColumn;
+    // Asks the processor to fetch what drawing the object soon will touch: its vertices, its
+    // style list and, for a small one, the band's pixels and ids under it.
+    void prefetch(const Kit& kit, std::size_t i, const Tgob& g) const;
     int32_t styleFor(Tview& view, TvecDraw& vd, Tgob& gob);
     void prepare(Tview& view, TvecDraw& vd, std::size_t parts);
 };

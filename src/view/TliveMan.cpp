@@ -1371,19 +1371,27 @@ bool TliveMan::drawAllAtOnce(const std::vector<DrawItem>& items, bool printing) 
         return false;
     for (const DrawItem& it : items) {
         Tgob* g = liveG->getItem(it.index);
-        if (printing)
-            prints[static_cast<size_t>(it.index)] = gobPrint(*g);
         addVisible(it, g);
         g->index = static_cast<uint32_t>(it.index);
     }
+    // Each object's digest is taken just before it is drawn, by whichever thread draws it, so
+    // that its vertices are fetched once; each writes its own place.
+    const auto digest = [this](std::size_t k) {
+        const Tgob& g = *vis[k];
+        prints[static_cast<size_t>(g.index)] = gobPrint(g);
+    };
+    const std::function<void(std::size_t)> alongside =
+        printing ? std::function<void(std::size_t)>(digest) : nullptr;
     drawnReach.assign(items.size(), -1);
-    if (onDrawLiveObjects(std::span<Tgob* const>(vis.data(), vis.size()), drawnReach)) {
+    if (onDrawLiveObjects(std::span<Tgob* const>(vis.data(), vis.size()), drawnReach, alongside)) {
         for (size_t k = 0; k < items.size(); ++k)
             visInfo[k].reach = drawnReach[k];
         return true;
     }
-    // Drawn one at a time after all: the digests and the visible list are taken.
+    // Drawn one at a time after all.
     for (size_t k = 0; k < items.size(); ++k) {
+        if (printing)
+            digest(k);
         pendingGob = vis[k];
         pendingBox = {};
         pendingBox.gob = vis[k];

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -99,9 +100,11 @@ public:
     // Draws the objects of a whole-view redraw in their order, as onDrawLiveGob would draw them
     // one after another (each object's place in the collection is in its index), and gives for
     // each how far its drawing reaches past its box (-1 where that is not known); false, with
-    // nothing drawn, where it cannot, and each object is then drawn through onDrawLiveGob. Not
-    // asked for a pan's windows.
-    plat::Delegate<bool(std::span<Tgob* const> gobs, std::vector<int32_t>& reach)>
+    // nothing drawn, where it cannot, and each object is then drawn through onDrawLiveGob. The
+    // work given is done for each object (by its place in gobs) just before it is drawn, on
+    // whichever thread draws it. Not asked for a pan's windows.
+    plat::Delegate<bool(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                        const std::function<void(std::size_t)>& alongside)>
         onDrawLiveObjects;
     // Sender the view: draws the caption of pendingGob and fills pendingBox.
     plat::TNotifyEvent onDrawLiveCaption;

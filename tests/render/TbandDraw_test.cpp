@@ -176,7 +176,10 @@ protected:
         bands.bands = n;
         bands.fewest = 1;
         Drawn d;
-        EXPECT_TRUE(bands.draw(view, vd, gobs, d.reach));
+        // The work done alongside each object's drawing is done once for each.
+        std::vector<int32_t> calls(gobs.size(), 0);
+        EXPECT_TRUE(bands.draw(view, vd, gobs, d.reach, [&](std::size_t i) { ++calls[i]; }));
+        EXPECT_EQ(calls, std::vector<int32_t>(gobs.size(), 1));
         d.picture = bytesOf(picture);
         d.ids = bytesOf(ids);
         view.canvas = nullptr;
@@ -309,7 +312,8 @@ std::vector<Shape> mixed() {
 
 // A drawing in bands gives the picture, the ids and the reaches that drawing the objects one
 // after another gives, byte for byte, whatever the number of bands (so wherever their rows
-// meet) and whatever the objects' order; what the bands cannot draw is drawn in its turn.
+// meet) and whatever the objects' order; what the bands cannot draw is drawn in its turn, and
+// the work given to be done alongside is done once for every object.
 TEST_F(BandDrawTest, BandsDrawAsOneAfterAnother) {
     struct Case {
         const char* name;
