@@ -12,6 +12,7 @@
 #include "styles/TpolyClip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace qv {
@@ -226,10 +227,14 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         (vd.idbm->width() != target->width() || vd.idbm->height() != h || !vd.idbm->getPt()))
         return false;
     // Bands of at least a few rows: an object crossing many is worked out in each of them.
+    // There are more bands than threads, taken in turn by whichever thread is free: on a busy
+    // machine a thread may wait for a core while the others draw the bands it would have drawn.
+    const std::size_t cores = usableCores();
     const std::size_t parts =
-        std::min<std::size_t>(bands > 0 ? bands : usableCores(), static_cast<std::size_t>(h / 16));
-    if (parts < 2)
+        std::min<std::size_t>(bands > 0 ? bands : 2 * cores, static_cast<std::size_t>(h / 16));
+    if (parts < 2 || cores < 2)
         return false;
+    const std::size_t threads = std::min(cores, parts);
 
     styles.clear();
     styleAt.clear();
@@ -254,9 +259,6 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         lastRow[i] = widened(std::max(ya, yb), margin);
         firstColumn[i] = widened(std::min(xa, xb), -margin);
         lastColumn[i] = widened(std::max(xa, xb), margin);
-        // One no band reaches is drawn by none: its own work is done here.
-        if ((lastRow[i] < 0 || firstRow[i] >= h) && alongside)
-            alongside(i);
     }
     prepare(view, vd, parts);
 
@@ -267,8 +269,12 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
         while (j < n && styleOf[j] >= 0)
             ++j;
         if (j - k >= fewest) {
-            forEachPart(parts, [&](std::size_t part) {
-                Kit& kit = *kits[part];
+            // One that no band reaches is drawn by none: its own work is done here.
+            if (alongside)
+                for (std::size_t i = k; i < j; ++i)
+                    if (lastRow[i] < 0 || firstRow[i] >= h)
+                        alongside(i);
+            const auto drawBand = [&](Kit& kit) {
                 kit.mine.clear();
                 for (std::size_t i = k; i < j; ++i)
                     if (lastRow[i] >= kit.first && firstRow[i] <= kit.last)
@@ -291,6 +297,11 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
                     kit.vd.doDraw(kit.view, g);
                 }
                 kit.pairs = nullptr;
+            };
+            std::atomic<std::size_t> next{0};
+            forEachPart(threads, [&](std::size_t) {
+                for (std::size_t b = next++; b < parts; b = next++)
+                    drawBand(*kits[b]);
             });
             for (std::size_t i = k; i < j; ++i)
                 reach[i] = styles[static_cast<std::size_t>(styleOf[i])].reach;

@@ -16,8 +16,8 @@ class Tgob;
 class Tview;
 class TvecDraw;
 
-// Draws the many lines and polygons of one layer into a view in horizontal bands of rows, one
-// band to a core. Each band has a renderer, a style object, a view and device contexts of its
+// Draws the many lines and polygons of one layer into a view in horizontal bands of rows, on all
+// the cores at once. Each band has a renderer, a style object, a view and device contexts of its
 // own over the pixels of the view's bitmap and of the id bitmap, and keeps its writes to its
 // rows; it walks all the objects in their order and draws each one whose drawing reaches its
 // rows. Every object is still worked out whole in every band it reaches (its mask, boundary,
@@ -36,7 +36,8 @@ public:
     TbandDraw(const TbandDraw&) = delete;
     TbandDraw& operator=(const TbandDraw&) = delete;
 
-    // The bands at most; 0 for one for each core the program may use.
+    // The bands at most; 0 for two for each core the program may use. They are drawn by a
+    // thread for each core, a band at a time.
     std::size_t bands = 0;
     // The fewest objects in a run that are drawn in bands: fewer are drawn one after another.
     std::size_t fewest = 64;
@@ -45,7 +46,7 @@ public:
     // `index`), with vd's style object, style answers and id bitmap, into the view's bitmap, and
     // gives each one's reach as vd.drawnReach gives it. False, with nothing drawn, when the view
     // or the renderer cannot be shared out: a turned view, a draw window, no bitmap or style
-    // object, vertex marks, line work kept, a single band.
+    // object, vertex marks, line work kept, room for fewer than two bands, a single core.
     // `alongside`, when given, is called once for each object (with its place in gobs) just
     // before its drawing starts, on the thread that draws it first: work on the object that is
     // best done while its memory is being fetched for drawing anyway.

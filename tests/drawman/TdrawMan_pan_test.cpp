@@ -564,7 +564,7 @@ TEST_F(LivePan, DiagonalDragMatchesAFullRedraw) {
     }
 }
 
-// The live layer's full redraw draws its lines and polygons in bands of the view, one to a core:
+// The live layer's full redraw draws its lines and polygons in bands of the view on all the cores:
 // its picture, ids, visible objects, caption records and overlap counts come out as drawing the
 // objects one at a time makes them, with points, labels and overlaps among them.
 TEST_F(LivePan, LiveLayerDrawnInBandsMatchesOneAtATime) {
