@@ -3,6 +3,7 @@
 #include "bitmap/Tbm24.h"
 #include "foundation/Parallel.h"
 #include "foundation/Tview.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <string>
 
 namespace qv {
 
@@ -45,6 +47,29 @@ void keepDcToRows(plat::gfx::DC& dc, int32_t width, int32_t first, int32_t last)
 
 } // namespace
 
+// A band's renderer. A style that fails to draw an object is reported on the calling thread
+// once the bands are drawn (the log is not to be written from two threads), and the object left
+// as drawn, as the renderer leaves it.
+namespace {
+
+class BandVecDraw final : public TvecDraw {
+public:
+    std::string failed;
+
+protected:
+    bool styleDraw(Tview& view, Tgob& gob, const Tpoints* pairs, int32_t state) override {
+        try {
+            ms->Draw(view, gob, state, pairs);
+        } catch (const std::exception& e) {
+            if (failed.empty())
+                failed = e.what();
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 // One band's drawing: its own view over the shared pixels, its own device contexts clipped to
 // its rows, and its own renderer and style object, whose scratch buffers (the fill mask, the
 // boundary polylines, the edge band's grey bitmap, the blend tables) are its own.
@@ -54,7 +79,7 @@ struct TbandDraw::Kit {
     Tbm24 ids;
     std::unique_ptr<plat::gfx::Canvas> canvas;
     TmicroStyle ms;
-    TvecDraw vd;
+    BandVecDraw vd;
     int32_t first = 0;
     int32_t last = -1;
     // The objects of the run being drawn that reach the band, by place.
@@ -303,6 +328,12 @@ bool TbandDraw::draw(Tview& view, TvecDraw& vd, std::span<Tgob* const> gobs,
                 for (std::size_t b = next++; b < parts; b = next++)
                     drawBand(*kits[b]);
             });
+            for (std::size_t b = 0; b < parts; ++b) {
+                std::string& failed = kits[b]->vd.failed;
+                if (!failed.empty())
+                    r_base::log("TvecDraw: " + failed);
+                failed.clear();
+            }
             for (std::size_t i = k; i < j; ++i)
                 reach[i] = styles[static_cast<std::size_t>(styleOf[i])].reach;
             banded += j - k;
