@@ -1388,8 +1388,14 @@ bool TliveMan::drawAllAtOnce(const std::vector<DrawItem>& items, bool printing) 
             visInfo[k].reach = drawnReach[k];
         return true;
     }
-    // Drawn one at a time after all.
-    for (size_t k = 0; k < items.size(); ++k) {
+    // Drawn one at a time after all, each object's memory fetched while the one before draws.
+    const std::size_t n = items.size();
+    preparePrefetch();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 2 < n)
+            prefetchGob(items[k + 2].index);
+        if (k + 1 < n)
+            prefetchPixels(items[k + 1].index);
         if (printing)
             digest(k);
         pendingGob = vis[k];
