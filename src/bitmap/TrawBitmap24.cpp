@@ -76,6 +76,7 @@ void TrawBitmap24::clear() {
         fdc->selectBitmap(saveH);
     fdc.reset();
     h.reset();
+    shared = nullptr;
     fpt = nullptr;
     saveH = nullptr;
 }
@@ -127,6 +128,8 @@ void TrawBitmap24::init() {
 }
 
 Bitmap* TrawBitmap24::getBitmap() {
+    if (shared)
+        return shared;
     if (!h && fwidth > 0 && fheight > 0) {
         try {
             h = std::make_unique<Bitmap>(fwidth, fheight, PixelFormat::Bgr24);
@@ -142,11 +145,24 @@ Bitmap* TrawBitmap24::getBitmap() {
 }
 
 void TrawBitmap24::ensureDC() {
-    getBitmap();
+    Bitmap* section = getBitmap();
     if (!fdc) {
         fdc = std::make_unique<DC>();
-        saveH = fdc->selectBitmap(h.get());
+        saveH = fdc->selectBitmap(section);
     }
+}
+
+void TrawBitmap24::shareOf(TrawBitmap24& source) {
+    Bitmap* section = source.getBitmap();
+    if (section && section == shared && fwidth == source.fwidth && fheight == source.fheight)
+        return;
+    fwidth = source.fwidth;
+    fheight = source.fheight;
+    init();
+    if (!section)
+        return;
+    shared = section;
+    fpt = section->bits();
 }
 
 DC* TrawBitmap24::getBMdc() {

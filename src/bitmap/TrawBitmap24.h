@@ -78,6 +78,12 @@ public:
     plat::gfx::Bitmap* getBitmap();
     // The device context with the section selected, made on first use.
     plat::gfx::DC* getBMdc();
+    // Draws into the pixels of `source` (made there first if need be) from now on, through a
+    // device context of its own: the pixels are shared, the clip and every other state of the
+    // device context are not. The source must outlive the sharing, and keep its size and its
+    // section meanwhile; a size change or a load here ends it. Drawings on other threads may
+    // share the pixels so, each in rows of its own.
+    void shareOf(TrawBitmap24& source);
     // The first byte of the pixel memory (the bottom row); nullptr while there are no pixels.
     uint8_t* getPt();
     // The first byte of a row counted from the top; nullptr outside the bitmap.
@@ -184,6 +190,8 @@ private:
 
     // The section, the device context it is selected into, and the work bitmap of fillRect.
     std::unique_ptr<plat::gfx::Bitmap> h;
+    // The section of the bitmap whose pixels this one shares (shareOf); null when it has its own.
+    plat::gfx::Bitmap* shared = nullptr;
     std::unique_ptr<plat::gfx::DC> fdc;
     std::unique_ptr<TrawBitmap24> tempbm;
     // What the device context held before the section was selected; selected back before the

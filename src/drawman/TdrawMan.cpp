@@ -28,6 +28,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
+#include "render/TbandDraw.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "styles/TgroupLabels.h"
@@ -99,6 +100,8 @@ TdrawMan::TdrawMan(TmicroStyle* ms, TgobArray* liveG) {
     toolMan->liveMan->onDrawLiveGob = {this, &TdrawMan::doDrawLiveGob};
     toolMan->liveMan->onDrawLiveCaption = {this, &TdrawMan::doDrawLiveCaption};
     toolMan->liveMan->onGobReach = {this, &TdrawMan::doGobReach};
+    toolMan->liveMan->onDrawLiveObjects = {this, &TdrawMan::doDrawLiveObjects};
+    bandDraw = std::make_unique<TbandDraw>();
     toolMan->onRedrawLivelayer = {this, &TdrawMan::doredrawLive};
     toolMan->onRedraw = {this, &TdrawMan::doredraw};
     toolMan->onGetProject = {this, &TdrawMan::doGetProject};
@@ -394,6 +397,16 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
         lm.pendingBox = saved;
     }
     setproc("");
+}
+
+bool TdrawMan::doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                                 const std::function<void(std::size_t)>& alongside) {
+    TliveMan& lm = *toolMan->liveMan;
+    TvecDraw* vd = liveRenderer();
+    if (!vd || !lm.view || !styleChoice())
+        return false;
+    vd->supressLabels = groupLabelsOn;
+    return bandDraw->draw(*lm.view, *vd, gobs, reach, alongside);
 }
 
 void TdrawMan::doGobReach(plat::TObject* sender) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class TControl;
 namespace qv {
 
 class TactionMan;
+class TbandDraw;
 class TbackUpLive;
 class Tgob;
 class TgobArray;
@@ -107,6 +109,13 @@ public:
     void doDrawLiveCaption(plat::TObject* sender);
     // Sender the view: how far pendingGob's drawing reaches past its box, into pendingReach.
     void doGobReach(plat::TObject* sender);
+    // The objects of a whole-view redraw of the live layer, drawn in bands of the view, one to a
+    // core, where they can be shared out so (TbandDraw); false where the objects are to be drawn
+    // one at a time through doDrawLiveGob.
+    bool doDrawLiveObjects(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                           const std::function<void(std::size_t)>& alongside);
+    // The live layer's drawing in bands.
+    std::unique_ptr<TbandDraw> bandDraw;
     void doredrawLive(plat::TObject* sender);
     void doredraw(plat::TObject* sender);
     void doTool(plat::TObject* sender);

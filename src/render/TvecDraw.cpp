@@ -633,7 +633,8 @@ int32_t TvecDraw::reachOf(const Tview& view, Tgob& gob) {
 }
 
 void TvecDraw::doDraw(Tview& view, Tgob& gob) {
-    r_wait2::TlongStep::tick();
+    if (showsWait)
+        r_wait2::TlongStep::tick();
     if (onlyShowLabels || (gob.state == 1 && isLiveLayer))
         return;
     if (!ms) {

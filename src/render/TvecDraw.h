@@ -68,6 +68,9 @@ public:
     bool wantallLines = true;
     bool supressLabels = false;
     bool isLiveLayer = false;
+    // Whether drawing an object lets the long step's wait window show (r_wait2): off for a
+    // renderer that draws on a thread other than the one the windows run on.
+    bool showsWait = true;
     TmicroStyle* ms = nullptr;
     Tbm24* idbm = nullptr;
     TgobArray* allLines = nullptr;

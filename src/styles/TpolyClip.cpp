@@ -805,7 +805,7 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour) {
     if (!found || bm24.height() <= 0 || bm24.width() <= 0 || bm24.getPt() == nullptr)
         return;
     TRect part;
-    if (!maskedPart(clipToBitmap(bounds, bm24.width(), bm24.height()), part))
+    if (!maskedPart(inRows(clipToBitmap(bounds, bm24.width(), bm24.height())), part))
         return;
     const Bgr c = bgrOf(colour);
     for (int32_t y = part.top; y <= part.bottom; ++y) {
@@ -894,7 +894,7 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
     if (r.left > r.right || r.top > r.bottom)
         return;
     if (edgewidth == 0) {
-        tintInside(bm24, r, colour, percent / 100.0);
+        tintInside(bm24, inRows(r), colour, percent / 100.0);
         return;
     }
     const int32_t m = std::abs(edgewidth);
@@ -933,6 +933,7 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
     const double alpha = percent / 100.0;
     if (edgewidth < 0)
         r = clipToBitmap({r.left - m, r.top - m, r.right + m, r.bottom + m}, bw, bh);
+    r = inRows(r);
     const bool tint = alpha != 0;
     const FadeTable* fade = fadeFor(colour, alpha, r);
     const Bgr c = bgrOf(colour);

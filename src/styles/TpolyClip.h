@@ -95,6 +95,15 @@ public:
     // that the next getBm8 clears only that.
     void touchBm8(TRect r);
 
+    // Keeps the plain, tinted and edged fills' writes to the bitmap rows first to last (both
+    // included), for a drawing that shares its bitmap with others drawing the other rows. The
+    // mask, the boundary and the edge band are still worked out over the whole box, so that every
+    // pixel of those rows comes out as a drawing of all rows makes it. Every row by default.
+    void keepToRows(int32_t first, int32_t last) {
+        rowFirst_ = first;
+        rowLast_ = last;
+    }
+
     void Fill(TrawBitmap24& bm24, TColor colour);
     void Fill(TrawBitmap24& bm24, TColor colour, double percent);
     // Tinted fill with an edge band of edgewidth pixels, inside the polygon or (edgeOut) outside
@@ -221,6 +230,15 @@ private:
     void reachLine();
 
     TRect box_;
+    // The rows the fills may write (keepToRows).
+    int32_t rowFirst_ = INT32_MIN;
+    int32_t rowLast_ = INT32_MAX;
+    // The bitmap rectangle r (both corners included) cut to those rows.
+    [[nodiscard]] TRect inRows(TRect r) const {
+        r.top = std::max(r.top, rowFirst_);
+        r.bottom = std::min(r.bottom, rowLast_);
+        return r;
+    }
     // How far outside the box, in pixels, a boundary segment still joins the polylines: an edge
     // band or outline drawn along it may reach into the box. Beyond that the polylines break
     // (or, above and below the box, carry on past the segment).

@@ -1353,7 +1353,7 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
             copyRect(*fworkbm, *livebm, r);
             copyRect(*fworkIdbm, *fidbm, r);
         }
-    } else {
+    } else if (!drawAllAtOnce(items, printing)) {
         // Objects lie anywhere on the view, so each one's pixels are far from the last one's:
         // fetching them while the object before draws hides most of the wait for memory.
         const std::size_t n = items.size();
@@ -1376,6 +1376,51 @@ bool TliveMan::drawItems(const std::vector<DrawItem>& items, const BasePan* pan)
         }
     }
     return moved;
+}
+
+bool TliveMan::drawAllAtOnce(const std::vector<DrawItem>& items, bool printing) {
+    // The drawing handler leaves each object's caption record as it found it: the captions are
+    // placed after all the objects are drawn.
+    if (!onDrawLiveObjects || !view || items.empty() || !vis.empty())
+        return false;
+    for (const DrawItem& it : items) {
+        Tgob* g = liveG->getItem(it.index);
+        addVisible(it, g);
+        g->index = static_cast<uint32_t>(it.index);
+    }
+    // Each object's digest is taken just before it is drawn, by whichever thread draws it, so
+    // that its vertices are fetched once; each writes its own place.
+    const auto digest = [this](std::size_t k) {
+        const Tgob& g = *vis[k];
+        prints[static_cast<size_t>(g.index)] = gobPrint(g);
+    };
+    const std::function<void(std::size_t)> alongside =
+        printing ? std::function<void(std::size_t)>(digest) : nullptr;
+    drawnReach.assign(items.size(), -1);
+    if (onDrawLiveObjects(std::span<Tgob* const>(vis.data(), vis.size()), drawnReach, alongside)) {
+        for (size_t k = 0; k < items.size(); ++k)
+            visInfo[k].reach = drawnReach[k];
+        return true;
+    }
+    // Drawn one at a time after all, each object's memory fetched while the one before draws.
+    const std::size_t n = items.size();
+    preparePrefetch();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 2 < n)
+            prefetchGob(items[k + 2].index);
+        if (k + 1 < n)
+            prefetchPixels(items[k + 1].index);
+        if (printing)
+            digest(k);
+        pendingGob = vis[k];
+        pendingBox = {};
+        pendingBox.gob = vis[k];
+        pendingReach = -1;
+        if (onDrawLiveGob)
+            onDrawLiveGob(view);
+        visInfo[k].reach = pendingReach;
+    }
+    return true;
 }
 
 void TliveMan::prefetchGob(int32_t index) const {

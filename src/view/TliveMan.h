@@ -12,8 +12,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,15 @@ public:
     // Called with no sender to prepare, with an object to store its drawing order in its
     // transitoryIndex, and with the view to draw pendingGob (and its id).
     plat::TNotifyEvent onDrawLiveGob;
+    // Draws the objects of a whole-view redraw in their order, as onDrawLiveGob would draw them
+    // one after another (each object's place in the collection is in its index), and gives for
+    // each how far its drawing reaches past its box (-1 where that is not known); false, with
+    // nothing drawn, where it cannot, and each object is then drawn through onDrawLiveGob. The
+    // work given is done for each object (by its place in gobs) just before it is drawn, on
+    // whichever thread draws it. Not asked for a pan's windows.
+    plat::Delegate<bool(std::span<Tgob* const> gobs, std::vector<int32_t>& reach,
+                        const std::function<void(std::size_t)>& alongside)>
+        onDrawLiveObjects;
     // Sender the view: draws the caption of pendingGob and fills pendingBox.
     plat::TNotifyEvent onDrawLiveCaption;
     // Sender the view: refills the base bitmap (RedrawBaseMap).
@@ -400,6 +411,10 @@ private:
     void addVisible(const DrawItem& it, Tgob* g);
     [[nodiscard]] std::vector<DrawItem> itemsInView(double vx1, double vy1, double vx2, double vy2);
     bool drawItems(const std::vector<DrawItem>& items, const BasePan* pan);
+    // The whole view's objects handed to onDrawLiveObjects at once, or drawn one at a time
+    // where it cannot draw them; false, with nothing done, when it is not to be asked.
+    bool drawAllAtOnce(const std::vector<DrawItem>& items, bool printing);
+    std::vector<int32_t> drawnReach;
     // Asks the processor to fetch what drawing an object soon will touch: the object itself and,
     // for a small object whose box is known, the rows of the view and id bitmaps under it.
     void prefetchGob(int32_t index) const;

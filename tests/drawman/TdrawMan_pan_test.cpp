@@ -4,6 +4,7 @@
 #include "formats/r_vectors.h"
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
+#include "render/TbandDraw.h"
 #include "support/TimeRatio.h"
 #include "view/TgobMem.h"
 #include "view/TliveMan.h"
@@ -559,6 +560,42 @@ TEST_F(LivePan, DiagonalDragMatchesAFullRedraw) {
                 << differences(livePanned.ids, liveFull.ids, 203);
             EXPECT_EQ(livePanned.visible, liveFull.visible);
             EXPECT_EQ(livePanned.overlaps, liveFull.overlaps);
+        }
+    }
+}
+
+// The live layer's full redraw draws its lines and polygons in bands of the view on all the cores:
+// its picture, ids, visible objects, caption records and overlap counts come out as drawing the
+// objects one at a time makes them, with points, labels and overlaps among them.
+TEST_F(LivePan, LiveLayerDrawnInBandsMatchesOneAtATime) {
+    live->styleChoice->labelOptions = {{"caption", 1}};
+    fillLive([](TgobArray& g) {
+        polygons(g);
+        lines(g);
+        points(g);
+        for (int32_t i = 0; i < g.count(); i += 5)
+            g.getItem(i)->fcaption = "Field " + std::to_string(i);
+    });
+    for (const bool overlaps : {false, true}) {
+        SCOPED_TRACE(overlaps);
+        live->showOverlaps = overlaps;
+        dm->bandDraw->bands = 1;
+        redraw();
+        ASSERT_EQ(dm->bandDraw->banded, 0u);
+        const LiveShown one = shown();
+        for (const std::size_t bands : {std::size_t{2}, std::size_t{5}}) {
+            SCOPED_TRACE(bands);
+            dm->bandDraw->bands = bands;
+            dm->bandDraw->fewest = 1;
+            redraw();
+            EXPECT_GT(dm->bandDraw->banded, 0u);
+            EXPECT_GT(dm->bandDraw->serial, 0u);
+            const LiveShown banded = shown();
+            EXPECT_EQ(banded.picture, one.picture) << differences(banded.picture, one.picture, 203);
+            EXPECT_EQ(banded.ids, one.ids) << differences(banded.ids, one.ids, 203);
+            EXPECT_EQ(banded.visible, one.visible);
+            EXPECT_EQ(banded.captions, one.captions);
+            EXPECT_EQ(banded.overlaps, one.overlaps);
         }
     }
 }
