@@ -126,7 +126,7 @@ int32_t TgobEdit::indexOf(const Tgob* g) const {
 }
 
 Tgob* TgobEdit::liveGob() {
-    if (fgob && indexOf(fgob) < 0) {
+    if (fgob && !(fcoll && fcoll->stillHolds(fgob, heldDepartures))) {
         if (ce)
             ce->dropGob(fgob);
         if (gse2 && gse2->fgob == fgob)
@@ -152,6 +152,7 @@ void TgobEdit::setGob(Tgob* value) {
         previous->state = 0;
     fgob = value;
     fcoll = value->g;
+    heldDepartures = fcoll ? fcoll->departures() : 0;
     // An object the edit tool has marked as being edited keeps its mark.
     if (fgob->state == 0)
         fgob->state = 4;

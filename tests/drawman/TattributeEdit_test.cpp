@@ -5,6 +5,7 @@
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
 #include "controls/TnewField.h"
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
@@ -71,6 +72,16 @@ protected:
     void typeAtEnd(Tedit* e, const std::string& text) {
         e->setFocus();
         e->setSelStart(static_cast<int32_t>(e->text().size()));
+        hb->typeText(text);
+        app->processMessages();
+    }
+    // Types at the end of the caption section's memo, opening the section first.
+    void typeCaption(const std::string& text) {
+        openSection(1);
+        ASSERT_NE(ed->ce, nullptr);
+        auto* m = ed->ce->memo->memo;
+        m->setFocus();
+        m->setSelStart(static_cast<int32_t>(m->text().size()));
         hb->typeText(text);
         app->processMessages();
     }
@@ -300,6 +311,38 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteAnObjectThatLeftTheLiveLayer) {
     ed->pe->xedit->settext("5");
     ed->pe->doClick(ed->pe->xedit);
     hb->advance(1000);
+    EXPECT_TRUE(trail.empty());
+}
+
+// An undo or a macro may free the edited object, and the next object made may be given its
+// memory: always so when the collection keeps its objects for a refill. What is typed into the
+// panels then reaches no object, while deleting other objects leaves the edited one edited.
+TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) {
+    Tgob* other = addPolygon();
+    Tgob* pt = addPoint(1000, 2000);
+    pointSection(pt);
+    liveG.Delete(liveG.IndexOf(other));
+    typeOver(ed->pe->xedit, "1500");
+    typeCaption("Well");
+    hb->advance(1000);
+    EXPECT_EQ(pt->xy[0][0].x, 1500);
+    EXPECT_EQ(pt->fcaption, "Well");
+    EXPECT_EQ(ed->fgob, pt);
+
+    liveG.clearForRefill();
+    Tgob* next = addPoint(1000, 2000);
+    liveG.endRefill();
+    ASSERT_EQ(next, pt);
+    trail.clear();
+    typeCaption(" head");
+    openSection(4);
+    typeOver(ed->pe->xedit, "5");
+    hb->advance(1000);
+    EXPECT_EQ(next->xy[0][0].x, 1000);
+    EXPECT_EQ(next->fcaption, "");
+    ed->hit = 0;
+    ed->finish();
+    EXPECT_EQ(ed->fgob, nullptr);
     EXPECT_TRUE(trail.empty());
 }
 
