@@ -248,6 +248,8 @@ void TgobEdit::doNeedPanel(plat::TObject* sender) {
     auto* s = dynamic_cast<TsideItem*>(sender);
     if (!s)
         return;
+    // A section made now shows the object only while it is still the one being edited.
+    liveGob();
     switch (s->code) {
     case kCaption:
         if (!ce)

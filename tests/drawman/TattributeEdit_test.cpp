@@ -324,9 +324,14 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) 
     liveG.Delete(liveG.IndexOf(other));
     typeOver(ed->pe->xedit, "1500");
     typeCaption("Well");
+    openSection(3);
+    Tedit* id = editorOf(ed->fDataEntry->fieldOf(-4));
+    ASSERT_NE(id, nullptr);
+    typeAtEnd(id, "7");
     hb->advance(1000);
     EXPECT_EQ(pt->xy[0][0].x, 1500);
     EXPECT_EQ(pt->fcaption, "Well");
+    EXPECT_EQ(pt->fid, "7");
     EXPECT_EQ(ed->fgob, pt);
 
     liveG.clearForRefill();
@@ -334,16 +339,32 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) 
     liveG.endRefill();
     ASSERT_EQ(next, pt);
     trail.clear();
+    typeAtEnd(id, "8");
     typeCaption(" head");
     openSection(4);
     typeOver(ed->pe->xedit, "5");
     hb->advance(1000);
     EXPECT_EQ(next->xy[0][0].x, 1000);
     EXPECT_EQ(next->fcaption, "");
+    EXPECT_EQ(next->fid, "");
     ed->hit = 0;
     ed->finish();
     EXPECT_EQ(ed->fgob, nullptr);
     EXPECT_TRUE(trail.empty());
+}
+
+TEST_F(ObjectPanelsTest, ASectionFirstOpenedAfterTheEditedObjectWasFreedShowsNoObject) {
+    Tgob* p = addPolygon();
+    open(p);
+    ASSERT_EQ(ed->ae, nullptr);
+    liveG.clearForRefill();
+    Tgob* next = addPolygon();
+    liveG.endRefill();
+    ASSERT_EQ(next, p);
+    openSection(3);
+    ASSERT_NE(ed->ae, nullptr);
+    EXPECT_EQ(ed->fDataEntry->fgob, nullptr);
+    EXPECT_EQ(ed->fgob, nullptr);
 }
 
 } // namespace
