@@ -419,6 +419,8 @@ void TgobEdit::doFinish() {
 }
 
 void TgobEdit::doDelete() {
+    // Whoever deletes the object reads fgob: a new object in a freed one's memory is not it.
+    liveGob();
     if (gse2)
         gse2->leaving();
     if (ce)

@@ -347,10 +347,12 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) 
     EXPECT_EQ(next->xy[0][0].x, 1000);
     EXPECT_EQ(next->fcaption, "");
     EXPECT_EQ(next->fid, "");
-    ed->hit = 0;
-    ed->finish();
-    EXPECT_EQ(ed->fgob, nullptr);
     EXPECT_TRUE(trail.empty());
+    // The delete button deletes nothing: the drawing manager deletes the editor's object.
+    ed->doClick(ed->delBut);
+    EXPECT_EQ(trail, std::vector<std::string>{"delete"});
+    EXPECT_EQ(liveG.IndexOf(next), 0);
+    EXPECT_EQ(ed->fgob, nullptr);
 }
 
 TEST_F(ObjectPanelsTest, ASectionFirstOpenedAfterTheEditedObjectWasFreedShowsNoObject) {
