@@ -644,8 +644,8 @@ void TdataEntry::loadOne(Tgob& gob) {
 
 void TdataEntry::loadMany() {
     std::vector<Tgob*> objects;
-    for (const auto& [gob, owner] : loaded)
-        objects.push_back(gob);
+    for (const Tloaded& l : loaded)
+        objects.push_back(l.gob);
     TgobArray* g = fg ? fg : (objects.empty() ? nullptr : objects.front()->g);
     // A collection without its own schema (a selection) borrows that of its objects.
     if (g && !g->hasColumns() && !objects.empty())
@@ -682,17 +682,17 @@ void TdataEntry::setGob(Tgob* gob) {
     loaded.clear();
     clearFields();
     if (gob) {
-        loaded.emplace_back(gob, gob->g);
+        load(gob);
         loadOne(*gob);
     } else {
         if (fg) {
             for (int32_t i = 0; i < fg->count(); ++i)
                 if (Tgob* o = fg->getItem(i))
-                    loaded.emplace_back(o, o->g);
+                    load(o);
         } else if (fhits) {
             for (int32_t i = 0; i < fhits->count(); ++i)
                 if (Tgob* o = hitObject(fhits->getitem(i)))
-                    loaded.emplace_back(o, o->g);
+                    load(o);
         }
         if (!loaded.empty() || fg)
             loadMany();
@@ -769,18 +769,22 @@ void TdataEntry::doWheel(plat::TObject*) {
     doResize(scroll);
 }
 
-bool TdataEntry::stillHeld(Tgob* gob) const {
-    for (const auto& [o, owner] : loaded)
-        if (o == gob)
-            return owner && owner->IndexOf(gob) >= 0;
+void TdataEntry::load(Tgob* gob) {
+    loaded.push_back({gob, gob->g, gob->g ? gob->g->departures() : 0});
+}
+
+bool TdataEntry::stillHeld(Tgob* gob) {
+    for (Tloaded& l : loaded)
+        if (l.gob == gob)
+            return l.owner && l.owner->stillHolds(gob, l.since);
     return false;
 }
 
 std::vector<Tgob*> TdataEntry::targets() {
     std::vector<Tgob*> out;
-    for (const auto& [gob, owner] : loaded)
-        if (owner && owner->IndexOf(gob) >= 0)
-            out.push_back(gob);
+    for (Tloaded& l : loaded)
+        if (l.owner && l.owner->stillHolds(l.gob, l.since))
+            out.push_back(l.gob);
     return out;
 }
 

@@ -177,9 +177,16 @@ protected:
     void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
-    // The objects of the load with the collection each belonged to then: an object is written
-    // only while that collection still holds it (an object deleted or undone meanwhile is gone).
-    std::vector<std::pair<Tgob*, TgobArray*>> loaded;
+    // The objects of the load with the collection each belonged to then and its count of
+    // departures when the object was last found in it: an object is written only while that
+    // collection still holds it (an object deleted or undone meanwhile is gone, and a new object
+    // given its memory is not taken for it).
+    struct Tloaded {
+        Tgob* gob;
+        TgobArray* owner;
+        uint64_t since;
+    };
+    std::vector<Tloaded> loaded;
     TDelayedEvent* deferred = nullptr;
     // The widest label plus its margin; the divide is this, at most a third of the width.
     int32_t labelWidth = 0;
@@ -190,7 +197,8 @@ private:
     void prepareStyleLink(TdataField& row, Tgob& gob);
     void writeValue(TdataField& row, const std::string& value);
     void doDeferred(plat::TObject* sender);
-    [[nodiscard]] bool stillHeld(Tgob* gob) const;
+    [[nodiscard]] bool stillHeld(Tgob* gob);
+    void load(Tgob* gob);
 };
 
 // The display options as the data entry panel and the data table read them.

@@ -10,6 +10,7 @@
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "styles/TmicroLibrary.h"
@@ -131,6 +132,12 @@ void TCaptionEdit::dropGob(const Tgob* value) {
     }
 }
 
+Tgob* TCaptionEdit::heldGob() {
+    if (gob && fcoll && !fcoll->stillHolds(gob, heldDepartures))
+        dropGob(gob);
+    return gob;
+}
+
 int32_t TCaptionEdit::styleValue(int32_t code, int32_t def) const {
     return fmli ? fmli->getvalue(code) : def;
 }
@@ -158,6 +165,8 @@ void TCaptionEdit::init(Tgob* value) {
         onCaption.raise(this);
     }
     gob = value;
+    fcoll = value ? value->g : nullptr;
+    heldDepartures = fcoll ? fcoll->departures() : 0;
     if (!gob)
         return;
     linelabelmode = lineMode(*gob);
@@ -290,7 +299,7 @@ void TCaptionEdit::UpdateGob(Tgob* value) {
 }
 
 void TCaptionEdit::doMoveVertex(plat::TObject*) {
-    if (!gob)
+    if (!heldGob())
         return;
     Tgob& g = *gob;
     if (g.obType() == obText) {
@@ -314,7 +323,7 @@ void TCaptionEdit::doClick(plat::TObject* sender) {
         onCaption.raise(this);
         return;
     }
-    if (!gob || !sender)
+    if (!heldGob() || !sender)
         return;
     Tgob& g = *gob;
     const bool isText = g.obType() == obText;

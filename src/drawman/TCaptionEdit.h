@@ -13,6 +13,7 @@ class TDelayedEvent;
 class Tedit;
 class TeditPlus;
 class Tgob;
+class TgobArray;
 class TMemoPlus;
 class TmicroLibraryItem;
 class TmicroStyle;
@@ -27,7 +28,8 @@ class Tview;
 // onCaption reports it 500 ms after the last edit.
 //
 // Filling the controls for an object reports nothing, and a caption report that leaves the
-// caption as it was is not an edit.
+// caption as it was is not an edit. An object that has left its collection is not written: it
+// is forgotten, and a new object given its memory is not taken for it.
 class TCaptionEdit : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TCaptionEdit, "r_gobEdit")
@@ -91,6 +93,13 @@ private:
     [[nodiscard]] int32_t styleValue(int32_t code, int32_t def) const;
     [[nodiscard]] bool parseNumber(const std::string& text, double& value) const;
     void setHeight(int32_t h);
+    // The object while it is still one of its collection's; otherwise none (and forgotten).
+    Tgob* heldGob();
+
+    // The object's collection when it was set and its count of departures when the object was
+    // last found in it.
+    TgobArray* fcoll = nullptr;
+    uint64_t heldDepartures = 0;
 };
 
 } // namespace qv

@@ -557,8 +557,8 @@ void TdrawMan::doNewObject(plat::TObject* sender) {
         return;
     }
     if (sender == toolMan->snapper.get()) {
-        if (ge && ge->fgob)
-            ge->fgob->state = 0;
+        if (Tgob* edited = ge ? ge->liveGob() : nullptr)
+            edited->state = 0;
         if (ge)
             doNewObject(ge->finishBut);
         liveChanged();

@@ -126,7 +126,7 @@ int32_t TgobEdit::indexOf(const Tgob* g) const {
 }
 
 Tgob* TgobEdit::liveGob() {
-    if (fgob && indexOf(fgob) < 0) {
+    if (fgob && !(fcoll && fcoll->stillHolds(fgob, heldDepartures))) {
         if (ce)
             ce->dropGob(fgob);
         if (gse2 && gse2->fgob == fgob)
@@ -152,6 +152,7 @@ void TgobEdit::setGob(Tgob* value) {
         previous->state = 0;
     fgob = value;
     fcoll = value->g;
+    heldDepartures = fcoll ? fcoll->departures() : 0;
     // An object the edit tool has marked as being edited keeps its mark.
     if (fgob->state == 0)
         fgob->state = 4;
@@ -247,6 +248,8 @@ void TgobEdit::doNeedPanel(plat::TObject* sender) {
     auto* s = dynamic_cast<TsideItem*>(sender);
     if (!s)
         return;
+    // A section made now shows the object only while it is still the one being edited.
+    liveGob();
     switch (s->code) {
     case kCaption:
         if (!ce)
@@ -416,6 +419,8 @@ void TgobEdit::doFinish() {
 }
 
 void TgobEdit::doDelete() {
+    // Whoever deletes the object reads fgob: a new object in a freed one's memory is not it.
+    liveGob();
     if (gse2)
         gse2->leaving();
     if (ce)

@@ -38,7 +38,8 @@ class Tview;
 // A change counts only from 500 ms after the editor was set to an object, so that what the
 // panels report while they load is not taken for an edit. The editor never touches an object
 // that has left its collection (deleted or cleared by a macro or an undo): it drops it, and
-// finishing, reverting or repainting then touch nothing.
+// finishing, reverting or repainting then touch nothing. A new object given the freed one's
+// memory is not taken for it.
 class TgobEdit : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TgobEdit, "r_gobEdit")
@@ -127,6 +128,8 @@ protected:
 
 private:
     TgobArray* fcoll = nullptr;
+    // The collection's count of departures when the object was last found in it.
+    uint64_t heldDepartures = 0;
     void setHidden();
     void markChanged();
     // Hands the layer's field options, style field, link and style-name event to the data entry.

@@ -81,6 +81,7 @@ void TpointEdit::setGob(Tgob* value) {
     discardTimer();
     fgob = value;
     fcoll = value ? value->g : nullptr;
+    heldDepartures = fcoll ? fcoll->departures() : 0;
     if (!fgob)
         return;
     if (!fgob->xy.empty() && !fgob->xy[0].empty()) {
@@ -98,7 +99,7 @@ void TpointEdit::doClick(plat::TObject* sender) {
         onChange.raise(this);
         return;
     }
-    if (fgob && fcoll && fcoll->IndexOf(fgob) < 0)
+    if (fgob && fcoll && !fcoll->stillHolds(fgob, heldDepartures))
         fgob = nullptr;
     if (!fgob || !sender)
         return;

@@ -49,8 +49,10 @@ protected:
     void paint() override;
 
 private:
-    // The point's collection when it was set: an object no longer in it is not written.
+    // The point's collection when it was set and its count of departures when the point was
+    // last found in it: an object no longer in it is not written.
     TgobArray* fcoll = nullptr;
+    uint64_t heldDepartures = 0;
 };
 
 } // namespace qv

@@ -68,7 +68,7 @@ void TgobStyleEditor2::setgob(Tgob* gob) {
         return;
     fgob = gob;
     pp->liveEditStyle = liveEditStyle;
-    pp->fgob = gob;
+    pp->setGob(gob);
     pp->onchange = {this, &TgobStyleEditor2::doClick};
     const int32_t type = gob->obType();
     pp->setType(type);

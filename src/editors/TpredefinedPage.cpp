@@ -10,6 +10,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
@@ -144,6 +145,12 @@ void TpredefinedPage::setUid(uint32_t uid) {
     invalidate();
 }
 
+void TpredefinedPage::setGob(Tgob* gob) {
+    fgob = gob;
+    fcoll = gob ? gob->g : nullptr;
+    heldDepartures = fcoll ? fcoll->departures() : 0;
+}
+
 void TpredefinedPage::choose() {
     if (lastItemIndex >= 0)
         listBox->invalidate();
@@ -155,6 +162,9 @@ void TpredefinedPage::choose() {
     if (e->uid == fuid)
         return;
     fuid = e->uid;
+    // A new object given a freed one's memory is not taken for it.
+    if (fgob && fcoll && !fcoll->stillHolds(fgob, heldDepartures))
+        fgob = nullptr;
     if (fgob)
         fgob->styleNumber = e->UserStyleNum;
     lastItemIndex = listBox->itemIndex();

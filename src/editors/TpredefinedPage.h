@@ -11,6 +11,7 @@ namespace qv {
 
 class TcanvasBitmap;
 class Tgob;
+class TgobArray;
 class TlistBox;
 class TmicroLibrary;
 class TmicroLibraryItem;
@@ -45,7 +46,7 @@ public:
     uint32_t fuid = 0;
     TmicroLibraryItem* fcurrent = nullptr;
     int32_t lastItemIndex = -1;
-    // The object whose style is chosen, or none.
+    // The object whose style is chosen, or none; set with setGob.
     Tgob* fgob = nullptr;
     // The live layer display's edit style (the code list the edited object is drawn with), or
     // none; pointed at the chosen entry's codes.
@@ -57,6 +58,9 @@ public:
     std::unique_ptr<TcanvasBitmap> bm;
     TNotifyEvent onchange;
 
+    // The object whose style is chosen: a choice is written into it while its collection
+    // still holds it.
+    void setGob(Tgob* gob);
     [[nodiscard]] bool getwith(int32_t type) const;
     void setWith(int32_t type, bool on);
     // Clears the chosen id; a new type refills the list.
@@ -79,6 +83,11 @@ public:
     [[nodiscard]] static int32_t withBit(int32_t type);
 
 private:
+    // The object's collection when it was set and its count of departures when the object was
+    // last found in it.
+    TgobArray* fcoll = nullptr;
+    uint64_t heldDepartures = 0;
+
     [[nodiscard]] TmicroLibrary* listed() const;
     void refill();
     void choose();

@@ -257,6 +257,8 @@ void TgobArray::putSlot(int32_t i, Tgob* gob) {
         Tslot& s = a[static_cast<std::size_t>(i)];
         if (s.gob && s.gob != gob)
             ++departed;
+        if (gob && s.gob != gob)
+            arrivedAt = departed;
         s.gob = gob;
         slotsChanged();
     }
@@ -273,6 +275,7 @@ void TgobArray::takeSlots(TgobArray& source) {
     const auto kept =
         std::remove_if(a.begin(), a.end(), [](const Tslot& s) { return s.gob == nullptr; });
     a.erase(kept, a.end());
+    arrivedAt = departed;
     for (std::size_t k = 0; k < a.size(); ++k) {
         Tgob* gob = a[k].gob;
         gob->g = this;
@@ -297,6 +300,13 @@ int32_t TgobArray::IndexOf(const Tgob* gob, int32_t limit) const {
         if (a[static_cast<std::size_t>(i)].gob == gob)
             return i;
     return -1;
+}
+
+bool TgobArray::stillHolds(const Tgob* gob, uint64_t& since) const {
+    if (!gob || arrivedAt > since || IndexOf(gob) < 0)
+        return false;
+    since = departed;
+    return true;
 }
 
 int32_t TgobArray::FindFromDataValue(int32_t column, const std::string& value) const {
@@ -387,6 +397,7 @@ int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices,
                 list.setString(c, d);
     }
     a[k].gob = gob.release();
+    arrivedAt = departed;
     return static_cast<int32_t>(k);
 }
 
@@ -477,6 +488,7 @@ int32_t TgobArray::addKeeping(Tgob* existing) {
     owned = false;
     const auto k = a.size();
     a.push_back({existing, static_cast<int32_t>(k)});
+    arrivedAt = departed;
     if (existing && parentOwned)
         existing->g = this;
     setChanged(true);

@@ -137,6 +137,12 @@ public:
     // name a newer object: whoever keeps one keeps this count with it, and the address names
     // the same object only while the count has not moved.
     [[nodiscard]] uint64_t departures() const { return departed; }
+    // Whether `gob`, kept by its address since departures() read `since`, is still one of the
+    // collection's objects; when it is, `since` moves on to the count now. The address is
+    // looked for in the slots, and once an object has left, trusted only while no object has
+    // come into them since that departure: the newcomer may have the freed object's memory. An
+    // object kept while others are deleted around it stays held.
+    [[nodiscard]] bool stillHolds(const Tgob* gob, uint64_t& since) const;
     [[nodiscard]] int32_t FindFromDataValue(int32_t column, const std::string& value) const;
     [[nodiscard]] int32_t FindFromDataValue(const std::string& column,
                                             const std::string& value) const;
@@ -295,6 +301,8 @@ private:
     // rebuilt when it moves.
     uint64_t slotGeneration = 0;
     uint64_t departed = 0;
+    // The count of departures when an object last came into the slots.
+    uint64_t arrivedAt = 0;
     std::unique_ptr<TgobIndex> hitIndex;
     std::vector<int32_t> hitCandidates;
 

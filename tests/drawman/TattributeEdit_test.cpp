@@ -5,6 +5,7 @@
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
 #include "controls/TnewField.h"
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
@@ -71,6 +72,16 @@ protected:
     void typeAtEnd(Tedit* e, const std::string& text) {
         e->setFocus();
         e->setSelStart(static_cast<int32_t>(e->text().size()));
+        hb->typeText(text);
+        app->processMessages();
+    }
+    // Types at the end of the caption section's memo, opening the section first.
+    void typeCaption(const std::string& text) {
+        openSection(1);
+        ASSERT_NE(ed->ce, nullptr);
+        auto* m = ed->ce->memo->memo;
+        m->setFocus();
+        m->setSelStart(static_cast<int32_t>(m->text().size()));
         hb->typeText(text);
         app->processMessages();
     }
@@ -301,6 +312,61 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteAnObjectThatLeftTheLiveLayer) {
     ed->pe->doClick(ed->pe->xedit);
     hb->advance(1000);
     EXPECT_TRUE(trail.empty());
+}
+
+// An undo or a macro may free the edited object, and the next object made may be given its
+// memory: always so when the collection keeps its objects for a refill. What is typed into the
+// panels then reaches no object, while deleting other objects leaves the edited one edited.
+TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) {
+    Tgob* other = addPolygon();
+    Tgob* pt = addPoint(1000, 2000);
+    pointSection(pt);
+    liveG.Delete(liveG.IndexOf(other));
+    typeOver(ed->pe->xedit, "1500");
+    typeCaption("Well");
+    openSection(3);
+    Tedit* id = editorOf(ed->fDataEntry->fieldOf(-4));
+    ASSERT_NE(id, nullptr);
+    typeAtEnd(id, "7");
+    hb->advance(1000);
+    EXPECT_EQ(pt->xy[0][0].x, 1500);
+    EXPECT_EQ(pt->fcaption, "Well");
+    EXPECT_EQ(pt->fid, "7");
+    EXPECT_EQ(ed->fgob, pt);
+
+    liveG.clearForRefill();
+    Tgob* next = addPoint(1000, 2000);
+    liveG.endRefill();
+    ASSERT_EQ(next, pt);
+    trail.clear();
+    typeAtEnd(id, "8");
+    typeCaption(" head");
+    openSection(4);
+    typeOver(ed->pe->xedit, "5");
+    hb->advance(1000);
+    EXPECT_EQ(next->xy[0][0].x, 1000);
+    EXPECT_EQ(next->fcaption, "");
+    EXPECT_EQ(next->fid, "");
+    EXPECT_TRUE(trail.empty());
+    // The delete button deletes nothing: the drawing manager deletes the editor's object.
+    ed->doClick(ed->delBut);
+    EXPECT_EQ(trail, std::vector<std::string>{"delete"});
+    EXPECT_EQ(liveG.IndexOf(next), 0);
+    EXPECT_EQ(ed->fgob, nullptr);
+}
+
+TEST_F(ObjectPanelsTest, ASectionFirstOpenedAfterTheEditedObjectWasFreedShowsNoObject) {
+    Tgob* p = addPolygon();
+    open(p);
+    ASSERT_EQ(ed->ae, nullptr);
+    liveG.clearForRefill();
+    Tgob* next = addPolygon();
+    liveG.endRefill();
+    ASSERT_EQ(next, p);
+    openSection(3);
+    ASSERT_NE(ed->ae, nullptr);
+    EXPECT_EQ(ed->fDataEntry->fgob, nullptr);
+    EXPECT_EQ(ed->fgob, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editors/TpredefinedPage.h"
 #include "editors/TstylePickList.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,22 @@ TEST_F(TgobStyleEditor2Test, AnObjectShowsItsTypeWithItsStyleChosen) {
     EXPECT_EQ(editor->withBox->getCaption(), "Filter polygon styles");
     EXPECT_FALSE(editor->withBox->checked());
     EXPECT_EQ(changes, 0);
+}
+
+// The object may be freed meanwhile and a new object given its memory: always so when its
+// collection keeps its objects for a refill.
+TEST_F(TgobStyleEditor2Test, AChoiceAfterTheObjectWasFreedReachesNoNewObject) {
+    TgobArray g;
+    Tgob* old = g.add(6, Txyvalues{{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+    old->styleNumber = 11;
+    editor->setgob(old);
+    g.clearForRefill();
+    Tgob* next = g.add(6, Txyvalues{{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+    g.endRefill();
+    ASSERT_EQ(next, old);
+    next->styleNumber = 10;
+    clickRow(3);
+    EXPECT_EQ(next->styleNumber, 10);
 }
 
 TEST_F(TgobStyleEditor2Test, ChoosingAnotherRowSetsTheStyleNumberAndReportsOnce) {
