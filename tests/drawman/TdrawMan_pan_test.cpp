@@ -5,6 +5,7 @@
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
 #include "render/TbandDraw.h"
+#include "support/PixelDifferences.h"
 #include "support/TimeRatio.h"
 #include "view/TgobMem.h"
 #include "view/TliveMan.h"
@@ -124,21 +125,6 @@ protected:
             }
         return out;
     }
-    // Where the base after a pan differs from a full redraw: the first pixels, as (x, y), and
-    // how many differ.
-    static std::string differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                                   int32_t width) {
-        if (a.size() != b.size())
-            return "sizes differ";
-        std::string out;
-        int32_t n = 0;
-        for (std::size_t i = 0; i + 2 < a.size(); i += 3)
-            if (std::memcmp(&a[i], &b[i], 3) != 0 && ++n <= 10) {
-                const auto px = static_cast<int32_t>(i / 3);
-                out += "(" + std::to_string(px % width) + ", " + std::to_string(px / width) + ") ";
-            }
-        return out + std::to_string(n) + " pixels";
-    }
 };
 
 // Gives the object a style of its own: an entry of the style set under a new style number.
@@ -254,7 +240,7 @@ TEST_F(Pan, StripPanMatchesAFullRedraw) {
             redraw();
             EXPECT_EQ(tm().stripPans, strips + 1);
             const std::vector<uint8_t> full = base();
-            ASSERT_EQ(panned, full) << differences(panned, full, 203);
+            ASSERT_EQ(panned, full) << qv::test::pixelDifferences(panned, full, 203);
         }
     }
 }
@@ -308,7 +294,8 @@ TEST_F(Pan, AGeoPackageLayerPansAsAFreshReadOfTheViewDraws) {
         panel->view->centrey = panned[i].y;
         redraw();
         const std::vector<uint8_t> full = base();
-        ASSERT_EQ(panned[i].picture, full) << differences(panned[i].picture, full, 203);
+        ASSERT_EQ(panned[i].picture, full)
+            << qv::test::pixelDifferences(panned[i].picture, full, 203);
     }
 }
 
@@ -480,8 +467,9 @@ TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
             redraw();
             const LiveShown full = shown();
             ASSERT_EQ(panned.picture, full.picture)
-                << differences(panned.picture, full.picture, 203);
-            ASSERT_EQ(panned.ids, full.ids) << differences(panned.ids, full.ids, 203);
+                << qv::test::pixelDifferences(panned.picture, full.picture, 203);
+            ASSERT_EQ(panned.ids, full.ids)
+                << qv::test::pixelDifferences(panned.ids, full.ids, 203);
             EXPECT_EQ(panned.visible, full.visible);
             EXPECT_EQ(panned.captions, full.captions);
             EXPECT_EQ(panned.overlaps, full.overlaps);
@@ -552,12 +540,12 @@ TEST_F(LivePan, DiagonalDragMatchesAFullRedraw) {
             redraw();
             ASSERT_EQ(tm().stripPans, baseStrips + 1);
             const std::vector<uint8_t> full = base();
-            ASSERT_EQ(panned, full) << differences(panned, full, 203);
+            ASSERT_EQ(panned, full) << qv::test::pixelDifferences(panned, full, 203);
             const LiveShown liveFull = shown();
             ASSERT_EQ(livePanned.picture, liveFull.picture)
-                << differences(livePanned.picture, liveFull.picture, 203);
+                << qv::test::pixelDifferences(livePanned.picture, liveFull.picture, 203);
             ASSERT_EQ(livePanned.ids, liveFull.ids)
-                << differences(livePanned.ids, liveFull.ids, 203);
+                << qv::test::pixelDifferences(livePanned.ids, liveFull.ids, 203);
             EXPECT_EQ(livePanned.visible, liveFull.visible);
             EXPECT_EQ(livePanned.overlaps, liveFull.overlaps);
         }
@@ -591,8 +579,9 @@ TEST_F(LivePan, LiveLayerDrawnInBandsMatchesOneAtATime) {
             EXPECT_GT(dm->bandDraw->banded, 0u);
             EXPECT_GT(dm->bandDraw->serial, 0u);
             const LiveShown banded = shown();
-            EXPECT_EQ(banded.picture, one.picture) << differences(banded.picture, one.picture, 203);
-            EXPECT_EQ(banded.ids, one.ids) << differences(banded.ids, one.ids, 203);
+            EXPECT_EQ(banded.picture, one.picture)
+                << qv::test::pixelDifferences(banded.picture, one.picture, 203);
+            EXPECT_EQ(banded.ids, one.ids) << qv::test::pixelDifferences(banded.ids, one.ids, 203);
             EXPECT_EQ(banded.visible, one.visible);
             EXPECT_EQ(banded.captions, one.captions);
             EXPECT_EQ(banded.overlaps, one.overlaps);
@@ -634,7 +623,8 @@ TEST_F(LivePan, LiveLayerIsDrawnInFullAfterAChangeOrAMovedView) {
     EXPECT_EQ(tm().liveMan->stripRedraws, 3);
     panned = shown();
     redraw();
-    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
+    EXPECT_EQ(panned.picture, shown().picture)
+        << qv::test::pixelDifferences(panned.picture, shown().picture, 203);
 }
 
 // A live object changed by something that asks for no redraw (its style here) is not moved
@@ -650,7 +640,8 @@ TEST_F(LivePan, AnObjectChangedWithoutARedrawIsNotMovedStale) {
     EXPECT_EQ(tm().liveMan->stripRedraws, strips);
     const LiveShown panned = shown();
     redraw();
-    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
+    EXPECT_EQ(panned.picture, shown().picture)
+        << qv::test::pixelDifferences(panned.picture, shown().picture, 203);
     // Unchanged since, the next pan moves the picture again.
     key(plat::ui::VK_RIGHT);
     EXPECT_EQ(tm().liveMan->stripRedraws, strips + 1);
@@ -676,11 +667,13 @@ TEST_F(LivePan, EditModeShowsTheSamePictureBeforeAndAfterAFullRedrawOrAPan) {
     ASSERT_EQ(edited, 1);
     const LiveShown before = shown();
     redraw();
-    EXPECT_EQ(before.picture, shown().picture) << differences(before.picture, shown().picture, 203);
+    EXPECT_EQ(before.picture, shown().picture)
+        << qv::test::pixelDifferences(before.picture, shown().picture, 203);
     key(plat::ui::VK_LEFT);
     const LiveShown panned = shown();
     redraw();
-    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
+    EXPECT_EQ(panned.picture, shown().picture)
+        << qv::test::pixelDifferences(panned.picture, shown().picture, 203);
 }
 
 // What is placed by the window and not by the map cannot move with it: such a map is drawn in
@@ -797,8 +790,9 @@ protected:
         const LiveShown changed = shown();
         tm().RedrawLive();
         const LiveShown full = shown();
-        ASSERT_EQ(changed.picture, full.picture) << differences(changed.picture, full.picture, 600);
-        ASSERT_EQ(changed.ids, full.ids) << differences(changed.ids, full.ids, 600);
+        ASSERT_EQ(changed.picture, full.picture)
+            << qv::test::pixelDifferences(changed.picture, full.picture, 600);
+        ASSERT_EQ(changed.ids, full.ids) << qv::test::pixelDifferences(changed.ids, full.ids, 600);
         EXPECT_EQ(changed.visible, full.visible);
         EXPECT_EQ(changed.captions, full.captions);
         EXPECT_EQ(changed.overlaps, full.overlaps);
@@ -950,8 +944,9 @@ TEST_F(LiveChange, APanAfterAChangeMovesThePictureTheChangeLeft) {
         const LiveShown panned = shown();
         redraw();
         EXPECT_EQ(panned.picture, shown().picture)
-            << differences(panned.picture, shown().picture, 600);
-        EXPECT_EQ(panned.ids, shown().ids) << differences(panned.ids, shown().ids, 600);
+            << qv::test::pixelDifferences(panned.picture, shown().picture, 600);
+        EXPECT_EQ(panned.ids, shown().ids)
+            << qv::test::pixelDifferences(panned.ids, shown().ids, 600);
     }
 }
 

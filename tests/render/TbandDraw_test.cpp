@@ -7,6 +7,7 @@
 #include "render/TvecDraw.h"
 #include "styles/StylesFixture.h"
 #include "styles/TmicroStyle.h"
+#include "support/PixelDifferences.h"
 
 #include <gtest/gtest.h>
 
@@ -63,21 +64,6 @@ std::vector<uint8_t> bytesOf(Tbm24& b) {
     for (int32_t y = 0; y < b.height(); ++y)
         out.insert(out.end(), b.rowPt(y), b.rowPt(y) + static_cast<std::size_t>(b.width()) * 3);
     return out;
-}
-
-// Where two pictures differ: the first pixels, as (x, y), and how many.
-std::string differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                        int32_t width) {
-    if (a.size() != b.size())
-        return "sizes differ";
-    std::string out;
-    int32_t n = 0;
-    for (std::size_t i = 0; i + 2 < a.size(); i += 3)
-        if (std::memcmp(&a[i], &b[i], 3) != 0 && ++n <= 10) {
-            const auto px = static_cast<int32_t>(i / 3);
-            out += "(" + std::to_string(px % width) + ", " + std::to_string(px / width) + ") ";
-        }
-    return out + std::to_string(n) + " pixels";
 }
 
 // A view of 203 x 101 pixels at a quarter metre a pixel (odd sizes put the centre on a half
@@ -354,8 +340,9 @@ TEST_F(BandDrawTest, BandsDrawAsOneAfterAnother) {
                 EXPECT_GT(bands.banded, 0u);
                 EXPECT_EQ(bands.serial > 0, c.leftOver);
                 EXPECT_EQ(banded.picture, one.picture)
-                    << differences(banded.picture, one.picture, kWidth);
-                EXPECT_EQ(banded.ids, one.ids) << differences(banded.ids, one.ids, kWidth);
+                    << qv::test::pixelDifferences(banded.picture, one.picture, kWidth);
+                EXPECT_EQ(banded.ids, one.ids)
+                    << qv::test::pixelDifferences(banded.ids, one.ids, kWidth);
                 EXPECT_EQ(banded.reach, one.reach);
             }
         }
