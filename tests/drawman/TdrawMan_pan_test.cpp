@@ -962,10 +962,13 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
         double full = 1e30;
         double change = 1e30;
     };
-    // The repaints run on this thread: its processor clock, which other work on a loaded machine
-    // does not advance, times them.
+    // Processor clocks, which other work on a loaded machine does not advance, time them: the
+    // box repaint runs on this thread, the full redraw also on the threads that draw its bands.
     const auto millisOf = [](const std::function<void()>& work) {
         return 1000.0 * cpuSeconds(work);
+    };
+    const auto allThreadsMillisOf = [](const std::function<void()>& work) {
+        return 1000.0 * processCpuSeconds(work);
     };
     const auto measure = [&](int32_t width, int32_t height) {
         panel->setBounds(0, 0, width, height);
@@ -986,7 +989,7 @@ TEST_F(LiveChange, AFinishedObjectsRepaintGrowsWellBelowTheLayer) {
         Figures f;
         f.objects = liveG.count();
         for (int32_t k = 0; k < 3; ++k) {
-            f.full = std::min(f.full, millisOf([&] { tm().RedrawLive(); }));
+            f.full = std::min(f.full, allThreadsMillisOf([&] { tm().RedrawLive(); }));
             const int32_t boxes = tm().liveMan->boxRedraws;
             Tgob* added = liveG.add(obPolygon, ring(990.0 + 7 * k, 2010.0 - 5 * k, 2));
             added->updateBounds();

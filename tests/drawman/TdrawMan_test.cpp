@@ -317,13 +317,13 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
     live->styleChoice->labelVisible = false;
     live->styleChoice->withBlueDots = false;
     constexpr int32_t kSmall = 5000;
-    // Each run fills the view afresh, untimed, and times one repaint on this thread.
+    // Each run fills the view afresh, untimed, and times one repaint on every thread it draws on.
     auto repaintOf = [&](int32_t n) -> Tmeasure {
         return [&, n] {
             fillView(n, false);
             dm->toolMan->RedrawLive();
             EXPECT_EQ(dm->toolMan->liveMan->VisibleCount(), n);
-            return cpuSeconds([&] { dm->toolMan->RedrawLive(); });
+            return processCpuSeconds([&] { dm->toolMan->RedrawLive(); });
         };
     };
     // Linear is 8; the bound leaves room for a machine busy with other work, and a quadratic
