@@ -358,8 +358,11 @@ void TgobEdit::doCaptionChange(plat::TObject* sender) {
 
 void TgobEdit::doStyleChange(plat::TObject*) {
     log("dostylechange 1");
+    // A choice made once the object has gone reached nothing: no change to confirm.
+    if (!liveGob())
+        return;
     markChanged();
-    if (!onChange || !liveGob())
+    if (!onChange)
         return;
     log("dostylechange 2");
     if (ce && gse2 && gse2->currentMli) {

@@ -15,8 +15,11 @@
 #include "drawman/TattributeEdit.h"
 #include "drawman/TgobEdit.h"
 #include "drawman/TpointEdit.h"
+#include "editors/TgobStyleEditor2.h"
+#include "editors/TpredefinedPage.h"
 #include "foundation/r_base.h"
 #include "storage/Tcolumns.h"
+#include "styles/TmicroLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +356,33 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteANewObjectGivenTheEditedObjectsMemory) 
     EXPECT_EQ(trail, std::vector<std::string>{"delete"});
     EXPECT_EQ(liveG.IndexOf(next), 0);
     EXPECT_EQ(ed->fgob, nullptr);
+}
+
+// A style chosen once the edited object has gone changes nothing, so the finish button keeps
+// its plain label.
+TEST_F(ObjectPanelsTest, AStyleChosenAfterTheEditedObjectWasFreedMarksNoChange) {
+    Tgob* p = addPolygon();
+    open(p);
+    openSection(2);
+    ASSERT_NE(ed->gse2, nullptr);
+    TlistBox& list = *ed->gse2->pp->listBox;
+    ASSERT_GE(list.count(), 2);
+    // Each entry its own identity, as a library's entries have.
+    for (int32_t i = 0; i < list.count(); ++i)
+        if (auto* e = dynamic_cast<TmicroLibraryItem*>(list.items().objects(i)))
+            e->uid = static_cast<uint32_t>(100 + i);
+    liveG.clearForRefill();
+    Tgob* next = addPolygon();
+    liveG.endRefill();
+    ASSERT_EQ(next, p);
+    const int32_t style = next->styleNumber;
+    list.setItemIndex(list.itemIndex() == 0 ? 1 : 0);
+    ed->gse2->pp->doClick(&list);
+    app->processMessages();
+    EXPECT_EQ(next->styleNumber, style);
+    EXPECT_FALSE(ed->changed);
+    EXPECT_EQ(ed->finishBut->fcaption, "Finish edit");
+    EXPECT_TRUE(trail.empty());
 }
 
 TEST_F(ObjectPanelsTest, ASectionFirstOpenedAfterTheEditedObjectWasFreedShowsNoObject) {
