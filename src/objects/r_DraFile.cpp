@@ -74,10 +74,13 @@ public:
         if (objects < pagesAheadFrom)
             return;
         heapForWholeReads();
-        pages.emplace();
+        // The blocks are mapped before the thread starts: mapping waits for any page being
+        // faulted in.
         pool = Tgob::pool();
-        if (pool)
-            pages->add(pool->prepare(static_cast<std::size_t>(objects)), TgobPool::blockSize);
+        const std::vector<void*> blocks =
+            pool ? pool->prepare(static_cast<std::size_t>(objects)) : std::vector<void*>();
+        pages.emplace();
+        pages->add(blocks, TgobPool::blockSize);
     }
     ~TroomAhead() {
         pages.reset();
