@@ -105,20 +105,19 @@ void TpagesAhead::run() {
             if (stop)
                 return;
             heap = heapDone < heapEnd;
-            if (heap) {
-                span = {heapDone, heapEnd};
-            } else {
-                span = spans.front();
-                spans.pop_front();
-            }
+            span = heap ? std::pair{heapDone, heapEnd} : spans.front();
         }
         const bool supported = populate(span);
         {
+            // Only this thread takes spans off the front (add puts them at the back), so the
+            // front is still the one stepped through; nothing here allocates.
             const std::lock_guard<std::mutex> guard(lock);
             if (heap)
                 heapDone = span.first > heapDone ? span.first : heapDone;
             else if (span.first < span.second)
-                spans.push_front(span);
+                spans.front().first = span.first;
+            else
+                spans.pop_front();
             if (!supported) {
                 stop = true;
                 return;

@@ -14,6 +14,7 @@
 #include "storage/Tcolumns.h"
 
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,10 +78,16 @@ public:
         // The blocks are mapped before the thread starts: mapping waits for any page being
         // faulted in.
         pool = Tgob::pool();
-        const std::vector<void*> blocks =
-            pool ? pool->prepare(static_cast<std::size_t>(objects)) : std::vector<void*>();
-        pages.emplace();
-        pages->add(blocks, TgobPool::blockSize);
+        try {
+            const std::vector<void*> blocks =
+                pool ? pool->prepare(static_cast<std::size_t>(objects)) : std::vector<void*>();
+            pages.emplace();
+            pages->add(blocks, TgobPool::blockSize);
+        } catch (const std::exception&) {
+            // No thread or no room for the list: the reading faults its own pages in, as
+            // without, and the blocks made ready are still used or given back.
+            pages.reset();
+        }
     }
     ~TroomAhead() {
         pages.reset();
