@@ -7,14 +7,12 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TpagesAhead.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_DraFile.h"
 #include "storage/Tcolumns.h"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <mutex>
 
 namespace qv {
 
@@ -24,13 +22,7 @@ std::string lasterror;
 std::string lastwarning;
 
 void heapForWholeReads() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr int kStep = 32 << 20;
-        (void)mallopt(M_MMAP_THRESHOLD, kStep);
-        (void)mallopt(M_TOP_PAD, kStep);
-        (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    });
+    qv::heapForWholeReads();
 }
 
 namespace {

@@ -52,13 +52,8 @@ void takeOver(TgobArray& from, TgobArray& to);
 // complete one. False with the reason in `lasterror`.
 bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag);
 
-// Sets the process's heap for collections read whole, once (later calls do nothing); the
-// readers call it before they make their objects. A large file's vertex lists and values are
-// hundreds of thousands of small blocks of the general heap, and on their first touch each of
-// their pages costs a fault. The heap then grows in steps of 32 MiB (whole huge pages where the
-// system has them to give) and keeps up to 256 MiB that a freed collection gave back, so that
-// the next file read, or the same file read again, finds its memory without faulting again;
-// blocks up to 32 MiB come from the heap, not from mappings of their own.
+// Sets the process's heap for collections read whole (qv::heapForWholeReads); the readers call
+// it before they make their objects.
 void heapForWholeReads();
 
 } // namespace r_formats

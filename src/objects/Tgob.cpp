@@ -107,6 +107,10 @@ void* Tgob::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
+TgobPool* Tgob::pool() {
+    return kPooled ? &gobPool() : nullptr;
+}
+
 void Tgob::operator delete(void* p, std::size_t size) noexcept {
     if (kPooled && size == sizeof(Tgob))
         gobPool().deallocate(p);

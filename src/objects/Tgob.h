@@ -23,6 +23,7 @@ namespace plat {
 class TStringList;
 }
 class TgobArray;
+class TgobPool;
 class TsymbolElements;
 
 // Object type codes.
@@ -197,6 +198,8 @@ public:
     // from the general heap, so that every object stays checked on its own.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // That pool, or nullptr in the builds that take each object from the general heap.
+    [[nodiscard]] static TgobPool* pool();
 
     int32_t fobtype = 0;
     int32_t symbolMultiply = 100;

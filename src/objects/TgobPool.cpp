@@ -54,11 +54,16 @@ TgobPool::~TgobPool() {
     }
     for (void* block : lazy)
         munmap(block, blockSize);
+    for (void* block : ready)
+        munmap(block, blockSize);
 }
 
 TgobPool::Tblock* TgobPool::mapBlock() {
     void* at = nullptr;
-    if (!lazy.empty()) {
+    if (!ready.empty()) {
+        at = ready.back();
+        ready.pop_back();
+    } else if (!lazy.empty()) {
         // Its pages are the old ones if the system has not taken them, else fresh zeroed ones;
         // the head is made anew either way.
         at = lazy.back();
@@ -187,6 +192,52 @@ void TgobPool::deallocate(void* slot) noexcept {
     if (block->nextAll)
         block->nextAll->prevAll = block->prevAll;
     retireBlock(block);
+}
+
+std::vector<void*> TgobPool::prepare(std::size_t slots) {
+    const std::lock_guard<std::mutex> guard(lock);
+    const std::size_t free = mapped * perBlock - used + ready.size() * perBlock;
+    std::vector<void*> order;
+    if (slots <= free)
+        return order;
+    std::size_t more = (slots - free + perBlock - 1) / perBlock;
+    ready.reserve(ready.size() + more);
+    order.reserve(ready.size() + more);
+    // Pushed in the opposite order to the taking; the lazily kept blocks, whose pages may still
+    // be there, are handed out first.
+    std::vector<void*> fresh;
+    fresh.reserve(more);
+    while (more > 0 && !lazy.empty()) {
+        fresh.push_back(lazy.back());
+        lazy.pop_back();
+        --more;
+    }
+    try {
+        for (; more > 0; --more)
+            fresh.push_back(mapAligned());
+    } catch (const std::bad_alloc&) {
+        // The blocks not made here are mapped one by one as the objects come, as without.
+    }
+    ready.insert(ready.begin(), fresh.rbegin(), fresh.rend());
+    order.assign(ready.rbegin(), ready.rend());
+    return order;
+}
+
+void TgobPool::settle() {
+    const std::lock_guard<std::mutex> guard(lock);
+    while (!ready.empty()) {
+        void* block = ready.back();
+        ready.pop_back();
+        if (lazy.size() < lazyLimit && madvise(block, blockSize, MADV_FREE) == 0)
+            lazy.push_back(block);
+        else
+            munmap(block, blockSize);
+    }
+}
+
+std::size_t TgobPool::readyBlocks() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return ready.size();
 }
 
 std::size_t TgobPool::inUse() const {

@@ -54,6 +54,18 @@ public:
     static constexpr std::size_t maxLazyBlocks = 32;
     [[nodiscard]] std::size_t lazyBound() const { return lazyLimit; }
 
+    // Makes ready the blocks that `slots` more objects need beyond the pool's free slots (the
+    // lazily kept blocks first, then fresh ones) and returns them in the order the pool will hand
+    // them out, so that another thread may fault their pages in (madvise MADV_POPULATE_WRITE)
+    // while this one makes the objects: their contents are the pool's, never to be written by
+    // the caller. Blocks made ready earlier and not yet used count towards the number.
+    [[nodiscard]] std::vector<void*> prepare(std::size_t slots);
+    // Blocks made ready and not used: kept lazily as emptied ones (up to the bound), the rest
+    // unmapped.
+    void settle();
+    // Blocks made ready and not used yet.
+    [[nodiscard]] std::size_t readyBlocks() const;
+
 private:
     struct Tblock;
 
@@ -81,6 +93,8 @@ private:
     bool huge = true;
     // The lazily kept blocks' addresses (room for all of them is reserved at construction).
     std::vector<void*> lazy;
+    // Blocks made ready by prepare, taken from the back before any other.
+    std::vector<void*> ready;
 };
 
 } // namespace qv

@@ -5,6 +5,8 @@
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TgobPool.h"
+#include "objects/TpagesAhead.h"
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Canvas.h"
@@ -12,9 +14,11 @@
 #include "storage/Tcolumns.h"
 
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::r_Dra {
@@ -56,6 +60,53 @@ int32_t typeOfRecord(uint8_t code) {
     }
 }
 
+// From this many objects on, the pages they will fill are faulted in beside the reading.
+constexpr int32_t pagesAheadFrom = 16384;
+// The reading thread tells the one faulting pages in where the heap ends once every so many
+// objects (some tens of kilobytes of vertices).
+constexpr int32_t heapLookEvery = 256;
+
+// The objects' pool blocks made ready for a reading and its heap faulted in beside it; whatever
+// was made ready and not used goes back to the pool's lazily kept blocks when the reading ends,
+// also when it ends early.
+class TroomAhead {
+public:
+    explicit TroomAhead(int32_t objects) {
+        if (objects < pagesAheadFrom)
+            return;
+        heapForWholeReads();
+        // The blocks are mapped before the thread starts: mapping waits for any page being
+        // faulted in.
+        pool = Tgob::pool();
+        try {
+            const std::vector<void*> blocks =
+                pool ? pool->prepare(static_cast<std::size_t>(objects)) : std::vector<void*>();
+            pages.emplace();
+            pages->add(blocks, TgobPool::blockSize);
+        } catch (const std::exception&) {
+            // No thread or no room for the list: the reading faults its own pages in, as
+            // without, and the blocks made ready are still used or given back.
+            pages.reset();
+        }
+    }
+    ~TroomAhead() {
+        pages.reset();
+        if (pool)
+            pool->settle();
+    }
+    TroomAhead(const TroomAhead&) = delete;
+    TroomAhead& operator=(const TroomAhead&) = delete;
+
+    void at(int32_t i) {
+        if (pages && i % heapLookEvery == 0)
+            pages->followHeap();
+    }
+
+private:
+    std::optional<TpagesAhead> pages;
+    TgobPool* pool = nullptr;
+};
+
 // Hands every object of a reader that is done with its file over to the collection, with the
 // schema, settings and box: the objects the reader decoded become the collection's own, so the
 // drawing is held once and nothing is copied. The reader's collection is left with empty slots
@@ -70,7 +121,9 @@ void takeObjects(TreadDra2& reader, TgobArray& collection) {
     // that the reading's peak holds the objects and little of the index; what is left of the
     // index is freed before the collection's slots are made.
     const std::vector<int32_t>& order = reader.records.obList;
+    TroomAhead room(n);
     for (int32_t i = 0; i < n; ++i) {
+        room.at(i);
         (void)source.getItem(i);
         const std::size_t next = static_cast<std::size_t>(i) + 1;
         if (next < order.size() &&

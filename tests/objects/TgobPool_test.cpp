@@ -235,5 +235,68 @@ TEST(TgobPool, CollectionsMakeAndFreeWholeObjects) {
     EXPECT_EQ(g.slot(5), again);
 }
 
+// Blocks made ready for a number of objects are the ones those objects then fill, in the order
+// given (kept emptied blocks first), counting the free slots the pool already has; what a reading
+// did not use goes back to the kept blocks, within their bound.
+TEST(TgobPool, PreparedBlocksAreFilledInTheirOrderAndTheRestKept) {
+    TgobPool pool(480, 3);
+    const std::size_t per = pool.slotsPerBlock();
+    auto blockOf = [](const void* p) {
+        return addressOf(p) & ~(std::uintptr_t{TgobPool::blockSize} - 1);
+    };
+    // Two emptied blocks kept, one block with half its slots taken.
+    std::vector<void*> earlier(3 * per);
+    for (void*& p : earlier)
+        p = pool.allocate();
+    std::set<std::uintptr_t> keptBlocks;
+    for (std::size_t k = per / 2; k < earlier.size(); ++k) {
+        if (k >= per)
+            keptBlocks.insert(blockOf(earlier[k]));
+        pool.deallocate(earlier[k]);
+    }
+    ASSERT_EQ(pool.lazyBlocks(), 1u); // the other emptied block is the pool's spare
+    const std::size_t freeSlots = per - per / 2 + per;
+
+    EXPECT_TRUE(pool.prepare(freeSlots).empty());
+    const std::size_t wanted = freeSlots + 3 * per + 1;
+    const std::vector<void*> ready = pool.prepare(wanted);
+    ASSERT_EQ(ready.size(), 4u);
+    EXPECT_EQ(keptBlocks.count(addressOf(ready[0])), 1u) << "a fresh block before a kept one";
+    EXPECT_EQ(pool.lazyBlocks(), 0u);
+    EXPECT_EQ(pool.readyBlocks(), 4u);
+    // Asking again for as many adds nothing.
+    EXPECT_TRUE(pool.prepare(wanted).empty());
+    EXPECT_EQ(pool.readyBlocks(), 4u);
+
+    std::vector<void*> made(wanted);
+    for (void*& p : made)
+        p = pool.allocate();
+    std::vector<std::uintptr_t> newBlocks;
+    for (void* p : made) {
+        const std::uintptr_t b = blockOf(p);
+        if (b != blockOf(earlier[0]) && b != blockOf(earlier[per]) &&
+            std::find(newBlocks.begin(), newBlocks.end(), b) == newBlocks.end())
+            newBlocks.push_back(b);
+    }
+    ASSERT_EQ(newBlocks.size(), ready.size());
+    for (std::size_t k = 0; k < ready.size(); ++k)
+        EXPECT_EQ(newBlocks[k], addressOf(ready[k])) << k;
+    EXPECT_EQ(pool.readyBlocks(), 0u);
+    pool.settle();
+    EXPECT_EQ(pool.blocks(), 6u);
+
+    // Made ready for a reading that ended early: kept up to the bound, the rest unmapped.
+    EXPECT_EQ(pool.prepare(5 * per).size(), 5u);
+    pool.settle();
+    EXPECT_EQ(pool.readyBlocks(), 0u);
+    EXPECT_EQ(pool.lazyBlocks(), 3u);
+    for (std::size_t k = 0; k < per / 2; ++k)
+        pool.deallocate(earlier[k]);
+    for (void* p : made)
+        pool.deallocate(p);
+    EXPECT_EQ(pool.inUse(), 0u);
+    EXPECT_EQ(pool.blocks(), 1u);
+}
+
 } // namespace
 } // namespace qv::TgobPool_test

@@ -4,6 +4,7 @@
 #include "ObjectsFixture.h"
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tview.h"
+#include "objects/TgobPool.h"
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -154,6 +155,40 @@ TEST_F(DraFile, ReadObjectsBelongToTheCollection) {
     EXPECT_EQ(g.getItem(2)->caption(), "c3");
     // Nothing was written back when the reader went.
     EXPECT_EQ(fileBytes(file), before);
+}
+
+// A drawing large enough that its pages are faulted in beside the reading reads as a small one:
+// every object with its vertices, caption and value, twice over (the second time into memory the
+// first gave back), and the object pool keeps no block made ready for it.
+TEST_F(DraFile, ALargeDrawingReadsWhole) {
+    constexpr int32_t n = 40000;
+    TgobArray source;
+    source.addColumn("name", "", 1);
+    for (int32_t k = 0; k < n; ++k) {
+        Tgob* gob = source.add(obPolygon, TpolyXyValues{square(10.0 * (k % 300), 10.0 * (k / 300),
+                                                               1.0 + (k % 7) * 0.25)});
+        gob->fcaption = "c" + std::to_string(k);
+        gob->setRawValue(0, std::to_string(k * 3));
+    }
+    const std::string file = path("large.dra");
+    TwriteDra w;
+    ASSERT_TRUE(w.write(source, file));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TgobArray g;
+        ASSERT_TRUE(r_Dra::ReadDra(g, file));
+        ASSERT_EQ(g.getcount(), n);
+        for (int32_t k = 0; k < n; ++k) {
+            const Tgob* gob = g.getItem(k);
+            ASSERT_NE(gob, nullptr);
+            ASSERT_EQ(gob->xy, source.getItem(k)->xy) << k;
+            ASSERT_EQ(gob->caption(), "c" + std::to_string(k));
+            ASSERT_EQ(gob->rawValue(0), std::to_string(k * 3));
+        }
+        if (TgobPool* pool = Tgob::pool()) {
+            EXPECT_EQ(pool->readyBlocks(), 0u);
+        }
+    }
 }
 
 TEST_F(DraFile, AnUnreadableDrawingLeavesTheCollection) {
