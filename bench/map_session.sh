@@ -39,21 +39,11 @@ done
 build=${MAP_SESSION_BUILD:-build/release}
 app=$build/src/app/quorvane
 cells=$build/tools/qv_cells
-for f in "$app" "$cells"; do
-  [ -x "$f" ] || { echo "map_session: $f is missing; build the release preset"; exit 2; }
-done
-for t in Xvfb openbox xdotool $([ $gpkg = 1 ] && echo ogr2ogr); do
-  command -v $t >/dev/null || { echo "map_session: $t is missing"; exit 2; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+SESSION_NAME=map_session
+. bench/session_common.sh
+session_need_files release "$app" "$cells"
+session_need_tools Xvfb openbox xdotool $([ $gpkg = 1 ] && echo ogr2ogr)
+session_begin
 
 # The drawing, and for the live layer a project whose live objects it is, fitted in the view.
 "$cells" "$count" 20 "$work/cells.dra" || exit 1
@@ -92,14 +82,7 @@ fi
 # of the drawing, and their marks are not it).
 drawn="first map drawn"
 
-d=""
-for n in $(seq 300 400); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { d=$n; break; }
-done
-[ -n "$d" ] || { echo "map_session: no free display"; exit 2; }
-Xvfb :$d -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
+session_xvfb
 export DISPLAY=:$d
 openbox >/dev/null 2>&1 &
 pids+=($!)

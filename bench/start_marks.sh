@@ -16,34 +16,16 @@ count=${1:-10000}
 runs=${2:-3}
 app=${START_MARKS_APP:-build/bench/src/app/quorvane}
 cells=${START_MARKS_CELLS:-build/bench/tools/qv_cells}
-for f in "$app" "$cells"; do
-  [ -x "$f" ] || { echo "start_marks: $f is missing; build the bench preset"; exit 2; }
-done
-for t in Xvfb openbox; do
-  command -v $t >/dev/null || { echo "start_marks: $t is missing"; exit 2; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+SESSION_NAME=start_marks
+. bench/session_common.sh
+session_need_files bench "$app" "$cells"
+session_need_tools Xvfb openbox
+session_begin
 "$cells" "$count" 20 "$work/cells.dra" >/dev/null || exit 1
 
 printf '%-6s %8s %8s %8s %8s %8s %8s %8s\n' run project shown view map types registered load
 for r in $(seq 1 "$runs"); do
-  d=""
-  for n in $(seq 300 400); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { d=$n; break; }
-  done
-  [ -n "$d" ] || { echo "start_marks: no free display"; exit 2; }
-  Xvfb :$d -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  pids+=($xvfb)
-  for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
+  session_xvfb
   openbox --display :$d >/dev/null 2>&1 &
   wm=$!
   pids+=($wm)
