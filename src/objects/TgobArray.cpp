@@ -142,8 +142,8 @@ void TgobArray::clearForRefill() {
         try {
             refill.reserve(refill.size() + a.size());
             for (Tslot& s : a)
-                if (s.gob) {
-                    refill.push_back(s.gob);
+                if (Tgob* gob = s.gob) { // a copy: a packed slot's pointer may lie unaligned
+                    refill.push_back(gob);
                     s.gob = nullptr;
                 }
         } catch (...) {

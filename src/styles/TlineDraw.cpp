@@ -258,8 +258,9 @@ void TlineDraw::doDraw(const Tpoints& points, int32_t width, TColor colour, Teff
     int32_t margin = width;
     if (effect.effectType != 20 && effect.effectType != 21) {
         const double w = conv(effect.width, 3) * (1 + std::abs(effect.randomwidth) / 200.0);
-        margin =
-            std::max(margin, static_cast<int32_t>(std::clamp(3 * w, 0.0, 1.0e6)) + px(0.2) + 2);
+        // A style's width may be any real, not a number included.
+        const double reach = std::isnan(w) ? 0.0 : std::clamp(3 * w, 0.0, 1.0e6);
+        margin = std::max(margin, static_cast<int32_t>(reach) + px(0.2) + 2);
     }
     throughMask(points, margin, effect.opacity, colour,
                 [&](g::DC& dc) { doEffect(dc, points, width, 0xFFFFFF, effect); });

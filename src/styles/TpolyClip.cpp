@@ -1099,6 +1099,10 @@ namespace qv {
 
 bool TpolyClip::doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
                           TColor colour) {
+    // A dot larger than the bitmap cannot lie wholly inside the visible polygon (checked again
+    // below on its drawn size); the radius comes from a style and may be any real.
+    if (!std::isfinite(radius) || std::abs(radius) > bm24.width() + bm24.height())
+        return false;
     try {
         const int32_t n = 4 + random_.nextInt(2);
         const double start = random_.nextReal();

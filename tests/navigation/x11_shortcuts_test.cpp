@@ -32,10 +32,11 @@ bool clickOn(const plat::ui::TControl& c) {
 }
 
 TEST(ShortcutsOnX11, TheEditorChangesAHintAndMovesAShortcutAndTheBarFollows) {
+    // The list outlives the bar, which lets go of it when the session's form frees it.
+    plat::TStringList list;
     ControlsSession session(plat::Bounds(0, 0, 640, 480));
     ASSERT_TRUE(session.ready());
     Xvfb& server = session.server;
-    plat::TStringList list;
     list.add("Harbour|the harbour at 1:10000=goto,30000,42000,10000");
     list.add("Bye=close");
     Tview view;

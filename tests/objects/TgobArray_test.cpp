@@ -58,6 +58,12 @@ struct Recorder {
         c.onDelete = {this, &Recorder::onDelete};
         c.onGetItem = {this, &Recorder::onGetItem};
     }
+    // A recorder goes before the collection it watches, which still raises its events as it is
+    // emptied.
+    ~Recorder() {
+        if (g)
+            g->onChanged = g->onAdd = g->onDelete = g->onGetItem = {};
+    }
 };
 
 // Three points with two text columns, values "r<slot>c<column>".

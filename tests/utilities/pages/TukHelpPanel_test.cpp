@@ -22,7 +22,7 @@
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n"; // named so by both symbolizers, with or without "__"
 }
 
 namespace qv::test {
