@@ -36,6 +36,9 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+# Every source that shares a unit of the CI build with others is parsed and checked on its own as
+# well: one that leans on an include of the source before it fails here.
+cmake --build --preset ci -j "$jobs" --target qv_include_check
 # No source includes a header from the folder of a library it does not link (a wrong-way include
 # between layers).
 cmake --graphviz=build/ci/layers.dot build/ci >/dev/null
@@ -71,13 +74,9 @@ cmake --build --preset tsan -j "$jobs" --target qv_waitwin_tests
 TSAN_OPTIONS=halt_on_error=1 QV_TEST_DATA="$PWD/tests/data" build/tsan/tests/waitwin/qv_waitwin_tests --gtest_brief=1
 step_done tsan
 
-# Every reader of a file from outside or from the user under libFuzzer (clang), for a few seconds
-# each from its seeds in tests/data/<name>_seeds: new inputs go to a temporary folder, the seeds
-# stay as they are, and a failing input is kept in build/fuzz. The fuzz targets are built, and
-# every other source of the program is parsed and checked on its own with clang (the CI build's
-# unity batches can hide a missing include).
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets qv_include_check
+# Every reader of a file from outside or from the user under libFuzzer (the CI build's fuzz
+# targets), for a few seconds each from its seeds in tests/data/<name>_seeds: new inputs go to a
+# temporary folder, the seeds stay as they are, and a failing input is kept in build/ci/fuzz.
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 # The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run
@@ -110,8 +109,8 @@ fuzz() { # name, seconds on a machine of four cores or more
   # as long on a loaded machine.
   local seconds=$(($2 * fuzz_slots / 4))
   [ "$seconds" -ge 2 ] || seconds=2
-  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$seconds" -seed=1 -timeout=25 \
-    -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds" >"$corpus/$1.log" 2>&1 &
+  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/ci/fuzz/$1_fuzz" -max_total_time="$seconds" -seed=1 -timeout=25 \
+    -rss_limit_mb=2048 -artifact_prefix=build/ci/fuzz/ "$corpus/$1" "tests/data/$1_seeds" >"$corpus/$1.log" 2>&1 &
   fuzz_running[$!]=$1
   if [ ${#fuzz_running[@]} -ge "$fuzz_slots" ]; then
     fuzz_reap

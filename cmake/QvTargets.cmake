@@ -26,6 +26,7 @@ endfunction()
 function(qv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(batched "")
   # A subfolder with a CMakeLists.txt of its own is a library of its own, a layer above this one
   # (src/raster/draw above the bitmap toolkit): its sources stay out of this library.
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
@@ -43,12 +44,43 @@ function(qv_library name)
       OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
     string(STRIP "${batches}" batches)
     string(REPLACE "\n" ";" batches "${batches}")
+    # The sources that share a unit with others.
+    set(batched "")
+    foreach(batch ${batches})
+      if(batch MATCHES "[|]")
+        string(REPLACE "|" ";" batch_sources "${batch}")
+        list(APPEND batched ${batch_sources})
+      endif()
+    endforeach()
     qv_unity_units(sources ${name} ${batches})
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
   qv_apply_warnings(${name})
+  if(QV_INCLUDE_CHECK AND batched)
+    # A source of a batch could lean on an include of the source before it. Each is parsed and
+    # checked on its own as well (`qv_include_check`), with the library's warnings and, once its
+    # folder has set them, its definitions, include folders and libraries; the objects are never
+    # made, so ninja parses them again at every build of qv_include_check, from the compiler cache
+    # once they have passed.
+    add_library(${name}_alone OBJECT EXCLUDE_FROM_ALL ${batched})
+    target_compile_options(${name}_alone PRIVATE -fsyntax-only)
+    qv_apply_warnings(${name}_alone)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qv_alone_usage [[${name}]])")
+    set_property(GLOBAL APPEND PROPERTY QV_INCLUDE_CHECKED $<TARGET_OBJECTS:${name}_alone>)
+  endif()
+endfunction()
+
+# qv_alone_usage(name): gives the include check of library `name` the library's own definitions,
+# include folders and libraries, at the end of its folder (where its imported libraries are known).
+function(qv_alone_usage name)
+  get_target_property(linked ${name} LINK_LIBRARIES)
+  if(linked)
+    target_link_libraries(${name}_alone PRIVATE ${linked})
+  endif()
+  target_include_directories(${name}_alone PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name}_alone PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 endfunction()
 
 # qv_unity_units(out name batches...): the sources that compile the batches, each batch a list of

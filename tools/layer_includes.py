@@ -34,11 +34,16 @@ def closure(target):
 deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True,
                       check=True).stdout
 
+# The objects of `qv_x_alone` are the sources of qv_x parsed on their own (the include check).
+def library_of_object(name):
+    return name[: -len("_alone")] if name.endswith("_alone") else name
+
+
 # Each library's folder, from where its objects are built: a header belongs to the library of the
 # deepest folder that holds it (src/utilities/terrain before src/utilities).
 folders = {}
 for m in re.finditer(r"^(src/\S*?)CMakeFiles/(qv_\w+)\.dir/", deps, re.M):
-    folders.setdefault(m.group(1), m.group(2))
+    folders.setdefault(m.group(1), library_of_object(m.group(2)))
 
 
 def library_of_header(path):
@@ -60,7 +65,7 @@ for line in deps.splitlines():
     m = re.match(r"^(\S+\.o): #deps", line)
     if m:
         lm = re.match(r"src/\S*CMakeFiles/(qv_\w+)\.dir/", m.group(1))
-        lib = lm.group(1) if lm else None
+        lib = library_of_object(lm.group(1)) if lm else None
         continue
     if lib is None or not line.startswith("    "):
         continue

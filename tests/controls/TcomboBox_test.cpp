@@ -453,7 +453,7 @@ TEST_F(TcomboBoxTest, DropButtonWheelAndVariousOverlay) {
     EXPECT_EQ(combo->varPanel->caption(), "  " + os->wd("general", "Various"));
     EXPECT_EQ(combo->varPanel->color(), varColour);
     EXPECT_EQ(combo->varPanel->boundsRect(),
-              TRect(1, 1, combo->width() - sb - 3, combo->height() - 2));
+              (TRect{1, 1, combo->width() - sb - 3, combo->height() - 2}));
     // The overlay opens the list; choosing an item removes it.
     const TPoint v = combo->varPanel->clientToScreen({10, 4});
     hb->click(v.x, v.y);

@@ -79,7 +79,7 @@ protected:
     // Runs `step` on the go-to dialog once it is shown and its deferred fill has run.
     void onDialog(std::function<void(TgazDlg&)> step) {
         hb->script(
-            [this, step] {
+            [step] {
                 TgazDlg* d = shown<TgazDlg>();
                 ASSERT_NE(d, nullptr) << "no go-to dialog is shown";
                 step(*d);

@@ -150,7 +150,7 @@ TEST(TgobPool, AnOwnBoundOfKeptBlocksHolds) {
 }
 
 TEST(TgobPool, ASlotLargerThanABlockIsRefused) {
-    EXPECT_THROW(TgobPool(TgobPool::blockSize), std::invalid_argument);
+    EXPECT_THROW((void)TgobPool(TgobPool::blockSize), std::invalid_argument);
     EXPECT_THROW(TgobPool(0), std::invalid_argument);
     EXPECT_THROW(TgobPool(40, 4, false, 12), std::invalid_argument);
     EXPECT_THROW(TgobPool(40, 4, false, 4), std::invalid_argument);

@@ -205,7 +205,8 @@ TEST_F(LayerOutsideTest, ALayerDrawsTheLabelsOfItsLinkedTable) {
         for (int32_t y = 0; y < 200; ++y)
             for (int32_t x = 0; x < 200; ++x) {
                 const Tbgr c = pixel(x, y);
-                pixels.push_back(static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+                pixels.push_back(static_cast<uint32_t>(c.r) << 16 |
+                                 static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b));
             }
         return pixels;
     };

@@ -488,7 +488,8 @@ TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
     Program program(errors, true);
     const plat::ui::NativeWindow window = findWindow();
     ASSERT_NE(window, 0u) << readFile(errors);
-    for (const auto& [w, h] : {std::pair{1100, 720}, std::pair{600, 420}, std::pair{1000, 700}}) {
+    for (const auto& size : {std::pair{1100, 720}, std::pair{600, 420}, std::pair{1000, 700}}) {
+        const int w = size.first, h = size.second;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         ASSERT_TRUE(x11::xdotool(
             {"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)}));

@@ -224,8 +224,8 @@ TEST_F(SecondDayX11, Wgs84DataIsToldConvertedDrawnWhereCs2csPutsItAndLabelledAft
     const std::vector<xyrec> json = allPoints(maps() + "cities_json.dra");
     ASSERT_EQ(json.size(), ostn.size());
     std::map<std::string, xyrec> nearest;
-    for (const auto& [name, p] : ostn)
-        nearest[name] = *std::min_element(json.begin(), json.end(), [&p](xyrec a, xyrec b) {
+    for (const auto& [name, place] : ostn)
+        nearest[name] = *std::min_element(json.begin(), json.end(), [&p = place](xyrec a, xyrec b) {
             return std::hypot(a.x - p.x, a.y - p.y) < std::hypot(b.x - p.x, b.y - p.y);
         });
     expectNear(nearest, ostn, 0.5, "the GeoJSON against OSTN15");

@@ -163,7 +163,7 @@ TEST_F(SnapperTest, AGridSnapsTheCursorAndNothingElse) {
     EXPECT_EQ(sn.snapType, 0);
     EXPECT_DOUBLE_EQ(view.worldx, 1000.5);
     EXPECT_DOUBLE_EQ(view.worldy, 2000.5);
-    EXPECT_EQ(TPoint(view.cursorx, view.cursory), screen(1000.5, 2000.5));
+    EXPECT_EQ((TPoint{view.cursorx, view.cursory}), screen(1000.5, 2000.5));
     sn.setGrid(-1);
     pointerAt(1000.3, 2000.7);
     double x = 1000.3, y = 2000.7;
@@ -185,7 +185,7 @@ TEST_F(SnapperTest, ClosingOnTheFirstVertexAtOnePointFiveSnapDistancesButNotOneP
         EXPECT_EQ(sn.snapType, c.kind) << c.factor;
         if (c.kind == 1) {
             EXPECT_EQ(view.worldx, 1000);
-            EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), screen(1000, 2000));
+            EXPECT_EQ((TPoint{sn.snapXi, sn.snapYi}), screen(1000, 2000));
         }
     }
 }
@@ -216,7 +216,7 @@ TEST_F(SnapperTest, TheSelectionToolRunsOnlyClosingAndCrossing) {
     pointerAt(1010, 1990);
     EXPECT_TRUE(sn.snap());
     EXPECT_EQ(sn.snapType, 2);
-    EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), screen(1010, 2000)) << "the mark on the crossing";
+    EXPECT_EQ((TPoint{sn.snapXi, sn.snapYi}), screen(1010, 2000)) << "the mark on the crossing";
     EXPECT_EQ(view.worldy, 1990) << "the cursor stays";
     EXPECT_TRUE(sn.closureCut() == false);
 }
@@ -304,7 +304,7 @@ TEST_F(SnapperTest, SnapMarkersNeverMovesTheCursor) {
     pointerAt(1003, 2003);
     EXPECT_TRUE(sn.snapMarkers());
     EXPECT_EQ(sn.snapType, 14);
-    EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), screen(1001, 2001));
+    EXPECT_EQ((TPoint{sn.snapXi, sn.snapYi}), screen(1001, 2001));
     EXPECT_EQ(view.worldx, 1003);
     pointerAt(1030, 2003);
     EXPECT_FALSE(sn.snapMarkers());
@@ -415,8 +415,8 @@ TEST_F(SnapperTest, CaptionsOfTheEditTool) {
             EXPECT_EQ(view.worldx, before.x) << c.name;
             EXPECT_EQ(view.worldy, before.y) << c.name;
         } else {
-            EXPECT_EQ(TPoint(view.cursorx, view.cursory), c.cursor) << c.name;
-            EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), c.cursor) << c.name;
+            EXPECT_EQ((TPoint{view.cursorx, view.cursory}), c.cursor) << c.name;
+            EXPECT_EQ((TPoint{sn.snapXi, sn.snapYi}), c.cursor) << c.name;
         }
     }
     sn.inEditMode = false;
@@ -536,7 +536,7 @@ TEST_F(GuideTest, PerpendicularAtTheLastVertexGivesKindSix) {
     EXPECT_EQ(sn.snapType, 6);
     EXPECT_DOUBLE_EQ(view.worldx, 1020);
     EXPECT_DOUBLE_EQ(view.worldy, 2030);
-    EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), screen(1020, 2030));
+    EXPECT_EQ((TPoint{sn.snapXi, sn.snapYi}), screen(1020, 2030));
 }
 
 TEST_F(GuideTest, AGuideThroughTheFirstVertexClosesARectangle) {

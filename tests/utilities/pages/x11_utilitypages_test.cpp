@@ -56,7 +56,7 @@ void clickAt(TPoint p) {
 }
 
 TEST(UtilityPagesOnX11, QuickMenuExportAndGridSaves) {
-    ControlsSession session(plat::TRect(0, 0, 700, 560));
+    ControlsSession session(plat::TRect{0, 0, 700, 560});
     ASSERT_TRUE(session.ready());
     const bool ownTrig = !trig;
     if (ownTrig)
