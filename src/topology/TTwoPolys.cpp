@@ -8,8 +8,11 @@
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace qv {
 
@@ -236,14 +239,106 @@ TlinksLite& TTwoPolys::loadForBox(TgobArray* b, double x1, double y1, double x2,
     return *lil;
 }
 
+namespace {
+
+// A link with the same face on both of its sides (a cut from a face's outer ring to one of its
+// holes, which parts nothing) is traced there and back, so the face's ring passes a point twice:
+// a ring that is not simple. Such a ring is split into its loops where it passes a point again;
+// the loops of no area (the way along the cut and back) go.
+
+bool passesAPointTwice(const Txyvalues& ring) {
+    const size_t n = ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
+    std::vector<std::pair<double, double>> points;
+    points.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        points.emplace_back(ring[i].x, ring[i].y);
+    std::sort(points.begin(), points.end());
+    return std::adjacent_find(points.begin(), points.end()) != points.end();
+}
+
+double twiceArea(const Txyvalues& loop) {
+    double sum = 0;
+    for (size_t i = 1; i + 1 < loop.size(); ++i)
+        sum += (loop[i].x - loop[0].x) * (loop[i + 1].y - loop[0].y) -
+               (loop[i + 1].x - loop[0].x) * (loop[i].y - loop[0].y);
+    return sum;
+}
+
+// The loops of a ring, each closed, those of three points or more only.
+std::vector<Txyvalues> loopsOf(const Txyvalues& ring) {
+    const size_t n = ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
+    std::vector<Txyvalues> loops;
+    Txyvalues open;
+    std::map<std::pair<double, double>, size_t> at; // a point's place in `open`
+    const auto take = [&](size_t from) {
+        if (from >= open.size())
+            return;
+        Txyvalues loop(open.begin() + static_cast<std::ptrdiff_t>(from), open.end());
+        for (size_t k = from + 1; k < open.size(); ++k)
+            at.erase({open[k].x, open[k].y});
+        open.resize(from + 1);
+        if (loop.size() >= 3) {
+            loop.push_back(loop.front());
+            loops.push_back(std::move(loop));
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const auto found = at.find({ring[i].x, ring[i].y});
+        if (found != at.end()) {
+            take(found->second);
+            continue;
+        }
+        at.emplace(std::pair{ring[i].x, ring[i].y}, open.size());
+        open.push_back(ring[i]);
+    }
+    take(0);
+    return loops;
+}
+
+} // namespace
+
 bool TTwoPolys::facesOf(TpolyPolyXYvalues& polys, bool (*take)(int32_t)) {
     polys.clear();
     if (!g1)
         return false;
     for (int32_t f = 0; f < g1->getcount(); ++f) {
         const Tgob& face = *g1->getItem(f);
-        if (take(face.styleNumber))
+        if (!take(face.styleNumber))
+            continue;
+        bool simple = true;
+        for (size_t r = 0; r < face.xy.size() && simple; ++r)
+            simple = !passesAPointTwice(face.xy[r]);
+        if (simple) {
             polys.push_back(face.xy);
+            continue;
+        }
+        // The outer ring's largest loop bounds the face; its other loops are holes where they lie
+        // inside it and faces of their own where they lie outside (two parts that touch at a
+        // point).
+        std::vector<Txyvalues> outer = loopsOf(face.xy[0]);
+        if (outer.empty())
+            continue;
+        size_t shell = 0;
+        for (size_t k = 1; k < outer.size(); ++k)
+            if (std::fabs(twiceArea(outer[k])) > std::fabs(twiceArea(outer[shell])))
+                shell = k;
+        TpolyXyValues rings;
+        rings.push_back(outer[shell]);
+        std::vector<Txyvalues> apart;
+        for (size_t k = 0; k < outer.size(); ++k) {
+            if (k == shell)
+                continue;
+            if (toolbox().inLoop(outer[k][1].x, outer[k][1].y, outer[shell]))
+                rings.push_back(std::move(outer[k]));
+            else
+                apart.push_back(std::move(outer[k]));
+        }
+        for (size_t r = 1; r < face.xy.size(); ++r)
+            for (Txyvalues& hole : loopsOf(face.xy[r]))
+                rings.push_back(std::move(hole));
+        polys.push_back(std::move(rings));
+        for (Txyvalues& part : apart)
+            polys.push_back(TpolyXyValues{std::move(part)});
     }
     return !polys.empty();
 }

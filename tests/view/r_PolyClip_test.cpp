@@ -13,6 +13,8 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace qv::r_PolyClip_test {
 namespace {
@@ -540,6 +542,44 @@ TEST_F(PolyClipTest, OpenCutLineSplitsPolygonsAndLines) {
     EXPECT_EQ(polys, 2);
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(withName, 1); // the later piece carries no attributes
+}
+
+TEST_F(PolyClipTest, ACutFromTheOuterRingIntoAHoleLeavesThePolygonAsItWas) {
+    // The cut parts nothing: traced along both its sides, it must not stay in a ring. The line
+    // crosses the outer ring, runs to the hole, through it and ends inside the polygon; its
+    // crossing with the hole's edge lands where the first build that met it kept the way along the
+    // cut as a ring of its own, at small and at national grid coordinates.
+    const Txyvalues shell{{38.579, 22.007}, {33.267, 12.289}, {22.002, 12.214}, {17.66, 22.007},
+                          {23.723, 28.82},  {32.274, 30.006}, {38.579, 22.007}};
+    const Txyvalues hole{
+        {29.757, 22.427}, {27.236, 24.108}, {25.555, 21.587}, {28.076, 19.906}, {29.757, 22.427}};
+    const Txyvalues line{{35.153, 13.362}, {33.351, 8.556},  {29.172, 4.584},
+                         {23.208, 5.713},  {21.263, 11.047}, {21.315, 15.658},
+                         {23.35, 20.765},  {29.229, 22.463}, {33.372, 18.185}};
+    for (const xyrec at : {xyrec{0, 0}, xyrec{530000, 180000}}) {
+        SCOPED_TRACE(at.x);
+        const auto moved = [&](Txyvalues xy) {
+            for (xyrec& p : xy)
+                p = {p.x + at.x, p.y + at.y};
+            return xy;
+        };
+        TgobArray g;
+        g.add(obPolygon, TpolyXyValues{moved(shell), moved(hole)});
+        g.updateBounds();
+        const double before = lineman->area(g.getItem(0)->xy);
+        pa.Cutter(g, moved(line));
+        ASSERT_EQ(g.getcount(), 1);
+        const Tgob& o = *g.getItem(0);
+        EXPECT_NEAR(lineman->area(o.xy), before, 1e-6);
+        for (size_t r = 0; r < o.xy.size(); ++r) {
+            std::vector<std::pair<double, double>> points;
+            for (size_t k = 0; k + 1 < o.xy[r].size(); ++k)
+                points.emplace_back(o.xy[r][k].x, o.xy[r][k].y);
+            std::sort(points.begin(), points.end());
+            EXPECT_TRUE(std::adjacent_find(points.begin(), points.end()) == points.end())
+                << "ring " << r << " passes a point twice";
+        }
+    }
 }
 
 TEST_F(PolyClipTest, ClosedCutLoopCutsAHoleOrAnIsland) {
