@@ -256,14 +256,6 @@ bool passesAPointTwice(const Txyvalues& ring) {
     return std::adjacent_find(points.begin(), points.end()) != points.end();
 }
 
-double twiceArea(const Txyvalues& loop) {
-    double sum = 0;
-    for (size_t i = 1; i + 1 < loop.size(); ++i)
-        sum += (loop[i].x - loop[0].x) * (loop[i + 1].y - loop[0].y) -
-               (loop[i + 1].x - loop[0].x) * (loop[i].y - loop[0].y);
-    return sum;
-}
-
 // The loops of a ring, each closed, those of three points or more only.
 std::vector<Txyvalues> loopsOf(const Txyvalues& ring) {
     const size_t n = ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
@@ -320,7 +312,7 @@ bool TTwoPolys::facesOf(TpolyPolyXYvalues& polys, bool (*take)(int32_t)) {
             continue;
         size_t shell = 0;
         for (size_t k = 1; k < outer.size(); ++k)
-            if (std::fabs(twiceArea(outer[k])) > std::fabs(twiceArea(outer[shell])))
+            if (std::fabs(toolbox().area(outer[k])) > std::fabs(toolbox().area(outer[shell])))
                 shell = k;
         TpolyXyValues rings;
         rings.push_back(outer[shell]);
