@@ -45,7 +45,6 @@ function(qv_library name)
     string(STRIP "${batches}" batches)
     string(REPLACE "\n" ";" batches "${batches}")
     # The sources that share a unit with others.
-    set(batched "")
     foreach(batch ${batches})
       if(batch MATCHES "[|]")
         string(REPLACE "|" ";" batch_sources "${batch}")
