@@ -246,8 +246,13 @@ namespace {
 // a ring that is not simple. Such a ring is split into its loops where it passes a point again;
 // the loops of no area (the way along the cut and back) go.
 
+// The points of a ring without the closing repeat of its first.
+size_t openSize(const Txyvalues& ring) {
+    return ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
+}
+
 bool passesAPointTwice(const Txyvalues& ring) {
-    const size_t n = ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
+    const size_t n = openSize(ring);
     std::vector<std::pair<double, double>> points;
     points.reserve(n);
     for (size_t i = 0; i < n; ++i)
@@ -258,7 +263,7 @@ bool passesAPointTwice(const Txyvalues& ring) {
 
 // The loops of a ring, each closed, those of three points or more only.
 std::vector<Txyvalues> loopsOf(const Txyvalues& ring) {
-    const size_t n = ring.size() - (ring.size() > 1 && ring.front() == ring.back() ? 1 : 0);
+    const size_t n = openSize(ring);
     std::vector<Txyvalues> loops;
     Txyvalues open;
     std::map<std::pair<double, double>, size_t> at; // a point's place in `open`
